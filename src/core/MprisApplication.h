@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "core/iTunesApplication.h"
+
+// The player over MPRIS 2 on the D-Bus session bus. The player is the MPRIS name given
+// (the setting "player", e.g. "mpv" for org.mpris.MediaPlayer2.mpv); with an empty name, the
+// player that is playing, else the first one on the bus. Every call is a blocking D-Bus call
+// with a short time-out, safe from any thread.
+class MprisApplication : public iTunesApplication {
+public:
+    explicit MprisApplication(QString playerName);
+    ~MprisApplication() override;
+
+    bool isRunning() override;
+    std::shared_ptr<iTunesTrack> currentTrack() override;
+    iTunesEPlS playerState() override;
+    double playerPosition() override;
+    QList<iTunesPlaylist> playlists() override;
+    bool launch() override;
+
+    // The bus name in use now ("org.mpris.MediaPlayer2.<name>"), empty when none is found.
+    QString busName();
+
+private:
+    struct Private;
+    std::shared_ptr<Private> d;
+};

@@ -1,0 +1,117 @@
+#include "core/YVSong.h"
+
+#include "core/iTunesApplication.h"
+#include "platform/ImageDecode.h"
+
+YVSong::YVSong() = default;
+YVSong::~YVSong() = default;
+
+#define YV_FIELD(Type, getter, setter, member)      \
+    Type YVSong::getter() const                     \
+    {                                               \
+        std::lock_guard lock(mutex_);               \
+        return member;                              \
+    }                                               \
+    void YVSong::setter(Type value)                 \
+    {                                               \
+        std::lock_guard lock(mutex_);               \
+        member = std::move(value);                  \
+    }
+
+YV_FIELD(std::shared_ptr<iTunesTrack>, thisTrack, setThisTrack, thisTrack_)
+YV_FIELD(std::optional<QString>, trackID, setTrackID, trackID_)
+YV_FIELD(std::optional<QString>, name, setName, name_)
+YV_FIELD(std::optional<QString>, album, setAlbum, album_)
+YV_FIELD(std::optional<QString>, artist, setArtist, artist_)
+YV_FIELD(std::optional<QString>, albumArtist, setAlbumArtist, albumArtist_)
+YV_FIELD(std::optional<QString>, lyrics, setLyrics, lyrics_)
+YV_FIELD(std::optional<QUrl>, location, setLocation, location_)
+YV_FIELD(std::optional<QImage>, artwork, setArtwork, artwork_)
+#undef YV_FIELD
+
+YVResultListPtr YVSong::parsedLyricsDictsArray() const
+{
+    std::lock_guard lock(mutex_);
+    return parsedLyricsDictsArray_;
+}
+
+YVResultListPtr YVSong::parsedAlbumDictsArray() const
+{
+    std::lock_guard lock(mutex_);
+    return parsedAlbumDictsArray_;
+}
+
+void YVSong::takeOverFieldsOf(const YVSong& song)
+{
+    std::scoped_lock lock(mutex_, song.mutex_);
+    thisTrack_ = song.thisTrack_;
+    trackID_ = song.trackID_;
+    name_ = song.name_;
+    album_ = song.album_;
+    artist_ = song.artist_;
+    albumArtist_ = song.albumArtist_;
+    lyrics_ = song.lyrics_;
+    location_ = song.location_;
+    artwork_ = song.artwork_;
+    parsedLyricsDictsArray_ = song.parsedLyricsDictsArray_;
+    parsedAlbumDictsArray_ = song.parsedAlbumDictsArray_;
+}
+
+// The track's first picture: an image as it is, raw bytes decoded, none otherwise.
+static std::optional<QImage> firstArtwork(iTunesTrack& track)
+{
+    const std::optional<iTunesArtworkData> picture = track.artworkData(0);
+    if (!picture)
+        return std::nullopt;
+    if (picture->image)
+        return picture->image;
+    if (picture->data && !picture->data->isEmpty())
+        return ImageDecode::decode(*picture->data);
+    return std::nullopt;
+}
+
+void YVSong::readArtworkAndLyrics()
+{
+    const std::shared_ptr<iTunesTrack> track = thisTrack();
+    if (!track)
+        return;
+    setArtwork(firstArtwork(*track));
+    setLyrics(track->lyrics());
+}
+
+std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<iTunesTrack>& track)
+{
+    if (!track)
+        return nullptr;
+    auto song = std::make_shared<YVSong>();
+    song->setThisTrack(track);
+    song->setTrackID(track->persistentID());
+    song->setName(track->name());
+    song->setAlbum(track->album());
+    song->setArtist(track->artist());
+    song->setAlbumArtist(track->albumArtist());
+    song->readArtworkAndLyrics();
+    if (const std::shared_ptr<iTunesTrack> resolved = track->get())
+        song->setLocation(resolved->location());
+    song->parsedLyricsDictsArray_ = std::make_shared<YVResultList>();
+    song->parsedAlbumDictsArray_ = std::make_shared<YVResultList>();
+    return song;
+}
+
+std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
+{
+    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    if (!player)
+        return nullptr;
+    const std::shared_ptr<iTunesTrack> current = player->currentTrack();
+    if (!current || !current->persistentID())
+        return nullptr;
+    // The live reference itself, not the resolved track: thisTrack keeps following the player
+    // while trackID keeps the identity of the moment, which is what guards every write.
+    return initWithiTunesTrack(current);
+}
+
+void YVSong::refresh()
+{
+    readArtworkAndLyrics();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/iTunesTrack.h"
+#include "search/YVResult.h"
+
+// The record of one track of the player: a snapshot of its identity and tags, a live link back
+// to the track, and the two candidate lists of the searches. Every field is read and written
+// whole under the record's lock, so any thread may read while another sets.
+//
+// The class operations are defined where they belong: timing and fingerprint with the core,
+// search terms, validation and character references in src/search, the two searches where the
+// provider lists are known (src/providers).
+class YVSong : public std::enable_shared_from_this<YVSong> {
+public:
+    // An empty record: every field none, no candidate lists.
+    YVSong();
+    virtual ~YVSong();
+    Q_DISABLE_COPY_MOVE(YVSong)
+
+    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<iTunesTrack>& track);
+    static std::shared_ptr<YVSong> initWithCurrentTrack();
+    // Reads artwork and lyrics again from thisTrack.
+    void refresh();
+
+    std::shared_ptr<iTunesTrack> thisTrack() const;
+    void setThisTrack(std::shared_ptr<iTunesTrack> track);
+    std::optional<QString> trackID() const;
+    void setTrackID(std::optional<QString> value);
+    std::optional<QString> name() const;
+    void setName(std::optional<QString> value);
+    std::optional<QString> album() const;
+    void setAlbum(std::optional<QString> value);
+    std::optional<QString> artist() const;
+    void setArtist(std::optional<QString> value);
+    std::optional<QString> albumArtist() const;
+    void setAlbumArtist(std::optional<QString> value);
+    std::optional<QString> lyrics() const;
+    void setLyrics(std::optional<QString> value);
+    std::optional<QUrl> location() const;
+    void setLocation(std::optional<QUrl> value);
+    std::optional<QImage> artwork() const;
+    void setArtwork(std::optional<QImage> value);
+    // Null for a record made with the plain constructor.
+    YVResultListPtr parsedLyricsDictsArray() const;
+    YVResultListPtr parsedAlbumDictsArray() const;
+
+    // Timing and fingerprint (core).
+    static float timecodeToSeconds(const QString& timecode);
+    static int findAppropriateSyncIndex(const QList<float>& sync, float currentSyncTime);
+    static std::optional<QString> getMD5ValueOfLocation(const QUrl& location, int bytesLength);
+
+    // Text operations (search).
+    static QString replaceDecimalUnicodeWithString(const QString& string);
+    static std::optional<QString> makeStringAppropriateForSearch(const std::optional<QString>& string, int options);
+    static QString replaceArtistWithOfficialArtist(const QString& artist);
+    // The accuracy (70 or more) when the candidate matches this song, else 0; on acceptance the
+    // record also receives "accuracy".
+    int checkValidationOfSearchResult(YVResult& record) const;
+
+    // The parallel searches (providers).
+    bool searchLyricsWithQueue();
+    bool searchAlbumWithQueue();
+
+protected:
+    // Takes over every field of the song as it is, sharing its objects and candidate lists.
+    void takeOverFieldsOf(const YVSong& song);
+
+private:
+    void readArtworkAndLyrics();
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<iTunesTrack> thisTrack_;
+    YVResultListPtr parsedLyricsDictsArray_;
+    YVResultListPtr parsedAlbumDictsArray_;
+    std::optional<QImage> artwork_;
+    std::optional<QString> lyrics_;
+    std::optional<QString> trackID_;
+    std::optional<QString> name_;
+    std::optional<QString> album_;
+    std::optional<QString> artist_;
+    std::optional<QString> albumArtist_;
+    std::optional<QUrl> location_;
+};
+
+// Search-term option bits of makeStringAppropriateForSearch.
+enum YVSearchOptions {
+    YVSearchPlusSeparated = 1,
+    YVSearchStripPunctuation = 2,
+    YVSearchStripAdditions = 4,
+    YVSearchKeepSpaces = 8,
+};

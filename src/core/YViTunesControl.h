@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/iTunesApplication.h"
+
+class YVSong;
+
+// Writes lyrics and artwork into the song's track, guarded by the song's identity, and lists
+// the player's playlists.
+class YViTunesControl {
+public:
+    YViTunesControl() = default;
+
+    bool writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song);
+    bool writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song, bool override);
+    QList<iTunesPlaylist> getPlaylists();
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "core/iTunesTrack.h"
+
+// The player's state codes; only kPSS (stopped) is ever tested.
+enum class iTunesEPlS { kPSS, kPSP, kPSp, kPSF, kPSR };
+
+struct iTunesPlaylist {
+    QString name;
+    QString identifier;
+    // "kNon" marks a plain user playlist.
+    QString specialKind;
+};
+
+// The music player as the program sees it. The program holds one of these for its lifetime
+// (iTunesApplication::shared()); every part that talks to the player uses that one.
+class iTunesApplication {
+public:
+    virtual ~iTunesApplication() = default;
+
+    // Whether the player runs at all.
+    virtual bool isRunning() = 0;
+    // A live reference to whatever track is current; never null, answers none when there is none.
+    virtual std::shared_ptr<iTunesTrack> currentTrack() = 0;
+    virtual iTunesEPlS playerState() = 0;
+    // The play position in seconds; 0 when it cannot be read.
+    virtual double playerPosition() = 0;
+    // The playlists of the player's first source, in the player's order.
+    virtual QList<iTunesPlaylist> playlists() = 0;
+    // Starts the player (the setting "playerCommand"); false when nothing could be started.
+    virtual bool launch() = 0;
+
+    // The program's one player object. Until set, an MPRIS player bound by the setting "player".
+    static std::shared_ptr<iTunesApplication> shared();
+    static void setShared(std::shared_ptr<iTunesApplication> application);
+};

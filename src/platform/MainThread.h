@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+// Posts a task to the main thread's event queue; tasks run there in the order posted.
+// Without a QCoreApplication the task is dropped.
+class MainThread {
+public:
+    static void post(std::function<void()> task);
+    static bool isMainThread();
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+// A queue of tasks run on worker threads, at most maxConcurrent at a time, in the order added.
+// cancelAllOperations drops the tasks that have not started; a started task always runs to its
+// end, but may look at its worker's cancel flag (WorkQueue::isCancelled) and end early.
+// Destroying the queue drops what has not started and does not wait for running tasks.
+class WorkQueue {
+public:
+    explicit WorkQueue(int maxConcurrent = 1);
+    ~WorkQueue();
+    Q_DISABLE_COPY_MOVE(WorkQueue)
+
+    void addOperation(std::function<void()> task);
+    void cancelAllOperations();
+    // Tasks waiting plus tasks running.
+    int operationCount() const;
+    // Blocks until the queue holds no task. Returns false early (leaving the tasks alone) when the
+    // calling thread's cancel flag is set while waiting.
+    bool waitUntilAllOperationsAreFinished();
+
+    // The cancel flag of the calling thread (false on threads no queue made).
+    static bool isCancelled();
+    // Sets the calling thread's cancel flag (nothing in the program does; tests and shutdown do).
+    static void setCurrentThreadCancelled(bool cancelled);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};

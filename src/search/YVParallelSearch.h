@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <memory>
+
+#include "search/YVParser.h"
+
+class YVSong;
+
+// Makes one provider for a song; a search holds one factory per provider, in its fixed order.
+using YVProviderFactory = std::function<std::unique_ptr<YVParser>(const std::shared_ptr<YVSong>&)>;
+
+template <class Provider>
+YVProviderFactory yvProvider()
+{
+    return [](const std::shared_ptr<YVSong>& song) { return std::make_unique<Provider>(song); };
+}
+
+// The parallel search shared by the lyrics and the artwork search: runs every provider on a
+// new queue of at most maxConcurrent tasks, appends each non-empty result to the list, waits
+// for the last provider (waking as soon as it ends, giving up when the caller's cancel flag is
+// set), then sorts the list best first.
+class YVParallelSearch {
+public:
+    static constexpr int maxConcurrent = 5;
+
+    static bool search(const std::shared_ptr<YVSong>& song, const YVResultListPtr& list,
+                       const QList<YVProviderFactory>& providers);
+};

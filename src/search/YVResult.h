@@ -1,0 +1,76 @@
+#pragma once
+
+// The result record: one candidate found by one provider. A small value type with no
+// dependencies beyond Qt Core/Gui value classes, so that the song record can hold lists of it.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct YVResult {
+    std::optional<QString> name;
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    std::optional<QString> lyricsString;
+    std::optional<QList<float>> sync;
+    std::optional<QStringList> lyricsArray;
+    std::optional<QImage> artwork;
+    std::optional<int> accuracy;
+    // Provider identifier keys.
+    std::optional<QString> gasazipID;
+    std::optional<QString> utamapID;
+    std::optional<QString> bugsID;
+    std::optional<QString> coverholicID;
+    std::optional<QString> maniaDBID;
+
+    // True when the record holds no key at all.
+    bool empty() const
+    {
+        return !name && !artist && !album && !lyricsString && !sync && !lyricsArray && !artwork
+            && !accuracy && !gasazipID && !utamapID && !bugsID && !coverholicID && !maniaDBID;
+    }
+};
+
+// A candidate list owned by a song record and shared with its providers. Appends from several
+// workers are serialised; readers get a copy.
+class YVResultList {
+public:
+    YVResultList() = default;
+    Q_DISABLE_COPY_MOVE(YVResultList)
+
+    void append(const YVResult& record)
+    {
+        std::lock_guard lock(mutex_);
+        items_.append(record);
+    }
+    QList<YVResult> items() const
+    {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+    qsizetype count() const
+    {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+    bool isEmpty() const { return count() == 0; }
+    // Highest "accuracy" first; a record without one counts as 0.
+    void sortByAccuracy()
+    {
+        std::lock_guard lock(mutex_);
+        std::stable_sort(items_.begin(), items_.end(), [](const YVResult& a, const YVResult& b) {
+            return a.accuracy.value_or(0) > b.accuracy.value_or(0);
+        });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QList<YVResult> items_;
+};
+
+using YVResultListPtr = std::shared_ptr<YVResultList>;

@@ -1,0 +1,22 @@
+#pragma once
+
+// Small audio files made with ffmpeg at test time.
+
+#include <QString>
+#include <QStringList>
+
+struct AudioSpec {
+    QString format = QStringLiteral("mp3");  // mp3, m4a, flac, ogg
+    double seconds = 2.0;
+    QString title, artist, album, albumArtist, lyrics;
+    bool withPicture = false;  // embeds a small JPEG cover
+    int padTagBytes = 0;       // for mp3: extra ID3v2 padding, to make a large tag
+};
+
+class AudioFiles {
+public:
+    // Writes the file at path (its folder must exist); returns false when ffmpeg failed.
+    static bool make(const QString& path, const AudioSpec& spec);
+    // A small JPEG of the given size and colour, as bytes.
+    static QByteArray jpeg(int width, int height, unsigned rgb = 0x3366cc);
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+// A fake MPRIS 2 player on the test's session bus (a connection of its own, served by a thread
+// of its own), which a test drives: tracks, state, position, appearing and vanishing.
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+struct FakeMprisTrack {
+    QString trackId = QStringLiteral("/org/mpris/MediaPlayer2/Track/1");  // mpris:trackid
+    QString url;          // xesam:url (e.g. file:///tmp/a.mp3); empty for none
+    QString title, artist, album, albumArtist;
+    qint64 lengthUs = 0;  // mpris:length
+};
+
+class FakeMprisPlayer {
+public:
+    // Registers org.mpris.MediaPlayer2.<name> at once.
+    explicit FakeMprisPlayer(const QString& name = QStringLiteral("yolvifake"));
+    ~FakeMprisPlayer();
+
+    QString busName() const;
+    void setTrack(const FakeMprisTrack& track);
+    void clearTrack();
+    // "Playing", "Paused" or "Stopped".
+    void setPlaybackStatus(const QString& status);
+    // The Position property follows a clock while Playing; this sets it now.
+    void setPositionSeconds(double seconds);
+    // Leaves and rejoins the bus (the player quitting and starting again).
+    void vanish();
+    void appear();
+    // Calls on the bus block for this long before the player answers (to test time-outs).
+    void setAnswerDelayMs(int ms);
+    // Number of Position reads received (to count what a pass asks).
+    int positionReads() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
