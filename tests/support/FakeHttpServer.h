@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
