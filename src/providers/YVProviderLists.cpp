@@ -1,10 +1,14 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/YVGomParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
+        yvProvider<YVAlsongParser>(),
+        yvProvider<YVGomParser>(),
     };
 }
 
