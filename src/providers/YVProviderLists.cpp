@@ -1,10 +1,14 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "providers/lyrics/YVGasazipParser.h"
+#include "providers/lyrics/YVNaverParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
+        yvProvider<YVNaverParser>(),
+        yvProvider<YVGasazipParser>(),
     };
 }
 
