@@ -17,8 +17,4 @@ public:
 
     // The base gives none; every provider overrides it.
     virtual std::optional<YVResult> parse();
-
-    // The time-out of every request a provider sends: 20 seconds. Tests shorten it.
-    static int requestTimeoutMs();
-    static void setRequestTimeoutMs(int milliseconds);
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/lyrics/YVNaverParser.h"
 #include "support/FakeHttpServer.h"
@@ -48,8 +49,8 @@ FakeHttpAnswer answer(int status, const QByteArray& body)
 
 // The providers' request time-out, shortened for one test so that a hanging site ends it soon.
 struct ShortTimeout {
-    ShortTimeout() { YVParser::setRequestTimeoutMs(1000); }
-    ~ShortTimeout() { YVParser::setRequestTimeoutMs(20000); }
+    ShortTimeout() { Settings::setValue(u"services/timeoutMs"_s, 1000); }
+    ~ShortTimeout() { Settings::remove(u"services/timeoutMs"_s); }
 };
 
 std::shared_ptr<YVSong> song(const QString& name, const QString& artist, std::optional<QString> albumArtist = {})

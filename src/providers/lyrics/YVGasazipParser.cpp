@@ -31,11 +31,18 @@ std::optional<QString> piece(const std::optional<QString>& text, const QString& 
 const QString noResults = u"0개의 가사가 검색"_s;
 const QString hitMarker = u"view.html?no="_s;
 
+// The request time-out of the providers, 20 seconds; "services/timeoutMs" lets a test shorten it.
+int requestTimeoutMs()
+{
+    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
+    return configured > 0 ? configured : 20000;
+}
+
 // An answer counts only when it arrived with a success status; an error page is not the page
 // asked for, whatever it contains.
 std::optional<QString> fetchPage(const QByteArray& url)
 {
-    const HttpResponse response = Http::get(url, YVParser::requestTimeoutMs());
+    const HttpResponse response = Http::get(url, requestTimeoutMs());
     if (!response.ok || response.status < 200 || response.status >= 300)
         return std::nullopt;
     return TextCodec::decode(response.body, TextCodec::Encoding::Utf8);

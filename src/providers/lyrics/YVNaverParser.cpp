@@ -31,11 +31,18 @@ const QString noResults = u"검색결과가 없습니다"_s;
 const QString ageRestricted = u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s;
 const QString titleMarker = u"return false;\" title=\""_s;
 
+// The request time-out of the providers, 20 seconds; "services/timeoutMs" lets a test shorten it.
+int requestTimeoutMs()
+{
+    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
+    return configured > 0 ? configured : 20000;
+}
+
 // An answer counts only when it arrived with a success status; an error page is not the page
 // asked for, whatever it contains.
 std::optional<QString> fetchPage(const QByteArray& url)
 {
-    const HttpResponse response = Http::get(url, YVParser::requestTimeoutMs());
+    const HttpResponse response = Http::get(url, requestTimeoutMs());
     if (!response.ok || response.status < 200 || response.status >= 300)
         return std::nullopt;
     return TextCodec::decode(response.body, TextCodec::Encoding::Utf8);
