@@ -1,4 +1,5 @@
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
@@ -46,6 +47,26 @@ FakeHttpAnswer answer(int status, const QByteArray& body)
     a.body = body;
     return a;
 }
+
+// A settings file of this test's own: ctest runs test cases as parallel processes, and service
+// addresses written into one shared file would send one case's requests to another's server.
+class PrivateSettings {
+public:
+    PrivateSettings() : previous_(qgetenv("YOLVI_CONFIG"))
+    {
+        qputenv("YOLVI_CONFIG", dir_.filePath(u"yolvi.conf"_s).toLocal8Bit());
+        Settings::reload();
+    }
+    ~PrivateSettings()
+    {
+        qputenv("YOLVI_CONFIG", previous_);
+        Settings::reload();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
 
 // The providers' request time-out, shortened for one test so that a hanging site ends it soon.
 struct ShortTimeout {
@@ -105,6 +126,7 @@ protected:
         return list;
     }
 
+    PrivateSettings privateSettings;
     FakeHttpServer search;
     FakeHttpServer music;
     ScopedService searchService{u"naverSearch"_s, search.baseUrl()};
