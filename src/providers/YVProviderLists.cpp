@@ -2,13 +2,17 @@
 
 #include "core/YVSong.h"
 #include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/YVNaverParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
         yvProvider<YVAlsongParser>(),
         yvProvider<YVGomParser>(),
+        yvProvider<YVNaverParser>(),
+        yvProvider<YVGasazipParser>(),
     };
 }
 

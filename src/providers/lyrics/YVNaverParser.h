@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "search/YVParser.h"
+
+// Plain lyrics from the Naver music pages: for each query the lyrics search lists tracks, the
+// first track's lyrics page gives title, artist and lyrics, and the first candidate that the
+// validation accepts wins.
+class YVNaverParser : public YVParser {
+public:
+    using YVParser::YVParser;
+
+    std::optional<YVResult> parse() override;
+    // One query, already normalised and joined with "+": an accepted record or none.
+    std::optional<YVResult> getNaverLyrics(const std::optional<QString>& query);
+
+    // The queries in the order they are tried. Entry 0 is always the empty string and is never
+    // sent; it only stands before entry 1 for the neighbour comparison.
+    static QStringList queryList(const QString& name, const QString& artist,
+                                 const std::optional<QString>& albumArtist);
+
+    // A query as it stands in an address: percent-encoded in UTF-8 like a whole URL text, and
+    // "&", "=" also escaped so that a title or artist cannot add or end query parameters.
+    // Empty when the text cannot be encoded.
+    static QByteArray encodeQueryValue(const QString& query);
+    // True for a non-empty text of ASCII letters and digits only: a value cut from a page that
+    // may go into a later address as it is.
+    static bool isPlainToken(const QString& value);
+
+    // The lyrics search address for a query; none when the query cannot be encoded.
+    static std::optional<QByteArray> searchUrl(const QString& baseUrl, const QString& query);
+    // The lyrics page address for a track id (an id that could change the address gives none).
+    static std::optional<QByteArray> lyricsUrl(const QString& baseUrl, const QString& trackId);
+
+    // The first track id on a search page; none for the no-results page, a missing or empty id,
+    // or an id that is not all ASCII letters and digits.
+    static std::optional<QString> trackIdFromSearchPage(const QString& page);
+    // Title, artist and cleaned lyrics from a lyrics page (no accuracy yet); none when a field
+    // is missing or empty or the page holds the age-restriction notice instead of lyrics.
+    static std::optional<YVResult> recordFromLyricsPage(const QString& page);
+};

@@ -1,0 +1,323 @@
+#include <QString>
+#include <QTemporaryDir>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "providers/lyrics/YVNaverParser.h"
+#include "support/FakeHttpServer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Fixture pages built from the markers the Naver pages carry, in UTF-8 as the site sends them.
+QByteArray searchPage(const QByteArray& trackId)
+{
+    return "<html><body><ul class=\"lyric_list\">"
+           "<li><a href=\"/lyric/index.nhn?trackId=" + trackId + "\" class=\"title\">Song</a></li>"
+           "<li><a href=\"/lyric/index.nhn?trackId=99999\" class=\"title\">Other</a></li>"
+           "</ul></body></html>";
+}
+
+QByteArray noResultsPage()
+{
+    return u"<html><body><p class=\"no_result\">'Afterglow'에 대한 검색결과가 없습니다.</p></body></html>"_s.toUtf8();
+}
+
+QByteArray lyricsPage(const QString& title, const QString& artist, const QString& lyrics)
+{
+    return (u"<html><body><div class=\"info\">"
+            "<a href=\"#\" class=\"title\" onclick=\"nclk(); return false;\" title=\""_s + title + u"\">"_s + title
+            + u"</a><span class=\"artist\"><a href=\"/artist?id=7\" title=\""_s + artist + u"\">"_s + artist
+            + u"</a></span></div><div id=\"lyricText\" class=\"show_lyrics\">"_s + lyrics
+            + u"</div><div class=\"footer\"><a onclick=\"x(); return false;\" title=\"more\">more</a></div>"
+              "</body></html>"_s)
+        .toUtf8();
+}
+
+FakeHttpAnswer answer(int status, const QByteArray& body)
+{
+    FakeHttpAnswer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
+// A settings file of this test's own: ctest runs test cases as parallel processes, and service
+// addresses written into one shared file would send one case's requests to another's server.
+class PrivateSettings {
+public:
+    PrivateSettings() : previous_(qgetenv("YOLVI_CONFIG"))
+    {
+        qputenv("YOLVI_CONFIG", dir_.filePath(u"yolvi.conf"_s).toLocal8Bit());
+        Settings::reload();
+    }
+    ~PrivateSettings()
+    {
+        qputenv("YOLVI_CONFIG", previous_);
+        Settings::reload();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+// The providers' request time-out, shortened for one test so that a hanging site ends it soon.
+struct ShortTimeout {
+    ShortTimeout() { Settings::setValue(u"services/timeoutMs"_s, 1000); }
+    ~ShortTimeout() { Settings::remove(u"services/timeoutMs"_s); }
+};
+
+std::shared_ptr<YVSong> song(const QString& name, const QString& artist, std::optional<QString> albumArtist = {})
+{
+    auto s = std::make_shared<YVSong>();
+    s->setName(name);
+    s->setArtist(artist);
+    s->setAlbumArtist(std::move(albumArtist));
+    return s;
+}
+
+QByteArray searchTarget(const QByteArray& query)
+{
+    return "/search.naver?where=music_lyric&query=" + query;
+}
+
+// Two local sites, one per Naver host, that answer from tables and record what they are asked.
+class NaverSites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search.onRequest("GET", "/search.naver", [this](const FakeHttpRequest& request) {
+            const QByteArray query = request.query.mid(request.query.indexOf("query=") + 6);
+            std::lock_guard lock(mutex);
+            const auto found = searchAnswers.find(query);
+            return found != searchAnswers.end() ? found->second : answer(200, noResultsPage());
+        });
+        music.onRequest("GET", "/lyric/index.nhn", [this](const FakeHttpRequest& request) {
+            std::lock_guard lock(mutex);
+            const auto found = lyricsAnswers.find(request.query);
+            return found != lyricsAnswers.end() ? found->second : answer(404, {});
+        });
+    }
+
+    // Any other query gets the no-results page; any other lyrics page is missing.
+    void serveSearch(const QByteArray& rawQueryValue, const FakeHttpAnswer& answer)
+    {
+        std::lock_guard lock(mutex);
+        searchAnswers[rawQueryValue] = answer;
+    }
+    void serveLyrics(const QByteArray& rawQuery, const FakeHttpAnswer& answer)
+    {
+        std::lock_guard lock(mutex);
+        lyricsAnswers[rawQuery] = answer;
+    }
+
+    QList<QByteArray> targets(const FakeHttpServer& server) const
+    {
+        QList<QByteArray> list;
+        for (const FakeHttpRequest& request : server.requests())
+            list << request.rawTarget;
+        return list;
+    }
+
+    PrivateSettings privateSettings;
+    FakeHttpServer search;
+    FakeHttpServer music;
+    ScopedService searchService{u"naverSearch"_s, search.baseUrl()};
+    ScopedService musicService{u"naverMusic"_s, music.baseUrl()};
+    std::mutex mutex;
+    std::map<QByteArray, FakeHttpAnswer> searchAnswers;
+    std::map<QByteArray, FakeHttpAnswer> lyricsAnswers;
+};
+
+TEST(NaverQueries, ListFollowsTheTableAndSkipsOnlyNeighbours)
+{
+    EXPECT_EQ(YVNaverParser::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s),
+              (QStringList{QString(), u"Love+Song+(Acoustic+Ver.)+Nora+Vale"_s, u"Love+Song+Acoustic+Ver++Nora+Vale"_s,
+                           u"Love+Song++Nora+Vale"_s, u"Love+Song+(Acoustic+Ver.)+Vale+Band"_s,
+                           u"Love+Song+Acoustic+Ver++Vale+Band"_s, u"Love+Song++Vale+Band"_s,
+                           u"Love+Song+(Acoustic+Ver.)"_s, u"Love+Song+Acoustic+Ver+"_s, u"Love+Song+"_s}));
+    // An absent or empty album artist leaves out its three entries.
+    EXPECT_EQ(YVNaverParser::queryList(u"Glow"_s, u"Nora"_s, std::nullopt).size(), 7);
+    EXPECT_EQ(YVNaverParser::queryList(u"Glow"_s, u"Nora"_s, QString()).size(), 7);
+}
+
+TEST(NaverQueries, TitleTextCannotAddQueryParameters)
+{
+    // "&" and "=" of a title stay part of the query value; the fixed shape of the address does not change.
+    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, u"Tom+&+Jerry+a=b"_s),
+              QByteArray("http://h/search.naver?where=music_lyric&query=Tom+%26+Jerry+a%3Db"));
+    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, u"별빛+소녀"_s),
+              QByteArray("http://h/search.naver?where=music_lyric&query=%EB%B3%84%EB%B9%9B+%EC%86%8C%EB%85%80"));
+    // A text that cannot be encoded gives no address at all, not one with an empty query.
+    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, QString(QChar(0xD800))), std::nullopt);
+}
+
+TEST(NaverPages, TrackIdIsTheFirstListedAndMustBePlain)
+{
+    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage("3141592"))), u"3141592"_s);
+    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage("a1B2"))), u"a1B2"_s);
+    const QByteArray refused[] = {"", "12/../../admin", "12&where=x", "12?x", "12%26", "12 3", "12#x",
+                                  "@evil.example/x", "１２"};
+    for (const QByteArray& id : refused)
+        EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage(id))), std::nullopt) << id.constData();
+    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(noResultsPage() + searchPage("1"))), std::nullopt);
+    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(u"<a href=\"/lyric/index.nhn\">x</a>"_s), std::nullopt);
+}
+
+TEST(NaverPages, LyricsPageGivesTitleArtistAndCleanedLyrics)
+{
+    const auto record = YVNaverParser::recordFromLyricsPage(QString::fromUtf8(
+        lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"It&#39;s late<br/>두 번째 &#44032;<br/><b>&amp;</b>"_s)));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, u"Afterglow"_s);
+    EXPECT_EQ(record->artist, u"Marlows"_s);
+    // Only "<br/>" and decimal references are touched; other tags and entities stay.
+    EXPECT_EQ(record->lyricsString, u"It's late\n두 번째 가\n<b>&amp;</b>"_s);
+    EXPECT_FALSE(record->accuracy);
+}
+
+TEST(NaverPages, LyricsPageWithoutItsFieldsGivesNothing)
+{
+    const QString good = QString::fromUtf8(lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"la"_s));
+    const QString cases[] = {
+        QString::fromUtf8(lyricsPage(QString(), u"Marlows"_s, u"la"_s)),
+        QString::fromUtf8(lyricsPage(u"Afterglow"_s, QString(), u"la"_s)),
+        QString::fromUtf8(lyricsPage(u"Afterglow"_s, u"Marlows"_s, QString())),
+        QString::fromUtf8(lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s)),
+        QString(good).remove(u"return false;\" "_s),                    // no title marker
+        QString(good).remove(u"show_lyrics\">"_s),                      // no lyrics marker
+        good.left(good.indexOf(u"title=\"Marlows"_s)),                  // truncated before the artist
+        // The artist's title attribute only before the title marker: nothing after it.
+        u"<a title=\"Marlows\">M</a><a onclick=\"return false;\" title=\"Afterglow\">A</a>"
+        "<div class=\"show_lyrics\">la</div>"_s,
+        QString(),
+    };
+    for (const QString& page : cases)
+        EXPECT_EQ(YVNaverParser::recordFromLyricsPage(page), std::nullopt) << page.toStdString();
+}
+
+TEST_F(NaverSites, SongWithoutArtistAsksNothing)
+{
+    auto s = std::make_shared<YVSong>();
+    s->setName(u"Afterglow"_s);
+    EXPECT_EQ(YVNaverParser(s).parse(), std::nullopt);
+    EXPECT_EQ(YVNaverParser(nullptr).parse(), std::nullopt);
+    EXPECT_TRUE(search.requests().isEmpty());
+}
+
+TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
+{
+    struct Case {
+        std::shared_ptr<YVSong> song;
+        QList<QByteArray> queries;
+    };
+    const Case cases[] = {
+        // One-word title and artist: options 1, 2 and 4 agree, so entries 2, 3, 8 and 9 are skipped.
+        {song(u"Afterglow"_s, u"Marlows"_s), {"Afterglow+Marlows", "Afterglow"}},
+        {song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s),
+         {"Love+Song+(Acoustic+Ver.)+Nora+Vale", "Love+Song+Acoustic+Ver++Nora+Vale", "Love+Song++Nora+Vale",
+          "Love+Song+(Acoustic+Ver.)+Vale+Band", "Love+Song+Acoustic+Ver++Vale+Band", "Love+Song++Vale+Band",
+          "Love+Song+(Acoustic+Ver.)", "Love+Song+Acoustic+Ver+", "Love+Song+"}},
+        // Equal entries that are not neighbours are both sent.
+        {song(u"Glow"_s, u"Nora (Live)"_s, u"Nora (Live)"_s),
+         {"Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+", "Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+",
+          "Glow"}},
+        {song(u"별빛"_s, u"소녀"_s), {"%EB%B3%84%EB%B9%9B+%EC%86%8C%EB%85%80", "%EB%B3%84%EB%B9%9B"}},
+    };
+    for (const Case& c : cases) {
+        search.clearRequests();
+        EXPECT_EQ(YVNaverParser(c.song).parse(), std::nullopt);
+        QList<QByteArray> expected;
+        for (const QByteArray& query : c.queries)
+            expected << searchTarget(query);
+        EXPECT_EQ(targets(search), expected) << c.song->name()->toStdString();
+        // The no-results page ends each query before the lyrics page.
+        EXPECT_TRUE(music.requests().isEmpty());
+    }
+}
+
+TEST_F(NaverSites, FirstAcceptedCandidateWins)
+{
+    serveSearch("Afterglow+The+Marlows", answer(200, searchPage("111")));
+    serveSearch("Afterglow", answer(200, searchPage("222")));
+    serveLyrics("trackId=111", answer(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
+    serveLyrics("trackId=222", answer(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"first<br/>second"_s)));
+
+    const auto record = YVNaverParser(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, u"Afterglow"_s);
+    EXPECT_EQ(record->artist, u"Marlows"_s);
+    EXPECT_EQ(record->lyricsString, u"first\nsecond"_s);
+    EXPECT_EQ(record->accuracy, 82);
+    // The rejected candidate of the first query leads to the second query, whose candidate ends the walk.
+    EXPECT_EQ(targets(search), (QList<QByteArray>{searchTarget("Afterglow+The+Marlows"), searchTarget("Afterglow")}));
+    EXPECT_EQ(targets(music), (QList<QByteArray>{"/lyric/index.nhn?trackId=111", "/lyric/index.nhn?trackId=222"}));
+}
+
+TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
+{
+    const QByteArray good = lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"good"_s);
+    FakeHttpAnswer big = answer(200, QByteArray(16 * 1024 * 1024, ' ') + good);
+    FakeHttpAnswer reset = answer(200, good);
+    reset.resetMidBody = true;
+    FakeHttpAnswer hangUp = answer(200, good);
+    hangUp.hangUp = true;
+    FakeHttpAnswer slow = answer(200, good);
+    slow.delayMs = 3000;
+    struct Case {
+        const char* what;
+        FakeHttpAnswer search;
+        std::optional<FakeHttpAnswer> lyrics;  // none: the lyrics page must not be asked for
+    };
+    const Case cases[] = {
+        {"no results", answer(200, noResultsPage()), {}},
+        {"no track id", answer(200, "<html><a href=\"/lyric/index.nhn\">x</a></html>"), {}},
+        {"track id that would change the address", answer(200, searchPage("1&x=2")), {}},
+        {"search page in CP949", answer(200, *TextCodec::encode(u"<a href=\"?trackId=111\">별빛</a>"_s, TextCodec::Encoding::Cp949)), {}},
+        {"search error 500", answer(500, searchPage("111")), {}},
+        {"search reset", [] { FakeHttpAnswer a = answer(200, searchPage("111")); a.resetMidBody = true; return a; }(), {}},
+        {"search 16 MiB", answer(200, QByteArray(16 * 1024 * 1024, ' ') + searchPage("111")), {}},
+        {"search times out", [] { FakeHttpAnswer a = answer(200, searchPage("111")); a.delayMs = 3000; return a; }(), {}},
+        {"lyrics error 500", answer(200, searchPage("111")), answer(500, good)},
+        {"lyrics reset", answer(200, searchPage("111")), reset},
+        {"lyrics hang-up", answer(200, searchPage("111")), hangUp},
+        {"lyrics 16 MiB", answer(200, searchPage("111")), big},
+        {"lyrics times out", answer(200, searchPage("111")), slow},
+        {"lyrics in CP949", answer(200, searchPage("111")),
+         answer(200, *TextCodec::encode(u"<a onclick=\"return false;\" title=\"별빛\"></a><a title=\"소녀\"></a>"
+                                                "<div class=\"show_lyrics\">가사</div>"_s, TextCodec::Encoding::Cp949))},
+        {"lyrics truncated", answer(200, searchPage("111")), answer(200, good.left(good.indexOf("show_lyrics")))},
+        {"age restricted",
+         answer(200, searchPage("111")),
+         answer(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s))},
+    };
+    const ShortTimeout shortTimeout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        search.clearRequests();
+        music.clearRequests();
+        serveSearch("Afterglow+Marlows", c.search);
+        serveSearch("Afterglow", answer(200, searchPage("222")));
+        serveLyrics("trackId=111", c.lyrics.value_or(answer(200, good)));
+        serveLyrics("trackId=222", answer(200, good));
+
+        const auto record = YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->lyricsString, u"good"_s);
+        EXPECT_EQ(targets(search).size(), 2);
+        QList<QByteArray> lyricsTargets;
+        if (c.lyrics)
+            lyricsTargets << "/lyric/index.nhn?trackId=111";
+        lyricsTargets << "/lyric/index.nhn?trackId=222";
+        EXPECT_EQ(targets(music), lyricsTargets);
+    }
+}
+
+}  // namespace
