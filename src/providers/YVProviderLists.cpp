@@ -6,13 +6,15 @@
 #include "providers/lyrics/YVGomParser.h"
 #include "providers/lyrics/YVNaverParser.h"
 
+using namespace Qt::StringLiterals;
+
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
-        yvProvider<YVAlsongParser>(),
-        yvProvider<YVGomParser>(),
-        yvProvider<YVNaverParser>(),
-        yvProvider<YVGasazipParser>(),
+        yvProvider<YVAlsongParser>(u"Alsong"_s),
+        yvProvider<YVGomParser>(u"Gom"_s),
+        yvProvider<YVNaverParser>(u"Naver"_s),
+        yvProvider<YVGasazipParser>(u"Gasazip"_s),
     };
 }
 

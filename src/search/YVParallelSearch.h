@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -11,10 +12,33 @@ class YVSong;
 // Makes one provider for a song; a search holds one factory per provider, in its fixed order.
 using YVProviderFactory = std::function<std::unique_ptr<YVParser>(const std::shared_ptr<YVSong>&)>;
 
+// A provider whose answers carry the name of their source, for the lists shown to the user.
 template <class Provider>
-YVProviderFactory yvProvider()
+class YVNamedProvider : public Provider {
+public:
+    YVNamedProvider(const std::shared_ptr<YVSong>& song, QString source)
+        : Provider(song)
+        , source_(std::move(source))
+    {
+    }
+    std::optional<YVResult> parse() override
+    {
+        std::optional<YVResult> result = Provider::parse();
+        if (result && !result->empty())
+            result->source = source_;
+        return result;
+    }
+
+private:
+    QString source_;
+};
+
+template <class Provider>
+YVProviderFactory yvProvider(const QString& source)
 {
-    return [](const std::shared_ptr<YVSong>& song) { return std::make_unique<Provider>(song); };
+    return [source](const std::shared_ptr<YVSong>& song) -> std::unique_ptr<YVParser> {
+        return std::make_unique<YVNamedProvider<Provider>>(song, source);
+    };
 }
 
 // The parallel search shared by the lyrics and the artwork search: runs every provider on a
