@@ -1,0 +1,232 @@
+#include "platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void initCurlOnce()
+{
+    // curl_global_init is not thread-safe itself; run it once before the first handle.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + static_cast<qint64>(bytes) > Http::maxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0;  // anything but `bytes` aborts the transfer
+    }
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+struct EasyCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || QByteArrayView("()<>@,;:\\\"/[]?={}").contains(c))
+            return false;
+    }
+    return true;
+}
+
+// A header value must not carry line breaks: they would start a new header or a new request.
+bool isHeaderValue(const QByteArray& value)
+{
+    for (char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+HttpResponse failure(const QString& error)
+{
+    HttpResponse response;
+    response.error = error;
+    return response;
+}
+
+bool keepsInUrl(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("-._~:/?[]@!$&'()*+,;=").contains(static_cast<char>(c));
+}
+
+bool keepsInComponent(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~';
+}
+
+template <typename Keep>
+QByteArray percentEncode(const QString& text, TextCodec::Encoding encoding, Keep keep)
+{
+    const std::optional<QByteArray> bytes = TextCodec::encode(text, encoding);
+    if (!bytes)
+        return {};
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes->size() * 3);
+    for (char c : *bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (keep(u)) {
+            out.append(c);
+        } else {
+            out.append('%');
+            out.append(hex[u >> 4]);
+            out.append(hex[u & 0x0F]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+HttpResponse Http::send(const HttpRequest& request)
+{
+    initCurlOnce();
+    if (!isToken(request.method))
+        return failure(u"bad method"_s);
+    if (request.url.isEmpty() || request.url.contains('\0'))
+        return failure(u"bad url"_s);
+
+    std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    if (!curl)
+        return failure(u"cannot create a transfer"_s);
+    CURL* h = curl.get();
+
+    // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue";
+    // the request carries exactly its own headers.
+    bool hasAccept = false;
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Accept", Qt::CaseInsensitive) == 0)
+            hasAccept = true;
+    }
+    curl_slist* list = nullptr;
+    if (!hasAccept)
+        list = curl_slist_append(list, "Accept:");
+    list = curl_slist_append(list, "Expect:");
+    std::unique_ptr<curl_slist, ListCleanup> headers(list);
+    if (!headers)
+        return failure(u"out of memory"_s);
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name) || !isHeaderValue(value))
+            return failure(u"bad header"_s);
+        // "Name;" is libcurl's way of sending a header with an empty value.
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        // Appending to a non-empty list keeps its head, so the owner stays valid.
+        if (!curl_slist_append(headers.get(), line.constData()))
+            return failure(u"out of memory"_s);
+    }
+
+    Transfer transfer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const long timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : 60000;
+
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+    const QByteArray method = request.method.toUpper();
+    if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST" || !request.body.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        if (method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    } else if (method != "GET") {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+
+    HttpResponse response;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        response.effectiveUrl = effective;
+    if (code != CURLE_OK) {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            response.error = u"timeout"_s;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            response.error = u"refused"_s;
+            break;
+        case CURLE_FILESIZE_EXCEEDED:
+            response.error = u"too large"_s;
+            break;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            response.error = u"bad url"_s;
+            break;
+        default:
+            if (transfer.tooLarge)
+                response.error = u"too large"_s;
+            else if (errorText[0])
+                response.error = QString::fromUtf8(errorText);
+            else
+                response.error = QString::fromUtf8(curl_easy_strerror(code));
+            break;
+        }
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.ok = true;
+    response.status = static_cast<int>(status);
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+HttpResponse Http::get(const QByteArray& url, int timeoutMs)
+{
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    return send(request);
+}
+
+QByteArray Http::encodeUrl(const QString& url, TextCodec::Encoding encoding)
+{
+    return percentEncode(url, encoding, keepsInUrl);
+}
+
+QByteArray Http::encodeComponent(const QString& value, TextCodec::Encoding encoding)
+{
+    return percentEncode(value, encoding, keepsInComponent);
+}

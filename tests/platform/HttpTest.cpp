@@ -1,0 +1,314 @@
+#include "platform/Http.h"
+
+#include "support/FakeHttpServer.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+protected:
+    QByteArray url(const QByteArray& path) const { return server.baseUrl().toUtf8() + path; }
+
+    FakeHttpAnswer answer(int status, const QByteArray& body) const
+    {
+        FakeHttpAnswer a;
+        a.status = status;
+        a.body = body;
+        return a;
+    }
+
+    FakeHttpServer server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QList<QByteArray> headerNames(const FakeHttpRequest& request)
+{
+    QList<QByteArray> names;
+    for (const auto& header : request.headers)
+        names.append(header.first.toLower());
+    return names;
+}
+
+} // namespace
+
+TEST_F(HttpTest, SendsEachMethodWithItsBody)
+{
+    struct Case {
+        QByteArray method;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"GET", ""}, {"POST", "a=1&b=%EA%B0%80"}, {"POST", ""}, {"PUT", "<xml/>"}, {"DELETE", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.toStdString());
+        server.clearRequests();
+        server.on(c.method, "/m", answer(200, "answer to " + c.method));
+        HttpRequest request;
+        request.method = c.method;
+        request.url = url("/m?x=1");
+        request.body = c.body;
+        const HttpResponse response = Http::send(request);
+        ASSERT_TRUE(response.ok) << response.error.toStdString();
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, "answer to " + c.method);
+        const QList<FakeHttpRequest> received = server.requests();
+        ASSERT_EQ(received.size(), 1);
+        EXPECT_EQ(received[0].method, c.method);
+        EXPECT_EQ(received[0].path, "/m");
+        EXPECT_EQ(received[0].query, "x=1");
+        EXPECT_EQ(received[0].body, c.body);
+    }
+}
+
+TEST_F(HttpTest, HeadGetsStatusWithoutBody)
+{
+    server.on("GET", "/h", answer(200, "not sent for HEAD"));
+    HttpRequest request;
+    request.method = "HEAD";
+    request.url = url("/h");
+    const HttpResponse response = Http::send(request);
+    ASSERT_TRUE(response.ok) << response.error.toStdString();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.isEmpty());
+}
+
+TEST_F(HttpTest, SendsOwnHeadersInOrderAndNothingUnasked)
+{
+    HttpRequest request;
+    request.url = url("/h");
+    request.method = "POST";
+    request.body = QByteArray(200000, 'x');  // large enough that libcurl would ask for 100-continue
+    request.headers = {{"X-First", "1"}, {"charset", "utf-8"}, {"Content-Type", "text/xml; charset=utf-8"},
+                       {"X-Empty", ""}, {"X-Last", "z z"}};
+    ASSERT_TRUE(Http::send(request).ok);
+
+    const QList<FakeHttpRequest> received = server.requests();
+    ASSERT_EQ(received.size(), 1);
+    const FakeHttpRequest& r = received[0];
+    const QList<QByteArray> names = headerNames(r);
+    EXPECT_FALSE(names.contains("expect"));
+    EXPECT_FALSE(names.contains("accept"));
+    EXPECT_FALSE(names.contains("user-agent"));
+    QList<QByteArray> own;
+    for (const QByteArray& name : names) {
+        if (name.startsWith("x-") || name == "charset" || name == "content-type")
+            own.append(name);
+    }
+    EXPECT_EQ(own, (QList<QByteArray>{"x-first", "charset", "content-type", "x-empty", "x-last"}));
+    EXPECT_EQ(r.header("charset"), "utf-8");
+    EXPECT_EQ(r.header("Content-Type"), "text/xml; charset=utf-8");
+    EXPECT_EQ(r.header("X-Last"), "z z");
+    EXPECT_EQ(r.body.size(), 200000);
+
+    server.clearRequests();
+    request.headers = {{"Accept", "text/html"}};
+    ASSERT_TRUE(Http::send(request).ok);
+    EXPECT_EQ(server.requests().value(0).header("accept"), "text/html");
+    EXPECT_EQ(headerNames(server.requests().value(0)).count("accept"), 1);
+}
+
+TEST_F(HttpTest, RefusesHeadersThatWouldSplitTheRequest)
+{
+    const QList<QPair<QByteArray, QByteArray>> bad[] = {
+        {{"X-A", "1\r\nX-Injected: 2"}},
+        {{"X-A", "1\nGET / HTTP/1.1"}},
+        {{"X A", "1"}},
+        {{"", "1"}},
+    };
+    for (const auto& headers : bad) {
+        HttpRequest request;
+        request.url = url("/h");
+        request.headers = headers;
+        const HttpResponse response = Http::send(request);
+        EXPECT_FALSE(response.ok);
+        EXPECT_EQ(response.error, u"bad header"_s);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpTest, ErrorStatusesAreStillAnswers)
+{
+    for (int status : {200, 201, 204, 400, 403, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        const QByteArray body = status == 204 ? QByteArray() : "page " + QByteArray::number(status);
+        server.on("GET", "/s" + QByteArray::number(status), answer(status, body));
+        const HttpResponse response = Http::get(url("/s" + QByteArray::number(status)));
+        ASSERT_TRUE(response.ok) << response.error.toStdString();
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, body);
+        EXPECT_TRUE(response.error.isEmpty());
+    }
+    const HttpResponse unmatched = Http::get(url("/nothing-here"));
+    EXPECT_TRUE(unmatched.ok);
+    EXPECT_EQ(unmatched.status, 404);
+}
+
+TEST_F(HttpTest, TimesOutOnAServerThatNeverAnswers)
+{
+    FakeHttpAnswer slow = answer(200, "late");
+    slow.delayMs = 60000;
+    server.on("GET", "/slow", slow);
+    QElapsedTimer timer;
+    timer.start();
+    const HttpResponse response = Http::get(url("/slow"), 300);
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.error, u"timeout"_s);
+    EXPECT_LT(timer.elapsed(), 30000);  // far below the server's delay: the time-out ended it
+}
+
+TEST_F(HttpTest, ReportsTransportFailures)
+{
+    const HttpResponse refused = Http::get("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/", 5000);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, u"refused"_s);
+
+    FakeHttpAnswer hangUp;
+    hangUp.hangUp = true;
+    server.on("GET", "/hang", hangUp);
+    const HttpResponse hung = Http::get(url("/hang"));
+    EXPECT_FALSE(hung.ok);
+    EXPECT_FALSE(hung.error.isEmpty());
+
+    FakeHttpAnswer cut = answer(200, QByteArray(100000, 'c'));
+    cut.resetMidBody = true;
+    server.on("GET", "/cut", cut);
+    const HttpResponse reset = Http::get(url("/cut"));
+    EXPECT_FALSE(reset.ok);
+    EXPECT_FALSE(reset.error.isEmpty());
+    EXPECT_TRUE(reset.body.isEmpty());
+}
+
+TEST_F(HttpTest, RefusesBodiesAboveTheLimit)
+{
+    const QByteArray atLimit(Http::maxBodyBytes, 'a');
+    const QByteArray aboveLimit(Http::maxBodyBytes + 1, 'b');
+    server.on("GET", "/at", answer(200, atLimit));
+    server.on("GET", "/above", answer(200, aboveLimit));
+    FakeHttpAnswer chunked = answer(200, aboveLimit);
+    chunked.headers = {{"Transfer-Encoding", "chunked"}};  // no length announced
+    server.on("GET", "/above-chunked", chunked);
+
+    const HttpResponse ok = Http::get(url("/at"));
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    EXPECT_EQ(ok.body.size(), Http::maxBodyBytes);
+
+    for (const QByteArray path : {"/above", "/above-chunked"}) {
+        SCOPED_TRACE(path.toStdString());
+        const HttpResponse big = Http::get(url(path));
+        EXPECT_FALSE(big.ok);
+        EXPECT_EQ(big.error, u"too large"_s);
+        EXPECT_TRUE(big.body.isEmpty());
+    }
+}
+
+TEST_F(HttpTest, FollowsHttpRedirectsUpToTheLimit)
+{
+    // /r0 -> /r1 -> ... -> /r7, which answers.
+    for (int i = 0; i < 7; ++i) {
+        FakeHttpAnswer hop = answer(302, "");
+        hop.headers = {{"Location", url("/r" + QByteArray::number(i + 1))}};
+        server.on("GET", "/r" + QByteArray::number(i), hop);
+    }
+    server.on("GET", "/r7", answer(200, "arrived"));
+
+    const HttpResponse five = Http::get(url("/r2"));
+    ASSERT_TRUE(five.ok) << five.error.toStdString();
+    EXPECT_EQ(five.status, 200);
+    EXPECT_EQ(five.body, "arrived");
+    EXPECT_EQ(five.effectiveUrl, url("/r7"));
+
+    EXPECT_FALSE(Http::get(url("/r1")).ok);  // six hops
+
+    FakeHttpAnswer relative = answer(301, "");
+    relative.headers = {{"Location", "/r7"}};
+    server.on("GET", "/relative", relative);
+    EXPECT_EQ(Http::get(url("/relative")).body, "arrived");
+}
+
+TEST_F(HttpTest, RefusesRedirectsAndAddressesOutsideHttp)
+{
+    const QByteArray targets[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "dict://127.0.0.1/"};
+    for (const QByteArray& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        FakeHttpAnswer redirect = answer(302, "moved");
+        redirect.headers = {{"Location", target}};
+        server.on("GET", "/away", redirect);
+        const HttpResponse followed = Http::get(url("/away"));
+        EXPECT_FALSE(followed.ok);
+        EXPECT_FALSE(followed.body.contains("root:"));
+
+        const HttpResponse direct = Http::get(target);
+        EXPECT_FALSE(direct.ok);
+        EXPECT_EQ(direct.error, u"bad url"_s);
+    }
+    EXPECT_FALSE(Http::get("").ok);
+    EXPECT_FALSE(Http::get("not an address").ok);
+}
+
+TEST_F(HttpTest, EncodedUrlArrivesExactlyAsBuilt)
+{
+    const QByteArray encoded = Http::encodeUrl(server.baseUrl() + u"/검색 결과?q=가나&x=a+b#c"_s);
+    EXPECT_EQ(encoded, url("/%EA%B2%80%EC%83%89%20%EA%B2%B0%EA%B3%BC?q=%EA%B0%80%EB%82%98&x=a+b%23c"));
+    ASSERT_TRUE(Http::get(encoded).ok);
+    const FakeHttpRequest received = server.requests().value(0);
+    EXPECT_EQ(received.rawTarget, "/%EA%B2%80%EC%83%89%20%EA%B2%B0%EA%B3%BC?q=%EA%B0%80%EB%82%98&x=a+b%23c");
+    EXPECT_EQ(received.path, "/검색 결과");
+    EXPECT_EQ(received.query, "q=%EA%B0%80%EB%82%98&x=a+b%23c");
+}
+
+TEST(HttpEncode, EncodesWholeAddresses)
+{
+    using Encoding = TextCodec::Encoding;
+    struct Case {
+        QString text;
+        Encoding encoding;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {u"http://h/a?q=가"_s, Encoding::Utf8, "http://h/a?q=%EA%B0%80"},
+        {u"http://h/a?q=가"_s, Encoding::Cp949, "http://h/a?q=%B0%A1"},
+        {u"http://h/a?q=똠"_s, Encoding::Cp949, "http://h/a?q=%8Cc"},
+        {u"http://h/s?q=日本"_s, Encoding::ShiftJis, "http://h/s?q=%93%FA%96%7B"},
+        {u"http://h/s?q=日本"_s, Encoding::EucJp, "http://h/s?q=%C6%FC%CB%DC"},
+        {u"http://h/a b?c d"_s, Encoding::Utf8, "http://h/a%20b?c%20d"},
+        {u"http://h:8080/p?a=1+2&b=3;c=/d:e"_s, Encoding::Utf8, "http://h:8080/p?a=1+2&b=3;c=/d:e"},
+        {u"-._~[]@!$'()*,"_s, Encoding::Utf8, "-._~[]@!$'()*,"},
+        {u"\"<>\\^`{|}%#"_s, Encoding::Utf8, "%22%3C%3E%5C%5E%60%7B%7C%7D%25%23"},
+        {u"a\tb\nc\u007F"_s, Encoding::Utf8, "a%09b%0Ac%7F"},
+        {u"http://h/?q=가"_s, Encoding::ShiftJis, ""},
+        {u""_s, Encoding::Utf8, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Http::encodeUrl(c.text, c.encoding), c.expected) << c.text.toStdString();
+}
+
+TEST(HttpEncode, EncodesComponentsSoTheyCannotShapeTheAddress)
+{
+    EXPECT_EQ(Http::encodeComponent(u"AZaz09-._~"_s), "AZaz09-._~");
+    EXPECT_EQ(Http::encodeComponent(u"a b&c=d/e?f#g+h%i"_s), "a%20b%26c%3Dd%2Fe%3Ff%23g%2Bh%25i");
+    EXPECT_EQ(Http::encodeComponent(u"가"_s), "%EA%B0%80");
+    EXPECT_EQ(Http::encodeComponent(u"가"_s, TextCodec::Encoding::Cp949), "%B0%A1");
+    EXPECT_EQ(Http::encodeComponent(u"가"_s, TextCodec::Encoding::ShiftJis), "");
+}
