@@ -27,6 +27,9 @@ struct YVResult {
     std::optional<QString> bugsID;
     std::optional<QString> coverholicID;
     std::optional<QString> maniaDBID;
+    // Which provider found the candidate ("Alsong", "Naver", ...). Set by the search for display;
+    // not one of the record's keys, so empty() does not look at it.
+    std::optional<QString> source;
 
     // True when the record holds no key at all.
     bool empty() const

@@ -1,0 +1,556 @@
+// yolvi-cli: the command-line face of Yolvi. The same song records, providers, searches and
+// tag writes as the desktop program, without a display. Prints UTF-8; exits 0 on success,
+// 1 when nothing was found or a write failed, 2 on a usage error.
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "cli/CliArguments.h"
+#include "cli/FileTrack.h"
+#include "core/AudioFileTags.h"
+#include "core/MprisApplication.h"
+#include "core/YVSong.h"
+#include "platform/ImageDecode.h"
+#include "platform/Settings.h"
+#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/YVGomParser.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int exitFound = 0;
+constexpr int exitNotFound = 1;
+constexpr int exitUsage = 2;
+
+void out(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString& message, const QString& command)
+{
+    err(u"yolvi-cli: "_s + message);
+    err(command.isEmpty() ? u"도움말: yolvi-cli --help"_s : u"도움말: yolvi-cli %1 --help"_s.arg(command));
+    return exitUsage;
+}
+
+const char* const programHelp = R"(사용법: yolvi-cli <명령> [옵션...]
+
+Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
+씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
+
+명령:
+  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
+  normalize --options K TEXT       검색어 정규화
+  match ...                        후보의 정확도 (0 이면 거부)
+  synced FILE [--lrc | --json]     Alsong, Gom 에서 싱크 가사 찾기
+  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
+  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
+  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
+  now [--follow]                   플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+
+  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
+  --version                        버전
+
+종료 코드: 0 성공, 1 찾지 못함 또는 저장 실패, 2 사용법 오류.
+)";
+
+struct Command {
+    QString name;
+    QString help;
+    std::function<int(const QStringList&)> run;
+};
+
+// ---- shared pieces -------------------------------------------------------------------------
+
+std::shared_ptr<YVSong> songForFile(const QString& path)
+{
+    return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
+}
+
+QString lrcTime(float seconds)
+{
+    const long hundredths = std::lround(double(seconds) * 100.0);
+    return u"[%1:%2.%3]"_s.arg(hundredths / 6000, 2, 10, u'0')
+        .arg((hundredths / 100) % 60, 2, 10, u'0')
+        .arg(hundredths % 100, 2, 10, u'0');
+}
+
+// The timed lines of a synced record without its lead-in and sentinel entries.
+QList<QPair<float, QString>> timedLines(const YVResult& record)
+{
+    QList<QPair<float, QString>> lines;
+    const QList<float> sync = record.sync.value_or(QList<float>());
+    const QStringList texts = record.lyricsArray.value_or(QStringList());
+    const qsizetype n = std::min(sync.size(), texts.size());
+    for (qsizetype i = 2; i + 2 < n; ++i)
+        lines.append({sync.at(i), texts.at(i)});
+    return lines;
+}
+
+// Alsong first, then Gom, as the now-playing window asks.
+std::optional<YVResult> syncedLyrics(const std::shared_ptr<YVSong>& song)
+{
+    if (auto result = YVAlsongParser(song).parse())
+        return result;
+    return YVGomParser(song).parse();
+}
+
+QJsonValue optionalText(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+std::optional<int> parseInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// ---- subcommands ---------------------------------------------------------------------------
+
+int fingerprint(const QStringList& words)
+{
+    const CliArguments args(words, {u"bytes"_s}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"fingerprint"_s);
+    if (args.positional().size() != 1)
+        return usageError(u"파일 하나를 지정해 주십시오."_s, u"fingerprint"_s);
+    int bytes = 163840;
+    if (const auto value = args.value(u"bytes"_s)) {
+        const auto parsed = parseInt(*value);
+        if (!parsed || *parsed <= 0)
+            return usageError(u"--bytes 는 양의 정수여야 합니다."_s, u"fingerprint"_s);
+        bytes = *parsed;
+    }
+    const QString path = QFileInfo(args.positional().first()).absoluteFilePath();
+    const auto digest = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), bytes);
+    if (!digest)
+        return exitNotFound;
+    out(*digest + u'\n');
+    return exitFound;
+}
+
+int normalize(const QStringList& words)
+{
+    const CliArguments args(words, {u"options"_s}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"normalize"_s);
+    const auto options = args.value(u"options"_s);
+    if (!options)
+        return usageError(u"--options K 가 필요합니다."_s, u"normalize"_s);
+    const auto k = parseInt(*options);
+    if (!k || *k < 0 || *k > 15)
+        return usageError(u"--options 는 0 에서 15 사이의 정수여야 합니다."_s, u"normalize"_s);
+    if (args.positional().size() != 1)
+        return usageError(u"TEXT 하나를 지정해 주십시오."_s, u"normalize"_s);
+    out(YVSong::makeStringAppropriateForSearch(args.positional().first(), *k).value_or(QString()) + u'\n');
+    return exitFound;
+}
+
+int match(const QStringList& words)
+{
+    const CliArguments args(words,
+                            {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"candidate-name"_s,
+                             u"candidate-album"_s, u"candidate-artist"_s},
+                            {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"match"_s);
+    if (!args.positional().isEmpty())
+        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"match"_s);
+    if (!args.has(u"title"_s) || !args.has(u"artist"_s) || !args.has(u"candidate-artist"_s))
+        return usageError(u"--title, --artist, --candidate-artist 가 필요합니다."_s, u"match"_s);
+    if (args.has(u"candidate-name"_s) == args.has(u"candidate-album"_s))
+        return usageError(u"--candidate-name 과 --candidate-album 중 하나만 지정해 주십시오."_s, u"match"_s);
+
+    YVSong song;
+    song.setName(args.value(u"title"_s));
+    song.setArtist(args.value(u"artist"_s));
+    song.setAlbum(args.value(u"album"_s));
+    song.setAlbumArtist(args.value(u"album-artist"_s));
+    YVResult candidate;
+    candidate.name = args.value(u"candidate-name"_s);
+    candidate.album = args.value(u"candidate-album"_s);
+    candidate.artist = args.value(u"candidate-artist"_s);
+    out(QString::number(song.checkValidationOfSearchResult(candidate)) + u'\n');
+    return exitFound;
+}
+
+int synced(const QStringList& words)
+{
+    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"synced"_s);
+    if (args.positional().size() != 1)
+        return usageError(u"파일 하나를 지정해 주십시오."_s, u"synced"_s);
+    if (args.has(u"lrc"_s) && args.has(u"json"_s))
+        return usageError(u"--lrc 와 --json 은 함께 쓸 수 없습니다."_s, u"synced"_s);
+    const QString path = args.positional().first();
+    if (!QFileInfo(path).isFile()) {
+        err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
+        return exitNotFound;
+    }
+    const auto result = syncedLyrics(songForFile(path));
+    if (!result) {
+        err(u"싱크 가사를 찾을 수 없습니다."_s);
+        return exitNotFound;
+    }
+    const auto lines = timedLines(*result);
+    if (args.has(u"json"_s)) {
+        QJsonArray array;
+        for (const auto& [time, text] : lines)
+            array.append(QJsonObject{{u"time"_s, double(time)}, {u"text"_s, text}});
+        const QJsonObject object{{u"title"_s, optionalText(result->name)},
+                                 {u"artist"_s, optionalText(result->artist)},
+                                 {u"album"_s, optionalText(result->album)},
+                                 {u"lines"_s, array}};
+        out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        return exitFound;
+    }
+    QString text;
+    if (result->name)
+        text += u"[ti:%1]\n"_s.arg(*result->name);
+    if (result->artist)
+        text += u"[ar:%1]\n"_s.arg(*result->artist);
+    if (result->album)
+        text += u"[al:%1]\n"_s.arg(*result->album);
+    for (const auto& [time, line] : lines)
+        text += lrcTime(time) + line + u'\n';
+    out(text);
+    return exitFound;
+}
+
+QJsonObject candidateJson(const YVResult& r)
+{
+    QJsonObject o;
+    o.insert(u"source"_s, optionalText(r.source));
+    o.insert(u"accuracy"_s, r.accuracy ? QJsonValue(*r.accuracy) : QJsonValue(QJsonValue::Null));
+    const QList<QPair<QString, std::optional<QString>>> texts = {
+        {u"name"_s, r.name},           {u"artist"_s, r.artist},     {u"album"_s, r.album},
+        {u"lyricsString"_s, r.lyricsString}, {u"gasazipID"_s, r.gasazipID}, {u"utamapID"_s, r.utamapID},
+        {u"bugsID"_s, r.bugsID},       {u"coverholicID"_s, r.coverholicID}, {u"maniaDBID"_s, r.maniaDBID},
+    };
+    for (const auto& [key, value] : texts)
+        if (value)
+            o.insert(key, *value);
+    if (r.sync) {
+        QJsonArray sync;
+        for (float t : *r.sync)
+            sync.append(double(t));
+        o.insert(u"sync"_s, sync);
+    }
+    if (r.lyricsArray)
+        o.insert(u"lyricsArray"_s, QJsonArray::fromStringList(*r.lyricsArray));
+    if (r.artwork)
+        o.insert(u"artwork"_s, QJsonObject{{u"width"_s, r.artwork->width()}, {u"height"_s, r.artwork->height()}});
+    return o;
+}
+
+int search(const QStringList& words)
+{
+    const CliArguments args(words, {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"save"_s}, {u"json"_s});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"search"_s);
+    const QStringList& positional = args.positional();
+    if (positional.isEmpty() || (positional.first() != u"lyrics"_s && positional.first() != u"artwork"_s))
+        return usageError(u"lyrics 또는 artwork 를 지정해 주십시오."_s, u"search"_s);
+    const bool lyrics = positional.first() == u"lyrics"_s;
+    const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s);
+    std::shared_ptr<YVSong> song;
+    if (positional.size() == 2 && !byTags && !args.has(u"album"_s) && !args.has(u"album-artist"_s)) {
+        if (!QFileInfo(positional.at(1)).isFile()) {
+            err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(positional.at(1)));
+            return exitNotFound;
+        }
+        song = songForFile(positional.at(1));
+    } else if (positional.size() == 1 && args.has(u"title"_s) && args.has(u"artist"_s)) {
+        song = YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileTrack::Tags{
+            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s)}));
+    } else {
+        return usageError(u"FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."_s, u"search"_s);
+    }
+    if (!song || (!lyrics && !song->album() && !song->name())) {
+        err(u"yolvi-cli: 검색할 곡 정보가 없습니다."_s);
+        return exitNotFound;
+    }
+
+    const bool found = lyrics ? song->searchLyricsWithQueue() : song->searchAlbumWithQueue();
+    const YVResultListPtr list = lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
+    const QList<YVResult> candidates = list ? list->items() : QList<YVResult>();
+    if (!found || candidates.isEmpty()) {
+        err(lyrics ? u"가사를 찾을 수 없습니다."_s : u"앨범 아트를 찾을 수 없습니다."_s);
+        return exitNotFound;
+    }
+
+    if (args.has(u"json"_s)) {
+        QJsonArray array;
+        for (const YVResult& r : candidates)
+            array.append(candidateJson(r));
+        out(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+    } else {
+        for (const YVResult& r : candidates)
+            out(QStringList{r.source.value_or(u"-"_s), QString::number(r.accuracy.value_or(0)),
+                            r.name.value_or(QString()), r.artist.value_or(QString()), r.album.value_or(QString())}
+                    .join(u'\t')
+                + u'\n');
+        if (lyrics && candidates.first().lyricsString)
+            out(u"\n"_s + *candidates.first().lyricsString + u'\n');
+    }
+
+    if (const auto savePath = args.value(u"save"_s)) {
+        const YVResult& best = candidates.first();
+        bool saved = false;
+        if (lyrics) {
+            QFile file(*savePath);
+            const QByteArray bytes = best.lyricsString.value_or(QString()).toUtf8();
+            saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        } else if (best.artwork) {
+            saved = best.artwork->save(*savePath, QFileInfo(*savePath).suffix().isEmpty() ? "JPEG" : nullptr);
+        }
+        if (!saved) {
+            err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
+            return exitNotFound;
+        }
+    }
+    return exitFound;
+}
+
+int writeLyrics(const QStringList& words)
+{
+    const CliArguments args(words, {}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"write-lyrics"_s);
+    if (args.positional().isEmpty() || args.positional().size() > 2)
+        return usageError(u"FILE 과 (선택) TEXTFILE 을 지정해 주십시오."_s, u"write-lyrics"_s);
+    QFile source;
+    bool opened = false;
+    if (args.positional().size() == 2 && args.positional().at(1) != u"-"_s) {
+        source.setFileName(args.positional().at(1));
+        opened = source.open(QIODevice::ReadOnly);
+    } else {
+        opened = source.open(stdin, QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        err(u"yolvi-cli: 가사 파일을 읽을 수 없습니다: %1"_s.arg(source.errorString()));
+        return exitNotFound;
+    }
+    const QByteArray bytes = source.readAll();
+    QString lyrics = QString::fromUtf8(bytes);
+    if (lyrics.toUtf8() != bytes) {
+        err(u"yolvi-cli: 가사는 UTF-8 텍스트여야 합니다."_s);
+        return exitNotFound;
+    }
+    lyrics.replace(u"\r\n"_s, u"\n"_s);
+    QString reason;
+    if (!AudioFileTags::writeLyrics(args.positional().first(), lyrics, &reason)) {
+        err(u"yolvi-cli: 가사를 저장할 수 없습니다: %1"_s.arg(reason));
+        return exitNotFound;
+    }
+    return exitFound;
+}
+
+int writeArtwork(const QStringList& words)
+{
+    const CliArguments args(words, {}, {u"append"_s});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"write-artwork"_s);
+    if (args.positional().size() != 2)
+        return usageError(u"FILE 과 IMAGE 를 지정해 주십시오."_s, u"write-artwork"_s);
+    QFile imageFile(args.positional().at(1));
+    if (!imageFile.open(QIODevice::ReadOnly)) {
+        err(u"yolvi-cli: 그림 파일을 읽을 수 없습니다: %1"_s.arg(imageFile.errorString()));
+        return exitNotFound;
+    }
+    const QByteArray bytes = imageFile.readAll();
+    const auto image = ImageDecode::decode(bytes);
+    if (!image) {
+        err(u"yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1"_s.arg(args.positional().at(1)));
+        return exitNotFound;
+    }
+    FileTrack track(QFileInfo(args.positional().first()).absoluteFilePath());
+    const auto count = track.artworkCount();
+    if (!count) {
+        err(u"yolvi-cli: 오디오 파일을 열 수 없습니다: %1"_s.arg(args.positional().first()));
+        return exitNotFound;
+    }
+    // Like the search panel: replace the first picture, or add one with --append.
+    const int index = args.has(u"append"_s) ? *count : 0;
+    const bool png = bytes.startsWith("\x89PNG");
+    QString reason;
+    const bool written = png || bytes.startsWith("\xFF\xD8")
+        ? AudioFileTags::writePicture(track.location()->toLocalFile(), index, bytes,
+                                      png ? u"image/png"_s : u"image/jpeg"_s, &reason)
+        : track.setArtworkData(index, *image);
+    if (!written) {
+        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason.isEmpty() ? u"쓰기 실패"_s : reason));
+        return exitNotFound;
+    }
+    return exitFound;
+}
+
+void printTrack(iTunesApplication& player, MprisApplication* mpris)
+{
+    const auto track = player.currentTrack();
+    const auto location = track->get() ? track->get()->location() : std::nullopt;
+    out(u"플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n"_s
+            .arg(mpris ? mpris->busName() : QString(), track->artist().value_or(QString()),
+                 track->name().value_or(QString()), track->album().value_or(QString()),
+                 location ? location->toLocalFile() : QString()));
+}
+
+int now(const QStringList& words)
+{
+    const CliArguments args(words, {}, {u"follow"_s});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"now"_s);
+    if (!args.positional().isEmpty())
+        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
+    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    auto* mpris = dynamic_cast<MprisApplication*>(player.get());
+    if (!player->isRunning()) {
+        err(u"플레이어가 실행 중이 아닙니다."_s);
+        return exitNotFound;
+    }
+    if (!player->currentTrack()->persistentID()) {
+        err(u"재생 중인 곡이 없습니다."_s);
+        return exitNotFound;
+    }
+    printTrack(*player, mpris);
+    if (!args.has(u"follow"_s))
+        return exitFound;
+
+    // Follows like the window: a new track is looked up, then the three lines are printed
+    // whenever the display index changes, until interrupted.
+    std::optional<QString> heldID;
+    std::optional<YVResult> result;
+    int previousIndex = -1;
+    for (;;) {
+        if (!player->isRunning() || player->playerState() == iTunesEPlS::kPSS) {
+            QThread::msleep(500);
+            continue;
+        }
+        const auto id = player->currentTrack()->persistentID();
+        if (id != heldID) {
+            heldID = id;
+            previousIndex = -1;
+            result.reset();
+            if (!id)
+                continue;
+            out(u"\n"_s);
+            printTrack(*player, mpris);
+            if (const auto song = YVSong::initWithCurrentTrack())
+                result = syncedLyrics(song);
+            if (!result)
+                out(u"싱크 가사를 찾을 수 없습니다.\n"_s);
+        }
+        if (result && result->sync && result->lyricsArray) {
+            const QList<float>& sync = *result->sync;
+            const QStringList& texts = *result->lyricsArray;
+            const int i = YVSong::findAppropriateSyncIndex(sync, float(player->playerPosition()));
+            if (i != previousIndex && i >= 0 && i + 2 < texts.size()) {
+                out(u"\n%1\n> %2\n%3\n"_s.arg(texts.at(i), texts.at(i + 1), texts.at(i + 2)));
+                previousIndex = i;
+            }
+        }
+        QThread::msleep(40);
+    }
+}
+
+const QList<Command>& commands()
+{
+    static const QList<Command> list = {
+        {u"fingerprint"_s,
+         u"사용법: yolvi-cli fingerprint [--bytes N] FILE\n\n"
+         "FILE 의 오디오 지문(MD5, 32자리 소문자 16진수)을 N 바이트로 계산합니다 (기본 163840).\n"
+         "MP3 는 첫 오디오 프레임부터, 다른 형식은 처음부터 셉니다. 지문을 만들 수 없으면\n"
+         "아무것도 출력하지 않고 1 로 끝납니다.\n"_s,
+         fingerprint},
+        {u"normalize"_s,
+         u"사용법: yolvi-cli normalize --options K TEXT\n\n"
+         "TEXT 의 검색어 형태를 출력합니다. K 는 다음 값의 합입니다:\n"
+         "  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지\n"_s,
+         normalize},
+        {u"match"_s,
+         u"사용법: yolvi-cli match --title T --artist A [--album B] [--album-artist C]\n"
+         "                     (--candidate-name N | --candidate-album M) --candidate-artist CA\n\n"
+         "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"_s,
+         match},
+        {u"synced"_s,
+         u"사용법: yolvi-cli synced FILE [--lrc | --json]\n\n"
+         "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
+         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"_s,
+         synced},
+        {u"search"_s,
+         u"사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
+         "                     [--album-artist C]) [--json] [--save PATH]\n\n"
+         "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
+         "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
+         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장.\n"_s,
+         search},
+        {u"write-lyrics"_s,
+         u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n\n"
+         "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사를 FILE 의 태그에 저장합니다.\n"
+         "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"_s,
+         writeLyrics},
+        {u"write-artwork"_s,
+         u"사용법: yolvi-cli write-artwork [--append] FILE IMAGE\n\n"
+         "IMAGE (JPEG 또는 PNG)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"_s,
+         writeArtwork},
+        {u"now"_s,
+         u"사용법: yolvi-cli now [--follow]\n\n"
+         "플레이어(설정 player, 비어 있으면 재생 중인 MPRIS 플레이어)의 현재 곡을 출력합니다.\n"
+         "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"_s,
+         now},
+    };
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"yolvi-cli"_s);
+    QStringList words = app.arguments().mid(1);
+    if (words.isEmpty())
+        return usageError(u"명령을 지정해 주십시오."_s, QString());
+    const QString first = words.takeFirst();
+    if (first == u"--help"_s || first == u"-h"_s || first == u"help"_s) {
+        out(QString::fromUtf8(programHelp));
+        return exitFound;
+    }
+    if (first == u"--version"_s) {
+        out(u"yolvi-cli " YOLVI_VERSION "\n"_s);
+        return exitFound;
+    }
+    for (const Command& command : commands()) {
+        if (command.name != first)
+            continue;
+        if (words.contains(u"--help"_s) || words.contains(u"-h"_s)) {
+            out(command.help);
+            return exitFound;
+        }
+        return command.run(words);
+    }
+    return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
+}

@@ -1,0 +1,303 @@
+// Runs the built yolvi-cli as a user would, against local fake services and generated files.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/AudioFileTags.h"
+#include "core/YVSong.h"
+#include "support/AudioFiles.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        config = dir.filePath(u"cli.conf"_s);
+        // Every service points at the fake, which answers 404 unless a test says otherwise.
+        QSettings settings(config, QSettings::IniFormat);
+        for (const QString& key : {u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"naverMusic"_s, u"gasazip"_s,
+                                   u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
+                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s})
+            settings.setValue(u"services/"_s + key, server.baseUrl());
+        settings.setValue(u"player"_s, u"yolviclitest"_s);
+        settings.sync();
+    }
+
+    Run run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"YOLVI_CONFIG"_s, config);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), arguments);
+        if (!process.waitForStarted(10000))
+            return {};
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
+    {
+        AudioSpec spec;
+        spec.title = title;
+        spec.artist = artist;
+        spec.album = u"겨울"_s;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(AudioFiles::make(path, spec));
+        return path;
+    }
+
+    // The Alsong fake answers two timed lines for any request.
+    void alsongAnswers()
+    {
+        FakeHttpAnswer answer;
+        answer.contentType = "application/soap+xml; charset=utf-8";
+        answer.body = QStringLiteral(
+                          "<?xml version=\"1.0\"?><soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
+                          "<strStatusID>1</strStatusID><strTitle>첫눈</strTitle><strArtist>별빛소녀</strArtist>"
+                          "<strAlbum>겨울</strAlbum><strLyric>[00:05.00]하나 &amp; 둘&lt;br&gt;[01:07.50]셋</strLyric>"
+                          "</GetLyric5Result></GetLyric5Response></soap:Body></soap:Envelope>")
+                          .toUtf8();
+        server.on("POST", "/alsongwebservice/service1.asmx", answer);
+    }
+
+    QTemporaryDir dir;
+    QString config;
+    FakeHttpServer server;
+};
+
+TEST_F(CliTest, HelpVersionAndUsageErrors)
+{
+    const Run help = run({u"--help"_s});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(u"fingerprint"_s));
+    const Run version = run({u"--version"_s});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.startsWith(u"yolvi-cli "_s));
+
+    for (const QString& command : {u"fingerprint"_s, u"normalize"_s, u"match"_s, u"synced"_s, u"search"_s,
+                                   u"write-lyrics"_s, u"write-artwork"_s, u"now"_s}) {
+        const Run commandHelp = run({command, u"--help"_s});
+        EXPECT_EQ(commandHelp.code, 0) << command.toStdString();
+        EXPECT_TRUE(commandHelp.out.contains(command)) << command.toStdString();
+    }
+
+    const QList<QStringList> bad = {
+        {},
+        {u"frobnicate"_s},
+        {u"fingerprint"_s},
+        {u"fingerprint"_s, u"--bytes"_s, u"zero"_s, u"a.mp3"_s},
+        {u"normalize"_s, u"text"_s},
+        {u"normalize"_s, u"--options"_s, u"99"_s, u"text"_s},
+        {u"match"_s, u"--title"_s, u"a"_s, u"--artist"_s, u"b"_s, u"--candidate-artist"_s, u"c"_s},
+        {u"synced"_s, u"a.mp3"_s, u"--lrc"_s, u"--json"_s},
+        {u"search"_s, u"poems"_s, u"a.mp3"_s},
+        {u"write-artwork"_s, u"a.mp3"_s},
+        {u"now"_s, u"--sideways"_s},
+    };
+    for (const QStringList& words : bad) {
+        const Run r = run(words);
+        EXPECT_EQ(r.code, 2) << words.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << words.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << words.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, Fingerprint)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const Run found = run({u"fingerprint"_s, path});
+    ASSERT_EQ(found.code, 0) << found.err.toStdString();
+    const auto expected = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 163840);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(found.out, *expected + u'\n');
+
+    const Run shorter = run({u"fingerprint"_s, u"--bytes"_s, u"1000"_s, path});
+    EXPECT_EQ(shorter.code, 0);
+    EXPECT_EQ(shorter.out.trimmed(), *YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 1000));
+
+    // An "mp3" without any audio frame has no fingerprint.
+    QFile text(dir.filePath(u"notes.mp3"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.close();
+    const Run none = run({u"fingerprint"_s, text.fileName()});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_EQ(run({u"fingerprint"_s, dir.filePath(u"missing.flac"_s)}).code, 1);
+}
+
+TEST_F(CliTest, NormalizeAndMatch)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {u"1"_s, u"Love+Song+(Acoustic+Ver.)"_s},
+        {u"4"_s, u"Love+Song+"_s},
+        {u"12"_s, u"Love Song "_s},
+    };
+    for (const auto& [options, expected] : cases) {
+        const Run r = run({u"normalize"_s, u"--options"_s, options, u"Love Song (Acoustic Ver.)"_s});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, expected + u'\n') << options.toStdString();
+    }
+
+    const QStringList song = {u"match"_s, u"--title"_s, u"Afterglow"_s, u"--artist"_s, u"The Marlows"_s};
+    const Run accepted = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
+    EXPECT_EQ(accepted.code, 0);
+    EXPECT_EQ(accepted.out, u"82\n"_s);
+    const Run rejected = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Someone Else"_s});
+    EXPECT_EQ(rejected.code, 0);
+    EXPECT_EQ(rejected.out, u"0\n"_s);
+    const Run album = run({u"match"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s, u"--album"_s, u"Hush!"_s,
+                           u"--candidate-album"_s, u"Hush!"_s, u"--candidate-artist"_s, u"The Marlows"_s});
+    EXPECT_EQ(album.out, u"82\n"_s);
+}
+
+TEST_F(CliTest, SyncedAsLrcAndJson)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    const Run lrc = run({u"synced"_s, path});
+    ASSERT_EQ(lrc.code, 0) << lrc.err.toStdString();
+    EXPECT_EQ(lrc.out, u"[ti:첫눈]\n[ar:별빛소녀]\n[al:겨울]\n[00:05.00]하나 & 둘\n[01:07.50]셋\n"_s);
+
+    const Run json = run({u"synced"_s, u"--json"_s, path});
+    ASSERT_EQ(json.code, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object.value(u"title"_s).toString(), u"첫눈"_s);
+    const QJsonArray lines = object.value(u"lines"_s).toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_DOUBLE_EQ(lines.at(1).toObject().value(u"time"_s).toDouble(), 67.5);
+    EXPECT_EQ(lines.at(1).toObject().value(u"text"_s).toString(), u"셋"_s);
+}
+
+TEST_F(CliTest, SyncedNotFound)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    // Both services answer, but neither knows the file.
+    FakeHttpAnswer unknown;
+    unknown.body = "<strStatusID>0</strStatusID>";
+    server.on("POST", "/alsongwebservice/service1.asmx", unknown);
+    FakeHttpAnswer gom;
+    gom.body = "<lyrics_reply result=\"1\">";
+    server.on("GET", "/cgi-bin/lyrics.cgi", gom);
+    const Run r = run({u"synced"_s, path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    const QString saved = dir.filePath(u"best.txt"_s);
+    const Run r = run({u"search"_s, u"lyrics"_s, path, u"--save"_s, saved});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(u"Alsong\t1000\t첫눈\t별빛소녀\t겨울\n"_s)) << r.out.toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"하나 & 둘\n셋"_s));
+
+    const Run json = run({u"search"_s, u"lyrics"_s, path, u"--json"_s});
+    ASSERT_EQ(json.code, 0);
+    const QJsonArray candidates = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_FALSE(candidates.isEmpty());
+    EXPECT_EQ(candidates.at(0).toObject().value(u"accuracy"_s).toInt(), 1000);
+    EXPECT_EQ(candidates.at(0).toObject().value(u"lyricsArray"_s).toArray().size(), 6);
+}
+
+TEST_F(CliTest, SearchFindsNothing)
+{
+    const Run lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});
+    EXPECT_EQ(lyrics.code, 1);
+    EXPECT_TRUE(lyrics.out.isEmpty());
+    const Run artwork = run({u"search"_s, u"artwork"_s, u"--title"_s, u"x"_s, u"--artist"_s, u"y"_s, u"--album"_s, u"z"_s});
+    EXPECT_EQ(artwork.code, 1);
+    // Every request went to the local fake, none elsewhere.
+    EXPECT_FALSE(server.requests().isEmpty());
+}
+
+TEST_F(CliTest, WriteLyricsAndArtwork)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const QString textFile = dir.filePath(u"lyrics.txt"_s);
+    {
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(u"첫 줄\n둘째 줄\n"_s.toUtf8());
+    }
+    EXPECT_EQ(run({u"write-lyrics"_s, path, textFile}).code, 0);
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"첫 줄\n둘째 줄\n"_s);
+    EXPECT_EQ(run({u"write-lyrics"_s, path}, u"표준 입력에서"_s.toUtf8()).code, 0);
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"표준 입력에서"_s);
+
+    const QString image = dir.filePath(u"cover.jpg"_s);
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AudioFiles::jpeg(32, 24));
+    }
+    EXPECT_EQ(run({u"write-artwork"_s, path, image}).code, 0);
+    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 1);
+    EXPECT_EQ(run({u"write-artwork"_s, u"--append"_s, path, image}).code, 0);
+    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 2);
+
+    // Failures say why and leave the file alone.
+    QFile::copy(path, dir.filePath(u"before.mp3"_s));
+    const Run notAudio = run({u"write-lyrics"_s, textFile, textFile});
+    EXPECT_EQ(notAudio.code, 1);
+    EXPECT_FALSE(notAudio.err.isEmpty());
+    const Run notImage = run({u"write-artwork"_s, path, textFile});
+    EXPECT_EQ(notImage.code, 1);
+    QFile a(path), b(dir.filePath(u"before.mp3"_s));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(CliTest, NowShowsThePlayersTrack)
+{
+    const Run absent = run({u"now"_s});
+    EXPECT_EQ(absent.code, 1);
+    EXPECT_FALSE(absent.err.isEmpty());
+
+    const QString path = mp3(u"song.mp3"_s);
+    FakeMprisPlayer player(u"yolviclitest"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    track.artist = u"별빛소녀"_s;
+    track.album = u"겨울"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    const Run r = run({u"now"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"제목: 첫눈"_s));
+    EXPECT_TRUE(r.out.contains(u"아티스트: 별빛소녀"_s));
+    EXPECT_TRUE(r.out.contains(u"파일: "_s + path));
+}
+
+} // namespace
