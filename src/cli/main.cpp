@@ -90,9 +90,9 @@ std::shared_ptr<YVSong> songForFile(const QString& path)
 QString lrcTime(float seconds)
 {
     const long hundredths = std::lround(double(seconds) * 100.0);
-    return u"[%1:%2.%3]"_s.arg(hundredths / 6000, 2, 10, u'0')
-        .arg((hundredths / 100) % 60, 2, 10, u'0')
-        .arg(hundredths % 100, 2, 10, u'0');
+    const auto field = [](long value) { return QString::number(value).rightJustified(2, u'0'); };
+    return u"["_s + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.'
+        + field(hundredths % 100) + u']';
 }
 
 // The timed lines of a synced record without its lead-in and sentinel entries.

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int code = -1;
     QString out;
     QString err;
@@ -42,7 +42,7 @@ protected:
         settings.sync();
     }
 
-    Run run(const QStringList& arguments, const QByteArray& input = {})
+    CliRun run(const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -65,6 +65,8 @@ protected:
         spec.title = title;
         spec.artist = artist;
         spec.album = u"겨울"_s;
+        // Long enough that the first half of the file holds the 163840 fingerprinted bytes.
+        spec.seconds = 45;
         const QString path = dir.filePath(name);
         EXPECT_TRUE(AudioFiles::make(path, spec));
         return path;
@@ -91,16 +93,16 @@ protected:
 
 TEST_F(CliTest, HelpVersionAndUsageErrors)
 {
-    const Run help = run({u"--help"_s});
+    const CliRun help = run({u"--help"_s});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains(u"fingerprint"_s));
-    const Run version = run({u"--version"_s});
+    const CliRun version = run({u"--version"_s});
     EXPECT_EQ(version.code, 0);
     EXPECT_TRUE(version.out.startsWith(u"yolvi-cli "_s));
 
     for (const QString& command : {u"fingerprint"_s, u"normalize"_s, u"match"_s, u"synced"_s, u"search"_s,
                                    u"write-lyrics"_s, u"write-artwork"_s, u"now"_s}) {
-        const Run commandHelp = run({command, u"--help"_s});
+        const CliRun commandHelp = run({command, u"--help"_s});
         EXPECT_EQ(commandHelp.code, 0) << command.toStdString();
         EXPECT_TRUE(commandHelp.out.contains(command)) << command.toStdString();
     }
@@ -119,7 +121,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         {u"now"_s, u"--sideways"_s},
     };
     for (const QStringList& words : bad) {
-        const Run r = run(words);
+        const CliRun r = run(words);
         EXPECT_EQ(r.code, 2) << words.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << words.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << words.join(u' ').toStdString();
@@ -129,13 +131,13 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
 TEST_F(CliTest, Fingerprint)
 {
     const QString path = mp3(u"song.mp3"_s);
-    const Run found = run({u"fingerprint"_s, path});
+    const CliRun found = run({u"fingerprint"_s, path});
     ASSERT_EQ(found.code, 0) << found.err.toStdString();
     const auto expected = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 163840);
     ASSERT_TRUE(expected);
     EXPECT_EQ(found.out, *expected + u'\n');
 
-    const Run shorter = run({u"fingerprint"_s, u"--bytes"_s, u"1000"_s, path});
+    const CliRun shorter = run({u"fingerprint"_s, u"--bytes"_s, u"1000"_s, path});
     EXPECT_EQ(shorter.code, 0);
     EXPECT_EQ(shorter.out.trimmed(), *YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 1000));
 
@@ -144,7 +146,7 @@ TEST_F(CliTest, Fingerprint)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write(QByteArray(4096, 'x'));
     text.close();
-    const Run none = run({u"fingerprint"_s, text.fileName()});
+    const CliRun none = run({u"fingerprint"_s, text.fileName()});
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_EQ(run({u"fingerprint"_s, dir.filePath(u"missing.flac"_s)}).code, 1);
@@ -158,19 +160,19 @@ TEST_F(CliTest, NormalizeAndMatch)
         {u"12"_s, u"Love Song "_s},
     };
     for (const auto& [options, expected] : cases) {
-        const Run r = run({u"normalize"_s, u"--options"_s, options, u"Love Song (Acoustic Ver.)"_s});
+        const CliRun r = run({u"normalize"_s, u"--options"_s, options, u"Love Song (Acoustic Ver.)"_s});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, expected + u'\n') << options.toStdString();
     }
 
     const QStringList song = {u"match"_s, u"--title"_s, u"Afterglow"_s, u"--artist"_s, u"The Marlows"_s};
-    const Run accepted = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
+    const CliRun accepted = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
     EXPECT_EQ(accepted.code, 0);
     EXPECT_EQ(accepted.out, u"82\n"_s);
-    const Run rejected = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Someone Else"_s});
+    const CliRun rejected = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Someone Else"_s});
     EXPECT_EQ(rejected.code, 0);
     EXPECT_EQ(rejected.out, u"0\n"_s);
-    const Run album = run({u"match"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s, u"--album"_s, u"Hush!"_s,
+    const CliRun album = run({u"match"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s, u"--album"_s, u"Hush!"_s,
                            u"--candidate-album"_s, u"Hush!"_s, u"--candidate-artist"_s, u"The Marlows"_s});
     EXPECT_EQ(album.out, u"82\n"_s);
 }
@@ -179,11 +181,11 @@ TEST_F(CliTest, SyncedAsLrcAndJson)
 {
     const QString path = mp3(u"song.mp3"_s);
     alsongAnswers();
-    const Run lrc = run({u"synced"_s, path});
+    const CliRun lrc = run({u"synced"_s, path});
     ASSERT_EQ(lrc.code, 0) << lrc.err.toStdString();
     EXPECT_EQ(lrc.out, u"[ti:첫눈]\n[ar:별빛소녀]\n[al:겨울]\n[00:05.00]하나 & 둘\n[01:07.50]셋\n"_s);
 
-    const Run json = run({u"synced"_s, u"--json"_s, path});
+    const CliRun json = run({u"synced"_s, u"--json"_s, path});
     ASSERT_EQ(json.code, 0);
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(object.value(u"title"_s).toString(), u"첫눈"_s);
@@ -203,7 +205,7 @@ TEST_F(CliTest, SyncedNotFound)
     FakeHttpAnswer gom;
     gom.body = "<lyrics_reply result=\"1\">";
     server.on("GET", "/cgi-bin/lyrics.cgi", gom);
-    const Run r = run({u"synced"_s, path});
+    const CliRun r = run({u"synced"_s, path});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
@@ -215,14 +217,14 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
     const QString path = mp3(u"song.mp3"_s);
     alsongAnswers();
     const QString saved = dir.filePath(u"best.txt"_s);
-    const Run r = run({u"search"_s, u"lyrics"_s, path, u"--save"_s, saved});
+    const CliRun r = run({u"search"_s, u"lyrics"_s, path, u"--save"_s, saved});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(u"Alsong\t1000\t첫눈\t별빛소녀\t겨울\n"_s)) << r.out.toStdString();
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"하나 & 둘\n셋"_s));
 
-    const Run json = run({u"search"_s, u"lyrics"_s, path, u"--json"_s});
+    const CliRun json = run({u"search"_s, u"lyrics"_s, path, u"--json"_s});
     ASSERT_EQ(json.code, 0);
     const QJsonArray candidates = QJsonDocument::fromJson(json.out.toUtf8()).array();
     ASSERT_FALSE(candidates.isEmpty());
@@ -232,10 +234,10 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
 
 TEST_F(CliTest, SearchFindsNothing)
 {
-    const Run lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});
+    const CliRun lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});
     EXPECT_EQ(lyrics.code, 1);
     EXPECT_TRUE(lyrics.out.isEmpty());
-    const Run artwork = run({u"search"_s, u"artwork"_s, u"--title"_s, u"x"_s, u"--artist"_s, u"y"_s, u"--album"_s, u"z"_s});
+    const CliRun artwork = run({u"search"_s, u"artwork"_s, u"--title"_s, u"x"_s, u"--artist"_s, u"y"_s, u"--album"_s, u"z"_s});
     EXPECT_EQ(artwork.code, 1);
     // Every request went to the local fake, none elsewhere.
     EXPECT_FALSE(server.requests().isEmpty());
@@ -268,10 +270,10 @@ TEST_F(CliTest, WriteLyricsAndArtwork)
 
     // Failures say why and leave the file alone.
     QFile::copy(path, dir.filePath(u"before.mp3"_s));
-    const Run notAudio = run({u"write-lyrics"_s, textFile, textFile});
+    const CliRun notAudio = run({u"write-lyrics"_s, textFile, textFile});
     EXPECT_EQ(notAudio.code, 1);
     EXPECT_FALSE(notAudio.err.isEmpty());
-    const Run notImage = run({u"write-artwork"_s, path, textFile});
+    const CliRun notImage = run({u"write-artwork"_s, path, textFile});
     EXPECT_EQ(notImage.code, 1);
     QFile a(path), b(dir.filePath(u"before.mp3"_s));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -280,7 +282,7 @@ TEST_F(CliTest, WriteLyricsAndArtwork)
 
 TEST_F(CliTest, NowShowsThePlayersTrack)
 {
-    const Run absent = run({u"now"_s});
+    const CliRun absent = run({u"now"_s});
     EXPECT_EQ(absent.code, 1);
     EXPECT_FALSE(absent.err.isEmpty());
 
@@ -293,7 +295,7 @@ TEST_F(CliTest, NowShowsThePlayersTrack)
     track.album = u"겨울"_s;
     player.setTrack(track);
     player.setPlaybackStatus(u"Playing"_s);
-    const Run r = run({u"now"_s});
+    const CliRun r = run({u"now"_s});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(u"제목: 첫눈"_s));
     EXPECT_TRUE(r.out.contains(u"아티스트: 별빛소녀"_s));
