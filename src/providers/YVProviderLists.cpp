@@ -1,10 +1,14 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "providers/lyrics/YVLyricWikiParser.h"
+#include "providers/lyrics/YVUtamapParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
+        yvProvider<YVLyricWikiParser>(),
+        yvProvider<YVUtamapParser>(),
     };
 }
 
