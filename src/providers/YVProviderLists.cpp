@@ -4,7 +4,9 @@
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/YVLyricWikiParser.h"
 #include "providers/lyrics/YVNaverParser.h"
+#include "providers/lyrics/YVUtamapParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +17,8 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
         yvProvider<YVGomParser>(u"Gom"_s),
         yvProvider<YVNaverParser>(u"Naver"_s),
         yvProvider<YVGasazipParser>(u"Gasazip"_s),
+        yvProvider<YVLyricWikiParser>(u"LyricWiki"_s),
+        yvProvider<YVUtamapParser>(u"Utamap"_s),
     };
 }
 

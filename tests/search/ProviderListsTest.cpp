@@ -60,8 +60,10 @@ protected:
     FakeHttpServer server;
     ScopedService alsong{u"alsong"_s, server.baseUrl()};
     ScopedService gom{u"gom"_s, server.baseUrl()};
-    // The scraping providers of the list ask a site of their own that knows nothing.
+    // The scraping providers of the list ask a site of their own that knows no page.
     FakeHttpServer otherSites;
+    ScopedService lyricwiki{u"lyricwiki"_s, otherSites.baseUrl()};
+    ScopedService utamap{u"utamap"_s, otherSites.baseUrl()};
     ScopedService naverSearch{u"naverSearch"_s, otherSites.baseUrl()};
     ScopedService naverMusic{u"naverMusic"_s, otherSites.baseUrl()};
     ScopedService gasazip{u"gasazip"_s, otherSites.baseUrl()};

@@ -1,0 +1,269 @@
+#include "providers/lyrics/YVLyricWikiParser.h"
+
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "platform/WorkQueue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto searchResultMarker = u"class=\"mw-search-result-title\" title=\""_s;
+const auto needsContentText = u"This page needs content"_s;
+
+// The request time-out; "services/timeoutMs" lets a test shorten it.
+int requestTimeoutMs()
+{
+    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
+    return configured > 0 ? configured : 20000;
+}
+
+// Percent-encodes a piece of an address like Http::encodeUrl, and also escapes every character
+// of `escaped`, so that a value cannot give the address a new shape. None when the text cannot
+// be encoded.
+std::optional<QByteArray> encodeUrlPiece(const QString& text, QStringView escaped)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !escaped.contains(text.at(i)))
+            continue;
+        const QString piece = text.mid(from, i - from);
+        if (!piece.isEmpty()) {
+            const QByteArray encoded = Http::encodeUrl(piece, TextCodec::Encoding::Utf8);
+            if (encoded.isEmpty())
+                return std::nullopt;
+            out += encoded;
+        }
+        if (i < text.size())
+            out += '%' + QByteArray::number(text.at(i).unicode(), 16).toUpper().rightJustified(2, '0');
+        from = i + 1;
+    }
+    return out;
+}
+
+// The page of an address as UTF-8 text; none for a failed request or a body that is not UTF-8.
+std::optional<QString> fetchText(const QByteArray& url)
+{
+    if (url.isEmpty())
+        return std::nullopt;
+    const HttpResponse response = Http::get(url, requestTimeoutMs());
+    if (!response.ok)
+        return std::nullopt;
+    return TextCodec::decode(response.body, TextCodec::Encoding::Utf8);
+}
+
+QString capitalizedWords(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        if (character.size() == 1 && character.at(0).isSpace()) {
+            out += character;
+            wordStart = true;
+        } else {
+            out += wordStart ? character.toUpper() : character.toLower();
+            wordStart = false;
+        }
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<YVResult> YVLyricWikiParser::parse()
+{
+    const std::optional<QString> songName = name();
+    const std::optional<QString> songArtist = artist();
+    if (!songName || !songArtist)
+        return std::nullopt;
+
+    if (std::optional<YVResult> direct = getLyricWikiLyrics(std::nullopt)) {
+        if (checkValidationOfSearchResult(*direct) != 0)
+            return direct;
+    }
+
+    const QStringList queries = queryList(*songName, *songArtist, albumArtist().value_or(QString()));
+    for (qsizetype i = 1; i < queries.size(); ++i) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (queries.at(i) == queries.at(i - 1))
+            continue;
+        if (std::optional<YVResult> found = getLyricWikiLyrics(queries.at(i))) {
+            if (checkValidationOfSearchResult(*found) != 0)
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query) const
+{
+    if (query && query->isEmpty())
+        return std::nullopt;
+    const QString base = Settings::service(u"lyricwiki"_s);
+
+    if (query) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        const std::optional<QString> page = fetchText(searchUrl(base, *query));
+        if (!page)
+            return std::nullopt;
+        const std::optional<QString> pageName = searchHitPageName(*page);
+        if (!pageName)
+            return std::nullopt;
+        const auto parts = splitPageName(*pageName);
+        if (!parts)
+            return std::nullopt;
+        return fetchPage(*pageName, parts->first, parts->second);
+    }
+
+    const std::optional<QString> songName = name();
+    const std::optional<QString> songArtist = artist();
+    if (!songName || !songArtist)
+        return std::nullopt;
+    return fetchPage(pageNameFor(*songArtist, *songName), *songArtist, *songName);
+}
+
+std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle) const
+{
+    QString wikiName = pageName;
+    wikiName.replace(u' ', u'_');
+    const QString base = Settings::service(u"lyricwiki"_s);
+
+    if (WorkQueue::isCancelled())
+        return std::nullopt;
+    std::optional<QString> page = fetchText(pageUrl(base, u"/Gracenote:"_s, wikiName));
+    if (!page)
+        return std::nullopt;
+    if (needsContent(*page)) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        page = fetchText(pageUrl(base, u"/"_s, wikiName));
+        if (!page || needsContent(*page))
+            return std::nullopt;
+    }
+
+    const std::optional<QString> lyrics = lyricsFromPage(*page);
+    if (!lyrics)
+        return std::nullopt;
+    YVResult record;
+    record.artist = pageArtist;
+    record.name = pageTitle;
+    record.lyricsString = *lyrics;
+    return record;
+}
+
+QStringList YVLyricWikiParser::queryList(const QString& songName, const QString& songArtist, const QString& songAlbumArtist)
+{
+    const auto n = [](const QString& text, int options) {
+        return makeStringAppropriateForSearch(text, options).value_or(QString());
+    };
+    const auto pair = [&n](const QString& first, const QString& second, int options) {
+        return n(first, options) + u'+' + n(second, options);
+    };
+
+    QStringList queries { QString() };
+    for (int options : { 1, 2, 4 })
+        queries << pair(songName, songArtist, options);
+    if (!songAlbumArtist.isEmpty()) {
+        for (int options : { 1, 2, 4 })
+            queries << pair(songName, songAlbumArtist, options);
+    }
+    for (int options : { 1, 2, 4 })
+        queries << n(songName, options);
+    return queries;
+}
+
+QString YVLyricWikiParser::pageNameFor(const QString& pageArtist, const QString& title)
+{
+    return capitalizedWords(pageArtist) + u':' + capitalizedWords(title);
+}
+
+std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
+{
+    if (page.contains(u"no results matching"_s))
+        return std::nullopt;
+    const qsizetype marker = page.indexOf(searchResultMarker);
+    if (marker < 0)
+        return std::nullopt;
+    const qsizetype start = marker + searchResultMarker.size();
+    const qsizetype end = page.indexOf(u"\">"_s, start);
+    if (end < 0 || end == start)
+        return std::nullopt;
+    return page.mid(start, end - start);
+}
+
+std::optional<std::pair<QString, QString>> YVLyricWikiParser::splitPageName(const QString& pageName)
+{
+    const qsizetype first = pageName.indexOf(u':');
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = pageName.indexOf(u':', first + 1);
+    const QString title = second < 0 ? pageName.mid(first + 1) : pageName.mid(first + 1, second - first - 1);
+    return std::pair { pageName.left(first), title };
+}
+
+bool YVLyricWikiParser::needsContent(const QString& page)
+{
+    return page.contains(needsContentText);
+}
+
+std::optional<QString> YVLyricWikiParser::lyricsFromPage(const QString& page)
+{
+    if (page.isEmpty())
+        return std::nullopt;
+    const QString boxMarker = u"<div class='lyricbox'>"_s;
+    const qsizetype box = page.indexOf(boxMarker);
+    if (box < 0)
+        return std::nullopt;
+    // Whatever stands between the box and its first character reference (adverts, scripts) is
+    // not part of the lyrics.
+    const qsizetype start = page.indexOf(u"&#"_s, box + boxMarker.size());
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype end = page.indexOf(u"</p>"_s, start);
+    if (end < 0 || end == start)
+        return std::nullopt;
+
+    QString lyrics = page.mid(start, end - start);
+    const qsizetype comment = lyrics.indexOf(u"<!--"_s);
+    if (comment >= 0)
+        lyrics.truncate(comment);
+    lyrics.replace(u"<br />"_s, u"\n"_s);
+    for (const QString& tag : { u"<ruby>"_s, u"<rb>"_s, u"</rb>"_s, u"<rp>"_s, u"</rp>"_s, u"<rt>"_s, u"</rt>"_s, u"</ruby>"_s })
+        lyrics.remove(tag);
+    return replaceDecimalUnicodeWithString(lyrics);
+}
+
+QByteArray YVLyricWikiParser::pageUrl(const QString& base, const QString& prefix, const QString& pageName)
+{
+    // A page name comes from the song's tags or from a search page of the site. It may hold "/"
+    // (AC/DC) but must not climb out of the wiki with "." or ".." segments, and a "?" in it is
+    // part of the name, not the start of a query.
+    const QStringList segments = pageName.split(u'/');
+    for (qsizetype i = prefix == u"/"_s ? 0 : 1; i < segments.size(); ++i) {
+        if (segments.at(i) == u"."_s || segments.at(i) == u".."_s)
+            return {};
+    }
+    const QByteArray head = Http::encodeUrl(base + prefix, TextCodec::Encoding::Utf8);
+    const std::optional<QByteArray> name = encodeUrlPiece(pageName, u"?");
+    if (head.isEmpty() || !name)
+        return {};
+    return head + *name;
+}
+
+QByteArray YVLyricWikiParser::searchUrl(const QString& base, const QString& query)
+{
+    // The words of a query are joined by "+"; an "&" of a title must not end the search key.
+    const QByteArray head = Http::encodeUrl(base + u"/index.php?search="_s, TextCodec::Encoding::Utf8);
+    const std::optional<QByteArray> word = encodeUrlPiece(query, u"&");
+    if (head.isEmpty() || !word)
+        return {};
+    return head + *word;
+}
