@@ -25,6 +25,14 @@ class YVParallelSearch {
 public:
     static constexpr int maxConcurrent = 5;
 
+    // True when the list holds at least one candidate afterwards. A list that already holds
+    // candidates is left as it is and no provider is asked. A null list (a record made with the
+    // plain constructor) still runs every provider, keeps nothing and gives false.
     static bool search(const std::shared_ptr<YVSong>& song, const YVResultListPtr& list,
                        const QList<YVProviderFactory>& providers);
+
+    // A shared owner of the song for the providers' tasks, which may outlive a cancelled search:
+    // the song itself when a shared_ptr owns it, else a new record with a copy of its fields
+    // (without candidate lists, which providers never touch).
+    static std::shared_ptr<YVSong> sharedSong(YVSong& song);
 };
