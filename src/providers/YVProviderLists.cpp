@@ -1,6 +1,8 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/YVCoverholicParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
@@ -11,6 +13,8 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 QList<YVProviderFactory> YVProviderLists::artworkProviders()
 {
     return {
+        yvProvider<YVBugsParser>(),
+        yvProvider<YVCoverholicParser>(),
     };
 }
 
