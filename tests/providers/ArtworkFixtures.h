@@ -8,13 +8,15 @@
 #include <QImage>
 #include <QList>
 #include <QPair>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
 #include "core/YVSong.h"
-#include "providers/artwork/YVArtworkFetch.h"
+#include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 
 namespace artworktest {
@@ -103,18 +105,35 @@ inline FakeHttpAnswer reply(int status, const QByteArray& body, const QByteArray
     return answer;
 }
 
+// The settings of the test in a file of its own: test programs run side by side, and each
+// points the services at its own fakes. Constructed before any ScopedService of the test.
+class ScopedConfig {
+public:
+    ScopedConfig()
+        : previous_(qgetenv("YOLVI_CONFIG"))
+    {
+        qputenv("YOLVI_CONFIG", QFile::encodeName(dir_.filePath(QStringLiteral("yolvi.conf"))));
+        Settings::reload();
+    }
+    ~ScopedConfig()
+    {
+        qputenv("YOLVI_CONFIG", previous_);
+        Settings::reload();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
 // Shortens the providers' request time-out for the life of the object.
 class ScopedTimeout {
 public:
-    explicit ScopedTimeout(int milliseconds)
-        : previous_(YVArtworkFetch::timeoutMs())
-    {
-        YVArtworkFetch::setTimeoutMs(milliseconds);
-    }
-    ~ScopedTimeout() { YVArtworkFetch::setTimeoutMs(previous_); }
+    explicit ScopedTimeout(int milliseconds) { Settings::setValue(key(), milliseconds); }
+    ~ScopedTimeout() { Settings::remove(key()); }
 
 private:
-    int previous_;
+    static QString key() { return QStringLiteral("services/timeoutMs"); }
 };
 
 // Answers that must all end in nothing when they come back for a cover.

@@ -1,16 +1,16 @@
 #include "providers/artwork/YVArtworkFetch.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::atomic<int> requestTimeoutMs{20000};
+constexpr int defaultTimeoutMs = 20000;
 
 bool isUnreserved(QChar c)
 {
@@ -139,10 +139,6 @@ bool YVArtworkFetch::isCompleteJpeg(const QByteArray& bytes)
 
 int YVArtworkFetch::timeoutMs()
 {
-    return requestTimeoutMs.load();
-}
-
-void YVArtworkFetch::setTimeoutMs(int milliseconds)
-{
-    requestTimeoutMs.store(milliseconds);
+    const int configured = Settings::value(u"services/timeoutMs"_s, defaultTimeoutMs).toInt();
+    return configured > 0 ? configured : defaultTimeoutMs;
 }

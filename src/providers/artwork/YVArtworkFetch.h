@@ -37,7 +37,7 @@ public:
     // broke off is caught here.
     static bool isCompleteJpeg(const QByteArray& bytes);
 
-    // Time-out of every request, 20 s; tests shorten it.
+    // Time-out of every request: 20 s, or the setting "services/timeoutMs" (the one knob that
+    // shortens every provider's requests, for tests).
     static int timeoutMs();
-    static void setTimeoutMs(int milliseconds);
 };
