@@ -2,6 +2,10 @@
 
 #include "ArtworkFixtures.h"
 #include "core/iTunesTrack.h"
+#include "platform/WorkQueue.h"
+#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/YVCoverholicParser.h"
+#include "providers/artwork/YVManiaDBParser.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
@@ -105,6 +109,21 @@ TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)
     EXPECT_TRUE(song->parsedAlbumDictsArray()->isEmpty());
     EXPECT_FALSE(bugs.requests().isEmpty());
     EXPECT_FALSE(coverholic.requests().isEmpty());
+}
+
+TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
+{
+    ASSERT_TRUE(song);
+    serveBoth();
+    FakeHttpServer maniadb;
+    ScopedService maniadbApi{u"maniadbApi"_s, maniadb.baseUrl()};
+    WorkQueue::setCurrentThreadCancelled(true);
+    const bool anything = YVBugsParser(song).parse() || YVCoverholicParser(song).parse() || YVManiaDBParser(song).parse();
+    WorkQueue::setCurrentThreadCancelled(false);
+    EXPECT_FALSE(anything);
+    EXPECT_TRUE(bugs.requests().isEmpty());
+    EXPECT_TRUE(coverholic.requests().isEmpty());
+    EXPECT_TRUE(maniadb.requests().isEmpty());
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "ArtworkFixtures.h"
 #include "platform/Settings.h"
+#include "platform/SystemLog.h"
 #include "providers/artwork/YVManiaDBParser.h"
 
 using namespace Qt::StringLiterals;
@@ -110,8 +111,13 @@ TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"654321"_s, u"123456"_s, u"777777"_s}), "text/xml"));
     serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
     images.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(70, 60), "image/jpeg"));
+    QStringList logged;
+    SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
 
     const std::optional<YVResult> record = YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+
+    SystemLog::setSink({});
+    EXPECT_FALSE(logged.join(u'\n').contains(apiKey));
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->maniaDBID, u"123456"_s);
