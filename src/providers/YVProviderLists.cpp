@@ -3,10 +3,14 @@
 #include "core/YVSong.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
+#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/YVGomParser.h"
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
+        yvProvider<YVAlsongParser>(),
+        yvProvider<YVGomParser>(),
     };
 }
 

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/YVSong.h"
+#include "support/AudioFiles.h"
+#include "support/FakeHttpServer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A player track with fixed tags and a file.
+class FixedTrack : public iTunesTrack, public std::enable_shared_from_this<FixedTrack> {
+public:
+    explicit FixedTrack(QUrl file)
+        : file_(std::move(file))
+    {
+    }
+    std::optional<QString> persistentID() override { return u"track-1"_s; }
+    std::optional<QString> name() override { return u"Afterglow"_s; }
+    std::optional<QString> album() override { return u"Hush!"_s; }
+    std::optional<QString> artist() override { return u"The Marlows"_s; }
+    std::optional<QString> albumArtist() override { return std::nullopt; }
+    std::optional<QString> lyrics() override { return std::nullopt; }
+    bool setLyrics(const QString&) override { return false; }
+    std::optional<int> artworkCount() override { return 0; }
+    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
+    bool setArtworkData(int, const QImage&) override { return false; }
+    std::shared_ptr<iTunesTrack> get() override { return shared_from_this(); }
+    std::optional<QUrl> location() override { return file_; }
+
+private:
+    QUrl file_;
+};
+
+const QByteArray alsongAnswer =
+    "<soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
+    "<strStatusID>1</strStatusID><strTitle>Afterglow</strTitle><strArtist>The Marlows</strArtist>"
+    "<strAlbum>Hush!</strAlbum><strLyric>[00:01.00]first line&lt;br&gt;[00:02.50]second line</strLyric>"
+    "</GetLyric5Result></GetLyric5Response></soap:Body></soap:Envelope>";
+
+// The record's own lyrics search runs the providers of its list against local services.
+class LyricsSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = QDir(dir.path()).filePath(u"song.mp3"_s);
+        AudioSpec spec;
+        spec.seconds = 60;  // long enough for both fingerprints
+        ASSERT_TRUE(AudioFiles::make(path, spec));
+        song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(QUrl::fromLocalFile(path)));
+        ASSERT_TRUE(song);
+        ASSERT_TRUE(song->parsedLyricsDictsArray());
+    }
+
+    QTemporaryDir dir;
+    FakeHttpServer server;
+    ScopedService alsong{u"alsong"_s, server.baseUrl()};
+    ScopedService gom{u"gom"_s, server.baseUrl()};
+    std::shared_ptr<YVSong> song;
+};
+
+TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
+{
+    FakeHttpAnswer answer;
+    answer.body = alsongAnswer;
+    answer.contentType = "application/soap+xml";
+    server.on("POST", "/alsongwebservice/service1.asmx", answer);
+
+    EXPECT_TRUE(song->searchLyricsWithQueue());
+    const QList<YVResult> candidates = song->parsedLyricsDictsArray()->items();
+    ASSERT_EQ(candidates.size(), 1);
+    EXPECT_EQ(candidates[0].accuracy, 1000);
+    EXPECT_EQ(candidates[0].name, u"Afterglow"_s);
+    QList<QByteArray> paths;
+    for (const FakeHttpRequest& request : server.requests())
+        paths.append(request.path);
+    EXPECT_TRUE(paths.contains("/alsongwebservice/service1.asmx"));
+    EXPECT_TRUE(paths.contains("/cgi-bin/lyrics.cgi"));
+
+    // The kept candidate stands: nobody is asked again.
+    server.clearRequests();
+    EXPECT_TRUE(song->searchLyricsWithQueue());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(song->parsedLyricsDictsArray()->count(), 1);
+}
+
+TEST_F(LyricsSearch, NoAnswerAnywhereReportsFalse)
+{
+    EXPECT_FALSE(song->searchLyricsWithQueue());
+    EXPECT_TRUE(song->parsedLyricsDictsArray()->isEmpty());
+    EXPECT_EQ(server.requests().size(), 2);
+    // No artwork provider is listed yet: the artwork search keeps nothing.
+    EXPECT_FALSE(song->searchAlbumWithQueue());
+}
+
+} // namespace
