@@ -101,7 +101,9 @@ Tagged open(const QString& path, Kind kind, bool readOnly)
     case Kind::None:
         return {};
     }
-    if (!tagged.file->isValid())
+    // TagLib takes any bytes for MPEG; only a file with audio frames counts as audio.
+    const TagLib::AudioProperties* audio = tagged.file->audioProperties();
+    if (!tagged.file->isValid() || !audio || audio->sampleRate() <= 0)
         return {};
     return tagged;
 }
