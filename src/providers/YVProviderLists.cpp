@@ -1,6 +1,8 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/YVCoverholicParser.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
@@ -25,6 +27,8 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 QList<YVProviderFactory> YVProviderLists::artworkProviders()
 {
     return {
+        yvProvider<YVBugsParser>(),
+        yvProvider<YVCoverholicParser>(),
     };
 }
 

@@ -1,0 +1,139 @@
+#include "providers/artwork/YVCoverholicParser.h"
+
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "platform/WorkQueue.h"
+#include "providers/artwork/YVArtworkFetch.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString coverMarker = u"<td class=\"rst_img\">"_s;
+const QString linkMarker = u"<a id=\"thumb1\" href=\""_s;
+const QString textMarker = u"<td class=\"rst_txt\"><p>"_s;
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// Piece 0 of (piece 1 of text split at start) split at end.
+std::optional<QString> cut(const QString& text, const QString& start, const QString& end)
+{
+    const std::optional<QString> after = YVArtworkFetch::piece(text, start, 1);
+    return after ? nonEmpty(YVArtworkFetch::piece(*after, end, 0)) : std::nullopt;
+}
+
+bool startsWithHttpScheme(const QString& link)
+{
+    for (const QString& scheme : {u"http://"_s, u"https://"_s}) {
+        if (link.startsWith(scheme, Qt::CaseInsensitive)) {
+            const QString rest = link.mid(scheme.size());
+            return !rest.isEmpty() && !rest.startsWith(u'/') && !rest.startsWith(u'\\');
+        }
+    }
+    return false;
+}
+}
+
+QStringList YVCoverholicParser::queryList() const
+{
+    const std::optional<QString> theAlbum = album();
+    QStringList queries{QString()};
+    for (int options : {1, 2, 4})
+        queries.append(makeStringAppropriateForSearch(theAlbum.value_or(QString()), options).value_or(QString()));
+    return queries;
+}
+
+std::optional<YVResult> YVCoverholicParser::parse()
+{
+    if (!name() || !artist())
+        return std::nullopt;
+    const QStringList queries = queryList();
+    for (qsizetype i = 1; i < queries.size(); ++i) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (queries[i] == queries[i - 1])
+            continue;
+        if (std::optional<YVResult> record = getCoverholicAlbum(queries[i]))
+            return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::optional<QString>& query)
+{
+    if (!query || query->isEmpty() || WorkQueue::isCancelled())
+        return std::nullopt;
+    const std::optional<QString> page = YVArtworkFetch::getText(searchAddress(*query));
+    if (!page)
+        return std::nullopt;
+    const QString site = Settings::service(u"coverholic"_s);
+    for (YVResult& record : coverEntries(*page)) {
+        if (checkValidationOfSearchResult(record) == 0)
+            continue;
+        // The first accepted cover decides: a failure from here on gives nothing.
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
+        if (!address)
+            return std::nullopt;
+        const std::optional<QImage> cover = YVArtworkFetch::getCover(*address);
+        if (!cover)
+            return std::nullopt;
+        record.artwork = cover;
+        return record;
+    }
+    return std::nullopt;
+}
+
+QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
+{
+    QList<YVResult> entries;
+    if (page.contains(u"No covers found"_s) || !page.contains(coverMarker))
+        return entries;
+    const QStringList pieces = page.split(coverMarker);
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QString& entry = pieces[i];
+        const std::optional<QString> link = cut(entry, linkMarker, u"\""_s);
+        // A link that would be fetched with another scheme, or not at all, counts as missing.
+        if (!link || !imageAddress(*link, QString()))
+            continue;
+        const std::optional<QString> title = cut(entry, textMarker, u"</p>"_s);
+        if (!title)
+            continue;
+        const std::optional<QString> cell = YVArtworkFetch::piece(entry, textMarker, 1);
+        const std::optional<QString> artistName = cell ? cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
+        if (!artistName)
+            continue;
+        YVResult record;
+        record.coverholicID = *link;
+        record.album = YVArtworkFetch::replaceEntities(*title);
+        record.artist = YVArtworkFetch::replaceEntities(*artistName);
+        entries.append(record);
+    }
+    return entries;
+}
+
+std::optional<QByteArray> YVCoverholicParser::imageAddress(const QString& link, const QString& siteAddress)
+{
+    if (link.isEmpty())
+        return std::nullopt;
+    for (QChar c : link) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    if (link.startsWith(u'/'))
+        return (siteAddress + u'/' + link).toUtf8();
+    if (startsWithHttpScheme(link))
+        return link.toUtf8();
+    return std::nullopt;
+}
+
+QByteArray YVCoverholicParser::searchAddress(const QString& query)
+{
+    return Http::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
+        + YVArtworkFetch::queryValue(query);
+}

@@ -1,0 +1,161 @@
+#include "providers/artwork/YVManiaDBParser.h"
+
+#include <algorithm>
+
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "platform/WorkQueue.h"
+#include "providers/artwork/YVArtworkFetch.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::optional<QString> cut(const QString& text, const QString& start, const QString& end)
+{
+    const std::optional<QString> after = YVArtworkFetch::piece(text, start, 1);
+    if (!after)
+        return std::nullopt;
+    std::optional<QString> value = YVArtworkFetch::piece(*after, end, 0);
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+QByteArray interfaceAddress(const QString& path)
+{
+    return Http::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
+        + YVArtworkFetch::queryValue(Settings::key(u"maniadb"_s));
+}
+}
+
+std::optional<YVResult> YVManiaDBParser::parse()
+{
+    if (!name() || !artist())
+        return std::nullopt;
+    for (int type = 0; type < requestTypeCount; ++type) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (std::optional<YVResult> record = getManiaDBAlbum(type))
+            return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> YVManiaDBParser::searchAddress(int type) const
+{
+    if (type < 0 || type >= requestTypeCount)
+        return std::nullopt;
+    // Types 0-5 search albums, 6-11 songs; within each half, options 1, 2, 4 with the artist,
+    // then the same three without it.
+    static constexpr int optionsOf[3] = {1, 2, 4};
+    const bool bySong = type >= 6;
+    const bool withArtist = type % 6 < 3;
+    const int options = optionsOf[type % 3];
+    const std::optional<QString> subject = bySong ? name() : album();
+    QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
+        + (bySong ? "song" : "album") + "&query="
+        + YVArtworkFetch::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
+    if (withArtist) {
+        address += "&option2=artist&query2="
+            + YVArtworkFetch::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
+    }
+    return address;
+}
+
+QByteArray YVManiaDBParser::detailsAddress(const QString& albumId)
+{
+    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + YVArtworkFetch::queryValue(albumId);
+}
+
+std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
+{
+    const std::optional<QByteArray> address = searchAddress(type);
+    if (!address || WorkQueue::isCancelled())
+        return std::nullopt;
+    const std::optional<QString> answer = YVArtworkFetch::getText(*address);
+    if (!answer)
+        return std::nullopt;
+    const std::optional<qint64> count = total(*answer);
+    if (!count || *count == 0)
+        return std::nullopt;
+    for (const QString& id : itemIds(*answer)) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        const std::optional<QString> details = YVArtworkFetch::getText(detailsAddress(id));
+        if (!details)
+            return std::nullopt;
+        const std::optional<QPair<QString, QString>> titleAndArtist = albumDetails(*details);
+        if (!titleAndArtist)
+            continue;
+        YVResult record;
+        record.maniaDBID = id;
+        record.album = titleAndArtist->first;
+        record.artist = titleAndArtist->second;
+        if (checkValidationOfSearchResult(record) == 0)
+            continue;
+        // The first accepted album decides: a failure from here on gives nothing.
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        const std::optional<QString> path = imagePath(id);
+        if (!path)
+            return std::nullopt;
+        const std::optional<QImage> cover
+            = YVArtworkFetch::getCover((Settings::service(u"maniadbImage"_s) + *path).toUtf8());
+        if (!cover)
+            return std::nullopt;
+        record.artwork = cover;
+        return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> YVManiaDBParser::total(const QString& answer)
+{
+    const std::optional<QString> text = YVArtworkFetch::piece(answer, u"<total>"_s, 1);
+    if (!text)
+        return std::nullopt;
+    const QString number = YVArtworkFetch::piece(*text, u"</total>"_s, 0)->trimmed();
+    // Read like a plain decimal reader: an optional sign and the leading digits, saturating.
+    const bool negative = number.startsWith(u'-');
+    qsizetype at = (negative || number.startsWith(u'+')) ? 1 : 0;
+    const qsizetype digitsStart = at;
+    qint64 value = 0;
+    for (; at < number.size() && number[at] >= u'0' && number[at] <= u'9'; ++at)
+        value = std::min<qint64>(value * 10 + (number[at].unicode() - u'0'), qint64(1) << 53);
+    if (at == digitsStart)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+QStringList YVManiaDBParser::itemIds(const QString& answer)
+{
+    QStringList ids;
+    const QStringList items = answer.split(u"<item id=\""_s);
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const QString id = *YVArtworkFetch::piece(items[i], u"\">"_s, 0);
+        // The id goes into the details query and the image path; one that would change either
+        // beyond its own place is passed over like a missing one.
+        if (YVArtworkFetch::isPathSafeId(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+std::optional<QPair<QString, QString>> YVManiaDBParser::albumDetails(const QString& details)
+{
+    const std::optional<QString> shortTitle
+        = cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
+    if (!shortTitle)
+        return std::nullopt;
+    const std::optional<QString> artistName = cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);
+    if (!artistName)
+        return std::nullopt;
+    return QPair<QString, QString>(*shortTitle, *artistName);
+}
+
+std::optional<QString> YVManiaDBParser::imagePath(const QString& id)
+{
+    if (id.size() < 3)
+        return std::nullopt;
+    return u"/images/album/"_s + id.left(3) + u'/' + id + u"_1_f.jpg"_s;
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "ArtworkFixtures.h"
+#include "core/iTunesTrack.h"
+#include "platform/WorkQueue.h"
+#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/YVCoverholicParser.h"
+#include "providers/artwork/YVManiaDBParser.h"
+
+using namespace Qt::StringLiterals;
+using namespace artworktest;
+
+namespace {
+
+// A player track with fixed tags, so that the song record gets its candidate lists.
+class FixedTrack : public iTunesTrack {
+public:
+    std::optional<QString> persistentID() override { return u"track-1"_s; }
+    std::optional<QString> name() override { return u"Quiet Water"_s; }
+    std::optional<QString> album() override { return u"Hush!"_s; }
+    std::optional<QString> artist() override { return u"The Marlows"_s; }
+    std::optional<QString> albumArtist() override { return std::nullopt; }
+    std::optional<QString> lyrics() override { return std::nullopt; }
+    bool setLyrics(const QString&) override { return false; }
+    std::optional<int> artworkCount() override { return 0; }
+    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
+    bool setArtworkData(int, const QImage&) override { return false; }
+    std::shared_ptr<iTunesTrack> get() override { return nullptr; }
+    std::optional<QUrl> location() override { return std::nullopt; }
+};
+
+const QString musicSite = u"http://music.bugs.test"_s;
+
+class ArtworkSearchTest : public ::testing::Test {
+protected:
+    ScopedConfig config;
+    FakeHttpServer bugs;
+    FakeHttpServer coverholic;
+    ScopedService bugsSearch{u"bugsSearch"_s, bugs.baseUrl()};
+    ScopedService bugsMusic{u"bugsMusic"_s, musicSite};
+    ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
+    ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
+    ScopedTimeout timeout{testTimeoutMs};
+    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>());
+
+    // Bugs lists a looser match (the title without its "!"); Coverholic the exact one, and it
+    // answers last, so only the sort puts it first.
+    void serveBoth()
+    {
+        bugs.on("GET", "/album",
+                reply(200, (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                            + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
+                              "<a class=\"artistname\">The Marlows</a>"_s)
+                               .toUtf8()));
+        bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, jpeg(20, 20), "image/jpeg"));
+        coverholic.on("GET", "/",
+                      reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                 "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+        FakeHttpAnswer late = reply(200, jpeg(30, 30), "image/jpeg");
+        late.delayMs = 400;
+        coverholic.on("GET", "//c/1.jpg", late);
+    }
+};
+
+TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
+{
+    ASSERT_TRUE(song);
+    serveBoth();
+
+    EXPECT_TRUE(song->searchAlbumWithQueue());
+
+    const QList<YVResult> candidates = song->parsedAlbumDictsArray()->items();
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0].coverholicID, u"/c/1.jpg"_s);
+    EXPECT_EQ(candidates[0].artwork->size(), QSize(30, 30));
+    EXPECT_EQ(candidates[1].bugsID, u"12345678"_s);
+    EXPECT_EQ(candidates[1].artwork->size(), QSize(20, 20));
+    EXPECT_GT(candidates[0].accuracy.value_or(0), candidates[1].accuracy.value_or(0));
+    EXPECT_GE(candidates[1].accuracy.value_or(0), 70);
+
+    // A second search keeps what was found and asks nobody.
+    bugs.clearRequests();
+    coverholic.clearRequests();
+    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_EQ(song->parsedAlbumDictsArray()->count(), 2);
+    EXPECT_TRUE(bugs.requests().isEmpty());
+    EXPECT_TRUE(coverholic.requests().isEmpty());
+}
+
+TEST_F(ArtworkSearchTest, OneProviderFailingLeavesTheOther)
+{
+    ASSERT_TRUE(song);
+    serveBoth();
+    bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, truncatedJpeg(), "image/jpeg"));
+
+    EXPECT_TRUE(song->searchAlbumWithQueue());
+    const QList<YVResult> candidates = song->parsedAlbumDictsArray()->items();
+    ASSERT_EQ(candidates.size(), 1);
+    EXPECT_TRUE(candidates[0].coverholicID);
+}
+
+TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)
+{
+    ASSERT_TRUE(song);
+    bugs.on("GET", "/album", reply(500, "oops"));
+    coverholic.on("GET", "/", reply(200, "No covers found"));
+
+    EXPECT_FALSE(song->searchAlbumWithQueue());
+    EXPECT_TRUE(song->parsedAlbumDictsArray()->isEmpty());
+    EXPECT_FALSE(bugs.requests().isEmpty());
+    EXPECT_FALSE(coverholic.requests().isEmpty());
+}
+
+TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
+{
+    ASSERT_TRUE(song);
+    serveBoth();
+    FakeHttpServer maniadb;
+    ScopedService maniadbApi{u"maniadbApi"_s, maniadb.baseUrl()};
+    WorkQueue::setCurrentThreadCancelled(true);
+    const bool anything = YVBugsParser(song).parse() || YVCoverholicParser(song).parse() || YVManiaDBParser(song).parse();
+    WorkQueue::setCurrentThreadCancelled(false);
+    EXPECT_FALSE(anything);
+    EXPECT_TRUE(bugs.requests().isEmpty());
+    EXPECT_TRUE(coverholic.requests().isEmpty());
+    EXPECT_TRUE(maniadb.requests().isEmpty());
+}
+
+}

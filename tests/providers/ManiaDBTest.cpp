@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "ArtworkFixtures.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+#include "providers/artwork/YVManiaDBParser.h"
+
+using namespace Qt::StringLiterals;
+using namespace artworktest;
+
+namespace {
+
+const QString apiKey = u"0123456789abcdef0123"_s;
+
+QByteArray searchAnswer(const QStringList& ids, std::optional<int> total = std::nullopt)
+{
+    QString items;
+    for (const QString& id : ids)
+        items += u"<item id=\""_s + id + u"\"><title><![CDATA[x]]></title></item>"_s;
+    return (u"<?xml version=\"1.0\"?><rss><channel><total>"_s + QString::number(total.value_or(int(ids.size())))
+            + u"</total>"_s + items + u"</channel></rss>"_s)
+        .toUtf8();
+}
+
+QByteArray details(const QString& shortTitle, const QString& artist)
+{
+    return (u"<?xml version=\"1.0\"?><rss><item><title><![CDATA[Long title]]></title><maniadb:shorttitle><![CDATA["_s
+            + shortTitle + u"]]></maniadb:shorttitle><maniadb:artist><name><![CDATA["_s + artist
+            + u"]]></name></maniadb:artist><maniadb:artist><name><![CDATA[Second]]></name></maniadb:artist></item></rss>"_s)
+        .toUtf8();
+}
+
+class ManiaDBTest : public ::testing::Test {
+protected:
+    ScopedConfig config;
+    FakeHttpServer api;
+    FakeHttpServer images;
+    ScopedService apiService{u"maniadbApi"_s, api.baseUrl()};
+    ScopedService imageService{u"maniadbImage"_s, images.baseUrl()};
+    ScopedTimeout timeout{testTimeoutMs};
+
+    void SetUp() override { Settings::setValue(u"keys/maniadb"_s, apiKey); }
+    void TearDown() override { Settings::remove(u"keys/maniadb"_s); }
+
+    // Details answers by album id; unknown ids get another artist's album.
+    void serveDetails(const QMap<QString, QByteArray>& byId)
+    {
+        api.onRequest("GET", "/api/album.asp", [byId](const FakeHttpRequest& request) {
+            const QString id = queryValue(request, "a").value_or(QString());
+            return reply(200, byId.value(id, details(u"Other"_s, u"Someone Else"_s)), "text/xml");
+        });
+    }
+    QList<FakeHttpRequest> searches() const { return requestsTo(api, "/api/search.asp"); }
+    QList<FakeHttpRequest> detailRequests() const { return requestsTo(api, "/api/album.asp"); }
+};
+
+TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderWithoutSkippingRepeats)
+{
+    api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
+    YVManiaDBParser parser(song(u"Glow (Remix)"_s, u"The Marlows"_s, u"Abbey Road"_s));
+    EXPECT_FALSE(parser.parse());
+
+    const QList<QStringList> expected = {
+        {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"album"_s, u"Abbey+Road"_s},
+        {u"album"_s, u"Abbey+Road"_s},
+        {u"album"_s, u"Abbey+Road"_s},
+        {u"song"_s, u"Glow+(Remix)"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"song"_s, u"Glow+Remix+"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"song"_s, u"Glow+"_s, u"artist"_s, u"The+Marlows"_s},
+        {u"song"_s, u"Glow+(Remix)"_s},
+        {u"song"_s, u"Glow+Remix+"_s},
+        {u"song"_s, u"Glow+"_s},
+    };
+    const QList<FakeHttpRequest> sent = searches();
+    ASSERT_EQ(sent.size(), expected.size());
+    for (qsizetype type = 0; type < sent.size(); ++type) {
+        const FakeHttpRequest& request = sent[type];
+        const bool withArtist = expected[type].size() == 4;
+        EXPECT_EQ(queryKeys(request), withArtist ? (QList<QByteArray>{"key", "target", "option", "query", "option2", "query2"})
+                                                 : (QList<QByteArray>{"key", "target", "option", "query"}))
+            << type;
+        EXPECT_EQ(queryValue(request, "key"), apiKey);
+        EXPECT_EQ(queryValue(request, "target"), u"music"_s);
+        QStringList got{queryValue(request, "option").value_or(QString()), queryValue(request, "query").value_or(QString())};
+        if (withArtist)
+            got << queryValue(request, "option2").value_or(QString()) << queryValue(request, "query2").value_or(QString());
+        EXPECT_EQ(got, expected[type]) << type;
+    }
+    // A total of 0 asks for no details and no image.
+    EXPECT_TRUE(detailRequests().isEmpty());
+    EXPECT_TRUE(images.requests().isEmpty());
+}
+
+TEST_F(ManiaDBTest, AnEmptyAlbumStillSendsAnEmptyQuery)
+{
+    api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
+    EXPECT_FALSE(YVManiaDBParser(song(u"Glow"_s, u"The Marlows"_s, u""_s)).parse());
+    const QList<FakeHttpRequest> sent = searches();
+    ASSERT_EQ(sent.size(), 12);
+    for (int type = 0; type < 6; ++type) {
+        EXPECT_EQ(queryValue(sent[type], "query"), QString()) << type;
+        EXPECT_EQ(queryValue(sent[type], "query2"), type < 3 ? std::optional(u"The+Marlows"_s) : std::nullopt) << type;
+    }
+}
+
+TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
+{
+    api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"654321"_s, u"123456"_s, u"777777"_s}), "text/xml"));
+    serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
+    images.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(70, 60), "image/jpeg"));
+    QStringList logged;
+    SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
+
+    const std::optional<YVResult> record = YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+
+    SystemLog::setSink({});
+    EXPECT_FALSE(logged.join(u'\n').contains(apiKey));
+
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->maniaDBID, u"123456"_s);
+    EXPECT_EQ(record->album, u"Hush!"_s);
+    EXPECT_EQ(record->artist, u"The Marlows"_s);
+    EXPECT_FALSE(record->name);
+    EXPECT_GE(record->accuracy.value_or(0), 70);
+    ASSERT_TRUE(record->artwork);
+    EXPECT_EQ(record->artwork->size(), QSize(70, 60));
+    EXPECT_EQ(searches().size(), 1);
+    QStringList asked;
+    for (const FakeHttpRequest& request : detailRequests()) {
+        EXPECT_EQ(queryKeys(request), (QList<QByteArray>{"key", "a"}));
+        EXPECT_EQ(queryValue(request, "key"), apiKey);
+        asked.append(queryValue(request, "a").value_or(QString()));
+    }
+    EXPECT_EQ(asked, (QStringList{u"654321"_s, u"123456"_s}));
+    ASSERT_EQ(images.requests().size(), 1);
+    EXPECT_EQ(images.requests().first().rawTarget, "/images/album/123/123456_1_f.jpg");
+}
+
+TEST_F(ManiaDBTest, EachListedAlbumCostsOneDetailRequest)
+{
+    QStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(QString::number(100000 + i));
+    // Only the first search lists albums; the later ones find nothing.
+    api.onRequest("GET", "/api/search.asp", [ten, first = std::make_shared<bool>(true)](const FakeHttpRequest&) {
+        const bool list = std::exchange(*first, false);
+        return reply(200, list ? searchAnswer(ten) : searchAnswer({}, 0), "text/xml");
+    });
+    serveDetails({});
+    EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse());
+    EXPECT_EQ(detailRequests().size(), 10);
+    EXPECT_EQ(searches().size(), 12);
+    EXPECT_TRUE(images.requests().isEmpty());
+}
+
+TEST_F(ManiaDBTest, CutsAnswers)
+{
+    const QList<QPair<QString, std::optional<qint64>>> totals = {
+        {u"<total>3</total>"_s, 3},       {u"<total>0</total>"_s, 0},  {u"<total> 12abc</total>"_s, 12},
+        {u"<total>x</total>"_s, std::nullopt}, {u"<total></total>"_s, std::nullopt}, {u"no total"_s, std::nullopt},
+        {u"<total>7"_s, 7},
+    };
+    for (const auto& [answer, expected] : totals)
+        EXPECT_EQ(YVManiaDBParser::total(answer), expected) << answer.toStdString();
+
+    // Ids that would reach into the details query or beyond their image path segment are dropped.
+    const QString items = u"<item id=\"123456\"><item id=\"\"><item id=\"12&key=x\"><item id=\"../../etc\">"
+                          "<item id=\"1/2\"><item id=\"..\"><item id=\"99 9\"><item id=\"654321\">"_s;
+    EXPECT_EQ(YVManiaDBParser::itemIds(items), (QStringList{u"123456"_s, u"654321"_s}));
+
+    EXPECT_EQ(YVManiaDBParser::albumDetails(QString::fromUtf8(details(u"A &amp; B"_s, u"X"_s))),
+              (QPair<QString, QString>(u"A &amp; B"_s, u"X"_s)));
+    EXPECT_FALSE(YVManiaDBParser::albumDetails(QString::fromUtf8(details(QString(), u"X"_s))));
+    EXPECT_FALSE(YVManiaDBParser::albumDetails(QString::fromUtf8(details(u"A"_s, QString()))));
+    EXPECT_FALSE(YVManiaDBParser::albumDetails(u"<maniadb:shorttitle><![CDATA[A]]></maniadb:shorttitle>"_s));
+
+    EXPECT_EQ(YVManiaDBParser::imagePath(u"123456"_s), u"/images/album/123/123456_1_f.jpg"_s);
+    EXPECT_FALSE(YVManiaDBParser::imagePath(u"12"_s));
+}
+
+TEST_F(ManiaDBTest, RequestTypesOutsideTheTableAskNothing)
+{
+    YVManiaDBParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+    EXPECT_FALSE(parser.getManiaDBAlbum(-1));
+    EXPECT_FALSE(parser.getManiaDBAlbum(12));
+    EXPECT_TRUE(api.requests().isEmpty());
+}
+
+TEST_F(ManiaDBTest, ABadCoverEndsThatTypeAndTheNextTypeIsTried)
+{
+    api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
+    serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
+    for (const BadCover& bad : badCovers()) {
+        api.clearRequests();
+        images.clearRequests();
+        images.on("GET", "/images/album/123/123456_1_f.jpg", bad.answer);
+        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << bad.what;
+        EXPECT_EQ(searches().size(), 12) << bad.what;
+        // One detail request per type: the accepted first album ends the type.
+        EXPECT_EQ(detailRequests().size(), 12) << bad.what;
+        for (const FakeHttpRequest& request : images.requests())
+            EXPECT_EQ(request.path, "/images/album/123/123456_1_f.jpg") << bad.what;
+    }
+}
+
+TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
+{
+    FakeHttpAnswer serverError = reply(500, searchAnswer({u"123456"_s}), "text/xml");
+    FakeHttpAnswer hang = reply(200, searchAnswer({u"123456"_s}), "text/xml");
+    hang.delayMs = 3000;
+    FakeHttpAnswer reset = reply(200, searchAnswer({u"123456"_s}) + QByteArray(200000, ' '), "text/xml");
+    reset.resetMidBody = true;
+    FakeHttpAnswer huge = reply(200, searchAnswer({u"123456"_s}) + QByteArray(16 * 1024 * 1024, ' '), "text/xml");
+    FakeHttpAnswer notUtf8 = reply(200, searchAnswer({u"123456"_s}) + "\xe0\x80", "text/xml");
+    images.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(10, 10), "image/jpeg"));
+    for (const auto& [what, answer] : QList<QPair<const char*, FakeHttpAnswer>>{
+             {"500", serverError}, {"hang", hang}, {"reset", reset}, {"16 MiB", huge}, {"not UTF-8", notUtf8}}) {
+        // A bad search answer: no details are asked.
+        api.clearRequests();
+        api.on("GET", "/api/search.asp", answer);
+        serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
+        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
+        EXPECT_EQ(searches().size(), 12) << what;
+        EXPECT_TRUE(detailRequests().isEmpty()) << what;
+
+        // A bad details answer ends the type before its later items.
+        api.clearRequests();
+        api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
+        api.onRequest("GET", "/api/album.asp", [answer](const FakeHttpRequest&) { return answer; });
+        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
+        EXPECT_EQ(detailRequests().size(), 12) << what;
+    }
+    EXPECT_TRUE(images.requests().isEmpty());
+}
+
+}
