@@ -27,8 +27,8 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 QList<YVProviderFactory> YVProviderLists::artworkProviders()
 {
     return {
-        yvProvider<YVBugsParser>(),
-        yvProvider<YVCoverholicParser>(),
+        yvProvider<YVBugsParser>(u"Bugs"_s),
+        yvProvider<YVCoverholicParser>(u"Coverholic"_s),
     };
 }
 
