@@ -67,6 +67,8 @@ protected:
     ScopedService naverSearch{u"naverSearch"_s, otherSites.baseUrl()};
     ScopedService naverMusic{u"naverMusic"_s, otherSites.baseUrl()};
     ScopedService gasazip{u"gasazip"_s, otherSites.baseUrl()};
+    ScopedService bugsSearch{u"bugsSearch"_s, otherSites.baseUrl()};
+    ScopedService coverholic{u"coverholic"_s, otherSites.baseUrl()};
     std::shared_ptr<YVSong> song;
 };
 
@@ -100,8 +102,9 @@ TEST_F(LyricsSearch, NoAnswerAnywhereReportsFalse)
     EXPECT_FALSE(song->searchLyricsWithQueue());
     EXPECT_TRUE(song->parsedLyricsDictsArray()->isEmpty());
     EXPECT_EQ(server.requests().size(), 2);
-    // No artwork provider is listed yet: the artwork search keeps nothing.
+    // The artwork sites know nothing either: the artwork search keeps nothing.
     EXPECT_FALSE(song->searchAlbumWithQueue());
+    EXPECT_FALSE(otherSites.requests().isEmpty());
 }
 
 } // namespace
