@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -232,6 +233,27 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
     EXPECT_EQ(candidates.at(0).toObject().value(u"lyricsArray"_s).toArray().size(), 6);
 }
 
+TEST_F(CliTest, SearchArtworkSavesTheBestCover)
+{
+    server.on("GET", "/",
+              [] {
+                  FakeHttpAnswer page;
+                  page.body = "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                              "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>";
+                  return page;
+              }());
+    FakeHttpAnswer cover;
+    cover.contentType = "image/jpeg";
+    cover.body = AudioFiles::jpeg(40, 30);
+    server.on("GET", "//c/1.jpg", cover);
+    const QString saved = dir.filePath(u"cover.jpg"_s);
+    const CliRun r = run({u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
+                          u"--album"_s, u"Hush!"_s, u"--save"_s, saved});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << r.out.toStdString();
+    EXPECT_EQ(QImage(saved).size(), QSize(40, 30));
+}
+
 TEST_F(CliTest, SearchFindsNothing)
 {
     const CliRun lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});
@@ -300,6 +322,41 @@ TEST_F(CliTest, NowShowsThePlayersTrack)
     EXPECT_TRUE(r.out.contains(u"제목: 첫눈"_s));
     EXPECT_TRUE(r.out.contains(u"아티스트: 별빛소녀"_s));
     EXPECT_TRUE(r.out.contains(u"파일: "_s + path));
+}
+
+TEST_F(CliTest, NowFollowsTheLines)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    FakeMprisPlayer player(u"yolviclitest"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    track.artist = u"별빛소녀"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(4.0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"YOLVI_CONFIG"_s, config);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), {u"now"_s, u"--follow"_s});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString output;
+    // Before the first line: blank, blank, the first line; once it is sung: it in the middle.
+    const QString before = u"\n \n>  \n하나 & 둘\n"_s;
+    const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;
+    for (int waited = 0; waited < 30000 && !output.contains(during); waited += 100) {
+        process.waitForReadyRead(100);
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_TRUE(output.contains(u"제목: 첫눈"_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(before)) << output.toStdString();
+    EXPECT_TRUE(output.contains(during)) << output.toStdString();
+    EXPECT_LT(output.indexOf(before), output.indexOf(during));
 }
 
 } // namespace
