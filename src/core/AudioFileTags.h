@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Lyrics and pictures inside an audio file, through TagLib: ID3v2 USLT / APIC for MP3,
@@ -20,4 +21,8 @@ public:
     // Stores JPEG or PNG bytes as the picture at index (index == count appends a new one).
     static bool writePicture(const QString& path, int index, const QByteArray& imageBytes,
                              const QString& mimeType, QString* error = nullptr);
+
+    // For tests: called with the temporary copy once it is tagged and checked, just before it
+    // replaces the original; answering false makes the write fail there. Empty to remove.
+    static void setBeforeReplaceHook(std::function<bool(const QString& temporaryPath)> hook);
 };

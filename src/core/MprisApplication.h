@@ -11,7 +11,8 @@
 // with a short time-out, safe from any thread.
 class MprisApplication : public iTunesApplication {
 public:
-    explicit MprisApplication(QString playerName);
+    // connectionName names an open QDBusConnection to use instead of the session bus.
+    explicit MprisApplication(QString playerName, QString connectionName = QString());
     ~MprisApplication() override;
 
     bool isRunning() override;

@@ -57,16 +57,13 @@ void YVSong::takeOverFieldsOf(const YVSong& song)
     parsedAlbumDictsArray_ = song.parsedAlbumDictsArray_;
 }
 
-// The track's first picture: an image as it is, raw bytes decoded, none otherwise.
-static std::optional<QImage> firstArtwork(iTunesTrack& track)
+// A picture of the track: an image as it is, raw bytes decoded, none otherwise.
+static std::optional<QImage> imageOf(const iTunesArtworkData& picture)
 {
-    const std::optional<iTunesArtworkData> picture = track.artworkData(0);
-    if (!picture)
-        return std::nullopt;
-    if (picture->image)
-        return picture->image;
-    if (picture->data && !picture->data->isEmpty())
-        return ImageDecode::decode(*picture->data);
+    if (picture.image)
+        return picture.image;
+    if (picture.data && !picture.data->isEmpty())
+        return ImageDecode::decode(*picture.data);
     return std::nullopt;
 }
 
@@ -75,7 +72,8 @@ void YVSong::readArtworkAndLyrics()
     const std::shared_ptr<iTunesTrack> track = thisTrack();
     if (!track)
         return;
-    setArtwork(firstArtwork(*track));
+    const std::optional<iTunesArtworkData> picture = track->artworkData(0);
+    setArtwork(picture ? imageOf(*picture) : std::nullopt);
     setLyrics(track->lyrics());
 }
 
@@ -113,5 +111,21 @@ std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
 
 void YVSong::refresh()
 {
-    readArtworkAndLyrics();
+    const std::shared_ptr<iTunesTrack> track = thisTrack();
+    if (!track)
+        return;
+    // A player error stops the refresh where it happens; what is not read yet keeps its value.
+    // The artworks count tells an error (none) from a track without artwork (0).
+    const std::optional<int> count = track->artworkCount();
+    if (!count)
+        return;
+    std::optional<QImage> artwork;
+    if (*count > 0) {
+        const std::optional<iTunesArtworkData> picture = track->artworkData(0);
+        if (!picture)
+            return;
+        artwork = imageOf(*picture);
+    }
+    setArtwork(artwork);
+    setLyrics(track->lyrics());
 }

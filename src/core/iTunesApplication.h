@@ -36,5 +36,6 @@ public:
 
     // The program's one player object. Until set, an MPRIS player bound by the setting "player".
     static std::shared_ptr<iTunesApplication> shared();
+    // Null drops the object in use: the next shared() binds a new one from the settings.
     static void setShared(std::shared_ptr<iTunesApplication> application);
 };

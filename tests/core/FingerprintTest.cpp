@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/YVSong.h"
+#include "support/AudioFiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -165,6 +166,65 @@ TEST(FingerprintTest, ExtensionIsTakenFromTheAddressNotTheContent)
     const QString m4a = writeFile(dir, u"x y.m4a"_s, bytes);
     EXPECT_EQ(YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(mp3), 102400), md5sumOf(mp3, 5002, 102400));
     EXPECT_EQ(YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(m4a), 102400), md5sumOf(m4a, 0, 102400));
+}
+
+// The same ID3v2-less file: the tag's size is written syncsafe in bytes 6 to 9 of its header.
+QByteArray withoutId3v2(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("ID3") || bytes.size() < 10)
+        return bytes;
+    const qsizetype size = (qsizetype(bytes[6] & 0x7F) << 21) | (qsizetype(bytes[7] & 0x7F) << 14)
+        | (qsizetype(bytes[8] & 0x7F) << 7) | qsizetype(bytes[9] & 0x7F);
+    return bytes.mid(10 + size);
+}
+
+TEST(FingerprintTest, GeneratedAudioFilesMatchAnIndependentDigest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AudioSpec tagged;
+    // Long enough that the stretch after the tag still lies in the first half.
+    tagged.seconds = 120;
+    tagged.title = u"제목"_s;
+    tagged.artist = u"가수"_s;
+    tagged.padTagBytes = 200000;
+    AudioSpec plain;
+    plain.seconds = 60;
+    AudioSpec m4a = plain;
+    m4a.format = u"m4a"_s;
+    AudioSpec flac = plain;
+    flac.format = u"flac"_s;
+
+    const QString taggedPath = dir.filePath(u"tagged.mp3"_s);
+    const QString sourcePath = dir.filePath(u"source.mp3"_s);
+    const QString m4aPath = dir.filePath(u"song.M4A"_s);
+    const QString flacPath = dir.filePath(u"song.flac"_s);
+    ASSERT_TRUE(AudioFiles::make(taggedPath, tagged));
+    ASSERT_TRUE(AudioFiles::make(sourcePath, plain));
+    ASSERT_TRUE(AudioFiles::make(m4aPath, m4a));
+    ASSERT_TRUE(AudioFiles::make(flacPath, flac));
+    QFile source(sourcePath);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString untaggedPath = writeFile(dir, u"untagged.mp3"_s, withoutId3v2(source.readAll()));
+
+    struct Generated {
+        QString path;
+        bool fromStart;
+    };
+    const Generated files[] = {{untaggedPath, true}, {taggedPath, false}, {m4aPath, true}, {flacPath, true}};
+    for (const Generated& file : files) {
+        for (const int n : {163840, 102400}) {
+            const qint64 start = expectedStart(file.path, n);
+            ASSERT_GE(start, 0) << file.path.toStdString();
+            if (file.fromStart) {
+                EXPECT_EQ(start, 0) << file.path.toStdString();
+            } else {
+                EXPECT_GT(start, 200000) << "the stretch starts after the large tag";
+            }
+            EXPECT_EQ(YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(file.path), n), md5sumOf(file.path, start, n))
+                << file.path.toStdString() << " " << n;
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ struct AudioSpec {
     QString title, artist, album, albumArtist, lyrics;
     bool withPicture = false;  // embeds a small JPEG cover
     int padTagBytes = 0;       // for mp3: extra ID3v2 padding, to make a large tag
+    bool id3v1 = false;        // for mp3: also an ID3v1 tag (from the same texts, as ffmpeg writes it)
 };
 
 class AudioFiles {

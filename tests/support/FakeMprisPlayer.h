@@ -3,6 +3,7 @@
 // A fake MPRIS 2 player on the test's session bus (a connection of its own, served by a thread
 // of its own), which a test drives: tracks, state, position, appearing and vanishing.
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -14,10 +15,16 @@ struct FakeMprisTrack {
     qint64 lengthUs = 0;  // mpris:length
 };
 
+struct FakeMprisPlaylist {
+    QString id;  // object path, e.g. /org/yolvi/playlist/1
+    QString name;
+};
+
 class FakeMprisPlayer {
 public:
-    // Registers org.mpris.MediaPlayer2.<name> at once.
-    explicit FakeMprisPlayer(const QString& name = QStringLiteral("yolvifake"));
+    // Registers org.mpris.MediaPlayer2.<name> at once, on the session bus or on the bus at
+    // busAddress. Tests that run in parallel on one bus need names of their own.
+    explicit FakeMprisPlayer(const QString& name = QStringLiteral("yolvifake"), const QString& busAddress = QString());
     ~FakeMprisPlayer();
 
     QString busName() const;
@@ -34,6 +41,13 @@ public:
     void setAnswerDelayMs(int ms);
     // Number of Position reads received (to count what a pass asks).
     int positionReads() const;
+    // Every call is answered with an error (the player failing) while set.
+    void setAnswerErrors(bool errors);
+    // Offers the org.mpris.MediaPlayer2.Playlists interface with these playlists
+    // (not offered until called).
+    void setPlaylists(const QList<FakeMprisPlaylist>& playlists);
+    // Number of calls of the Player method named (e.g. "Next").
+    int methodCalls(const QString& member) const;
 
 private:
     struct Private;

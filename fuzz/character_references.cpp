@@ -1,0 +1,29 @@
+// Feeds arbitrary text to the decimal character-reference decoder, read both as UTF-16 code
+// units (lone surrogates included) and as UTF-8.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/YVSong.h"
+
+namespace {
+
+void check(const QString& input)
+{
+    const QString output = YVSong::replaceDecimalUnicodeWithString(input);
+    // Decoding only ever shortens the text, and a text without references comes back as it is.
+    if (output.size() > input.size())
+        std::abort();
+    if (!input.contains(QStringLiteral("&#")) && output != input)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    check(QString(reinterpret_cast<const QChar*>(data), qsizetype(size / 2)));
+    check(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}

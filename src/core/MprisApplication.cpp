@@ -1,0 +1,223 @@
+#include "core/MprisApplication.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+
+#include "core/MprisTrack.h"
+#include "platform/Settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString mprisPrefix = u"org.mpris.MediaPlayer2."_s;
+const QString mprisPath = u"/org/mpris/MediaPlayer2"_s;
+const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
+const QString playlistsInterface = u"org.mpris.MediaPlayer2.Playlists"_s;
+// A player that does not answer within this time counts as not answering at all.
+constexpr int callTimeoutMs = 1000;
+
+} // namespace
+
+struct MprisApplication::Private {
+    QString playerName;
+    QString connectionName;
+
+    QDBusConnection bus() const
+    {
+        return connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName);
+    }
+
+    std::optional<QList<QVariant>> call(const QString& service, const QString& path, const QString& interface,
+                                        const QString& method, const QList<QVariant>& arguments) const
+    {
+        QDBusConnection bus = this->bus();
+        if (!bus.isConnected())
+            return std::nullopt;
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return reply.arguments();
+    }
+
+    std::optional<QList<QVariant>> busCall(const QString& method, const QList<QVariant>& arguments = {}) const
+    {
+        return call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, method,
+                    arguments);
+    }
+
+    std::optional<QVariant> property(const QString& service, const QString& interface, const QString& name) const
+    {
+        const std::optional<QList<QVariant>> answer =
+            call(service, mprisPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, {interface, name});
+        if (!answer || answer->isEmpty() || answer->first().userType() != qMetaTypeId<QDBusVariant>())
+            return std::nullopt;
+        return answer->first().value<QDBusVariant>().variant();
+    }
+
+    std::optional<QString> textProperty(const QString& service, const QString& interface, const QString& name) const
+    {
+        const std::optional<QVariant> value = property(service, interface, name);
+        if (!value || value->userType() != QMetaType::QString)
+            return std::nullopt;
+        return value->toString();
+    }
+
+    QStringList mprisNames() const
+    {
+        const std::optional<QList<QVariant>> answer = busCall(u"ListNames"_s);
+        if (!answer || answer->isEmpty())
+            return {};
+        QStringList names;
+        for (const QString& name : answer->first().toStringList()) {
+            if (name.startsWith(mprisPrefix))
+                names.append(name);
+        }
+        names.sort();
+        return names;
+    }
+
+    // The bus name of the player: the one named, also under an instance name such as
+    // "org.mpris.MediaPlayer2.mpv.instance123"; without a name, the one that plays, else the first.
+    QString busName() const
+    {
+        if (!playerName.isEmpty()) {
+            const QString wanted = mprisPrefix + playerName;
+            const std::optional<QList<QVariant>> owned = busCall(u"NameHasOwner"_s, {wanted});
+            if (owned && !owned->isEmpty() && owned->first().toBool())
+                return wanted;
+            for (const QString& name : mprisNames()) {
+                if (name.startsWith(wanted + u'.'))
+                    return name;
+            }
+            return {};
+        }
+        const QStringList names = mprisNames();
+        for (const QString& name : names) {
+            if (textProperty(name, playerInterface, u"PlaybackStatus"_s) == u"Playing"_s)
+                return name;
+        }
+        return names.value(0);
+    }
+
+    std::optional<MprisTrack::Metadata> metadata() const
+    {
+        const QString service = busName();
+        if (service.isEmpty())
+            return std::nullopt;
+        const std::optional<QVariant> value = property(service, playerInterface, u"Metadata"_s);
+        if (!value || value->userType() != qMetaTypeId<QDBusArgument>())
+            return std::nullopt;
+        const QDBusArgument argument = value->value<QDBusArgument>();
+        if (argument.currentSignature() != u"a{sv}"_s)
+            return std::nullopt;
+        return MprisTrack::Metadata{service, qdbus_cast<QVariantMap>(argument)};
+    }
+};
+
+MprisApplication::MprisApplication(QString playerName, QString connectionName)
+    : d(std::make_shared<Private>())
+{
+    d->playerName = std::move(playerName);
+    d->connectionName = std::move(connectionName);
+}
+
+MprisApplication::~MprisApplication() = default;
+
+QString MprisApplication::busName()
+{
+    return d->busName();
+}
+
+bool MprisApplication::isRunning()
+{
+    return !d->busName().isEmpty();
+}
+
+std::shared_ptr<iTunesTrack> MprisApplication::currentTrack()
+{
+    // The track keeps the player's settings alive on its own, so it outlives this object safely.
+    std::shared_ptr<const Private> player = d;
+    return std::make_shared<MprisTrack>([player] { return player->metadata(); });
+}
+
+iTunesEPlS MprisApplication::playerState()
+{
+    const QString service = d->busName();
+    if (service.isEmpty())
+        return iTunesEPlS::kPSS;
+    const std::optional<QString> status = d->textProperty(service, playerInterface, u"PlaybackStatus"_s);
+    if (status == u"Playing"_s)
+        return iTunesEPlS::kPSP;
+    if (status == u"Paused"_s)
+        return iTunesEPlS::kPSp;
+    return iTunesEPlS::kPSS;
+}
+
+double MprisApplication::playerPosition()
+{
+    const QString service = d->busName();
+    if (service.isEmpty())
+        return 0;
+    const std::optional<QVariant> value = d->property(service, playerInterface, u"Position"_s);
+    if (!value)
+        return 0;
+    bool ok = false;
+    const qlonglong microseconds = value->toLongLong(&ok);
+    return ok ? microseconds / 1e6 : 0;
+}
+
+QList<iTunesPlaylist> MprisApplication::playlists()
+{
+    const QString service = d->busName();
+    if (service.isEmpty())
+        return {};
+    // The player's own order when it offers one.
+    QString order = u"Alphabetical"_s;
+    if (const std::optional<QVariant> orderings = d->property(service, playlistsInterface, u"Orderings"_s)) {
+        const QStringList offered = orderings->userType() == qMetaTypeId<QDBusArgument>()
+            ? qdbus_cast<QStringList>(orderings->value<QDBusArgument>())
+            : orderings->toStringList();
+        if (offered.contains(u"UserDefined"_s))
+            order = u"UserDefined"_s;
+        else if (!offered.isEmpty())
+            order = offered.first();
+    }
+    const std::optional<QList<QVariant>> answer =
+        d->call(service, mprisPath, playlistsInterface, u"GetPlaylists"_s,
+                      {QVariant::fromValue(uint(0)), QVariant::fromValue(uint(1000)), order, false});
+    if (!answer || answer->isEmpty() || answer->first().userType() != qMetaTypeId<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = answer->first().value<QDBusArgument>();
+    if (argument.currentSignature() != u"a(oss)"_s)
+        return {};
+    QList<iTunesPlaylist> playlists;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusObjectPath id;
+        QString name;
+        QString icon;
+        argument.beginStructure();
+        argument >> id >> name >> icon;
+        argument.endStructure();
+        // MPRIS knows only the player's own playlists, which are all plain user playlists.
+        playlists.append({name, id.path(), u"kNon"_s});
+    }
+    argument.endArray();
+    return playlists;
+}
+
+bool MprisApplication::launch()
+{
+    QStringList command = QProcess::splitCommand(Settings::value(u"playerCommand"_s).toString());
+    if (command.isEmpty())
+        return false;
+    const QString program = command.takeFirst();
+    return QProcess::startDetached(program, command);
+}

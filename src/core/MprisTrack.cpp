@@ -1,0 +1,211 @@
+#include "core/MprisTrack.h"
+
+#include <QBuffer>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "core/AudioFileTags.h"
+#include "platform/SystemLog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A metadata value as text: lists (xesam:artist, xesam:albumArtist) joined with ", ".
+std::optional<QString> textOf(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
+        return textOf(value.value<QDBusVariant>().variant());
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() != u"as"_s)
+            return std::nullopt;
+        return qdbus_cast<QStringList>(argument).join(u", "_s);
+    }
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(u", "_s);
+    if (value.userType() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+bool isTrack(const QVariantMap& values)
+{
+    const std::optional<QString> trackId = textOf(values.value(u"mpris:trackid"_s));
+    return trackId && !trackId->isEmpty() && *trackId != u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
+}
+
+} // namespace
+
+MprisTrack::MprisTrack(Source source)
+    : source_(std::move(source))
+{
+}
+
+std::shared_ptr<MprisTrack> MprisTrack::pinned(const Metadata& metadata)
+{
+    return std::make_shared<MprisTrack>([metadata]() -> std::optional<Metadata> { return metadata; });
+}
+
+std::optional<MprisTrack::Metadata> MprisTrack::current() const
+{
+    std::optional<Metadata> metadata = source_ ? source_() : std::nullopt;
+    if (!metadata || !isTrack(metadata->values))
+        return std::nullopt;
+    return metadata;
+}
+
+std::optional<QString> MprisTrack::text(const char* key)
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return std::nullopt;
+    return textOf(metadata->values.value(QString::fromLatin1(key)));
+}
+
+std::optional<QString> MprisTrack::persistentID()
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return std::nullopt;
+    // The track id alone names a playlist slot in some players (mpv), so the file and the title
+    // are part of the identity; the length is not, since players fill it in late.
+    const QVariantMap& values = metadata->values;
+    return QStringList{metadata->busName, textOf(values.value(u"mpris:trackid"_s)).value_or(QString()),
+                       textOf(values.value(u"xesam:url"_s)).value_or(QString()),
+                       textOf(values.value(u"xesam:title"_s)).value_or(QString())}
+        .join(u'\n');
+}
+
+std::optional<QString> MprisTrack::name()
+{
+    return text("xesam:title");
+}
+
+std::optional<QString> MprisTrack::album()
+{
+    return text("xesam:album");
+}
+
+std::optional<QString> MprisTrack::artist()
+{
+    return text("xesam:artist");
+}
+
+std::optional<QString> MprisTrack::albumArtist()
+{
+    return text("xesam:albumArtist");
+}
+
+std::optional<QString> MprisTrack::filePathOf(const QVariantMap& values)
+{
+    const std::optional<QString> url = textOf(values.value(u"xesam:url"_s));
+    if (!url)
+        return std::nullopt;
+    const QUrl parsed(*url);
+    if (!parsed.isLocalFile())
+        return std::nullopt;
+    const QString path = parsed.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> MprisTrack::filePath()
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return std::nullopt;
+    return filePathOf(metadata->values);
+}
+
+std::optional<QUrl> MprisTrack::location()
+{
+    const std::optional<QString> path = filePath();
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+std::optional<QString> MprisTrack::lyrics()
+{
+    const std::optional<QString> path = filePath();
+    if (!path)
+        return std::nullopt;
+    return AudioFileTags::readLyrics(*path);
+}
+
+bool MprisTrack::setLyrics(const QString& lyrics)
+{
+    const std::optional<QString> path = filePath();
+    if (!path)
+        return false;
+    QString error;
+    if (AudioFileTags::writeLyrics(*path, lyrics, &error))
+        return true;
+    SystemLog::log(u"Could not store lyrics: "_s + error);
+    return false;
+}
+
+std::optional<int> MprisTrack::artworkCount()
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return std::nullopt;
+    const std::optional<QString> path = filePathOf(metadata->values);
+    // A track without a file (a stream) simply has no artworks.
+    if (!path)
+        return 0;
+    const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(*path);
+    if (!pictures)
+        return std::nullopt;
+    return static_cast<int>(pictures->size());
+}
+
+std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
+{
+    const std::optional<QString> path = filePath();
+    if (!path)
+        return std::nullopt;
+    const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(*path);
+    if (!pictures || index < 0 || index >= pictures->size())
+        return std::nullopt;
+    iTunesArtworkData picture;
+    picture.data = pictures->at(index);
+    return picture;
+}
+
+bool MprisTrack::setArtworkData(int index, const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const std::optional<QString> path = filePath();
+    if (!path)
+        return false;
+    // JPEG keeps covers small; a picture with transparency keeps it as PNG.
+    const bool png = image.hasAlphaChannel();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 90))
+        return false;
+    QString error;
+    if (AudioFileTags::writePicture(*path, index, bytes, png ? u"image/png"_s : u"image/jpeg"_s, &error))
+        return true;
+    SystemLog::log(u"Could not store artwork: "_s + error);
+    return false;
+}
+
+std::shared_ptr<iTunesTrack> MprisTrack::get()
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return nullptr;
+    return pinned(*metadata);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/Http.h"
+#include "search/YVParser.h"
+
+// The Alsong lyrics web service: a SOAP 1.2 request keyed by the fingerprint of the audio file,
+// answered with the timed lyrics of that file. No validation: the answer belongs to the file.
+class YVAlsongParser : public YVParser {
+public:
+    using YVParser::YVParser;
+
+    // Bytes of the audio file that make up the fingerprint.
+    static constexpr int fingerprintBytes = 163840;
+
+    std::optional<YVResult> parse() override;
+
+    // The envelope, one line, UTF-8.
+    static QByteArray envelope(const QString& checksum);
+    // The whole exchange for a fingerprint: address, method, headers, body, time-out.
+    static HttpRequest request(const QString& checksum);
+    // Cuts a decoded answer into the result record; none when it holds no lyrics.
+    static std::optional<YVResult> parseAnswer(const QString& answer);
+    // The whole answer as received: strict UTF-8, then parseAnswer.
+    static std::optional<YVResult> parseAnswerBytes(const QByteArray& body);
+};

@@ -1,0 +1,175 @@
+#include "providers/lyrics/YVGomParser.h"
+
+#include <QFileInfo>
+#include <cfloat>
+#include <cmath>
+
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "platform/WorkQueue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The request time-out; "services/timeoutMs" lets a test shorten it.
+int timeoutMs()
+{
+    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
+    return configured > 0 ? configured : 20000;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A number read the lenient way: leading spaces, a sign, digits with an optional fraction and
+// exponent; reading stops at the first character that cannot continue it; no number is 0.
+// Too large a value becomes infinite rather than wrapping.
+float lenientNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    double value = 0;
+    bool digits = false;
+    for (; i < text.size() && isDigit(text.at(i)); ++i) {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        digits = true;
+    }
+    if (i < text.size() && text.at(i) == u'.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && isDigit(text.at(i)); ++i) {
+            value += (text.at(i).unicode() - u'0') * scale;
+            scale /= 10;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    // An exponent cannot change 0 or infinity, and applying one could make NaN of them.
+    if (value != 0 && !std::isinf(value) && i + 1 < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        bool negativeExponent = false;
+        if (text.at(j) == u'-' || text.at(j) == u'+') {
+            negativeExponent = text.at(j) == u'-';
+            ++j;
+        }
+        int exponent = 0;
+        for (; j < text.size() && isDigit(text.at(j)); ++j)
+            exponent = std::min(exponent * 10 + (text.at(j).unicode() - u'0'), 100000);
+        value *= std::pow(10.0, negativeExponent ? -exponent : exponent);
+    }
+    if (negative)
+        value = -value;
+    if (std::isinf(value) || std::fabs(value) > FLT_MAX)
+        return negative ? -INFINITY : INFINITY;
+    return float(value);
+}
+
+// Piece 1 of the answer split at the opening marker, cut at the closing marker; none when either
+// marker is missing or the closing one does not follow within that piece.
+std::optional<QString> field(const QString& answer, QStringView open, QStringView close)
+{
+    const qsizetype at = answer.indexOf(open);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype begin = at + open.size();
+    qsizetype pieceEnd = answer.indexOf(open, begin);
+    if (pieceEnd < 0)
+        pieceEnd = answer.size();
+    const qsizetype end = answer.indexOf(close, begin);
+    if (end < 0 || end + close.size() > pieceEnd)
+        return std::nullopt;
+    return answer.mid(begin, end - begin);
+}
+
+}  // namespace
+
+HttpRequest YVGomParser::request(const QString& checksum)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.url = Http::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
+        + Http::encodeComponent(checksum);
+    request.timeoutMs = timeoutMs();
+    return request;
+}
+
+std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
+{
+    const QString statusMarker = u"<lyrics_reply result=\""_s;
+    const qsizetype status = answer.indexOf(statusMarker);
+    if (status < 0 || status + statusMarker.size() >= answer.size() || answer.at(status + statusMarker.size()) != u'0')
+        return std::nullopt;
+    const std::optional<QString> body = field(answer, u"<body>\r\n\t\t", u"</body>");
+    if (!body || body->isEmpty())
+        return std::nullopt;
+
+    QString text = replaceDecimalUnicodeWithString(*body);
+    text.replace(u"&amp;"_s, u"&"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
+    const float sentinel = timecodeToSeconds(u"99:99.99"_s);
+    QList<float> sync{-1.0f, -1.0f};
+    QStringList lines{u" "_s, u" "_s};
+    // Each item is <sync start="milliseconds">line, the closing tag cut off by the split.
+    for (const QString& item : text.split(u"</sync>\r\n\t\t"_s)) {
+        if (item.size() < 10)
+            continue;
+        const qsizetype timeEnd = item.indexOf(u"\">");
+        if (timeEnd < 0)
+            continue;
+        const QStringView time = timeEnd > 13 ? QStringView(item).mid(13, timeEnd - 13) : QStringView();
+        sync.append(lenientNumber(time) / 1000.0f);
+        const qsizetype lineStart = timeEnd + 2;
+        const qsizetype lineEnd = item.indexOf(u"</sync>", lineStart);
+        lines.append(item.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart));
+    }
+    sync << sentinel << sentinel;
+    lines << u" "_s << u" "_s;
+
+    YVResult record;
+    record.sync = sync;
+    record.lyricsArray = lines;
+    record.lyricsString = lines.join(u'\n');
+    record.accuracy = 1000;
+    return record;
+}
+
+std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)
+{
+    const std::optional<QString> answer = TextCodec::decode(body, TextCodec::Encoding::Cp949);
+    if (!answer)
+        return std::nullopt;
+    return parseAnswer(*answer);
+}
+
+std::optional<YVResult> YVGomParser::parse()
+{
+    const std::optional<QUrl> file = location();
+    if (!thisTrack() || !file)
+        return std::nullopt;
+    if (QFileInfo(file->path()).suffix().compare(u"mp3", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const std::optional<QString> checksum = getMD5ValueOfLocation(*file, fingerprintBytes);
+    if (!checksum || WorkQueue::isCancelled())
+        return std::nullopt;
+    const HttpResponse response = Http::send(request(*checksum));
+    if (WorkQueue::isCancelled() || !response.ok)
+        return std::nullopt;
+    // An error page is no answer, whatever it holds.
+    if (response.status < 200 || response.status > 299)
+        return std::nullopt;
+    std::optional<YVResult> record = parseAnswerBytes(response.body);
+    if (record) {
+        record->name = name();
+        record->artist = artist();
+        record->album = album();
+    }
+    return record;
+}

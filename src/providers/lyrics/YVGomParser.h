@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/Http.h"
+#include "search/YVParser.h"
+
+// The Gom lyrics service: a GET keyed by the fingerprint of an MP3 file, answered in code page
+// 949 with the timed lines of that file. The answer carries no tags, so the record repeats the
+// song's own title, artist and album.
+class YVGomParser : public YVParser {
+public:
+    using YVParser::YVParser;
+
+    // Bytes of the audio file that make up the fingerprint.
+    static constexpr int fingerprintBytes = 102400;
+
+    std::optional<YVResult> parse() override;
+
+    static HttpRequest request(const QString& checksum);
+    // Cuts a decoded answer into the result record (name, artist, album left for the caller);
+    // none when it holds no lyrics.
+    static std::optional<YVResult> parseAnswer(const QString& answer);
+    // The whole answer as received: strict code page 949, then parseAnswer.
+    static std::optional<YVResult> parseAnswerBytes(const QByteArray& body);
+};

@@ -1,0 +1,345 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+#include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include "PlayerTestSupport.h"
+#include "core/AudioFileTags.h"
+#include "support/AudioFiles.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString koreanLyrics = u"아리랑 아리랑 아라리요\n아리랑 고개로 넘어간다\n\n나를 버리고 가시는 님은"_s;
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// ffmpeg decodes the whole file without a single complaint.
+bool decodesCleanly(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"null"_s, u"-"_s});
+    if (!ffmpeg.waitForFinished(60000))
+        return false;
+    const QByteArray complaints = ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError();
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.constData();
+    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
+}
+
+// What ffprobe reads from the file's tags, as "key=value" lines.
+QString probedTags(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
+                                 u"default=noprint_wrappers=1"_s, path});
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput());
+}
+
+QStringList visibleEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+QStringList allEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class AudioFileTagsFormats : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        format = QString::fromLatin1(GetParam());
+        path = dir.filePath(u"song."_s + (format == u"opus"_s ? u"ogg"_s : format));
+        AudioSpec spec;
+        spec.format = format;
+        spec.title = u"아리랑"_s;
+        spec.artist = u"민요"_s;
+        spec.album = u"옛 노래"_s;
+        spec.lyrics = u"old lyrics"_s;
+        spec.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(path, spec)) << format.toStdString();
+    }
+
+    QString title() const
+    {
+        TagLib::FileRef file(QFile::encodeName(path).constData());
+        return file.isNull() ? QString() : QString::fromStdWString(file.tag()->title().toWString());
+    }
+
+    QTemporaryDir dir;
+    QString format;
+    QString path;
+};
+
+TEST_P(AudioFileTagsFormats, LyricsRoundTripKeepsOtherTagsAndAudio)
+{
+    EXPECT_EQ(AudioFileTags::readLyrics(path), u"old lyrics"_s);
+    QString error;
+    ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics, &error)) << error.toStdString();
+    EXPECT_EQ(AudioFileTags::readLyrics(path), koreanLyrics);
+    EXPECT_EQ(title(), u"아리랑"_s);
+    EXPECT_EQ(AudioFileTags::readPictures(path)->size(), 1);
+    EXPECT_TRUE(decodesCleanly(path));
+    EXPECT_EQ(allEntries(dir.path()), QStringList{QFileInfo(path).fileName()}) << "no temporary file is left";
+
+    ASSERT_TRUE(AudioFileTags::writeLyrics(path, QString()));
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), QString()) << "empty lyrics clear them";
+    EXPECT_EQ(title(), u"아리랑"_s);
+}
+
+TEST_P(AudioFileTagsFormats, PicturesAreReplacedOrAppendedByIndex)
+{
+    const QByteArray original = AudioFiles::jpeg(64, 64);
+    ASSERT_EQ(AudioFileTags::readPictures(path), QList<QByteArray>{original});
+    const QByteArray red = AudioFiles::jpeg(16, 16, 0xff0000);
+    const QByteArray green = AudioFiles::jpeg(24, 24, 0x00ff00);
+    const QByteArray blue = AudioFiles::jpeg(32, 32, 0x0000ff);
+
+    QString error;
+    ASSERT_TRUE(AudioFileTags::writePicture(path, 1, red, u"image/jpeg"_s, &error)) << error.toStdString();
+    ASSERT_TRUE(AudioFileTags::writePicture(path, 2, green, u"image/jpeg"_s, &error)) << error.toStdString();
+    EXPECT_EQ(AudioFileTags::readPictures(path), (QList<QByteArray>{original, red, green}));
+    ASSERT_TRUE(AudioFileTags::writePicture(path, 0, blue, u"image/jpeg"_s, &error)) << error.toStdString();
+    EXPECT_EQ(AudioFileTags::readPictures(path), (QList<QByteArray>{blue, red, green}));
+
+    const QByteArray before = contents(path);
+    EXPECT_FALSE(AudioFileTags::writePicture(path, 4, red, u"image/jpeg"_s, &error));
+    EXPECT_FALSE(AudioFileTags::writePicture(path, -1, red, u"image/jpeg"_s));
+    EXPECT_FALSE(AudioFileTags::writePicture(path, 0, QByteArray(), u"image/jpeg"_s));
+    EXPECT_EQ(contents(path), before) << "a refused write leaves the file as it was";
+    EXPECT_EQ(AudioFileTags::readLyrics(path), u"old lyrics"_s);
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+TEST_P(AudioFileTagsFormats, AFailedWriteLeavesTheOriginalUntouched)
+{
+    const QByteArray before = contents(path);
+    QString copySeen;
+    AudioFileTags::setBeforeReplaceHook([&](const QString& temporaryPath) {
+        copySeen = temporaryPath;
+        // The copy is complete and tagged when the hook runs; it is hidden next to the original.
+        EXPECT_NE(contents(temporaryPath), before);
+        EXPECT_GT(contents(temporaryPath).size(), before.size() / 2);
+        return false;
+    });
+    QString error;
+    EXPECT_FALSE(AudioFileTags::writeLyrics(path, koreanLyrics, &error));
+    AudioFileTags::setBeforeReplaceHook({});
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(copySeen).fileName().startsWith(u'.'));
+    EXPECT_EQ(QFileInfo(copySeen).absolutePath(), QFileInfo(path).absolutePath());
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(allEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(visibleEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioFileTagsFormats, ::testing::Values("mp3", "m4a", "flac", "ogg", "opus"));
+
+} // namespace
+
+namespace {
+
+TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"with-v1.mp3"_s);
+    AudioSpec spec;
+    spec.title = u"Plain Title"_s;
+    spec.artist = u"Plain Artist"_s;
+    spec.id3v1 = true;
+    ASSERT_TRUE(AudioFiles::make(path, spec));
+    const QByteArray before = contents(path);
+    ASSERT_TRUE(before.right(128).startsWith("TAG"));
+
+    ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics));
+    const QByteArray after = contents(path);
+    EXPECT_EQ(after.right(128), before.right(128)) << "the ID3v1 tag is not rewritten";
+    EXPECT_EQ(after[3], '\x03') << "the ID3v2.3 tag keeps its version";
+    EXPECT_TRUE(probedTags(path).contains(u"lyrics-kor="_s + koreanLyrics.section(u'\n', 0, 0)))
+        << probedTags(path).toStdString();
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+} // namespace
+
+namespace {
+
+class AudioFileTagsFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        AudioSpec spec;
+        spec.title = u"제목"_s;
+        spec.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(path, spec));
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"song.mp3"_s);
+};
+
+TEST_F(AudioFileTagsFiles, ALinkIsWrittenThroughToItsTarget)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"links"_s));
+    const QString link = dir.filePath(u"links/linked.mp3"_s);
+    ASSERT_EQ(::symlink("../song.mp3", QFile::encodeName(link).constData()), 0);
+    QString error;
+    ASSERT_TRUE(AudioFileTags::writeLyrics(link, koreanLyrics, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays a link";
+    EXPECT_EQ(AudioFileTags::readLyrics(path), koreanLyrics);
+    EXPECT_EQ(allEntries(dir.path()), QStringList{u"song.mp3"_s});
+    EXPECT_EQ(allEntries(dir.filePath(u"links"_s)), QStringList{u"linked.mp3"_s});
+}
+
+TEST_F(AudioFileTagsFiles, TheFileKeepsItsMode)
+{
+    for (const mode_t mode : {0640, 0604, 0755}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics + QString::number(mode)));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(AudioFileTagsFiles, WhatIsNoTaggableAudioFileIsRefusedAndLeftAlone)
+{
+    QFile text(dir.filePath(u"notes.mp3"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(5000, 'x'));
+    text.close();
+    QFile::copy(path, dir.filePath(u"sound.wav"_s));
+    QDir(dir.path()).mkdir(u"folder.mp3"_s);
+    for (const char* name : {"notes.mp3", "sound.wav", "missing.mp3", "folder.mp3"}) {
+        const QString target = dir.filePath(QString::fromLatin1(name));
+        const QByteArray before = contents(target);
+        QString error;
+        EXPECT_FALSE(AudioFileTags::writeLyrics(target, koreanLyrics, &error)) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+        EXPECT_EQ(contents(target), before) << name;
+        EXPECT_EQ(AudioFileTags::readLyrics(target), std::nullopt) << name;
+    }
+    EXPECT_EQ(allEntries(dir.path()), (QStringList{u"notes.mp3"_s, u"song.mp3"_s, u"sound.wav"_s}));
+}
+
+TEST_F(AudioFileTagsFiles, AbandonedCopiesAreRemovedOnceStale)
+{
+    const QString stale = dir.filePath(u".song.mp3.yolvi-ABCDEF"_s);
+    const QString fresh = dir.filePath(u".song.mp3.yolvi-GHIJKL"_s);
+    for (const QString& copy : {stale, fresh}) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+    }
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh)) << "a copy that may still be in use is kept";
+}
+
+TEST_F(AudioFileTagsFiles, WritesFromTwoThreadsDoNotLoseEachOther)
+{
+    bool lyricsWritten = false;
+    bool pictureWritten = false;
+    std::thread lyrics([&] { lyricsWritten = AudioFileTags::writeLyrics(path, koreanLyrics); });
+    std::thread picture([&] {
+        pictureWritten = AudioFileTags::writePicture(path, 1, AudioFiles::jpeg(9, 9), u"image/jpeg"_s);
+    });
+    lyrics.join();
+    picture.join();
+    EXPECT_TRUE(lyricsWritten);
+    EXPECT_TRUE(pictureWritten);
+    EXPECT_EQ(AudioFileTags::readLyrics(path), koreanLyrics);
+    EXPECT_EQ(AudioFileTags::readPictures(path)->size(), 2);
+}
+
+// The audio behind the ID3v2 tag.
+QByteArray audioAfterTag(const QByteArray& file)
+{
+    if (!file.startsWith("ID3") || file.size() < 10)
+        return file;
+    const auto byte = [&](int i) { return static_cast<qsizetype>(static_cast<unsigned char>(file[i]) & 0x7f); };
+    const qsizetype size = 10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9));
+    return file.mid(size);
+}
+
+const QString childFileVariable = u"YOLVI_TEST_TAG_WRITER_FILE"_s;
+
+// Run by the test below as a child process: writes lyrics into the file without end.
+TEST(AudioFileTagsCrash, WriterChild)
+{
+    const QString path = qEnvironmentVariable("YOLVI_TEST_TAG_WRITER_FILE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as the child of AKilledWriterLeavesTheOldOrTheNewFile";
+    for (int i = 0;; ++i) {
+        if (AudioFileTags::writeLyrics(path, i % 2 ? u"가사 A"_s : u"가사 B"_s)) {
+            std::fputs("written\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.mp3"_s);
+    AudioSpec spec;
+    spec.title = u"큰 파일"_s;
+    spec.lyrics = u"처음 가사"_s;
+    spec.padTagBytes = 6 << 20;  // a large tag, so that a write takes a while
+    ASSERT_TRUE(AudioFiles::make(path, spec));
+    const QByteArray original = contents(path);
+    const QByteArray audio = audioAfterTag(original);
+    ASSERT_GT(audio.size(), 1000);
+
+    std::mt19937 random(12345);
+    for (int round = 0; round < 6; ++round) {
+        const QByteArray before = contents(path);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(childFileVariable, path);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=AudioFileTagsCrash.WriterChild"_s});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return child.waitForReadyRead(50) || child.canReadLine(); }, 60000));
+        QThread::msleep(std::uniform_int_distribution<int>(0, 120)(random));
+        child.kill();  // SIGKILL: no chance to clean up
+        child.waitForFinished();
+
+        const QByteArray now = contents(path);
+        const std::optional<QString> lyrics = AudioFileTags::readLyrics(path);
+        EXPECT_TRUE(now == before || lyrics == u"가사 A"_s || lyrics == u"가사 B"_s) << round;
+        EXPECT_EQ(audioAfterTag(now), audio) << "the audio is whole, round " << round;
+        EXPECT_EQ(visibleEntries(dir.path()), QStringList{u"big.mp3"_s}) << round;
+        // A copy left by the killed writer is hidden; the next write does not trip over it.
+        ASSERT_TRUE(AudioFileTags::writeLyrics(path, u"처음 가사"_s));
+        for (const QString& hidden : allEntries(dir.path())) {
+            if (hidden.startsWith(u'.'))
+                QFile::remove(dir.filePath(hidden));
+        }
+    }
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+// An in-process player track whose answers a test sets, with switches that make single
+// operations fail as a player error would, and a record of the writes it received.
+
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+#include "core/iTunesApplication.h"
+#include "core/iTunesTrack.h"
+
+struct FakeTrackState {
+    std::optional<QString> persistentID = QStringLiteral("track-1");
+    std::optional<QString> name = QStringLiteral("Title");
+    std::optional<QString> album = QStringLiteral("Album");
+    std::optional<QString> artist = QStringLiteral("Artist");
+    std::optional<QString> albumArtist = QStringLiteral("Album Artist");
+    std::optional<QString> lyrics;
+    QList<iTunesArtworkData> artworks;
+    std::optional<QUrl> location;
+    // Operation names ("artworkCount", "setLyrics", ...) that answer as a failing player.
+    QSet<QString> failing;
+    QStringList writes;
+};
+
+class FakeTrack : public iTunesTrack {
+public:
+    // Shares the state: a test changes what the player has current through it.
+    explicit FakeTrack(std::shared_ptr<FakeTrackState> shared = std::make_shared<FakeTrackState>())
+        : state(std::move(shared))
+    {
+    }
+
+    std::optional<QString> persistentID() override { return read("persistentID", state->persistentID); }
+    std::optional<QString> name() override { return read("name", state->name); }
+    std::optional<QString> album() override { return read("album", state->album); }
+    std::optional<QString> artist() override { return read("artist", state->artist); }
+    std::optional<QString> albumArtist() override { return read("albumArtist", state->albumArtist); }
+    std::optional<QString> lyrics() override { return read("lyrics", state->lyrics); }
+    bool setLyrics(const QString& lyrics) override
+    {
+        if (fails("setLyrics"))
+            return false;
+        state->writes.append(QStringLiteral("lyrics:") + lyrics);
+        state->lyrics = lyrics;
+        return true;
+    }
+    std::optional<int> artworkCount() override
+    {
+        return read("artworkCount", std::optional<int>(int(state->artworks.size())));
+    }
+    std::optional<iTunesArtworkData> artworkData(int index) override
+    {
+        if (fails("artworkData") || index < 0 || index >= state->artworks.size())
+            return std::nullopt;
+        return state->artworks[index];
+    }
+    bool setArtworkData(int index, const QImage& image) override
+    {
+        if (fails("setArtworkData") || index < 0 || index > state->artworks.size())
+            return false;
+        state->writes.append(QStringLiteral("artwork:%1").arg(index));
+        iTunesArtworkData picture;
+        picture.image = image;
+        if (index == state->artworks.size())
+            state->artworks.append(picture);
+        else
+            state->artworks[index] = picture;
+        return true;
+    }
+    std::shared_ptr<iTunesTrack> get() override
+    {
+        if (fails("get") || !state->persistentID)
+            return nullptr;
+        return std::make_shared<FakeTrack>(std::make_shared<FakeTrackState>(*state));
+    }
+    std::optional<QUrl> location() override { return read("location", state->location); }
+
+    std::shared_ptr<FakeTrackState> state;
+
+private:
+    bool fails(const char* operation) const { return state->failing.contains(QLatin1String(operation)); }
+    template <typename T>
+    std::optional<T> read(const char* operation, const std::optional<T>& value) const
+    {
+        return fails(operation) ? std::nullopt : value;
+    }
+};
+
+// A player whose current track is a FakeTrack over the given state.
+class FakeApplication : public iTunesApplication {
+public:
+    explicit FakeApplication(std::shared_ptr<FakeTrackState> shared)
+        : state(std::move(shared))
+    {
+    }
+    bool isRunning() override { return true; }
+    std::shared_ptr<iTunesTrack> currentTrack() override { return std::make_shared<FakeTrack>(state); }
+    iTunesEPlS playerState() override { return iTunesEPlS::kPSP; }
+    double playerPosition() override { return 0; }
+    QList<iTunesPlaylist> playlists() override { return playlistList; }
+    bool launch() override { return false; }
+
+    std::shared_ptr<FakeTrackState> state;
+    QList<iTunesPlaylist> playlistList;
+};
