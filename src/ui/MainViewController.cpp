@@ -4,6 +4,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +59,19 @@ QPixmap noteImage()
     beam.lineTo(11, 9);
     beam.closeSubpath();
     painter.drawPath(beam);
+    return pixmap;
+}
+
+// The search button's picture: a white triangle pointing down, towards where the panel opens.
+QPixmap arrowImage()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(QPolygonF({ QPointF(1, 3), QPointF(11, 3), QPointF(6, 9) }));
     return pixmap;
 }
 
@@ -116,15 +130,11 @@ void MainViewController::buildView()
     grid->addWidget(imageView_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
 
     auto* button = new QToolButton(view_);
-    button->setArrowType(Qt::DownArrow);
+    button->setIcon(QIcon(arrowImage()));
     button->setAutoRaise(true);
     button->setFixedSize(sideColumn - 6, sideColumn - 6);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(u"가사 검색"_s);
-    QPalette buttonPalette = button->palette();
-    buttonPalette.setColor(QPalette::ButtonText, Qt::white);
-    buttonPalette.setColor(QPalette::WindowText, Qt::white);
-    button->setPalette(buttonPalette);
     auto* buttonOpacity = new QGraphicsOpacityEffect(button);
     buttonOpacity->setOpacity(0);
     button->setGraphicsEffect(buttonOpacity);
