@@ -292,13 +292,15 @@ TagLib::FLAC::Picture* newFlacPicture(const QByteArray& bytes, const QString& mi
 }
 
 // Replaces the picture at index, or appends one when index is the count.
-// Pictures are rebuilt in order so that the replaced one keeps its place.
-template <typename Remove, typename Add>
-void rebuildFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& current, int index, const QByteArray& bytes,
-                         const QString& mimeType, Remove removeAll, Add add)
+// Pictures are rebuilt in order so that the replaced one keeps its place. No copy of TagLib's
+// picture list may live while the pictures are removed: a shared list loses its ownership of
+// the pictures added afterwards.
+template <typename List, typename Remove, typename Add>
+void rebuildFlacPictures(List list, int index, const QByteArray& bytes, const QString& mimeType, Remove removeAll,
+                         Add add)
 {
     QList<TagLib::ByteVector> kept;
-    for (TagLib::FLAC::Picture* picture : current)
+    for (TagLib::FLAC::Picture* picture : list())
         kept.append(picture->render());
     removeAll();
     for (int i = 0; i < kept.size(); ++i) {
@@ -370,7 +372,7 @@ bool setPictureOf(Tagged& tagged, int index, const QByteArray& bytes, const QStr
     case Kind::Flac: {
         auto* flac = static_cast<TagLib::FLAC::File*>(tagged.file.get());
         rebuildFlacPictures(
-            flac->pictureList(), index, bytes, mimeType, [flac] { flac->removePictures(); },
+            [flac] { return flac->pictureList(); }, index, bytes, mimeType, [flac] { flac->removePictures(); },
             [flac](TagLib::FLAC::Picture* picture) { flac->addPicture(picture); });
         return true;
     }
@@ -378,7 +380,7 @@ bool setPictureOf(Tagged& tagged, int index, const QByteArray& bytes, const QStr
     case Kind::Opus: {
         TagLib::Ogg::XiphComment* xiph = xiphOf(tagged);
         rebuildFlacPictures(
-            xiph->pictureList(), index, bytes, mimeType, [xiph] { xiph->removeAllPictures(); },
+            [xiph] { return xiph->pictureList(); }, index, bytes, mimeType, [xiph] { xiph->removeAllPictures(); },
             [xiph](TagLib::FLAC::Picture* picture) { xiph->addPicture(picture); });
         return true;
     }

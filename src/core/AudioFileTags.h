@@ -11,6 +11,9 @@
 // Writes are atomic: a temporary copy in the same folder is tagged, saved, checked, flushed
 // and renamed over the original (mode kept, a symbolic link written through to its target).
 // A failed write leaves the original untouched and answers false with a reason.
+// MP3: lyrics are one USLT frame (language "kor", UTF-16); only the ID3v2 tag is saved, in its
+// own version (2.3 stays 2.3), and an ID3v1 tag is left as it is. Empty lyrics remove the lyrics.
+// Pictures are listed in the file's order; a new first picture is the front cover.
 class AudioFileTags {
 public:
     static std::optional<QString> readLyrics(const QString& path);

@@ -174,6 +174,13 @@ TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas
     EXPECT_TRUE(probedTags(path).contains(u"lyrics-kor="_s + koreanLyrics.section(u'\n', 0, 0)))
         << probedTags(path).toStdString();
     EXPECT_TRUE(decodesCleanly(path));
+
+    // A file without ID3v1 tag does not get one.
+    const QString plain = dir.filePath(u"without-v1.mp3"_s);
+    spec.id3v1 = false;
+    ASSERT_TRUE(AudioFiles::make(plain, spec));
+    ASSERT_TRUE(AudioFileTags::writeLyrics(plain, koreanLyrics));
+    EXPECT_FALSE(contents(plain).right(128).startsWith("TAG"));
 }
 
 } // namespace

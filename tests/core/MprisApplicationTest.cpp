@@ -292,8 +292,12 @@ TEST(MprisApplicationNames, InstanceNamesAreFoundButNotLongerNames)
     MprisApplication app(name);
     EXPECT_EQ(app.busName(), instance.busName());
     EXPECT_EQ(MprisApplication(name + u"x"_s).busName(), longer.busName());
-    EXPECT_EQ(MprisApplication(name + u"y"_s).busName(), QString());
-    EXPECT_FALSE(MprisApplication(name + u"y"_s).isRunning());
+    for (const QString& other : {name + u"y"_s, u"not a/bus name"_s, u".."_s}) {
+        MprisApplication absent(other);
+        EXPECT_EQ(absent.busName(), QString()) << other.toStdString();
+        EXPECT_FALSE(absent.isRunning()) << other.toStdString();
+        EXPECT_EQ(absent.currentTrack()->persistentID(), std::nullopt) << other.toStdString();
+    }
     instance.vanish();
     EXPECT_TRUE(waitFor([&] { return !app.isRunning(); }));
 }

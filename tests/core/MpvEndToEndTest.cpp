@@ -1,0 +1,182 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "PlayerTestSupport.h"
+#include "core/AudioFileTags.h"
+#include "core/MprisApplication.h"
+#include "core/YVSong.h"
+#include "core/YViTunesControl.h"
+#include "support/AudioFiles.h"
+
+using namespace Qt::StringLiterals;
+using PlayerTest::waitFor;
+
+namespace {
+
+// The MPRIS plug-in of mpv (Debian's mpv-mpris), wherever the system keeps it.
+QString mprisPlugin()
+{
+    QStringList candidates{u"/usr/lib/mpv-mpris/mpris.so"_s, u"/etc/mpv/scripts/mpris.so"_s,
+                           u"/usr/lib/mpv/scripts/mpris.so"_s};
+    for (const QString& arch : QDir(u"/usr/lib"_s).entryList({u"*-linux-gnu*"_s}, QDir::Dirs))
+        candidates << u"/usr/lib/%1/mpv/scripts/mpris.so"_s.arg(arch);
+    QProcess dpkg;
+    dpkg.start(u"dpkg"_s, {u"-L"_s, u"mpv-mpris"_s});
+    if (dpkg.waitForFinished(10000))
+        candidates << QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n');
+    for (const QString& candidate : candidates) {
+        if (candidate.endsWith(u"/mpris.so"_s) && QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ffprobeTags(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
+                                 u"default=noprint_wrappers=1"_s, path});
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput());
+}
+
+bool decodesCleanly(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"null"_s, u"-"_s});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && ffmpeg.readAll().isEmpty();
+}
+
+class MpvEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
+            GTEST_SKIP() << "mpv is not installed";
+        plugin = mprisPlugin();
+        if (plugin.isEmpty())
+            GTEST_SKIP() << "the mpv MPRIS plug-in (mpv-mpris) is not installed";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(bus.isConnected());
+
+        // Long enough that mpv stays on the first file until the test moves it on.
+        AudioSpec spec;
+        spec.seconds = 300;
+        spec.title = u"첫 번째 노래"_s;
+        spec.artist = u"가수 하나"_s;
+        spec.album = u"첫 앨범"_s;
+        spec.albumArtist = u"앨범 가수"_s;
+        spec.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(first, spec));
+        spec.title = u"두 번째 노래"_s;
+        spec.artist = u"가수 둘"_s;
+        ASSERT_TRUE(AudioFiles::make(second, spec));
+
+        Settings::setValue(u"player"_s, u"mpv"_s);
+        iTunesApplication::setShared(
+            std::make_shared<MprisApplication>(Settings::value(u"player"_s).toString(), bus.connectionName()));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+        mpv.setProcessEnvironment(environment);
+        mpv.setProcessChannelMode(QProcess::MergedChannels);
+        mpv.start(u"mpv"_s, {u"--no-config"_s, u"--ao=null"_s, u"--vo=null"_s, u"--idle=no"_s,
+                             u"--no-terminal"_s, u"--script="_s + plugin, first, second});
+        ASSERT_TRUE(mpv.waitForStarted(20000));
+    }
+
+    void TearDown() override
+    {
+        iTunesApplication::setShared(nullptr);
+        if (mpv.state() != QProcess::NotRunning) {
+            mpv.kill();
+            mpv.waitForFinished(20000);
+        }
+    }
+
+    bool playing(const QString& title)
+    {
+        return waitFor([&] { return iTunesApplication::shared()->currentTrack()->name() == title; }, 60000);
+    }
+
+    void next()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.mpv"_s,
+                                                           u"/org/mpris/MediaPlayer2"_s,
+                                                           u"org.mpris.MediaPlayer2.Player"_s, u"Next"_s);
+        QDBusConnection(bus.connectionName()).call(call, QDBus::Block, 10000);
+    }
+
+    PlayerTest::ScopedSettings settings;
+    PlayerTest::PrivateBus bus;
+    QTemporaryDir dir;
+    QString first = dir.filePath(u"first song.mp3"_s);
+    QString second = dir.filePath(u"두 번째 노래.mp3"_s);
+    QString plugin;
+    QProcess mpv;
+};
+
+TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
+{
+    ASSERT_TRUE(playing(u"첫 번째 노래"_s)) << mpv.readAll().constData();
+    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    EXPECT_TRUE(player->isRunning());
+    EXPECT_TRUE(waitFor([&] { return player->playerState() == iTunesEPlS::kPSP; }));
+    const double position = player->playerPosition();
+    EXPECT_TRUE(waitFor([&] { return player->playerPosition() > position; }));
+
+    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->name(), u"첫 번째 노래"_s);
+    EXPECT_EQ(song->artist(), u"가수 하나"_s);
+    EXPECT_EQ(song->album(), u"첫 앨범"_s);
+    EXPECT_EQ(song->location(), QUrl::fromLocalFile(first));
+    ASSERT_TRUE(song->artwork());
+    EXPECT_EQ(song->artwork()->size(), QSize(64, 64));
+    EXPECT_EQ(song->lyrics(), std::nullopt);
+
+    // mpv has the file open while it plays; the write replaces it beside mpv.
+    const QString lyrics = u"첫 줄의 가사\n둘째 줄의 가사"_s;
+    YViTunesControl control;
+    ASSERT_TRUE(control.writeLyrics(lyrics, song));
+    EXPECT_EQ(AudioFileTags::readLyrics(first), lyrics);
+    EXPECT_TRUE(ffprobeTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << ffprobeTags(first).toStdString();
+    EXPECT_TRUE(decodesCleanly(first));
+    QImage cover(40, 40, QImage::Format_RGB32);
+    cover.fill(Qt::darkGreen);
+    ASSERT_TRUE(control.writeAlbum(cover, song, false));
+    EXPECT_EQ(AudioFileTags::readPictures(first)->size(), 2);
+    song->refresh();
+    EXPECT_EQ(song->lyrics(), lyrics);
+
+    next();
+    ASSERT_TRUE(playing(u"두 번째 노래"_s));
+    const QByteArray firstNow = contents(first);
+    const QByteArray secondNow = contents(second);
+    EXPECT_FALSE(control.writeLyrics(u"늦은 가사"_s, song)) << "the old record may not write into the new track";
+    EXPECT_FALSE(control.writeAlbum(cover, song, true));
+    EXPECT_EQ(contents(first), firstNow);
+    EXPECT_EQ(contents(second), secondNow);
+
+    const std::shared_ptr<YVSong> now = YVSong::initWithCurrentTrack();
+    ASSERT_TRUE(now);
+    EXPECT_NE(now->trackID(), song->trackID());
+    EXPECT_EQ(now->location(), QUrl::fromLocalFile(second));
+    EXPECT_TRUE(control.writeLyrics(u"두 번째 가사"_s, now));
+    EXPECT_EQ(AudioFileTags::readLyrics(second), u"두 번째 가사"_s);
+}
+
+} // namespace
