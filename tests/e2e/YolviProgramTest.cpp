@@ -145,8 +145,10 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     ASSERT_GE(nextLoading, 0) << yolvi.dump().toStdString();
     const qsizetype notFoundAt = yolvi.waitFor(3, notFound, nextLoading);
     ASSERT_GE(notFoundAt, 0) << yolvi.dump().toStdString();
-    EXPECT_GE(yolvi.find(1, u"다른 가수"_s, nextLoading), 0);
-    EXPECT_GE(yolvi.find(2, u"모르는 노래"_s, nextLoading), 0);
+    // mpv may give the new file's tags a moment after its address; the identity then changes once
+    // more and the record is made again with them.
+    EXPECT_GE(yolvi.waitFor(1, u"다른 가수"_s, nextLoading), 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.waitFor(2, u"모르는 노래"_s, nextLoading), 0) << yolvi.dump().toStdString();
 
     // mpv quits at the end of its playlist: the prompt comes back.
     EXPECT_TRUE(mpv.waitForFinished(30000));
