@@ -215,3 +215,35 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
     EXPECT_GE(yolvi.waitFor(2, u"둘"_s, gone), 0) << yolvi.dump().toStdString();
     EXPECT_EQ(yolvi.process().state(), QProcess::Running);
 }
+
+// Quitting while the loop waits for a service that does not answer does not wait for it.
+TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, spec));
+    FakeHttpServer alsong;
+    FakeHttpAnswer hang;
+    hang.delayMs = 60000;
+    alsong.on("POST", "/alsongwebservice/service1.asmx", hang);
+
+    FakeMprisPlayer player(u"yolvihang"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(file).toString();
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"yolvihang"_s }, { u"services/alsong"_s, alsong.baseUrl() } });
+    const qsizetype loadingAt = yolvi.waitFor(3, loading);
+    ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
+    // The label set at launch is the same text: wait for the loop's own, after the first search.
+    YolviProgram::waitUntil([&] { return !alsong.requests().isEmpty(); }, 20000);
+    ASSERT_FALSE(alsong.requests().isEmpty());
+
+    yolvi.process().terminate();
+    EXPECT_TRUE(yolvi.process().waitForFinished(5000));
+    EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
+}
