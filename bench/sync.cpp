@@ -1,0 +1,235 @@
+// How closely the yolvi program follows the player, what that costs in CPU and memory.
+//
+// The real `yolvi` program follows the fake MPRIS player (whose position clock this bench sets)
+// through lyrics from a fake Alsong with a new line every 250 ms. From the program's label trace
+// (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for every line, the time from the line's start
+// to the moment the middle label shows it; while following it samples the program's CPU time
+// (/proc/<pid>/stat utime + stime) and at the end its peak resident memory (VmHWM).
+//
+// Run it inside a private session bus: bench/sync.sh <build dir>.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+
+#include "support/AudioFiles.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int lineCount = 240;
+constexpr double firstLine = 2.0;
+constexpr double lineStep = 0.25;
+
+double monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QByteArray timecode(double seconds)
+{
+    const int hundredths = int(seconds * 100 + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "[%02d:%02d.%02d]", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
+    return QByteArray(text);
+}
+
+QString lineText(int k)
+{
+    return u"줄 %1 번째 가사"_s.arg(k);
+}
+
+// utime + stime of the process, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray statusField(qint64 pid, const QByteArray& name)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::min(values.size() - 1, qsizetype(p / 100.0 * double(values.size() - 1) + 0.5));
+    return values.at(index);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString audio = dir.filePath(u"bench.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    if (!AudioFiles::make(audio, spec)) {
+        std::fprintf(stderr, "bench_sync: ffmpeg could not make the audio file\n");
+        return 1;
+    }
+
+    QList<QByteArray> lines;
+    for (int k = 0; k < lineCount; ++k)
+        lines.append(timecode(firstLine + lineStep * k) + lineText(k).toUtf8());
+    FakeHttpServer alsong;
+    FakeHttpAnswer answer;
+    answer.contentType = "application/soap+xml; charset=utf-8";
+    answer.body = "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>제목</strTitle><strArtist>가수</strArtist>"
+                  "<strAlbum>앨범</strAlbum><strLyric>" + lines.join("&lt;br&gt;") + "</strLyric></GetLyric5Result>";
+    alsong.on("POST", "/alsongwebservice/service1.asmx", answer);
+    FakeHttpServer gom;
+
+    FakeMprisPlayer player(u"yolvibench"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(audio).toString();
+    track.title = u"노래"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    player.setPositionSeconds(0);
+
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"player"_s, u"yolvibench"_s);
+        settings.setValue(u"services/alsong"_s, alsong.baseUrl());
+        settings.setValue(u"services/gom"_s, gom.baseUrl());
+    }
+
+    // The trace: when each text reached the middle label.
+    QMap<QString, double> middleShownAt;
+    QByteArray pending;
+    QProcess yolvi;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"YOLVI_CONFIG"_s, config);
+    environment.insert(u"YOLVI_TRACE"_s, u"1"_s);
+    yolvi.setProcessEnvironment(environment);
+    QObject::connect(&yolvi, &QProcess::readyReadStandardError, [&] {
+        pending += yolvi.readAllStandardError();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() >= 4 && parts.at(0) == "yolvi-trace" && parts.at(2) == "infoText2") {
+                const QString text = QString::fromUtf8(line.mid(parts.at(0).size() + parts.at(1).size() + parts.at(2).size() + 3));
+                if (!middleShownAt.contains(text))
+                    middleShownAt.insert(text, parts.at(1).toDouble());
+            }
+        }
+    });
+    yolvi.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"), {});
+    if (!yolvi.waitForStarted(10000)) {
+        std::fprintf(stderr, "bench_sync: yolvi did not start\n");
+        return 1;
+    }
+    const qint64 pid = yolvi.processId();
+
+    // Following, paused before the first line: the title card has gone when the middle label
+    // holds the second lead-in.
+    if (!waitUntil([&] { return middleShownAt.contains(u" "_s); }, 30000)) {
+        std::fprintf(stderr, "bench_sync: yolvi never followed the player\n");
+        return 1;
+    }
+
+    // Following a paused player: the loop only asks, nothing changes on the labels.
+    const int pausedReadsStart = player.positionReads();
+    const double pausedCpuStart = cpuSeconds(pid);
+    const double pausedStart = monotonicSeconds();
+    waitUntil([] { return false; }, 20000);
+    const double pausedCpu = cpuSeconds(pid) - pausedCpuStart;
+    const double pausedWall = monotonicSeconds() - pausedStart;
+    const int pausedReads = player.positionReads() - pausedReadsStart;
+
+    player.setPlaybackStatus(u"Playing"_s);
+    const double before = monotonicSeconds();
+    player.setPositionSeconds(0);
+    const double after = monotonicSeconds();
+    const double zero = (before + after) / 2;
+    const double cpuStart = cpuSeconds(pid);
+    const int readsStart = player.positionReads();
+
+    const double end = firstLine + lineStep * (lineCount - 1);
+    waitUntil([&] { return middleShownAt.contains(lineText(lineCount - 1)); }, int((end + 10) * 1000));
+    const double cpuEnd = cpuSeconds(pid);
+    const int reads = player.positionReads() - readsStart;
+    const double wall = monotonicSeconds() - after;
+    const QByteArray peak = statusField(pid, "VmHWM");
+
+    QList<double> latencies;
+    int missing = 0;
+    for (int k = 0; k < lineCount; ++k) {
+        const auto shown = middleShownAt.constFind(lineText(k));
+        if (shown == middleShownAt.constEnd()) {
+            ++missing;
+            continue;
+        }
+        latencies.append((*shown - (zero + firstLine + lineStep * k)) * 1000.0);
+    }
+
+    yolvi.terminate();
+    yolvi.waitForFinished(5000);
+
+    const double cpuPercent = wall > 0 ? (cpuEnd - cpuStart) / wall * 100.0 : 0;
+    std::printf("line changes measured: %lld (missing %d), one every %.0f ms\n", qlonglong(latencies.size()), missing,
+                lineStep * 1000);
+    std::printf("latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 5 ms)\n",
+                percentile(latencies, 50), percentile(latencies, 99),
+                latencies.isEmpty() ? 0 : *std::min_element(latencies.begin(), latencies.end()),
+                latencies.isEmpty() ? 0 : *std::max_element(latencies.begin(), latencies.end()));
+    std::printf("CPU while following: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (target <= 0.5 %%)\n",
+                cpuEnd - cpuStart, wall, (cpuEnd - cpuStart) / wall * 60.0, cpuPercent);
+    std::printf("  (%.1f passes a second)\n", reads / wall);
+    std::printf("CPU while following a paused player: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (%.1f passes a second)\n",
+                pausedCpu, pausedWall, pausedCpu / pausedWall * 60.0, pausedCpu / pausedWall * 100.0, pausedReads / pausedWall);
+    std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());
+    return missing == 0 ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The label trace: with YOLVI_TRACE=1 in the environment, every change of a now-playing label is
+// written to standard error as one line
+//   yolvi-trace <CLOCK_MONOTONIC seconds, 6 decimals> infoText<1|2|3> <new text>
+// so that a test or benchmark can follow what the window shows and when. A backslash or a line
+// break inside the text is written as \\, \n or \r, so every change stays one line.
+class Trace {
+public:
+    static bool enabled();
+    // Writes one line (when enabled) and flushes it; label is 1, 2 or 3.
+    static void labelChanged(int label, const QString& text);
+    // The same clock the trace uses, in seconds.
+    static double monotonicSeconds();
+    // The trace line for a change, without the final line break (for tests).
+    static QByteArray line(double seconds, int label, const QString& text);
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+// The now-playing window: a frameless, translucent floating panel without title bar that may
+// still become the active window. It paints its own black background at the given opacity
+// (0 to 1) with rounded corners; everything else on it is the content of its child widgets.
+class YVPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int defaultWidth = 400;
+    static constexpr int defaultHeight = 143;
+
+    explicit YVPanel(QWidget* parent = nullptr);
+
+    double backgroundAlpha() const { return backgroundAlpha_; }
+    void setBackgroundAlpha(double alpha);
+
+    // A frameless tool window is still allowed to become the active window.
+    bool canBecomeKeyWindow() const { return true; }
+    bool canBecomeMainWindow() const { return true; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double backgroundAlpha_ = 0.8;
+};

@@ -1,0 +1,50 @@
+#include "ui/YolviAppDelegate.h"
+
+#include <QLabel>
+
+#include "core/YVSongManager.h"
+#include "core/iTunesApplication.h"
+#include "ui/MainViewController.h"
+#include "ui/YVPanel.h"
+
+using namespace Qt::StringLiterals;
+
+YolviAppDelegate::YolviAppDelegate(QObject* parent)
+    : QObject(parent)
+    , mainController_(std::make_unique<MainViewController>())
+{
+}
+
+YolviAppDelegate::~YolviAppDelegate() = default;
+
+void YolviAppDelegate::awakeFromNib()
+{
+    iTunesApp_ = iTunesApplication::shared();
+    YVPanel* window = mainController_->window();
+    window->setBackgroundAlpha(0.8);
+    mainController_->applyLabelShadow(window->backgroundAlpha());
+}
+
+void YolviAppDelegate::applicationWillFinishLaunching()
+{
+    mainController_->showSubButton(false);
+}
+
+void YolviAppDelegate::applicationDidFinishLaunching()
+{
+    YVPanel* window = mainController_->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    mainController_->setImageViewOpacity(0.5);
+    mainController_->setStringOnInfoText1({}, {}, MainViewController::loadingText);
+    // Touching the holder creates it before the loop's worker and any reader race for it.
+    YVSongManager::sharedManager();
+    mainController_->realtimeSync();
+}
+
+bool YolviAppDelegate::applicationWillTerminate(int timeoutMs)
+{
+    mainController_->stop();
+    return mainController_->waitUntilStopped(timeoutMs);
+}

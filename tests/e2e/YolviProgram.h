@@ -1,0 +1,126 @@
+#pragma once
+
+// The desktop program `yolvi` started as a user would (offscreen, with its own settings file
+// and YOLVI_TRACE=1), and what it showed, read back from its label trace.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QSettings>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+struct TraceEvent {
+    double seconds = 0;  // CLOCK_MONOTONIC
+    int label = 0;       // 1, 2 or 3
+    QString text;
+};
+
+class YolviProgram {
+public:
+    // Writes the settings (player and service hosts) and starts the program.
+    YolviProgram(const QString& configPath, const QMap<QString, QString>& settings, const QString& screenshotPath = {})
+    {
+        {
+            QSettings file(configPath, QSettings::IniFormat);
+            for (auto it = settings.begin(); it != settings.end(); ++it)
+                file.setValue(it.key(), it.value());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("YOLVI_CONFIG"), configPath);
+        environment.insert(QStringLiteral("YOLVI_TRACE"), QStringLiteral("1"));
+        if (!screenshotPath.isEmpty())
+            environment.insert(QStringLiteral("YOLVI_SCREENSHOT"), screenshotPath);
+        process_.setProcessEnvironment(environment);
+        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readTrace(); });
+        process_.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"), {});
+        process_.waitForStarted(10000);
+    }
+    ~YolviProgram()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+    }
+
+    QProcess& process() { return process_; }
+    const QList<TraceEvent>& events() const { return events_; }
+    QString label(int number) const { return labels_[number - 1]; }
+
+    // Index of the first event at or after `from` that sets the label to the text, or -1.
+    qsizetype find(int label, const QString& text, qsizetype from = 0) const
+    {
+        for (qsizetype i = from; i < events_.size(); ++i) {
+            if (events_.at(i).label == label && events_.at(i).text == text)
+                return i;
+        }
+        return -1;
+    }
+
+    // Runs events until the label has been set to the text at or after `from`; its index or -1.
+    qsizetype waitFor(int label, const QString& text, qsizetype from = 0, int timeoutMs = 20000)
+    {
+        qsizetype found = -1;
+        waitUntil([&] { return (found = find(label, text, from)) >= 0; }, timeoutMs);
+        return found;
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    QString dump() const
+    {
+        QString out;
+        for (const TraceEvent& event : events_)
+            out += QString::number(event.seconds, 'f', 3) + u' ' + QString::number(event.label) + u' ' + event.text + u'\n';
+        return out;
+    }
+
+private:
+    void readTrace()
+    {
+        pending_ += process_.readAllStandardError();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            // yolvi-trace <seconds> infoText<n> <text>
+            if (!line.startsWith("yolvi-trace "))
+                continue;
+            const qsizetype timeEnd = line.indexOf(' ', 12);
+            const qsizetype labelEnd = line.indexOf(' ', timeEnd + 1);
+            if (timeEnd < 0 || labelEnd < 0)
+                continue;
+            TraceEvent event;
+            event.seconds = line.mid(12, timeEnd - 12).toDouble();
+            event.label = line.mid(timeEnd + 1, labelEnd - timeEnd - 1).sliced(8).toInt();
+            event.text = QString::fromUtf8(line.mid(labelEnd + 1));
+            if (event.label >= 1 && event.label <= 3) {
+                labels_[event.label - 1] = event.text;
+                events_.append(event);
+            }
+        }
+    }
+
+    QProcess process_;
+    QByteArray pending_;
+    QList<TraceEvent> events_;
+    QString labels_[3];
+};

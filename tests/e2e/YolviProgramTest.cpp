@@ -1,0 +1,249 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "YolviProgram.h"
+#include "core/YVSong.h"
+#include "support/AudioFiles.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString absent = u"iTunes를 구동하여 주십시오"_s;
+const QString stopped = u"iTunes에서 음악을 재생하여 주십시오"_s;
+const QString loading = u"불러오는 중..."_s;
+const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
+
+// The MPRIS plugin of Debian's mpv-mpris.
+QString mprisPlugin()
+{
+    for (const QString& path : { u"/usr/lib/mpv-mpris/mpris.so"_s, u"/etc/mpv/scripts/mpris.so"_s }) {
+        if (QFile::exists(path))
+            return path;
+    }
+    QProcess dpkg;
+    dpkg.start(u"dpkg"_s, { u"-L"_s, u"mpv-mpris"_s });
+    dpkg.waitForFinished(10000);
+    for (const QString& line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n')) {
+        if (line.endsWith(u"/mpris.so"_s) && QFile::exists(line))
+            return line;
+    }
+    return {};
+}
+
+QByteArray between(const QByteArray& text, const QByteArray& open, const QByteArray& close)
+{
+    const qsizetype start = text.indexOf(open);
+    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size());
+    return end < 0 ? QByteArray() : text.mid(start + open.size(), end - start - open.size());
+}
+
+// A fake Alsong that knows the lyrics of some fingerprints and answers "not found" for others.
+class FakeAlsong {
+public:
+    FakeAlsong()
+    {
+        server.onRequest("POST", "/alsongwebservice/service1.asmx", [this](const FakeHttpRequest& request) {
+            std::lock_guard lock(mutex);
+            FakeHttpAnswer answer;
+            answer.contentType = "application/soap+xml; charset=utf-8";
+            answer.body = known.value(between(request.body, "<ns1:strChecksum>", "</ns1:strChecksum>"),
+                                      "<GetLyric5Result><strStatusID>0</strStatusID></GetLyric5Result>");
+            return answer;
+        });
+    }
+    void know(const QString& file, const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+              const QList<QByteArray>& timedLines)
+    {
+        const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(file), 163840);
+        ASSERT_TRUE(checksum);
+        std::lock_guard lock(mutex);
+        known.insert(checksum->toLatin1(),
+                     "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>" + title + "</strTitle><strArtist>" + artist
+                         + "</strArtist><strAlbum>" + album + "</strAlbum><strLyric>" + timedLines.join("&lt;br&gt;")
+                         + "</strLyric></GetLyric5Result>");
+    }
+    FakeHttpServer server;
+
+private:
+    std::mutex mutex;
+    QMap<QByteArray, QByteArray> known;
+};
+
+} // namespace
+
+// mpv plays a file whose lyrics Alsong knows, then one that neither service knows, then quits.
+TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
+{
+    const QString plugin = mprisPlugin();
+    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
+        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+
+    QTemporaryDir dir;
+    const QString known = dir.filePath(u"known.mp3"_s);
+    const QString unknown = dir.filePath(u"unknown.mp3"_s);
+    // Long enough to be fingerprinted (half the file must hold the 163840 bytes); mpv plays only
+    // the first seconds of each.
+    AudioSpec spec;
+    spec.seconds = 45;
+    spec.title = u"알려진 노래"_s;
+    spec.artist = u"가수"_s;
+    spec.album = u"앨범"_s;
+    ASSERT_TRUE(AudioFiles::make(known, spec));
+    spec.seconds = 46;
+    spec.title = u"모르는 노래"_s;
+    spec.artist = u"다른 가수"_s;
+    ASSERT_TRUE(AudioFiles::make(unknown, spec));
+    ASSERT_NE(YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(known), 163840),
+              YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(unknown), 163840));
+
+    FakeAlsong alsong;
+    alsong.know(known, "서비스 제목", "서비스 가수", "서비스 앨범",
+                { "[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄" });
+    FakeHttpServer gom;  // answers 404: nothing known
+
+    const QString screenshot = dir.filePath(u"following.png"_s);
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
+                         { u"services/gom"_s, gom.baseUrl() } },
+                       screenshot);
+    ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
+
+    QProcess mpv;
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.setStandardErrorFile(QProcess::nullDevice());
+    mpv.start(u"mpv"_s, { u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s, u"--end=12"_s, u"--script="_s + plugin,
+                         known, unknown });
+    ASSERT_TRUE(mpv.waitForStarted(10000));
+
+    const qsizetype loadingAt = yolvi.waitFor(3, loading);
+    ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
+    const qsizetype cardAt = yolvi.waitFor(2, u"서비스 제목"_s, loadingAt);
+    ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.find(1, u"서비스 가수"_s, loadingAt), 0);
+    EXPECT_GE(yolvi.find(3, u"서비스 앨범"_s, loadingAt), 0);
+
+    // The line being sung reaches the middle label in order, at its time.
+    const qsizetype first = yolvi.waitFor(2, u"첫 줄"_s, cardAt);
+    const qsizetype second = yolvi.waitFor(2, u"둘째 줄"_s, first);
+    const qsizetype third = yolvi.waitFor(2, u"셋째 줄"_s, second);
+    ASSERT_TRUE(first >= 0 && second > first && third > second) << yolvi.dump().toStdString();
+    EXPECT_NEAR(yolvi.events()[second].seconds - yolvi.events()[first].seconds, 1.5, 0.5);
+    EXPECT_NEAR(yolvi.events()[third].seconds - yolvi.events()[second].seconds, 1.5, 0.5);
+    EXPECT_EQ(yolvi.label(1), u"둘째 줄"_s);
+    EXPECT_EQ(yolvi.label(3), u" "_s);
+
+    // The second file: nobody has its lyrics.
+    const qsizetype nextLoading = yolvi.waitFor(3, loading, third);
+    ASSERT_GE(nextLoading, 0) << yolvi.dump().toStdString();
+    const qsizetype notFoundAt = yolvi.waitFor(3, notFound, nextLoading);
+    ASSERT_GE(notFoundAt, 0) << yolvi.dump().toStdString();
+    // mpv may give the new file's tags a moment after its address; the identity then changes once
+    // more and the record is made again with them.
+    EXPECT_GE(yolvi.waitFor(1, u"다른 가수"_s, nextLoading), 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.waitFor(2, u"모르는 노래"_s, nextLoading), 0) << yolvi.dump().toStdString();
+
+    // mpv quits at the end of its playlist: the prompt comes back.
+    EXPECT_TRUE(mpv.waitForFinished(30000));
+    EXPECT_GE(yolvi.waitFor(3, absent, notFoundAt), 0) << yolvi.dump().toStdString();
+
+    // The window as it looked when the lines first showed.
+    const QImage shot(screenshot);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.height(), 143);
+    shot.save(QDir::temp().filePath(u"yolvi-e2e-following.png"_s), "PNG");
+
+    // A quit by signal ends the program at once and cleanly.
+    yolvi.process().terminate();
+    EXPECT_TRUE(yolvi.process().waitForFinished(5000));
+    EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
+}
+
+// The player's bus answers too late, vanishes and comes back while the program follows it.
+TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, spec));
+    FakeAlsong alsong;
+    alsong.know(file, "제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" });
+    FakeHttpServer gom;
+
+    FakeMprisPlayer player(u"yolvistall"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(file).toString();
+    track.title = u"노래"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    player.setPositionSeconds(1.5);
+
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"yolvistall"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
+                         { u"services/gom"_s, gom.baseUrl() } });
+    const qsizetype following = yolvi.waitFor(2, u"하나"_s);
+    ASSERT_GE(following, 0) << yolvi.dump().toStdString();
+
+    // Calls time out: to the program the player is gone or stopped, and it says so.
+    player.setAnswerDelayMs(3000);
+    qsizetype stalled = -1;
+    YolviProgram::waitUntil([&] {
+        stalled = std::max(yolvi.find(3, absent, following), yolvi.find(3, stopped, following));
+        return stalled >= 0;
+    }, 30000);
+    ASSERT_GE(stalled, 0) << yolvi.dump().toStdString();
+    player.setAnswerDelayMs(0);
+    const qsizetype back = yolvi.waitFor(2, u"하나"_s, stalled, 30000);
+    ASSERT_GE(back, 0) << yolvi.dump().toStdString();
+
+    // The player quits and starts again with the same track.
+    player.vanish();
+    const qsizetype gone = yolvi.waitFor(3, absent, back);
+    ASSERT_GE(gone, 0) << yolvi.dump().toStdString();
+    player.appear();
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(1.5);
+    EXPECT_GE(yolvi.waitFor(2, u"둘"_s, gone), 0) << yolvi.dump().toStdString();
+    EXPECT_EQ(yolvi.process().state(), QProcess::Running);
+}
+
+// Quitting while the loop waits for a service that does not answer does not wait for it.
+TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, spec));
+    FakeHttpServer alsong;
+    FakeHttpAnswer hang;
+    hang.delayMs = 60000;
+    alsong.on("POST", "/alsongwebservice/service1.asmx", hang);
+
+    FakeMprisPlayer player(u"yolvihang"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(file).toString();
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"yolvihang"_s }, { u"services/alsong"_s, alsong.baseUrl() } });
+    const qsizetype loadingAt = yolvi.waitFor(3, loading);
+    ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
+    // The label set at launch is the same text: wait for the loop's own, after the first search.
+    YolviProgram::waitUntil([&] { return !alsong.requests().isEmpty(); }, 20000);
+    ASSERT_FALSE(alsong.requests().isEmpty());
+
+    yolvi.process().terminate();
+    EXPECT_TRUE(yolvi.process().waitForFinished(5000));
+    EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+// The sync loop against an in-process player and local fake Alsong and Gom services.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "FakePlayer.h"
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+#include "platform/Settings.h"
+#include "support/FakeHttpServer.h"
+#include "ui/MainViewController.h"
+
+struct ShownTexts {
+    QString top, middle, bottom;
+    bool operator==(const ShownTexts&) const = default;
+};
+
+inline void PrintTo(const ShownTexts& shown, std::ostream* os)
+{
+    *os << '(' << shown.top.toStdString() << " | " << shown.middle.toStdString() << " | "
+        << shown.bottom.toStdString() << ')';
+}
+
+// A track whose tags are made from its id.
+inline FakeTrackInfo trackInfo(const QString& id, const std::optional<QUrl>& location)
+{
+    return { id, QStringLiteral("노래 ") + id, QStringLiteral("가수 ") + id, QStringLiteral("앨범 ") + id, location };
+}
+
+// Runs the main thread's events until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class SyncLoopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        configDir_ = new QTemporaryDir;
+        qputenv("YOLVI_CONFIG", (configDir_->path() + QStringLiteral("/yolvi.conf")).toUtf8());
+        Settings::reload();
+    }
+    static void TearDownTestSuite()
+    {
+        delete configDir_;
+        configDir_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        alsongService_ = std::make_unique<ScopedService>(QStringLiteral("alsong"), alsong_.baseUrl());
+        gomService_ = std::make_unique<ScopedService>(QStringLiteral("gom"), gom_.baseUrl());
+        alsong_.onRequest("POST", "/alsongwebservice/service1.asmx", [this](const FakeHttpRequest& request) {
+            const QByteArray checksum = between(request.body, "<ns1:strChecksum>", "</ns1:strChecksum>");
+            std::lock_guard lock(mutex_);
+            if (alsongFault_)
+                return *alsongFault_;
+            FakeHttpAnswer answer;
+            answer.contentType = "application/soap+xml; charset=utf-8";
+            answer.body = alsongAnswers_.value(checksum, "<GetLyric5Result><strStatusID>0</strStatusID></GetLyric5Result>");
+            return answer;
+        });
+        YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
+        iTunesApplication::setShared(player_);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            for (const ShownTexts& shown : shown_)
+                ADD_FAILURE() << "shown: " << ::testing::PrintToString(shown);
+            ADD_FAILURE() << "now: " << ::testing::PrintToString(now());
+        }
+        controller_.reset();
+        iTunesApplication::setShared(nullptr);
+    }
+
+    // A file that fingerprints as an MP3: it starts with a frame header, then bytes of its own.
+    QUrl makeAudioFile(const QString& name)
+    {
+        QByteArray bytes(400 * 1024, '\0');
+        QRandomGenerator random(qHash(name));
+        for (char& byte : bytes)
+            byte = char(random.generate() & 0xff);
+        bytes[0] = char(0xff);
+        bytes[1] = char(0xfb);
+        const QString path = files_.path() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return QUrl::fromLocalFile(path);
+    }
+
+    static QByteArray alsongBody(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                                 const QList<QByteArray>& timedLines)
+    {
+        return "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>" + title + "</strTitle><strArtist>" + artist
+            + "</strArtist><strAlbum>" + album + "</strAlbum><strLyric>" + timedLines.join("&lt;br&gt;")
+            + "</strLyric></GetLyric5Result>";
+    }
+
+    // Alsong answers with these lyrics for the file's fingerprint.
+    void alsongKnows(const QUrl& file, const QByteArray& body)
+    {
+        const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(file, 163840);
+        ASSERT_TRUE(checksum);
+        std::lock_guard lock(mutex_);
+        alsongAnswers_.insert(checksum->toLatin1(), body);
+    }
+
+    void setAlsongFault(std::optional<FakeHttpAnswer> fault)
+    {
+        std::lock_guard lock(mutex_);
+        alsongFault_ = std::move(fault);
+    }
+
+    void start()
+    {
+        controller_ = std::make_unique<MainViewController>();
+        QObject::connect(controller_.get(), &MainViewController::infoTextsShown, controller_.get(),
+                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
+        controller_->realtimeSync();
+    }
+
+    ShownTexts now() const
+    {
+        return { controller_->infoText1()->text(), controller_->infoText2()->text(), controller_->infoText3()->text() };
+    }
+
+    // Waits until the labels show these texts.
+    bool waitForShown(const ShownTexts& texts, int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return now() == texts; }, timeoutMs);
+    }
+
+    // Waits until the labels have shown these texts in this order since the given point of
+    // the record (other texts may come between).
+    bool waitForSequence(const QList<ShownTexts>& sequence, qsizetype from = 0, int timeoutMs = 20000)
+    {
+        return waitUntil([&] {
+            qsizetype next = 0;
+            for (qsizetype i = from; i < shown_.size() && next < sequence.size(); ++i) {
+                if (shown_.at(i) == sequence.at(next))
+                    ++next;
+            }
+            return next == sequence.size();
+        }, timeoutMs);
+    }
+
+    static QByteArray between(const QByteArray& text, const QByteArray& open, const QByteArray& close)
+    {
+        const qsizetype start = text.indexOf(open);
+        if (start < 0)
+            return {};
+        const qsizetype end = text.indexOf(close, start + open.size());
+        return end < 0 ? QByteArray() : text.mid(start + open.size(), end - start - open.size());
+    }
+
+    static inline QTemporaryDir* configDir_ = nullptr;
+    QTemporaryDir files_;
+    FakeHttpServer alsong_;
+    FakeHttpServer gom_;
+    std::unique_ptr<ScopedService> alsongService_;
+    std::unique_ptr<ScopedService> gomService_;
+    std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
+    std::unique_ptr<MainViewController> controller_;
+    QList<ShownTexts> shown_;
+
+    std::mutex mutex_;
+    QMap<QByteArray, QByteArray> alsongAnswers_;
+    std::optional<FakeHttpAnswer> alsongFault_;
+};
