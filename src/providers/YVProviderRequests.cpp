@@ -1,8 +1,8 @@
 #include "providers/YVProviderRequests.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
-#include "core/YVSong.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 
@@ -170,4 +170,35 @@ std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept
     if (accept == Accept::Success ? !isSuccess(answer) : !answer.ok)
         return std::nullopt;
     return TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
+}
+
+std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
+    const YVSong& song, const QStringList& extensions, int bytes,
+    const std::function<HttpRequest(const QString&)>& request)
+{
+    const std::optional<QUrl> file = song.location();
+    if (!song.thisTrack() || !file)
+        return std::nullopt;
+    if (!extensions.contains(QFileInfo(file->path()).suffix(), Qt::CaseInsensitive))
+        return std::nullopt;
+    const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(*file, bytes);
+    if (!checksum || WorkQueue::isCancelled())
+        return std::nullopt;
+    const HttpResponse response = Http::send(request(*checksum));
+    // An error page is no answer, whatever it holds.
+    if (WorkQueue::isCancelled() || !isSuccess(response))
+        return std::nullopt;
+    return response.body;
+}
+
+YVResult YVProviderRequests::timedLyrics(const QList<float>& sync, const QStringList& lines)
+{
+    const float sentinel = YVSong::timecodeToSeconds(u"99:99.99"_s);
+    const QStringList allLines = QStringList{u" "_s, u" "_s} + lines + QStringList{u" "_s, u" "_s};
+    YVResult record;
+    record.sync = QList<float>{-1.0f, -1.0f} + sync + QList<float>{sentinel, sentinel};
+    record.lyricsArray = allLines;
+    record.lyricsString = allLines.join(u'\n');
+    record.accuracy = 1000;
+    return record;
 }

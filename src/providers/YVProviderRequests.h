@@ -7,13 +7,15 @@
 #include <functional>
 #include <optional>
 
+#include "core/YVSong.h"
 #include "platform/Http.h"
 #include "platform/TextCodec.h"
 #include "search/YVResult.h"
 
 // What the providers share: cutting scraped pages at their markers, the queries they walk,
 // address values that cannot change an address's shape, checks of ids cut from a page before
-// they go into a later address, and GET requests with the request time-out.
+// they go into a later address, GET requests with the request time-out, and the exchange and
+// record of the services that answer a file's fingerprint with timed lyrics.
 class YVProviderRequests {
 public:
     // Piece k of the text cut at every occurrence of the marker (numbered from 0); none when
@@ -73,4 +75,15 @@ public:
     // GET of the address; the body decoded as UTF-8 when an answer arrived that counts (by
     // default only a 2xx one).
     static std::optional<QString> getText(const QByteArray& url, Accept accept = Accept::Success);
+
+    // For a song with a track and a file of one of the extensions (in any case): the MD5 of
+    // `bytes` bytes of the file goes out in the request built from it, and the body of a 2xx
+    // answer comes back. None for any other song, a file without a fingerprint, a failed
+    // exchange, or work cancelled before or during it.
+    static std::optional<QByteArray> fingerprintAnswer(const YVSong& song, const QStringList& extensions, int bytes,
+                                                       const std::function<HttpRequest(const QString&)>& request);
+    // The record of timed lines as the lyrics view reads them: two blank lines at time -1
+    // before, two blank lines at "99:99.99" after, all lines joined by "\n", accuracy 1000 (the
+    // answer belongs to the file, so no validation judges it).
+    static YVResult timedLyrics(const QList<float>& sync, const QStringList& lines);
 };
