@@ -30,17 +30,6 @@ const QString kTwoLines = u"[00:05.00]A&lt;br&gt;[00:07.50]B"_s;
 
 class AlsongTest : public SyncedLyricsTest {
 protected:
-    void SetUp() override
-    {
-        SyncedLyricsTest::SetUp();
-        service.emplace(u"alsong"_s, server.baseUrl());
-    }
-    void TearDown() override
-    {
-        service.reset();
-        SyncedLyricsTest::TearDown();
-    }
-
     void answer(const QByteArray& body, int status = 200)
     {
         FakeHttpAnswer a;
@@ -55,7 +44,7 @@ protected:
         return YVAlsongParser(songFor(writeFile(name, bytes))).parse();
     }
 
-    std::optional<ScopedService> service;
+    ScopedService service{u"alsong"_s, server.baseUrl()};
 };
 
 TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)

@@ -9,6 +9,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
+using namespace providertest;
 
 namespace {
 

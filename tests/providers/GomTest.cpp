@@ -39,17 +39,6 @@ const QString kTwoLines = item(u"1234"_s, u"가나 &#44032;"_s) + item(u"5678"_s
 
 class GomTest : public SyncedLyricsTest {
 protected:
-    void SetUp() override
-    {
-        SyncedLyricsTest::SetUp();
-        service.emplace(u"gom"_s, server.baseUrl());
-    }
-    void TearDown() override
-    {
-        service.reset();
-        SyncedLyricsTest::TearDown();
-    }
-
     void answer(const QByteArray& body)
     {
         FakeHttpAnswer a;
@@ -63,7 +52,7 @@ protected:
         return YVGomParser(songFor(writeFile(name, bytes))).parse();
     }
 
-    std::optional<ScopedService> service;
+    ScopedService service{u"gom"_s, server.baseUrl()};
 };
 
 TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)

@@ -9,13 +9,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "ProviderTestSupport.h"
 #include "core/YVSong.h"
 #include "core/iTunesTrack.h"
-#include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 
 namespace synced_test {
@@ -60,36 +56,9 @@ inline QString md5Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// A port on 127.0.0.1 where nothing listens.
-inline int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class SyncedLyricsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        previousConfig = qgetenv("YOLVI_CONFIG");
-        qputenv("YOLVI_CONFIG", dir.filePath(QStringLiteral("yolvi-test.conf")).toLocal8Bit());
-        Settings::reload();
-        // Short enough that a silent server fails the test quickly.
-        Settings::setValue(QStringLiteral("services/timeoutMs"), 1500);
-    }
-    void TearDown() override
-    {
-        qputenv("YOLVI_CONFIG", previousConfig);
-        Settings::reload();
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     QUrl writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -105,8 +74,10 @@ protected:
         return YVSong::initWithiTunesTrack(std::make_shared<StubTrack>(std::move(file)));
     }
 
+    providertest::ScopedConfig config;
+    // Short enough that a silent server fails the test quickly.
+    providertest::ScopedTimeout timeout{1500};
     QTemporaryDir dir;
-    QByteArray previousConfig;
     FakeHttpServer server;
 };
 
