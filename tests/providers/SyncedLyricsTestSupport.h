@@ -11,31 +11,10 @@
 
 #include "ProviderTestSupport.h"
 #include "core/YVSong.h"
-#include "core/iTunesTrack.h"
 #include "support/FakeHttpServer.h"
+#include "support/FixedTrack.h"
 
 namespace synced_test {
-
-// A track of the player that only knows its tags and its file.
-class StubTrack : public iTunesTrack, public std::enable_shared_from_this<StubTrack> {
-public:
-    explicit StubTrack(std::optional<QUrl> file) : file_(std::move(file)) {}
-    std::optional<QString> persistentID() override { return QStringLiteral("stub-1"); }
-    std::optional<QString> name() override { return QStringLiteral("노래 & Song"); }
-    std::optional<QString> album() override { return QStringLiteral("앨범"); }
-    std::optional<QString> artist() override { return QStringLiteral("가수"); }
-    std::optional<QString> albumArtist() override { return std::nullopt; }
-    std::optional<QString> lyrics() override { return std::nullopt; }
-    bool setLyrics(const QString&) override { return false; }
-    std::optional<int> artworkCount() override { return 0; }
-    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const QImage&) override { return false; }
-    std::shared_ptr<iTunesTrack> get() override { return shared_from_this(); }
-    std::optional<QUrl> location() override { return file_; }
-
-private:
-    std::optional<QUrl> file_;
-};
 
 inline const QByteArray kFrameMark("\x00\x00\xFF\xFB", 4);
 
@@ -71,7 +50,10 @@ protected:
 
     static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
     {
-        return YVSong::initWithiTunesTrack(std::make_shared<StubTrack>(std::move(file)));
+        return YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+            FixedTrack::Tags{QStringLiteral("stub-1"), QStringLiteral("노래 & Song"), QStringLiteral("앨범"),
+                             QStringLiteral("가수")},
+            std::move(file)));
     }
 
     providertest::ScopedConfig config;
