@@ -5,7 +5,6 @@
 #include "platform/WorkQueue.h"
 
 #include <future>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace synced_test;
@@ -203,23 +202,9 @@ TEST_F(GomTest, CancelledWorkGivesNone)
     EXPECT_FALSE(before);
     EXPECT_TRUE(server.requests().isEmpty());
 
-    // Destroying the queue raises the cancel flag of the worker that is waiting for the answer.
-    auto queue = std::make_unique<WorkQueue>(1);
-    std::mutex queueMutex;
     const QByteArray good = cp949(answerWith(u'0', kTwoLines));
-    server.onRequest("GET", kPath, [&](const FakeHttpRequest&) {
-        std::lock_guard lock(queueMutex);
-        queue.reset();
-        FakeHttpAnswer a;
-        a.body = good;
-        return a;
-    });
-    std::promise<std::optional<YVResult>> done;
-    std::future<std::optional<YVResult>> result = done.get_future();
-    {
-        std::lock_guard lock(queueMutex);
-        queue->addOperation([&] { done.set_value(YVGomParser(songFor(file)).parse()); });
-    }
+    std::future<std::optional<YVResult>> result = parseCancelledDuringTheAnswer(
+        "GET", kPath, good, [&] { return YVGomParser(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);

@@ -9,8 +9,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
 #include "ProviderTestSupport.h"
 #include "core/YVSong.h"
+#include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
 #include "support/FixedTrack.h"
 
@@ -46,6 +52,28 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return QUrl::fromLocalFile(path);
+    }
+
+    // Runs parse on a worker of a queue that the server destroys while it answers the request
+    // (which raises the worker's cancel flag); the future holds what parse gave.
+    std::future<std::optional<YVResult>> parseCancelledDuringTheAnswer(const QByteArray& method, const QByteArray& path,
+                                                                       const QByteArray& body,
+                                                                       std::function<std::optional<YVResult>()> parse)
+    {
+        auto queue = std::make_shared<std::unique_ptr<WorkQueue>>(std::make_unique<WorkQueue>(1));
+        auto queueMutex = std::make_shared<std::mutex>();
+        server.onRequest(method, path, [queue, queueMutex, body](const FakeHttpRequest&) {
+            std::lock_guard lock(*queueMutex);
+            queue->reset();
+            FakeHttpAnswer a;
+            a.body = body;
+            return a;
+        });
+        auto done = std::make_shared<std::promise<std::optional<YVResult>>>();
+        std::future<std::optional<YVResult>> result = done->get_future();
+        std::lock_guard lock(*queueMutex);
+        (*queue)->addOperation([done, parse = std::move(parse)] { done->set_value(parse()); });
+        return result;
     }
 
     static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
