@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "core/YVSong.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 

@@ -7,10 +7,11 @@
 #include <functional>
 #include <optional>
 
-#include "core/YVSong.h"
 #include "platform/Http.h"
 #include "platform/TextCodec.h"
 #include "search/YVResult.h"
+
+class YVSong;
 
 // What the providers share: cutting scraped pages at their markers, the queries they walk,
 // address values that cannot change an address's shape, checks of ids cut from a page before
