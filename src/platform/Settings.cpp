@@ -123,6 +123,13 @@ QString Settings::key(const QString& name)
     return value(u"keys/"_s + name).toString();
 }
 
+int Settings::requestTimeoutMs()
+{
+    constexpr int defaultTimeoutMs = 20000;
+    const int configured = value(u"services/timeoutMs"_s, defaultTimeoutMs).toInt();
+    return configured > 0 ? configured : defaultTimeoutMs;
+}
+
 QString Settings::fileName()
 {
     std::lock_guard lock(settingsMutex);

@@ -18,6 +18,9 @@ public:
     static QString service(const QString& key);
     // An application key or secret from the group "keys"; empty unless configured. Never log it.
     static QString key(const QString& name);
+    // Time-out of every request to an outside service: "services/timeoutMs" when it is a
+    // positive number, else 20 s (the one knob that shortens them all, for tests).
+    static int requestTimeoutMs();
 
     // The path of the file in use.
     static QString fileName();

@@ -92,7 +92,7 @@ QString YVSong::replaceArtistWithOfficialArtist(const QString& artist)
     const QByteArray encoded = Http::encodeUrl(url, TextCodec::Encoding::Utf8);
     if (encoded.isEmpty())
         return artist;
-    const HttpResponse response = Http::get(encoded, 20000);
+    const HttpResponse response = Http::get(encoded, Settings::requestTimeoutMs());
     if (!response.ok)
         return artist;
     const std::optional<QString> page = TextCodec::decode(response.body, TextCodec::Encoding::Utf8);

@@ -118,6 +118,18 @@ TEST_F(SettingsTest, KeysAreEmptyUnlessConfigured)
     EXPECT_EQ(Settings::key(u"twitterKey"_s), u"abc123"_s);
 }
 
+TEST_F(SettingsTest, RequestTimeOutIsTwentySecondsUnlessAPositiveNumberIsSet)
+{
+    EXPECT_EQ(Settings::requestTimeoutMs(), 20000);
+    const QList<QPair<QVariant, int>> configured = {
+        {1500, 1500}, {u"2500"_s, 2500}, {0, 20000}, {-1, 20000}, {u"soon"_s, 20000}, {u""_s, 20000},
+    };
+    for (const auto& [value, expected] : configured) {
+        Settings::setValue(u"services/timeoutMs"_s, value);
+        EXPECT_EQ(Settings::requestTimeoutMs(), expected) << value.toString().toStdString();
+    }
+}
+
 TEST_F(SettingsTest, IsSafeFromManyThreads)
 {
     std::vector<std::thread> threads;

@@ -5,7 +5,6 @@
 #include "platform/WorkQueue.h"
 
 #include <future>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace synced_test;
@@ -30,17 +29,6 @@ const QString kTwoLines = u"[00:05.00]A&lt;br&gt;[00:07.50]B"_s;
 
 class AlsongTest : public SyncedLyricsTest {
 protected:
-    void SetUp() override
-    {
-        SyncedLyricsTest::SetUp();
-        service.emplace(u"alsong"_s, server.baseUrl());
-    }
-    void TearDown() override
-    {
-        service.reset();
-        SyncedLyricsTest::TearDown();
-    }
-
     void answer(const QByteArray& body, int status = 200)
     {
         FakeHttpAnswer a;
@@ -55,7 +43,7 @@ protected:
         return YVAlsongParser(songFor(writeFile(name, bytes))).parse();
     }
 
-    std::optional<ScopedService> service;
+    ScopedService service{u"alsong"_s, server.baseUrl()};
 };
 
 TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
@@ -261,22 +249,8 @@ TEST_F(AlsongTest, WorkCancelledDuringTheExchangeGivesNone)
 {
     const QByteArray good = answerWith(u"1"_s, kTwoLines).toUtf8();
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
-    auto queue = std::make_unique<WorkQueue>(1);
-    std::mutex queueMutex;
-    // Destroying the queue raises the cancel flag of the worker that is waiting for this answer.
-    server.onRequest("POST", kPath, [&](const FakeHttpRequest&) {
-        std::lock_guard lock(queueMutex);
-        queue.reset();
-        FakeHttpAnswer a;
-        a.body = good;
-        return a;
-    });
-    std::promise<std::optional<YVResult>> done;
-    std::future<std::optional<YVResult>> result = done.get_future();
-    {
-        std::lock_guard lock(queueMutex);
-        queue->addOperation([&] { done.set_value(YVAlsongParser(songFor(file)).parse()); });
-    }
+    std::future<std::optional<YVResult>> result = parseCancelledDuringTheAnswer(
+        "POST", kPath, good, [&] { return YVAlsongParser(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);

@@ -1,23 +1,18 @@
 #pragma once
 
 // Shared pieces of the artwork provider tests: JPEG bytes (good, cut off, lying about their
-// size), song records, reading the recorded requests, and a short request time-out.
+// size), reading the recorded requests, and the bad covers every provider must refuse.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPair>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUrl>
-#include <memory>
 #include <optional>
 
-#include "core/YVSong.h"
-#include "platform/Settings.h"
-#include "support/FakeHttpServer.h"
+#include "ProviderTestSupport.h"
 
 namespace artworktest {
 
@@ -54,17 +49,6 @@ inline QByteArray truncatedJpeg()
     return bytes.left(bytes.size() * 2 / 3);
 }
 
-inline std::shared_ptr<YVSong> song(const QString& name, const QString& artist, const std::optional<QString>& album,
-                                    const std::optional<QString>& albumArtist = std::nullopt)
-{
-    auto record = std::make_shared<YVSong>();
-    record->setName(name);
-    record->setArtist(artist);
-    record->setAlbum(album);
-    record->setAlbumArtist(albumArtist);
-    return record;
-}
-
 // The value of a key in a recorded query, percent-decoded but with "+" left as it is (the
 // providers join words with "+"); none when the key is absent.
 inline std::optional<QString> queryValue(const FakeHttpRequest& request, const QByteArray& key)
@@ -96,46 +80,6 @@ inline QList<FakeHttpRequest> requestsTo(const FakeHttpServer& server, const QBy
     return found;
 }
 
-inline FakeHttpAnswer reply(int status, const QByteArray& body, const QByteArray& contentType = "text/html")
-{
-    FakeHttpAnswer answer;
-    answer.status = status;
-    answer.body = body;
-    answer.contentType = contentType;
-    return answer;
-}
-
-// The settings of the test in a file of its own: test programs run side by side, and each
-// points the services at its own fakes. Constructed before any ScopedService of the test.
-class ScopedConfig {
-public:
-    ScopedConfig()
-        : previous_(qgetenv("YOLVI_CONFIG"))
-    {
-        qputenv("YOLVI_CONFIG", QFile::encodeName(dir_.filePath(QStringLiteral("yolvi.conf"))));
-        Settings::reload();
-    }
-    ~ScopedConfig()
-    {
-        qputenv("YOLVI_CONFIG", previous_);
-        Settings::reload();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
-
-// Shortens the providers' request time-out for the life of the object.
-class ScopedTimeout {
-public:
-    explicit ScopedTimeout(int milliseconds) { Settings::setValue(key(), milliseconds); }
-    ~ScopedTimeout() { Settings::remove(key()); }
-
-private:
-    static QString key() { return QStringLiteral("services/timeoutMs"); }
-};
-
 // Answers that must all end in nothing when they come back for a cover.
 struct BadCover {
     const char* what;
@@ -144,6 +88,7 @@ struct BadCover {
 
 inline QList<BadCover> badCovers()
 {
+    using providertest::reply;
     FakeHttpAnswer html = reply(200, "<html><body>Not found</body></html>", "text/html");
     FakeHttpAnswer cut = reply(200, truncatedJpeg(), "image/jpeg");
     FakeHttpAnswer bomb = reply(200, jpegClaiming(60000, 60000), "image/jpeg");

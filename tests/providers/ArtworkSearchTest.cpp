@@ -1,33 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "ArtworkFixtures.h"
-#include "core/iTunesTrack.h"
 #include "platform/WorkQueue.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
 #include "providers/artwork/YVManiaDBParser.h"
+#include "support/FixedTrack.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
+using namespace providertest;
 
 namespace {
-
-// A player track with fixed tags, so that the song record gets its candidate lists.
-class FixedTrack : public iTunesTrack {
-public:
-    std::optional<QString> persistentID() override { return u"track-1"_s; }
-    std::optional<QString> name() override { return u"Quiet Water"_s; }
-    std::optional<QString> album() override { return u"Hush!"_s; }
-    std::optional<QString> artist() override { return u"The Marlows"_s; }
-    std::optional<QString> albumArtist() override { return std::nullopt; }
-    std::optional<QString> lyrics() override { return std::nullopt; }
-    bool setLyrics(const QString&) override { return false; }
-    std::optional<int> artworkCount() override { return 0; }
-    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const QImage&) override { return false; }
-    std::shared_ptr<iTunesTrack> get() override { return nullptr; }
-    std::optional<QUrl> location() override { return std::nullopt; }
-};
 
 const QString musicSite = u"http://music.bugs.test"_s;
 
@@ -41,7 +25,8 @@ protected:
     ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
     ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
     ScopedTimeout timeout{testTimeoutMs};
-    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>());
+    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+        FixedTrack::Tags{u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s}));
 
     // Bugs lists a looser match (the title without its "!"); Coverholic the exact one, and it
     // answers last, so only the sort puts it first.

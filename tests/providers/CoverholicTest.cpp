@@ -5,6 +5,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
+using namespace providertest;
 
 namespace {
 

@@ -1,17 +1,16 @@
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "platform/Settings.h"
+#include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
 #include "providers/lyrics/YVGasazipParser.h"
-#include "support/FakeHttpServer.h"
 
 using namespace Qt::StringLiterals;
+using namespace providertest;
 
 namespace {
 
@@ -42,49 +41,6 @@ QByteArray lyricsPage(const QString& lyrics)
         .toUtf8();
 }
 
-FakeHttpAnswer answer(int status, const QByteArray& body)
-{
-    FakeHttpAnswer a;
-    a.status = status;
-    a.body = body;
-    return a;
-}
-
-// A settings file of this test's own: ctest runs test cases as parallel processes, and service
-// addresses written into one shared file would send one case's requests to another's server.
-class PrivateSettings {
-public:
-    PrivateSettings() : previous_(qgetenv("YOLVI_CONFIG"))
-    {
-        qputenv("YOLVI_CONFIG", dir_.filePath(u"yolvi.conf"_s).toLocal8Bit());
-        Settings::reload();
-    }
-    ~PrivateSettings()
-    {
-        qputenv("YOLVI_CONFIG", previous_);
-        Settings::reload();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
-
-// The providers' request time-out, shortened for one test so that a hanging site ends it soon.
-struct ShortTimeout {
-    ShortTimeout() { Settings::setValue(u"services/timeoutMs"_s, 1000); }
-    ~ShortTimeout() { Settings::remove(u"services/timeoutMs"_s); }
-};
-
-std::shared_ptr<YVSong> song(const QString& name, const QString& artist, std::optional<QString> albumArtist = {})
-{
-    auto s = std::make_shared<YVSong>();
-    s->setName(name);
-    s->setArtist(artist);
-    s->setAlbumArtist(std::move(albumArtist));
-    return s;
-}
-
 // A local Gasazip site that answers from tables and records what it is asked.
 class GasazipSite : public ::testing::Test {
 protected:
@@ -93,12 +49,12 @@ protected:
         site.onRequest("GET", "/search.html", [this](const FakeHttpRequest& request) {
             std::lock_guard lock(mutex);
             const auto found = searchAnswers.find(request.query);
-            return found != searchAnswers.end() ? found->second : answer(200, noResultsPage());
+            return found != searchAnswers.end() ? found->second : reply(200, noResultsPage());
         });
         site.onRequest("GET", "/view.html", [this](const FakeHttpRequest& request) {
             std::lock_guard lock(mutex);
             const auto found = lyricsAnswers.find(request.query);
-            return found != lyricsAnswers.end() ? found->second : answer(404, {});
+            return found != lyricsAnswers.end() ? found->second : reply(404, {});
         });
     }
 
@@ -121,15 +77,9 @@ protected:
         lyricsAnswers.clear();
     }
 
-    QList<QByteArray> targets() const
-    {
-        QList<QByteArray> list;
-        for (const FakeHttpRequest& request : site.requests())
-            list << request.rawTarget;
-        return list;
-    }
+    QList<QByteArray> targets() const { return providertest::targets(site); }
 
-    PrivateSettings privateSettings;
+    ScopedConfig config;
     FakeHttpServer site;
     ScopedService service{u"gasazip"_s, site.baseUrl()};
     std::mutex mutex;
@@ -224,7 +174,7 @@ TEST_F(GasazipSite, SongWithoutTitleAsksNothing)
 TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
 {
     // Nothing found anywhere: every distinct neighbour is asked, no lyrics page.
-    EXPECT_EQ(YVGasazipParser(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s)).parse(), std::nullopt);
+    EXPECT_EQ(YVGasazipParser(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s)).parse(), std::nullopt);
     EXPECT_EQ(targets(), (QList<QByteArray>{
                              "/search.html?word=Love+Song+(Acoustic+Ver.)+Nora+Vale",
                              "/search.html?word=Love+Song+Acoustic+Ver++Nora+Vale",
@@ -239,12 +189,12 @@ TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
 
     // Two rejected hits, then an accepted one: exactly its lyrics page is fetched, and the walk ends.
     reset();
-    serveSearch("Afterglow+Marlows", answer(200, noResultsPage()));
-    serveSearch("Afterglow", answer(200, searchPage(10, {{u"1"_s, u"Afterglow - Someone Else"_s},
+    serveSearch("Afterglow+Marlows", reply(200, noResultsPage()));
+    serveSearch("Afterglow", reply(200, searchPage(10, {{u"1"_s, u"Afterglow - Someone Else"_s},
                                                    {u"2"_s, u"Run Along Home - The Marlows"_s},
                                                    {u"3"_s, u"Afterglow - The Marlows"_s},
                                                    {u"4"_s, u"Afterglow - Marlows"_s}})));
-    serveLyrics("3", answer(200, lyricsPage(u"first<br />\nsecond"_s)));
+    serveLyrics("3", reply(200, lyricsPage(u"first<br />\nsecond"_s)));
     const auto record = YVGasazipParser(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->gasazipID, u"3"_s);
@@ -259,38 +209,38 @@ TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
 TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
 {
     const QByteArray hits = searchPage(2, {{u"3"_s, u"Afterglow - Marlows"_s}, {u"4"_s, u"Afterglow - Marlows"_s}});
-    FakeHttpAnswer big = answer(200, QByteArray(16 * 1024 * 1024, ' ') + lyricsPage(u"big"_s));
-    FakeHttpAnswer resetMid = answer(200, lyricsPage(u"reset"_s));
+    FakeHttpAnswer big = reply(200, QByteArray(16 * 1024 * 1024, ' ') + lyricsPage(u"big"_s));
+    FakeHttpAnswer resetMid = reply(200, lyricsPage(u"reset"_s));
     resetMid.resetMidBody = true;
-    FakeHttpAnswer hangUp = answer(200, lyricsPage(u"hang-up"_s));
+    FakeHttpAnswer hangUp = reply(200, lyricsPage(u"hang-up"_s));
     hangUp.hangUp = true;
-    FakeHttpAnswer slow = answer(200, lyricsPage(u"slow"_s));
+    FakeHttpAnswer slow = reply(200, lyricsPage(u"slow"_s));
     slow.delayMs = 3000;
     struct Case {
         const char* what;
         FakeHttpAnswer lyrics;
     };
     const Case cases[] = {
-        {"missing", answer(404, {})},
-        {"error 500", answer(500, lyricsPage(u"error page"_s))},
-        {"no lyrics cell", answer(200, "<html><td class=\"blackbb\">Afterglow</td></html>")},
-        {"empty lyrics", answer(200, lyricsPage(QString()))},
-        {"truncated", answer(200, lyricsPage(u"la"_s).left(40))},
-        {"in CP949", answer(200, *TextCodec::encode(QString::fromUtf8(lyricsPage(u"별빛 가사"_s)), TextCodec::Encoding::Cp949))},
+        {"missing", reply(404, {})},
+        {"error 500", reply(500, lyricsPage(u"error page"_s))},
+        {"no lyrics cell", reply(200, "<html><td class=\"blackbb\">Afterglow</td></html>")},
+        {"empty lyrics", reply(200, lyricsPage(QString()))},
+        {"truncated", reply(200, lyricsPage(u"la"_s).left(40))},
+        {"in CP949", reply(200, *TextCodec::encode(QString::fromUtf8(lyricsPage(u"별빛 가사"_s)), TextCodec::Encoding::Cp949))},
         {"reset", resetMid},
         {"hang-up", hangUp},
         {"16 MiB", big},
         {"times out", slow},
     };
-    const ShortTimeout shortTimeout;
+    const ScopedTimeout shortTimeout(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        serveSearch("Afterglow+Marlows", answer(200, hits));
-        serveSearch("Afterglow", answer(200, searchPage(1, {{u"8"_s, u"Afterglow - Marlows"_s}})));
+        serveSearch("Afterglow+Marlows", reply(200, hits));
+        serveSearch("Afterglow", reply(200, searchPage(1, {{u"8"_s, u"Afterglow - Marlows"_s}})));
         serveLyrics("3", c.lyrics);
-        serveLyrics("4", answer(200, lyricsPage(u"never asked"_s)));
-        serveLyrics("8", answer(200, lyricsPage(u"good"_s)));
+        serveLyrics("4", reply(200, lyricsPage(u"never asked"_s)));
+        serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
         const auto record = YVGasazipParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->gasazipID, u"8"_s);
@@ -309,24 +259,24 @@ TEST_F(GasazipSite, BadSearchPagesGiveNothingAndTheNextQueryIsTried)
         FakeHttpAnswer search;
     };
     const Case cases[] = {
-        {"no results", answer(200, noResultsPage())},
-        {"no hit marker", answer(200, u"3개의 가사가 검색되었습니다 <a href=\"/view.html?id=3\">Afterglow - Marlows</a>"_s.toUtf8())},
-        {"in CP949", answer(200, *TextCodec::encode(QString::fromUtf8(hits), TextCodec::Encoding::Cp949))},
-        {"error 500", answer(500, hits)},
-        {"hang-up", [&] { FakeHttpAnswer a = answer(200, hits); a.hangUp = true; return a; }()},
-        {"reset", [&] { FakeHttpAnswer a = answer(200, hits); a.resetMidBody = true; return a; }()},
-        {"16 MiB", answer(200, QByteArray(16 * 1024 * 1024, ' ') + hits)},
-        {"times out", [&] { FakeHttpAnswer a = answer(200, hits); a.delayMs = 3000; return a; }()},
-        {"unusable id", answer(200, searchPage(1, {{u"3&word=x"_s, u"Afterglow - Marlows"_s}}))},
+        {"no results", reply(200, noResultsPage())},
+        {"no hit marker", reply(200, u"3개의 가사가 검색되었습니다 <a href=\"/view.html?id=3\">Afterglow - Marlows</a>"_s.toUtf8())},
+        {"in CP949", reply(200, *TextCodec::encode(QString::fromUtf8(hits), TextCodec::Encoding::Cp949))},
+        {"error 500", reply(500, hits)},
+        {"hang-up", [&] { FakeHttpAnswer a = reply(200, hits); a.hangUp = true; return a; }()},
+        {"reset", [&] { FakeHttpAnswer a = reply(200, hits); a.resetMidBody = true; return a; }()},
+        {"16 MiB", reply(200, QByteArray(16 * 1024 * 1024, ' ') + hits)},
+        {"times out", [&] { FakeHttpAnswer a = reply(200, hits); a.delayMs = 3000; return a; }()},
+        {"unusable id", reply(200, searchPage(1, {{u"3&word=x"_s, u"Afterglow - Marlows"_s}}))},
     };
-    const ShortTimeout shortTimeout;
+    const ScopedTimeout shortTimeout(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
         serveSearch("Afterglow+Marlows", c.search);
-        serveSearch("Afterglow", answer(200, searchPage(1, {{u"8"_s, u"Afterglow - Marlows"_s}})));
-        serveLyrics("3", answer(200, lyricsPage(u"never asked"_s)));
-        serveLyrics("8", answer(200, lyricsPage(u"good"_s)));
+        serveSearch("Afterglow", reply(200, searchPage(1, {{u"8"_s, u"Afterglow - Marlows"_s}})));
+        serveLyrics("3", reply(200, lyricsPage(u"never asked"_s)));
+        serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
         const auto record = YVGasazipParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->gasazipID, u"8"_s);

@@ -5,7 +5,6 @@
 #include "platform/WorkQueue.h"
 
 #include <future>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace synced_test;
@@ -39,17 +38,6 @@ const QString kTwoLines = item(u"1234"_s, u"가나 &#44032;"_s) + item(u"5678"_s
 
 class GomTest : public SyncedLyricsTest {
 protected:
-    void SetUp() override
-    {
-        SyncedLyricsTest::SetUp();
-        service.emplace(u"gom"_s, server.baseUrl());
-    }
-    void TearDown() override
-    {
-        service.reset();
-        SyncedLyricsTest::TearDown();
-    }
-
     void answer(const QByteArray& body)
     {
         FakeHttpAnswer a;
@@ -63,7 +51,7 @@ protected:
         return YVGomParser(songFor(writeFile(name, bytes))).parse();
     }
 
-    std::optional<ScopedService> service;
+    ScopedService service{u"gom"_s, server.baseUrl()};
 };
 
 TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)
@@ -214,23 +202,9 @@ TEST_F(GomTest, CancelledWorkGivesNone)
     EXPECT_FALSE(before);
     EXPECT_TRUE(server.requests().isEmpty());
 
-    // Destroying the queue raises the cancel flag of the worker that is waiting for the answer.
-    auto queue = std::make_unique<WorkQueue>(1);
-    std::mutex queueMutex;
     const QByteArray good = cp949(answerWith(u'0', kTwoLines));
-    server.onRequest("GET", kPath, [&](const FakeHttpRequest&) {
-        std::lock_guard lock(queueMutex);
-        queue.reset();
-        FakeHttpAnswer a;
-        a.body = good;
-        return a;
-    });
-    std::promise<std::optional<YVResult>> done;
-    std::future<std::optional<YVResult>> result = done.get_future();
-    {
-        std::lock_guard lock(queueMutex);
-        queue->addOperation([&] { done.set_value(YVGomParser(songFor(file)).parse()); });
-    }
+    std::future<std::optional<YVResult>> result = parseCancelledDuringTheAnswer(
+        "GET", kPath, good, [&] { return YVGomParser(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);

@@ -1,9 +1,8 @@
 #include "providers/lyrics/YVLyricWikiParser.h"
 
 #include "platform/Http.h"
-#include "platform/Settings.h"
+#include "ProviderTestSupport.h"
 #include "platform/WorkQueue.h"
-#include "support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +12,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace providertest;
 
 namespace {
-
-// Canned answers of the fake site.
-FakeHttpAnswer answer(const QByteArray& body, int status = 200)
-{
-    FakeHttpAnswer a;
-    a.status = status;
-    a.body = body;
-    return a;
-}
-
-FakeHttpAnswer hungUp()
-{
-    FakeHttpAnswer a;
-    a.hangUp = true;
-    return a;
-}
-
-FakeHttpAnswer delayed(int ms)
-{
-    FakeHttpAnswer a;
-    a.delayMs = ms;
-    return a;
-}
-
-// Shortens the providers' request time-out for one test, so that a site that hangs is given up
-// on quickly; the answers that should arrive are still served well within it.
-class ScopedTimeout {
-public:
-    explicit ScopedTimeout(int ms) { Settings::setValue(u"services/timeoutMs"_s, ms); }
-    ~ScopedTimeout() { Settings::remove(u"services/timeoutMs"_s); }
-};
-
-FakeHttpAnswer resetAfter(const QByteArray& body)
-{
-    FakeHttpAnswer a = answer(body);
-    a.resetMidBody = true;
-    return a;
-}
 
 // Lyrics as the wiki writes them: every character a decimal reference, lines joined by "<br />".
 QString references(const QString& text)
@@ -87,7 +49,7 @@ protected:
         server.onRequest("GET", "/index.php", [this](const FakeHttpRequest& request) {
             std::lock_guard lock(mutex);
             const auto found = searches.find(request.query.toStdString());
-            return found == searches.end() ? answer(noResultsPage) : found->second;
+            return found == searches.end() ? reply(200, noResultsPage) : found->second;
         });
     }
 
@@ -103,7 +65,7 @@ protected:
     void search(const std::string& query, const QString& hit)
     {
         std::lock_guard lock(mutex);
-        searches[query] = answer(searchPage(hit));
+        searches[query] = reply(200, searchPage(hit));
     }
 
     std::vector<std::string> targets() const
@@ -196,7 +158,7 @@ TEST(LyricWikiPages, AddressesKeepTheirShape)
 
 TEST_F(LyricWikiTest, PageNamedAfterTheSongComesFirst)
 {
-    server.on("GET", "/Gracenote:The_Marlows:Run_Along_Home", answer(songPage(u"Run along home\n별빛 아래"_s)));
+    server.on("GET", "/Gracenote:The_Marlows:Run_Along_Home", reply(200, songPage(u"Run along home\n별빛 아래"_s)));
     const std::optional<YVResult> result = parse(u"run along home"_s, u"the marlows"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->artist, u"the marlows"_s);
@@ -209,8 +171,8 @@ TEST_F(LyricWikiTest, PageNamedAfterTheSongComesFirst)
 
 TEST_F(LyricWikiTest, PlainPageStandsInForAnEmptyGracenotePage)
 {
-    server.on("GET", "/Gracenote:Nora_Vale:Slow_River_Song", answer(needsContentPage, 404));
-    server.on("GET", "/Nora_Vale:Slow_River_Song", answer(songPage(u"From the plain page"_s)));
+    server.on("GET", "/Gracenote:Nora_Vale:Slow_River_Song", reply(404, needsContentPage));
+    server.on("GET", "/Nora_Vale:Slow_River_Song", reply(200, songPage(u"From the plain page"_s)));
     const std::optional<YVResult> result = parse(u"Slow River Song"_s, u"Nora Vale"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, u"From the plain page\n"_s);
@@ -222,7 +184,7 @@ TEST_F(LyricWikiTest, SearchWalkSkipsRepeatsAndStopsAtTheFirstAcceptedHit)
     // The page named after the song does not exist; the first query finds nothing, its two
     // repeats are skipped, the title alone finds the page.
     search("search=Afterglow", u"The Marlows:Afterglow"_s);
-    server.on("GET", "/Gracenote:The_Marlows:Afterglow", answer(songPage(u"Afterglow lyrics"_s)));
+    server.on("GET", "/Gracenote:The_Marlows:Afterglow", reply(200, songPage(u"Afterglow lyrics"_s)));
     const std::optional<YVResult> result = parse(u"Afterglow"_s, u"Marlows"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->artist, u"The Marlows"_s);
@@ -241,11 +203,11 @@ TEST_F(LyricWikiTest, SearchWalkSkipsRepeatsAndStopsAtTheFirstAcceptedHit)
 TEST_F(LyricWikiTest, RejectedPagesAndEmptyPagesLeadToTheNextQuery)
 {
     // Both pages named after the song need content; every search hit is another song.
-    server.on("GET", "/Gracenote:Marlows:Afterglow", answer(needsContentPage));
-    server.on("GET", "/Marlows:Afterglow", answer(needsContentPage));
+    server.on("GET", "/Gracenote:Marlows:Afterglow", reply(200, needsContentPage));
+    server.on("GET", "/Marlows:Afterglow", reply(200, needsContentPage));
     search("search=Afterglow+Marlows", u"Someone Else:Other Song"_s);
     search("search=Afterglow", u"Someone Else:Other Song"_s);
-    server.on("GET", "/Gracenote:Someone_Else:Other_Song", answer(songPage(u"Not this song"_s)));
+    server.on("GET", "/Gracenote:Someone_Else:Other_Song", reply(200, songPage(u"Not this song"_s)));
     EXPECT_FALSE(parse(u"Afterglow"_s, u"Marlows"_s).has_value());
     const std::vector<std::string> expected {
         "/Gracenote:Marlows:Afterglow",
@@ -279,13 +241,13 @@ TEST_F(LyricWikiTest, AlbumArtistQueriesAndAnAmpersandInTheTitle)
 TEST_F(LyricWikiTest, BrokenPagesGiveNothingAndTheWalkGoesOn)
 {
     const std::vector<std::pair<const char*, FakeHttpAnswer>> cases {
-        { "server error", answer({}, 500) },
+        { "server error", reply(500, {}) },
         { "hang-up", hungUp() },
         { "reset", resetAfter(songPage(u"cut short"_s)) },
-        { "16 MiB and more", answer(QByteArray(Http::maxBodyBytes + 1, 'a')) },
-        { "not UTF-8", answer("<div class='lyricbox'>&#65;\xff\xfe</p>") },
-        { "truncated", answer("<div class='lyricbox'>&#65;&#66;") },
-        { "reordered", answer("&#65;</p><div class='lyricbox'>") },
+        { "16 MiB and more", reply(200, QByteArray(Http::maxBodyBytes + 1, 'a')) },
+        { "not UTF-8", reply(200, "<div class='lyricbox'>&#65;\xff\xfe</p>") },
+        { "truncated", reply(200, "<div class='lyricbox'>&#65;&#66;") },
+        { "reordered", reply(200, "&#65;</p><div class='lyricbox'>") },
         { "hangs past the time-out", delayed(10000) },
     };
     const ScopedTimeout timeout(1500);

@@ -7,6 +7,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
+using namespace providertest;
 
 namespace {
 

@@ -1,17 +1,16 @@
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "platform/Settings.h"
+#include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
 #include "providers/lyrics/YVNaverParser.h"
-#include "support/FakeHttpServer.h"
 
 using namespace Qt::StringLiterals;
+using namespace providertest;
 
 namespace {
 
@@ -40,49 +39,6 @@ QByteArray lyricsPage(const QString& title, const QString& artist, const QString
         .toUtf8();
 }
 
-FakeHttpAnswer answer(int status, const QByteArray& body)
-{
-    FakeHttpAnswer a;
-    a.status = status;
-    a.body = body;
-    return a;
-}
-
-// A settings file of this test's own: ctest runs test cases as parallel processes, and service
-// addresses written into one shared file would send one case's requests to another's server.
-class PrivateSettings {
-public:
-    PrivateSettings() : previous_(qgetenv("YOLVI_CONFIG"))
-    {
-        qputenv("YOLVI_CONFIG", dir_.filePath(u"yolvi.conf"_s).toLocal8Bit());
-        Settings::reload();
-    }
-    ~PrivateSettings()
-    {
-        qputenv("YOLVI_CONFIG", previous_);
-        Settings::reload();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
-
-// The providers' request time-out, shortened for one test so that a hanging site ends it soon.
-struct ShortTimeout {
-    ShortTimeout() { Settings::setValue(u"services/timeoutMs"_s, 1000); }
-    ~ShortTimeout() { Settings::remove(u"services/timeoutMs"_s); }
-};
-
-std::shared_ptr<YVSong> song(const QString& name, const QString& artist, std::optional<QString> albumArtist = {})
-{
-    auto s = std::make_shared<YVSong>();
-    s->setName(name);
-    s->setArtist(artist);
-    s->setAlbumArtist(std::move(albumArtist));
-    return s;
-}
-
 QByteArray searchTarget(const QByteArray& query)
 {
     return "/search.naver?where=music_lyric&query=" + query;
@@ -97,12 +53,12 @@ protected:
             const QByteArray query = request.query.mid(request.query.indexOf("query=") + 6);
             std::lock_guard lock(mutex);
             const auto found = searchAnswers.find(query);
-            return found != searchAnswers.end() ? found->second : answer(200, noResultsPage());
+            return found != searchAnswers.end() ? found->second : reply(200, noResultsPage());
         });
         music.onRequest("GET", "/lyric/index.nhn", [this](const FakeHttpRequest& request) {
             std::lock_guard lock(mutex);
             const auto found = lyricsAnswers.find(request.query);
-            return found != lyricsAnswers.end() ? found->second : answer(404, {});
+            return found != lyricsAnswers.end() ? found->second : reply(404, {});
         });
     }
 
@@ -118,15 +74,7 @@ protected:
         lyricsAnswers[rawQuery] = answer;
     }
 
-    QList<QByteArray> targets(const FakeHttpServer& server) const
-    {
-        QList<QByteArray> list;
-        for (const FakeHttpRequest& request : server.requests())
-            list << request.rawTarget;
-        return list;
-    }
-
-    PrivateSettings privateSettings;
+    ScopedConfig config;
     FakeHttpServer search;
     FakeHttpServer music;
     ScopedService searchService{u"naverSearch"_s, search.baseUrl()};
@@ -221,12 +169,12 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
     const Case cases[] = {
         // One-word title and artist: options 1, 2 and 4 agree, so entries 2, 3, 8 and 9 are skipped.
         {song(u"Afterglow"_s, u"Marlows"_s), {"Afterglow+Marlows", "Afterglow"}},
-        {song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s),
+        {song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s),
          {"Love+Song+(Acoustic+Ver.)+Nora+Vale", "Love+Song+Acoustic+Ver++Nora+Vale", "Love+Song++Nora+Vale",
           "Love+Song+(Acoustic+Ver.)+Vale+Band", "Love+Song+Acoustic+Ver++Vale+Band", "Love+Song++Vale+Band",
           "Love+Song+(Acoustic+Ver.)", "Love+Song+Acoustic+Ver+", "Love+Song+"}},
         // Equal entries that are not neighbours are both sent.
-        {song(u"Glow"_s, u"Nora (Live)"_s, u"Nora (Live)"_s),
+        {song(u"Glow"_s, u"Nora (Live)"_s, std::nullopt, u"Nora (Live)"_s),
          {"Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+", "Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+",
           "Glow"}},
         {song(u"별빛"_s, u"소녀"_s), {"%EB%B3%84%EB%B9%9B+%EC%86%8C%EB%85%80", "%EB%B3%84%EB%B9%9B"}},
@@ -245,10 +193,10 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
 
 TEST_F(NaverSites, FirstAcceptedCandidateWins)
 {
-    serveSearch("Afterglow+The+Marlows", answer(200, searchPage("111")));
-    serveSearch("Afterglow", answer(200, searchPage("222")));
-    serveLyrics("trackId=111", answer(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
-    serveLyrics("trackId=222", answer(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"first<br/>second"_s)));
+    serveSearch("Afterglow+The+Marlows", reply(200, searchPage("111")));
+    serveSearch("Afterglow", reply(200, searchPage("222")));
+    serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
+    serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"first<br/>second"_s)));
 
     const auto record = YVNaverParser(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
@@ -264,12 +212,12 @@ TEST_F(NaverSites, FirstAcceptedCandidateWins)
 TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
 {
     const QByteArray good = lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"good"_s);
-    FakeHttpAnswer big = answer(200, QByteArray(16 * 1024 * 1024, ' ') + good);
-    FakeHttpAnswer reset = answer(200, good);
+    FakeHttpAnswer big = reply(200, QByteArray(16 * 1024 * 1024, ' ') + good);
+    FakeHttpAnswer reset = reply(200, good);
     reset.resetMidBody = true;
-    FakeHttpAnswer hangUp = answer(200, good);
+    FakeHttpAnswer hangUp = reply(200, good);
     hangUp.hangUp = true;
-    FakeHttpAnswer slow = answer(200, good);
+    FakeHttpAnswer slow = reply(200, good);
     slow.delayMs = 3000;
     struct Case {
         const char* what;
@@ -277,36 +225,36 @@ TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
         std::optional<FakeHttpAnswer> lyrics;  // none: the lyrics page must not be asked for
     };
     const Case cases[] = {
-        {"no results", answer(200, noResultsPage()), {}},
-        {"no track id", answer(200, "<html><a href=\"/lyric/index.nhn\">x</a></html>"), {}},
-        {"track id that would change the address", answer(200, searchPage("1&x=2")), {}},
-        {"search page in CP949", answer(200, *TextCodec::encode(u"<a href=\"?trackId=111\">별빛</a>"_s, TextCodec::Encoding::Cp949)), {}},
-        {"search error 500", answer(500, searchPage("111")), {}},
-        {"search reset", [] { FakeHttpAnswer a = answer(200, searchPage("111")); a.resetMidBody = true; return a; }(), {}},
-        {"search 16 MiB", answer(200, QByteArray(16 * 1024 * 1024, ' ') + searchPage("111")), {}},
-        {"search times out", [] { FakeHttpAnswer a = answer(200, searchPage("111")); a.delayMs = 3000; return a; }(), {}},
-        {"lyrics error 500", answer(200, searchPage("111")), answer(500, good)},
-        {"lyrics reset", answer(200, searchPage("111")), reset},
-        {"lyrics hang-up", answer(200, searchPage("111")), hangUp},
-        {"lyrics 16 MiB", answer(200, searchPage("111")), big},
-        {"lyrics times out", answer(200, searchPage("111")), slow},
-        {"lyrics in CP949", answer(200, searchPage("111")),
-         answer(200, *TextCodec::encode(u"<a onclick=\"return false;\" title=\"별빛\"></a><a title=\"소녀\"></a>"
+        {"no results", reply(200, noResultsPage()), {}},
+        {"no track id", reply(200, "<html><a href=\"/lyric/index.nhn\">x</a></html>"), {}},
+        {"track id that would change the address", reply(200, searchPage("1&x=2")), {}},
+        {"search page in CP949", reply(200, *TextCodec::encode(u"<a href=\"?trackId=111\">별빛</a>"_s, TextCodec::Encoding::Cp949)), {}},
+        {"search error 500", reply(500, searchPage("111")), {}},
+        {"search reset", [] { FakeHttpAnswer a = reply(200, searchPage("111")); a.resetMidBody = true; return a; }(), {}},
+        {"search 16 MiB", reply(200, QByteArray(16 * 1024 * 1024, ' ') + searchPage("111")), {}},
+        {"search times out", [] { FakeHttpAnswer a = reply(200, searchPage("111")); a.delayMs = 3000; return a; }(), {}},
+        {"lyrics error 500", reply(200, searchPage("111")), reply(500, good)},
+        {"lyrics reset", reply(200, searchPage("111")), reset},
+        {"lyrics hang-up", reply(200, searchPage("111")), hangUp},
+        {"lyrics 16 MiB", reply(200, searchPage("111")), big},
+        {"lyrics times out", reply(200, searchPage("111")), slow},
+        {"lyrics in CP949", reply(200, searchPage("111")),
+         reply(200, *TextCodec::encode(u"<a onclick=\"return false;\" title=\"별빛\"></a><a title=\"소녀\"></a>"
                                                 "<div class=\"show_lyrics\">가사</div>"_s, TextCodec::Encoding::Cp949))},
-        {"lyrics truncated", answer(200, searchPage("111")), answer(200, good.left(good.indexOf("show_lyrics")))},
+        {"lyrics truncated", reply(200, searchPage("111")), reply(200, good.left(good.indexOf("show_lyrics")))},
         {"age restricted",
-         answer(200, searchPage("111")),
-         answer(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s))},
+         reply(200, searchPage("111")),
+         reply(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s))},
     };
-    const ShortTimeout shortTimeout;
+    const ScopedTimeout shortTimeout(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         search.clearRequests();
         music.clearRequests();
         serveSearch("Afterglow+Marlows", c.search);
-        serveSearch("Afterglow", answer(200, searchPage("222")));
-        serveLyrics("trackId=111", c.lyrics.value_or(answer(200, good)));
-        serveLyrics("trackId=222", answer(200, good));
+        serveSearch("Afterglow", reply(200, searchPage("222")));
+        serveLyrics("trackId=111", c.lyrics.value_or(reply(200, good)));
+        serveLyrics("trackId=222", reply(200, good));
 
         const auto record = YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);

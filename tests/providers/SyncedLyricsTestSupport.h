@@ -9,37 +9,18 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 
+#include "ProviderTestSupport.h"
 #include "core/YVSong.h"
-#include "core/iTunesTrack.h"
-#include "platform/Settings.h"
+#include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
+#include "support/FixedTrack.h"
 
 namespace synced_test {
-
-// A track of the player that only knows its tags and its file.
-class StubTrack : public iTunesTrack, public std::enable_shared_from_this<StubTrack> {
-public:
-    explicit StubTrack(std::optional<QUrl> file) : file_(std::move(file)) {}
-    std::optional<QString> persistentID() override { return QStringLiteral("stub-1"); }
-    std::optional<QString> name() override { return QStringLiteral("노래 & Song"); }
-    std::optional<QString> album() override { return QStringLiteral("앨범"); }
-    std::optional<QString> artist() override { return QStringLiteral("가수"); }
-    std::optional<QString> albumArtist() override { return std::nullopt; }
-    std::optional<QString> lyrics() override { return std::nullopt; }
-    bool setLyrics(const QString&) override { return false; }
-    std::optional<int> artworkCount() override { return 0; }
-    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const QImage&) override { return false; }
-    std::shared_ptr<iTunesTrack> get() override { return shared_from_this(); }
-    std::optional<QUrl> location() override { return file_; }
-
-private:
-    std::optional<QUrl> file_;
-};
 
 inline const QByteArray kFrameMark("\x00\x00\xFF\xFB", 4);
 
@@ -60,36 +41,9 @@ inline QString md5Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// A port on 127.0.0.1 where nothing listens.
-inline int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class SyncedLyricsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        previousConfig = qgetenv("YOLVI_CONFIG");
-        qputenv("YOLVI_CONFIG", dir.filePath(QStringLiteral("yolvi-test.conf")).toLocal8Bit());
-        Settings::reload();
-        // Short enough that a silent server fails the test quickly.
-        Settings::setValue(QStringLiteral("services/timeoutMs"), 1500);
-    }
-    void TearDown() override
-    {
-        qputenv("YOLVI_CONFIG", previousConfig);
-        Settings::reload();
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     QUrl writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -100,13 +54,40 @@ protected:
         return QUrl::fromLocalFile(path);
     }
 
-    static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
+    // Runs parse on a worker of a queue that the server destroys while it answers the request
+    // (which raises the worker's cancel flag); the future holds what parse gave.
+    std::future<std::optional<YVResult>> parseCancelledDuringTheAnswer(const QByteArray& method, const QByteArray& path,
+                                                                       const QByteArray& body,
+                                                                       std::function<std::optional<YVResult>()> parse)
     {
-        return YVSong::initWithiTunesTrack(std::make_shared<StubTrack>(std::move(file)));
+        auto queue = std::make_shared<std::unique_ptr<WorkQueue>>(std::make_unique<WorkQueue>(1));
+        auto queueMutex = std::make_shared<std::mutex>();
+        server.onRequest(method, path, [queue, queueMutex, body](const FakeHttpRequest&) {
+            std::lock_guard lock(*queueMutex);
+            queue->reset();
+            FakeHttpAnswer a;
+            a.body = body;
+            return a;
+        });
+        auto done = std::make_shared<std::promise<std::optional<YVResult>>>();
+        std::future<std::optional<YVResult>> result = done->get_future();
+        std::lock_guard lock(*queueMutex);
+        (*queue)->addOperation([done, parse = std::move(parse)] { done->set_value(parse()); });
+        return result;
     }
 
+    static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
+    {
+        return YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+            FixedTrack::Tags{QStringLiteral("stub-1"), QStringLiteral("노래 & Song"), QStringLiteral("앨범"),
+                             QStringLiteral("가수")},
+            std::move(file)));
+    }
+
+    providertest::ScopedConfig config;
+    // Short enough that a silent server fails the test quickly.
+    providertest::ScopedTimeout timeout{1500};
     QTemporaryDir dir;
-    QByteArray previousConfig;
     FakeHttpServer server;
 };
 

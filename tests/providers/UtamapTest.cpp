@@ -1,10 +1,9 @@
 #include "providers/lyrics/YVUtamapParser.h"
 
 #include "platform/Http.h"
-#include "platform/Settings.h"
+#include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
-#include "support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +12,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace providertest;
 
 namespace {
-
-// Canned answers of the fake site.
-FakeHttpAnswer answer(const QByteArray& body, int status = 200)
-{
-    FakeHttpAnswer a;
-    a.status = status;
-    a.body = body;
-    return a;
-}
-
-FakeHttpAnswer hungUp()
-{
-    FakeHttpAnswer a;
-    a.hangUp = true;
-    return a;
-}
-
-FakeHttpAnswer delayed(int ms)
-{
-    FakeHttpAnswer a;
-    a.delayMs = ms;
-    return a;
-}
-
-// Shortens the providers' request time-out for one test, so that a site that hangs is given up
-// on quickly; the answers that should arrive are still served well within it.
-class ScopedTimeout {
-public:
-    explicit ScopedTimeout(int ms) { Settings::setValue(u"services/timeoutMs"_s, ms); }
-    ~ScopedTimeout() { Settings::remove(u"services/timeoutMs"_s); }
-};
-
-FakeHttpAnswer resetAfter(const QByteArray& body)
-{
-    FakeHttpAnswer a = answer(body);
-    a.resetMidBody = true;
-    return a;
-}
 
 struct Row {
     QString id;
@@ -80,7 +42,7 @@ QByteArray encoded(const QString& text, TextCodec::Encoding encoding)
 
 FakeHttpAnswer sjisPage(const QString& text)
 {
-    FakeHttpAnswer page = answer(encoded(text, TextCodec::Encoding::ShiftJis));
+    FakeHttpAnswer page = reply(200, encoded(text, TextCodec::Encoding::ShiftJis));
     page.contentType = "text/html; charset=Shift_JIS";
     return page;
 }
@@ -90,7 +52,7 @@ const QString noHitsPage = u"<html><body><p>全 0 件</p></body></html>"_s;
 // The Naver artist search page naming one official artist.
 FakeHttpAnswer naverArtistPage(const QString& official)
 {
-    return answer(u"<ul><li><a href=\"/artist/index.nhn?artistId=77\"><strong>%1</strong></a></li></ul>"_s.arg(official).toUtf8());
+    return reply(200, u"<ul><li><a href=\"/artist/index.nhn?artistId=77\"><strong>%1</strong></a></li></ul>"_s.arg(official).toUtf8());
 }
 
 const QByteArray titleSearch = "/searchkasi.php?searchname=title&sortname=1&pattern=1&word=";
@@ -145,8 +107,8 @@ protected:
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> titleAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> artistAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> naverAnswer
-        = [](const FakeHttpRequest&) { return answer(u"검색결과가 없습니다"_s.toUtf8()); };
-    FakeHttpAnswer lyricsAnswer = answer(u"test1=x&test2=さくら さくら\n弥生の空は"_s.toUtf8());
+        = [](const FakeHttpRequest&) { return reply(200, u"검색결과가 없습니다"_s.toUtf8()); };
+    FakeHttpAnswer lyricsAnswer = reply(200, u"test1=x&test2=さくら さくら\n弥生の空は"_s.toUtf8());
 };
 
 } // namespace
@@ -241,7 +203,7 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
     naverAnswer = [](const FakeHttpRequest& request) {
         if (request.query.contains("HANAKO"))
             return naverArtistPage(u"はなこ"_s);
-        return answer(u"검색결과가 없습니다"_s.toUtf8());
+        return reply(200, u"검색결과가 없습니다"_s.toUtf8());
     };
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
@@ -273,7 +235,7 @@ TEST_F(UtamapTest, RejectedTitleHitsLeadToArtistSearch)
 TEST_F(UtamapTest, TitlePageWithoutRowsStopsTheSearch)
 {
     // Neither "全 0 件" nor rows: no artist search follows. The same for an error page.
-    for (const FakeHttpAnswer& page : { sjisPage(u"<html>メンテナンス中</html>"_s), answer({}, 500) }) {
+    for (const FakeHttpAnswer& page : { sjisPage(u"<html>メンテナンス中</html>"_s), reply(500, {}) }) {
         server.clearRequests();
         setTitle(page);
         EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
@@ -286,7 +248,7 @@ TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
     std::atomic<int> calls = 0;
     const QByteArray eucPage = encoded(resultPage({ { u"77"_s, u"さくら"_s, u"はなこ"_s } }), TextCodec::Encoding::EucJp);
     titleAnswer = [&calls, eucPage](const FakeHttpRequest&) {
-        return ++calls == 1 ? hungUp() : answer(eucPage);
+        return ++calls == 1 ? hungUp() : reply(200, eucPage);
     };
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
@@ -304,10 +266,10 @@ TEST_F(UtamapTest, BrokenSearchAnswersEndTheSearch)
     };
     const QByteArray huge(Http::maxBodyBytes + 1, 'a');
     const Case cases[] = {
-        { "not Shift_JIS", answer("<tr bgColor=\x82\xff\xfe"), 1 },
+        { "not Shift_JIS", reply(200, "<tr bgColor=\x82\xff\xfe"), 1 },
         { "reset twice", resetAfter("<tr bgColor="), 2 },
         { "hung up twice", hungUp(), 2 },
-        { "16 MiB and more twice", answer(huge), 2 },
+        { "16 MiB and more twice", reply(200, huge), 2 },
         { "hangs past the time-out twice", delayed(10000), 2 },
     };
     const ScopedTimeout timeout(1500);
@@ -323,12 +285,12 @@ TEST_F(UtamapTest, BrokenLyricsAnswersGiveNothing)
 {
     setTitle(sjisPage(resultPage({ { u"5"_s, u"さくら"_s, u"はなこ"_s } })));
     const FakeHttpAnswer cases[] = {
-        answer("&test2=Internal Server Error", 500),
-        answer("Not Found", 404),
-        answer("&test2=\xff\xfe"),
+        reply(500, "&test2=Internal Server Error"),
+        reply(404, "Not Found"),
+        reply(200, "&test2=\xff\xfe"),
         resetAfter("&test2=cut"),
         hungUp(),
-        answer(QByteArray(Http::maxBodyBytes + 1, 'a')),
+        reply(200, QByteArray(Http::maxBodyBytes + 1, 'a')),
         delayed(10000),
     };
     const ScopedTimeout timeout(1500);
@@ -337,7 +299,7 @@ TEST_F(UtamapTest, BrokenLyricsAnswersGiveNothing)
         EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value()) << broken.status;
     }
     // An empty text after the marker is still lyrics.
-    lyricsAnswer = answer("abc&test2=");
+    lyricsAnswer = reply(200, "abc&test2=");
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, QString());

@@ -6,34 +6,11 @@
 #include "core/YVSong.h"
 #include "support/AudioFiles.h"
 #include "support/FakeHttpServer.h"
+#include "support/FixedTrack.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A player track with fixed tags and a file.
-class FixedTrack : public iTunesTrack, public std::enable_shared_from_this<FixedTrack> {
-public:
-    explicit FixedTrack(QUrl file)
-        : file_(std::move(file))
-    {
-    }
-    std::optional<QString> persistentID() override { return u"track-1"_s; }
-    std::optional<QString> name() override { return u"Afterglow"_s; }
-    std::optional<QString> album() override { return u"Hush!"_s; }
-    std::optional<QString> artist() override { return u"The Marlows"_s; }
-    std::optional<QString> albumArtist() override { return std::nullopt; }
-    std::optional<QString> lyrics() override { return std::nullopt; }
-    bool setLyrics(const QString&) override { return false; }
-    std::optional<int> artworkCount() override { return 0; }
-    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const QImage&) override { return false; }
-    std::shared_ptr<iTunesTrack> get() override { return shared_from_this(); }
-    std::optional<QUrl> location() override { return file_; }
-
-private:
-    QUrl file_;
-};
 
 const QByteArray alsongAnswer =
     "<soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
@@ -51,7 +28,8 @@ protected:
         AudioSpec spec;
         spec.seconds = 60;  // long enough for both fingerprints
         ASSERT_TRUE(AudioFiles::make(path, spec));
-        song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(QUrl::fromLocalFile(path)));
+        song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+            FixedTrack::Tags{u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}, QUrl::fromLocalFile(path)));
         ASSERT_TRUE(song);
         ASSERT_TRUE(song->parsedLyricsDictsArray());
     }

@@ -5,6 +5,7 @@
 
 #include "support/FakeHttpServer.h"
 #include "core/YVSong.h"
+#include "platform/Settings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -221,6 +222,18 @@ TEST_F(OfficialArtist, AConnectionClosedWithoutAnswerGivesTheArtist)
     response.hangUp = true;
     server.on("GET", "/search.naver", response);
     EXPECT_EQ(YVSong::replaceArtistWithOfficialArtist(u"Nora Vale"_s), u"Nora Vale"_s);
+}
+
+TEST_F(OfficialArtist, ASearchSlowerThanTheConfiguredTimeOutGivesTheArtist)
+{
+    FakeHttpAnswer response;
+    response.body = "?artistId=1<strong>Official</strong>";
+    response.delayMs = 3000;
+    server.on("GET", "/search.naver", response);
+    Settings::setValue(u"services/timeoutMs"_s, 1000);
+    const QString replaced = YVSong::replaceArtistWithOfficialArtist(u"Nora Vale"_s);
+    Settings::remove(u"services/timeoutMs"_s);
+    EXPECT_EQ(replaced, u"Nora Vale"_s);
 }
 
 TEST(OfficialArtistOffline, AnUnreachableServiceGivesTheArtist)

@@ -434,6 +434,19 @@ void FakeHttpServer::clearRequests()
     d->requests.clear();
 }
 
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 ScopedService::ScopedService(const QString& key, const QString& baseUrl)
     : key_(QStringLiteral("services/") + key)
     , previous_(Settings::value(key_))

@@ -60,6 +60,9 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A port on 127.0.0.1 where nothing listens: a connection there is refused.
+int closedPort();
+
 // Points the service setting key (group "services") at the server for the life of the object,
 // restoring the previous value afterwards.
 class ScopedService {

@@ -1,80 +1,12 @@
 #include "providers/artwork/YVArtworkFetch.h"
 
-#include <algorithm>
-
-#include "platform/Http.h"
 #include "platform/ImageDecode.h"
-#include "platform/Settings.h"
-#include "platform/TextCodec.h"
-
-using namespace Qt::StringLiterals;
-
-namespace {
-constexpr int defaultTimeoutMs = 20000;
-
-bool isUnreserved(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-        || u == u'-' || u == u'.' || u == u'_' || u == u'~';
-}
-
-bool isSuccess(const HttpResponse& answer)
-{
-    return answer.ok && answer.status >= 200 && answer.status < 300;
-}
-}
-
-std::optional<QString> YVArtworkFetch::piece(const QString& text, const QString& marker, int k)
-{
-    if (k < 0 || marker.isEmpty())
-        return k == 0 ? std::optional<QString>(text) : std::nullopt;
-    qsizetype start = 0;
-    for (int i = 0; i < k; ++i) {
-        const qsizetype found = text.indexOf(marker, start);
-        if (found < 0)
-            return std::nullopt;
-        start = found + marker.size();
-    }
-    const qsizetype end = text.indexOf(marker, start);
-    return text.mid(start, end < 0 ? -1 : end - start);
-}
-
-QString YVArtworkFetch::replaceEntities(QString text)
-{
-    text.replace(u"&amp;"_s, u" & "_s);
-    text.replace(u"&quot;"_s, u" \" "_s);
-    text.replace(u"&apos;"_s, u"'"_s);
-    return text;
-}
-
-QByteArray YVArtworkFetch::queryValue(const QString& value)
-{
-    QByteArrayList words;
-    for (const QString& word : value.split(u'+'))
-        words.append(Http::encodeComponent(word));
-    return words.join('+');
-}
-
-bool YVArtworkFetch::isPathSafeId(const QString& id)
-{
-    if (id.isEmpty() || id == u"."_s || id == u".."_s)
-        return false;
-    return std::all_of(id.cbegin(), id.cend(), isUnreserved);
-}
-
-std::optional<QString> YVArtworkFetch::getText(const QByteArray& url)
-{
-    const HttpResponse answer = Http::get(url, timeoutMs());
-    if (!isSuccess(answer))
-        return std::nullopt;
-    return TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
-}
+#include "providers/YVProviderRequests.h"
 
 std::optional<QImage> YVArtworkFetch::getCover(const QByteArray& url)
 {
-    const HttpResponse answer = Http::get(url, timeoutMs());
-    if (!isSuccess(answer))
+    const HttpResponse answer = YVProviderRequests::get(url);
+    if (!YVProviderRequests::isSuccess(answer))
         return std::nullopt;
     return decodeCover(answer.body);
 }
@@ -135,10 +67,4 @@ bool YVArtworkFetch::isCompleteJpeg(const QByteArray& bytes)
         }
     }
     return false;
-}
-
-int YVArtworkFetch::timeoutMs()
-{
-    const int configured = Settings::value(u"services/timeoutMs"_s, defaultTimeoutMs).toInt();
-    return configured > 0 ? configured : defaultTimeoutMs;
 }

@@ -3,6 +3,7 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
@@ -10,67 +11,25 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString albumMarker = u"<dl class=\"albumInfo\">"_s;
 const QString noResults = u"검색 결과가 없습니다"_s;
-
-QString normalised(const std::optional<QString>& text, int options)
-{
-    return YVSong::makeStringAppropriateForSearch(text.value_or(QString()), options).value_or(QString());
-}
-
-QString joined(const QString& first, const QString& second)
-{
-    return first + u'+' + second;
-}
-
-std::optional<QString> cut(const QString& entry, const QString& start, const QString& end)
-{
-    const std::optional<QString> after = YVArtworkFetch::piece(entry, start, 1);
-    if (!after)
-        return std::nullopt;
-    const std::optional<QString> value = YVArtworkFetch::piece(*after, end, 0);
-    if (!value || value->isEmpty())
-        return std::nullopt;
-    return value;
-}
 }
 
 QStringList YVBugsParser::queryList() const
 {
-    const std::optional<QString> theAlbum = album();
-    const std::optional<QString> theArtist = artist();
-    const std::optional<QString> theAlbumArtist = albumArtist();
-    QStringList queries{QString()};
-    for (int options : {1, 2, 4})
-        queries.append(joined(normalised(theAlbum, options), normalised(theArtist, options)));
-    if (!theAlbumArtist.value_or(QString()).isEmpty()) {
-        for (int options : {1, 2, 4})
-            queries.append(joined(normalised(theAlbum, options), normalised(theAlbumArtist, options)));
-    }
-    for (int options : {1, 2, 4})
-        queries.append(normalised(theAlbum, options));
-    return queries;
+    return YVProviderRequests::queryList(album().value_or(QString()), artist().value_or(QString()), albumArtist());
 }
 
 std::optional<YVResult> YVBugsParser::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    const QStringList queries = queryList();
-    for (qsizetype i = 1; i < queries.size(); ++i) {
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
-        if (queries[i] == queries[i - 1])
-            continue;
-        if (std::optional<YVResult> record = getBugsAlbum(queries[i]))
-            return record;
-    }
-    return std::nullopt;
+    return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getBugsAlbum(query); });
 }
 
 std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> page = YVArtworkFetch::getText(searchAddress(*query));
+    const std::optional<QString> page = YVProviderRequests::getText(searchAddress(*query));
     if (!page)
         return std::nullopt;
     for (YVResult& record : albumEntries(*page, albumPagePrefix())) {
@@ -100,23 +59,23 @@ QList<YVResult> YVBugsParser::albumEntries(const QString& page, const QString& p
     const QStringList pieces = page.split(albumMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];
-        const std::optional<QString> id = cut(entry, prefix, u"\" class="_s);
+        const std::optional<QString> id = YVProviderRequests::cut(entry, prefix, u"\" class="_s);
         // The id becomes two path segments of the image address; one that would reach beyond
         // them is treated like a missing id.
-        if (!id || !YVArtworkFetch::isPathSafeId(*id))
+        if (!id || !YVProviderRequests::isPathSafeId(*id))
             continue;
-        if (id->size() > 2 && !YVArtworkFetch::isPathSafeId(id->chopped(2)))
+        if (id->size() > 2 && !YVProviderRequests::isPathSafeId(id->chopped(2)))
             continue;
-        const std::optional<QString> title = cut(entry, u"<strong>"_s, u"</strong>"_s);
+        const std::optional<QString> title = YVProviderRequests::cut(entry, u"<strong>"_s, u"</strong>"_s);
         if (!title)
             continue;
-        const std::optional<QString> artistName = cut(entry, u"class=\"artistname\">"_s, u"</"_s);
+        const std::optional<QString> artistName = YVProviderRequests::cut(entry, u"class=\"artistname\">"_s, u"</"_s);
         if (!artistName)
             continue;
         YVResult record;
         record.bugsID = *id;
-        record.album = YVArtworkFetch::replaceEntities(*title);
-        record.artist = YVArtworkFetch::replaceEntities(*artistName);
+        record.album = YVProviderRequests::replaceEntities(*title);
+        record.artist = YVProviderRequests::replaceEntities(*artistName);
         entries.append(record);
     }
     return entries;
@@ -132,7 +91,7 @@ std::optional<QString> YVBugsParser::imagePath(const QString& id)
 QByteArray YVBugsParser::searchAddress(const QString& query)
 {
     return Http::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s) + "?q="
-        + YVArtworkFetch::queryValue(query);
+        + YVProviderRequests::queryValue(query);
 }
 
 QString YVBugsParser::albumPagePrefix()

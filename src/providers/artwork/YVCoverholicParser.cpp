@@ -3,6 +3,7 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
@@ -11,20 +12,6 @@ namespace {
 const QString coverMarker = u"<td class=\"rst_img\">"_s;
 const QString linkMarker = u"<a id=\"thumb1\" href=\""_s;
 const QString textMarker = u"<td class=\"rst_txt\"><p>"_s;
-
-std::optional<QString> nonEmpty(const std::optional<QString>& text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-// Piece 0 of (piece 1 of text split at start) split at end.
-std::optional<QString> cut(const QString& text, const QString& start, const QString& end)
-{
-    const std::optional<QString> after = YVArtworkFetch::piece(text, start, 1);
-    return after ? nonEmpty(YVArtworkFetch::piece(*after, end, 0)) : std::nullopt;
-}
 
 bool startsWithHttpScheme(const QString& link)
 {
@@ -51,23 +38,14 @@ std::optional<YVResult> YVCoverholicParser::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    const QStringList queries = queryList();
-    for (qsizetype i = 1; i < queries.size(); ++i) {
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
-        if (queries[i] == queries[i - 1])
-            continue;
-        if (std::optional<YVResult> record = getCoverholicAlbum(queries[i]))
-            return record;
-    }
-    return std::nullopt;
+    return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getCoverholicAlbum(query); });
 }
 
 std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> page = YVArtworkFetch::getText(searchAddress(*query));
+    const std::optional<QString> page = YVProviderRequests::getText(searchAddress(*query));
     if (!page)
         return std::nullopt;
     const QString site = Settings::service(u"coverholic"_s);
@@ -97,21 +75,21 @@ QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
     const QStringList pieces = page.split(coverMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];
-        const std::optional<QString> link = cut(entry, linkMarker, u"\""_s);
+        const std::optional<QString> link = YVProviderRequests::cut(entry, linkMarker, u"\""_s);
         // A link that would be fetched with another scheme, or not at all, counts as missing.
         if (!link || !imageAddress(*link, QString()))
             continue;
-        const std::optional<QString> title = cut(entry, textMarker, u"</p>"_s);
+        const std::optional<QString> title = YVProviderRequests::cut(entry, textMarker, u"</p>"_s);
         if (!title)
             continue;
-        const std::optional<QString> cell = YVArtworkFetch::piece(entry, textMarker, 1);
-        const std::optional<QString> artistName = cell ? cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
+        const std::optional<QString> cell = YVProviderRequests::piece(entry, textMarker, 1);
+        const std::optional<QString> artistName = cell ? YVProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
         if (!artistName)
             continue;
         YVResult record;
         record.coverholicID = *link;
-        record.album = YVArtworkFetch::replaceEntities(*title);
-        record.artist = YVArtworkFetch::replaceEntities(*artistName);
+        record.album = YVProviderRequests::replaceEntities(*title);
+        record.artist = YVProviderRequests::replaceEntities(*artistName);
         entries.append(record);
     }
     return entries;
@@ -135,5 +113,5 @@ std::optional<QByteArray> YVCoverholicParser::imageAddress(const QString& link, 
 QByteArray YVCoverholicParser::searchAddress(const QString& query)
 {
     return Http::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
-        + YVArtworkFetch::queryValue(query);
+        + YVProviderRequests::queryValue(query);
 }

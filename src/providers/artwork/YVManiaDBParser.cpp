@@ -5,26 +5,16 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::optional<QString> cut(const QString& text, const QString& start, const QString& end)
-{
-    const std::optional<QString> after = YVArtworkFetch::piece(text, start, 1);
-    if (!after)
-        return std::nullopt;
-    std::optional<QString> value = YVArtworkFetch::piece(*after, end, 0);
-    if (!value || value->isEmpty())
-        return std::nullopt;
-    return value;
-}
-
 QByteArray interfaceAddress(const QString& path)
 {
     return Http::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
-        + YVArtworkFetch::queryValue(Settings::key(u"maniadb"_s));
+        + YVProviderRequests::queryValue(Settings::key(u"maniadb"_s));
 }
 }
 
@@ -54,17 +44,17 @@ std::optional<QByteArray> YVManiaDBParser::searchAddress(int type) const
     const std::optional<QString> subject = bySong ? name() : album();
     QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
         + (bySong ? "song" : "album") + "&query="
-        + YVArtworkFetch::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
+        + YVProviderRequests::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
     if (withArtist) {
         address += "&option2=artist&query2="
-            + YVArtworkFetch::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
+            + YVProviderRequests::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
     }
     return address;
 }
 
 QByteArray YVManiaDBParser::detailsAddress(const QString& albumId)
 {
-    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + YVArtworkFetch::queryValue(albumId);
+    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + YVProviderRequests::queryValue(albumId);
 }
 
 std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
@@ -72,7 +62,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> answer = YVArtworkFetch::getText(*address);
+    const std::optional<QString> answer = YVProviderRequests::getText(*address);
     if (!answer)
         return std::nullopt;
     const std::optional<qint64> count = total(*answer);
@@ -81,7 +71,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
     for (const QString& id : itemIds(*answer)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> details = YVArtworkFetch::getText(detailsAddress(id));
+        const std::optional<QString> details = YVProviderRequests::getText(detailsAddress(id));
         if (!details)
             return std::nullopt;
         const std::optional<QPair<QString, QString>> titleAndArtist = albumDetails(*details);
@@ -111,10 +101,10 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
 
 std::optional<qint64> YVManiaDBParser::total(const QString& answer)
 {
-    const std::optional<QString> text = YVArtworkFetch::piece(answer, u"<total>"_s, 1);
+    const std::optional<QString> text = YVProviderRequests::piece(answer, u"<total>"_s, 1);
     if (!text)
         return std::nullopt;
-    const QString number = YVArtworkFetch::piece(*text, u"</total>"_s, 0)->trimmed();
+    const QString number = YVProviderRequests::piece(*text, u"</total>"_s, 0)->trimmed();
     // Read like a plain decimal reader: an optional sign and the leading digits, saturating.
     const bool negative = number.startsWith(u'-');
     qsizetype at = (negative || number.startsWith(u'+')) ? 1 : 0;
@@ -132,10 +122,10 @@ QStringList YVManiaDBParser::itemIds(const QString& answer)
     QStringList ids;
     const QStringList items = answer.split(u"<item id=\""_s);
     for (qsizetype i = 1; i < items.size(); ++i) {
-        const QString id = *YVArtworkFetch::piece(items[i], u"\">"_s, 0);
+        const QString id = *YVProviderRequests::piece(items[i], u"\">"_s, 0);
         // The id goes into the details query and the image path; one that would change either
         // beyond its own place is passed over like a missing one.
-        if (YVArtworkFetch::isPathSafeId(id))
+        if (YVProviderRequests::isPathSafeId(id))
             ids.append(id);
     }
     return ids;
@@ -144,10 +134,10 @@ QStringList YVManiaDBParser::itemIds(const QString& answer)
 std::optional<QPair<QString, QString>> YVManiaDBParser::albumDetails(const QString& details)
 {
     const std::optional<QString> shortTitle
-        = cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
+        = YVProviderRequests::cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
     if (!shortTitle)
         return std::nullopt;
-    const std::optional<QString> artistName = cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);
+    const std::optional<QString> artistName = YVProviderRequests::cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);
     if (!artistName)
         return std::nullopt;
     return QPair<QString, QString>(*shortTitle, *artistName);

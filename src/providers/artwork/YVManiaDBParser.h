@@ -28,7 +28,7 @@ public:
     // The "<total>" of a search answer read as a decimal number; none when missing or unreadable.
     static std::optional<qint64> total(const QString& answer);
     // The album ids of the listed items in answer order; empty ids and ids that could not stand
-    // as one path segment (see YVArtworkFetch::isPathSafeId) are left out.
+    // as one path segment (see YVProviderRequests::isPathSafeId) are left out.
     static QStringList itemIds(const QString& answer);
     // The short title and the first artist name of an album's details; none when either is
     // missing or empty.

@@ -1,40 +1,10 @@
 #include "providers/lyrics/YVAlsongParser.h"
 
-#include <QFileInfo>
-
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-#include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The request time-out; "services/timeoutMs" lets a test shorten it.
-int timeoutMs()
-{
-    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
-    return configured > 0 ? configured : 20000;
-}
-
-// Piece 1 of the answer split at the opening marker, cut at the closing marker; none when either
-// marker is missing or the closing one does not follow within that piece.
-std::optional<QString> field(const QString& answer, QStringView open, QStringView close)
-{
-    const qsizetype at = answer.indexOf(open);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype begin = at + open.size();
-    qsizetype pieceEnd = answer.indexOf(open, begin);
-    if (pieceEnd < 0)
-        pieceEnd = answer.size();
-    const qsizetype end = answer.indexOf(close, begin);
-    if (end < 0 || end + close.size() > pieceEnd)
-        return std::nullopt;
-    return answer.mid(begin, end - begin);
-}
-
-}  // namespace
 
 QByteArray YVAlsongParser::envelope(const QString& checksum)
 {
@@ -69,25 +39,24 @@ HttpRequest YVAlsongParser::request(const QString& checksum)
         {"charset", "utf-8"},
     };
     request.body = envelope(checksum);
-    request.timeoutMs = timeoutMs();
+    request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }
 
 std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
 {
-    if (field(answer, u"<strStatusID>", u"</strStatusID>") != u"1"_s)
+    if (YVProviderRequests::field(answer, u"<strStatusID>", u"</strStatusID>") != u"1"_s)
         return std::nullopt;
-    const std::optional<QString> title = field(answer, u"<strTitle>", u"</strTitle>");
-    const std::optional<QString> artist = field(answer, u"<strArtist>", u"</strArtist>");
-    const std::optional<QString> album = field(answer, u"<strAlbum>", u"</strAlbum>");
-    std::optional<QString> lyric = field(answer, u"<strLyric>", u"</strLyric>");
+    const std::optional<QString> title = YVProviderRequests::field(answer, u"<strTitle>", u"</strTitle>");
+    const std::optional<QString> artist = YVProviderRequests::field(answer, u"<strArtist>", u"</strArtist>");
+    const std::optional<QString> album = YVProviderRequests::field(answer, u"<strAlbum>", u"</strAlbum>");
+    std::optional<QString> lyric = YVProviderRequests::field(answer, u"<strLyric>", u"</strLyric>");
     if (!title || !artist || !album || !lyric)
         return std::nullopt;
 
     lyric->replace(u"&amp;"_s, u"&"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
-    const float sentinel = timecodeToSeconds(u"99:99.99"_s);
-    QList<float> sync{-1.0f, -1.0f};
-    QStringList lines{u" "_s, u" "_s};
+    QList<float> sync;
+    QStringList lines;
     // Each piece is "[mm:ss.xx]" followed by the line.
     for (const QString& piece : lyric->split(u"&lt;br&gt;"_s)) {
         if (piece.size() < 10)
@@ -95,17 +64,11 @@ std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
         sync.append(timecodeToSeconds(piece.mid(1, 8)));
         lines.append(piece.mid(10));
     }
-    sync << sentinel << sentinel;
-    lines << u" "_s << u" "_s;
 
-    YVResult record;
-    record.sync = sync;
-    record.lyricsArray = lines;
-    record.lyricsString = lines.join(u'\n');
+    YVResult record = YVProviderRequests::timedLyrics(sync, lines);
     record.name = title;
     record.artist = artist;
     record.album = album;
-    record.accuracy = 1000;
     return record;
 }
 
@@ -119,21 +82,7 @@ std::optional<YVResult> YVAlsongParser::parseAnswerBytes(const QByteArray& body)
 
 std::optional<YVResult> YVAlsongParser::parse()
 {
-    const std::optional<QUrl> file = location();
-    if (!thisTrack() || !file)
-        return std::nullopt;
-    const QString extension = QFileInfo(file->path()).suffix();
-    if (extension.compare(u"mp3", Qt::CaseInsensitive) != 0 && extension.compare(u"m4a", Qt::CaseInsensitive) != 0
-        && extension.compare(u"flac", Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const std::optional<QString> checksum = getMD5ValueOfLocation(*file, fingerprintBytes);
-    if (!checksum || WorkQueue::isCancelled())
-        return std::nullopt;
-    const HttpResponse response = Http::send(request(*checksum));
-    if (WorkQueue::isCancelled() || !response.ok)
-        return std::nullopt;
-    // An error page is no answer, whatever it holds.
-    if (response.status < 200 || response.status > 299)
-        return std::nullopt;
-    return parseAnswerBytes(response.body);
+    const std::optional<QByteArray> body = YVProviderRequests::fingerprintAnswer(
+        *this, {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
+    return body ? parseAnswerBytes(*body) : std::nullopt;
 }

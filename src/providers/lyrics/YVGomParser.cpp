@@ -1,23 +1,15 @@
 #include "providers/lyrics/YVGomParser.h"
 
-#include <QFileInfo>
 #include <cfloat>
 #include <cmath>
 
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-#include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The request time-out; "services/timeoutMs" lets a test shorten it.
-int timeoutMs()
-{
-    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
-    return configured > 0 ? configured : 20000;
-}
 
 bool isDigit(QChar c)
 {
@@ -73,23 +65,6 @@ float lenientNumber(QStringView text)
     return float(value);
 }
 
-// Piece 1 of the answer split at the opening marker, cut at the closing marker; none when either
-// marker is missing or the closing one does not follow within that piece.
-std::optional<QString> field(const QString& answer, QStringView open, QStringView close)
-{
-    const qsizetype at = answer.indexOf(open);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype begin = at + open.size();
-    qsizetype pieceEnd = answer.indexOf(open, begin);
-    if (pieceEnd < 0)
-        pieceEnd = answer.size();
-    const qsizetype end = answer.indexOf(close, begin);
-    if (end < 0 || end + close.size() > pieceEnd)
-        return std::nullopt;
-    return answer.mid(begin, end - begin);
-}
-
 }  // namespace
 
 HttpRequest YVGomParser::request(const QString& checksum)
@@ -98,7 +73,7 @@ HttpRequest YVGomParser::request(const QString& checksum)
     request.method = "GET";
     request.url = Http::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
         + Http::encodeComponent(checksum);
-    request.timeoutMs = timeoutMs();
+    request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }
 
@@ -108,15 +83,14 @@ std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
     const qsizetype status = answer.indexOf(statusMarker);
     if (status < 0 || status + statusMarker.size() >= answer.size() || answer.at(status + statusMarker.size()) != u'0')
         return std::nullopt;
-    const std::optional<QString> body = field(answer, u"<body>\r\n\t\t", u"</body>");
+    const std::optional<QString> body = YVProviderRequests::field(answer, u"<body>\r\n\t\t", u"</body>");
     if (!body || body->isEmpty())
         return std::nullopt;
 
     QString text = replaceDecimalUnicodeWithString(*body);
     text.replace(u"&amp;"_s, u"&"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
-    const float sentinel = timecodeToSeconds(u"99:99.99"_s);
-    QList<float> sync{-1.0f, -1.0f};
-    QStringList lines{u" "_s, u" "_s};
+    QList<float> sync;
+    QStringList lines;
     // Each item is <sync start="milliseconds">line, the closing tag cut off by the split.
     for (const QString& item : text.split(u"</sync>\r\n\t\t"_s)) {
         if (item.size() < 10)
@@ -130,15 +104,7 @@ std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
         const qsizetype lineEnd = item.indexOf(u"</sync>", lineStart);
         lines.append(item.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart));
     }
-    sync << sentinel << sentinel;
-    lines << u" "_s << u" "_s;
-
-    YVResult record;
-    record.sync = sync;
-    record.lyricsArray = lines;
-    record.lyricsString = lines.join(u'\n');
-    record.accuracy = 1000;
-    return record;
+    return YVProviderRequests::timedLyrics(sync, lines);
 }
 
 std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)
@@ -151,21 +117,9 @@ std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)
 
 std::optional<YVResult> YVGomParser::parse()
 {
-    const std::optional<QUrl> file = location();
-    if (!thisTrack() || !file)
-        return std::nullopt;
-    if (QFileInfo(file->path()).suffix().compare(u"mp3", Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const std::optional<QString> checksum = getMD5ValueOfLocation(*file, fingerprintBytes);
-    if (!checksum || WorkQueue::isCancelled())
-        return std::nullopt;
-    const HttpResponse response = Http::send(request(*checksum));
-    if (WorkQueue::isCancelled() || !response.ok)
-        return std::nullopt;
-    // An error page is no answer, whatever it holds.
-    if (response.status < 200 || response.status > 299)
-        return std::nullopt;
-    std::optional<YVResult> record = parseAnswerBytes(response.body);
+    const std::optional<QByteArray> body
+        = YVProviderRequests::fingerprintAnswer(*this, {u"mp3"_s}, fingerprintBytes, request);
+    std::optional<YVResult> record = body ? parseAnswerBytes(*body) : std::nullopt;
     if (record) {
         record->name = name();
         record->artist = artist();

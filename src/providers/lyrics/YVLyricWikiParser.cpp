@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,48 +12,8 @@ namespace {
 
 const auto searchResultMarker = u"class=\"mw-search-result-title\" title=\""_s;
 const auto needsContentText = u"This page needs content"_s;
-
-// The request time-out; "services/timeoutMs" lets a test shorten it.
-int requestTimeoutMs()
-{
-    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
-    return configured > 0 ? configured : 20000;
-}
-
-// Percent-encodes a piece of an address like Http::encodeUrl, and also escapes every character
-// of `escaped`, so that a value cannot give the address a new shape. None when the text cannot
-// be encoded.
-std::optional<QByteArray> encodeUrlPiece(const QString& text, QStringView escaped)
-{
-    QByteArray out;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !escaped.contains(text.at(i)))
-            continue;
-        const QString piece = text.mid(from, i - from);
-        if (!piece.isEmpty()) {
-            const QByteArray encoded = Http::encodeUrl(piece, TextCodec::Encoding::Utf8);
-            if (encoded.isEmpty())
-                return std::nullopt;
-            out += encoded;
-        }
-        if (i < text.size())
-            out += '%' + QByteArray::number(text.at(i).unicode(), 16).toUpper().rightJustified(2, '0');
-        from = i + 1;
-    }
-    return out;
-}
-
-// The page of an address as UTF-8 text; none for a failed request or a body that is not UTF-8.
-std::optional<QString> fetchText(const QByteArray& url)
-{
-    if (url.isEmpty())
-        return std::nullopt;
-    const HttpResponse response = Http::get(url, requestTimeoutMs());
-    if (!response.ok)
-        return std::nullopt;
-    return TextCodec::decode(response.body, TextCodec::Encoding::Utf8);
-}
+// Every answer counts, whatever its status: the wiki sends the "needs content" page with 404.
+constexpr auto anyAnswer = YVProviderRequests::Accept::AnyStatus;
 
 QString capitalizedWords(const QString& text)
 {
@@ -88,18 +49,13 @@ std::optional<YVResult> YVLyricWikiParser::parse()
             return direct;
     }
 
-    const QStringList queries = queryList(*songName, *songArtist, albumArtist().value_or(QString()));
-    for (qsizetype i = 1; i < queries.size(); ++i) {
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
-        if (queries.at(i) == queries.at(i - 1))
-            continue;
-        if (std::optional<YVResult> found = getLyricWikiLyrics(queries.at(i))) {
-            if (checkValidationOfSearchResult(*found) != 0)
-                return found;
-        }
-    }
-    return std::nullopt;
+    return YVProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
+                                          [this](const QString& query) -> std::optional<YVResult> {
+                                              std::optional<YVResult> found = getLyricWikiLyrics(query);
+                                              if (found && checkValidationOfSearchResult(*found) != 0)
+                                                  return found;
+                                              return std::nullopt;
+                                          });
 }
 
 std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query) const
@@ -111,7 +67,7 @@ std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optiona
     if (query) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> page = fetchText(searchUrl(base, *query));
+        const std::optional<QString> page = YVProviderRequests::getText(searchUrl(base, *query), anyAnswer);
         if (!page)
             return std::nullopt;
         const std::optional<QString> pageName = searchHitPageName(*page);
@@ -138,13 +94,13 @@ std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, co
 
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    std::optional<QString> page = fetchText(pageUrl(base, u"/Gracenote:"_s, wikiName));
+    std::optional<QString> page = YVProviderRequests::getText(pageUrl(base, u"/Gracenote:"_s, wikiName), anyAnswer);
     if (!page)
         return std::nullopt;
     if (needsContent(*page)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        page = fetchText(pageUrl(base, u"/"_s, wikiName));
+        page = YVProviderRequests::getText(pageUrl(base, u"/"_s, wikiName), anyAnswer);
         if (!page || needsContent(*page))
             return std::nullopt;
     }
@@ -161,23 +117,7 @@ std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, co
 
 QStringList YVLyricWikiParser::queryList(const QString& songName, const QString& songArtist, const QString& songAlbumArtist)
 {
-    const auto n = [](const QString& text, int options) {
-        return makeStringAppropriateForSearch(text, options).value_or(QString());
-    };
-    const auto pair = [&n](const QString& first, const QString& second, int options) {
-        return n(first, options) + u'+' + n(second, options);
-    };
-
-    QStringList queries { QString() };
-    for (int options : { 1, 2, 4 })
-        queries << pair(songName, songArtist, options);
-    if (!songAlbumArtist.isEmpty()) {
-        for (int options : { 1, 2, 4 })
-            queries << pair(songName, songAlbumArtist, options);
-    }
-    for (int options : { 1, 2, 4 })
-        queries << n(songName, options);
-    return queries;
+    return YVProviderRequests::queryList(songName, songArtist, songAlbumArtist);
 }
 
 QString YVLyricWikiParser::pageNameFor(const QString& pageArtist, const QString& title)
@@ -252,7 +192,7 @@ QByteArray YVLyricWikiParser::pageUrl(const QString& base, const QString& prefix
             return {};
     }
     const QByteArray head = Http::encodeUrl(base + prefix, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> name = encodeUrlPiece(pageName, u"?");
+    const std::optional<QByteArray> name = YVProviderRequests::encodeUrlEscaping(pageName, u"?");
     if (head.isEmpty() || !name)
         return {};
     return head + *name;
@@ -262,7 +202,7 @@ QByteArray YVLyricWikiParser::searchUrl(const QString& base, const QString& quer
 {
     // The words of a query are joined by "+"; an "&" of a title must not end the search key.
     const QByteArray head = Http::encodeUrl(base + u"/index.php?search="_s, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> word = encodeUrlPiece(query, u"&");
+    const std::optional<QByteArray> word = YVProviderRequests::encodeUrlEscaping(query, u"&");
     if (head.isEmpty() || !word)
         return {};
     return head + *word;

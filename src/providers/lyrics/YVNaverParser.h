@@ -23,14 +23,6 @@ public:
     static QStringList queryList(const QString& name, const QString& artist,
                                  const std::optional<QString>& albumArtist);
 
-    // A query as it stands in an address: percent-encoded in UTF-8 like a whole URL text, and
-    // "&", "=" also escaped so that a title or artist cannot add or end query parameters.
-    // Empty when the text cannot be encoded.
-    static QByteArray encodeQueryValue(const QString& query);
-    // True for a non-empty text of ASCII letters and digits only: a value cut from a page that
-    // may go into a later address as it is.
-    static bool isPlainToken(const QString& value);
-
     // The lyrics search address for a query; none when the query cannot be encoded.
     static std::optional<QByteArray> searchUrl(const QString& baseUrl, const QString& query);
     // The lyrics page address for a track id (an id that could change the address gives none).

@@ -4,40 +4,13 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The request time-out; "services/timeoutMs" lets a test shorten it.
-int requestTimeoutMs()
-{
-    const int configured = Settings::value(u"services/timeoutMs"_s, 20000).toInt();
-    return configured > 0 ? configured : 20000;
-}
-
 const auto rowMarker = u"<tr bgColor="_s;
-
-// Piece k of a text cut at every occurrence of a marker; none when there is no piece k.
-std::optional<QStringView> piece(QStringView text, QStringView marker, int k)
-{
-    qsizetype start = 0;
-    for (int i = 0; i < k; ++i) {
-        const qsizetype found = text.indexOf(marker, start);
-        if (found < 0)
-            return std::nullopt;
-        start = found + marker.size();
-    }
-    const qsizetype end = text.indexOf(marker, start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
-}
-
-void replaceEntities(QString& text)
-{
-    text.replace(u"&amp;"_s, u" & "_s);
-    text.replace(u"&quot;"_s, u" \" "_s);
-    text.replace(u"&apos;"_s, u"'"_s);
-}
 
 } // namespace
 
@@ -83,12 +56,12 @@ std::optional<YVResult> YVUtamapParser::parse()
 
 std::optional<QString> YVUtamapParser::searchPage(const QByteArray& url)
 {
-    const HttpResponse first = Http::get(url, requestTimeoutMs());
+    const HttpResponse first = YVProviderRequests::get(url);
     if (first.ok)
         return TextCodec::decode(first.body, TextCodec::Encoding::ShiftJis);
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    const HttpResponse retry = Http::get(url, requestTimeoutMs());
+    const HttpResponse retry = YVProviderRequests::get(url);
     if (!retry.ok)
         return std::nullopt;
     return TextCodec::decode(retry.body, TextCodec::Encoding::EucJp);
@@ -102,12 +75,10 @@ std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bo
             if (hit.artist.isEmpty())
                 continue;
         }
-        replaceEntities(hit.name);
-        replaceEntities(hit.artist);
         YVResult record;
         record.utamapID = hit.utamapID;
-        record.artist = hit.artist;
-        record.name = hit.name;
+        record.artist = YVProviderRequests::replaceEntities(hit.artist);
+        record.name = YVProviderRequests::replaceEntities(hit.name);
         if (checkValidationOfSearchResult(record) != 0)
             return record;
     }
@@ -118,11 +89,9 @@ std::optional<YVResult> YVUtamapParser::withLyrics(YVResult record)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    const HttpResponse response = Http::get(lyricsUrl(Settings::service(u"utamap"_s), record.utamapID.value_or(QString())), requestTimeoutMs());
     // The whole answer becomes the lyrics, so an error page must not pass for them.
-    if (!response.ok || response.status < 200 || response.status > 299)
-        return std::nullopt;
-    const std::optional<QString> answer = TextCodec::decode(response.body, TextCodec::Encoding::Utf8);
+    const std::optional<QString> answer
+        = YVProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.utamapID.value_or(QString())));
     if (!answer)
         return std::nullopt;
     record.lyricsString = lyricsFromAnswer(*answer);
@@ -149,18 +118,18 @@ QList<YVUtamapParser::Hit> YVUtamapParser::hitRows(const QString& page)
         at = text.indexOf(rowMarker, start);
         const QStringView row = at < 0 ? text.mid(start) : text.mid(start, at - start);
 
-        const auto afterSurl = piece(row, u"surl=", 1);
-        const auto id = afterSurl ? piece(*afterSurl, u"\">", 0) : std::nullopt;
+        const auto afterSurl = YVProviderRequests::piece(row, u"surl=", 1);
+        const auto id = afterSurl ? YVProviderRequests::piece(*afterSurl, u"\">", 0) : std::nullopt;
         if (!id || id->isEmpty())
             continue;
 
-        const auto title = piece(*piece(row, u"</A>", 0), u"\">", 1);
+        const auto title = YVProviderRequests::piece(*YVProviderRequests::piece(row, u"</A>", 0), u"\">", 1);
         if (!title || title->isEmpty())
             continue;
 
-        const auto cell = piece(row, u"</td>\n", 1);
-        const auto cellText = cell ? piece(*cell, u">", 1) : std::nullopt;
-        const auto artistText = cellText ? piece(*cellText, u"</td>", 0) : std::nullopt;
+        const auto cell = YVProviderRequests::piece(row, u"</td>\n", 1);
+        const auto cellText = cell ? YVProviderRequests::piece(*cell, u">", 1) : std::nullopt;
+        const auto artistText = cellText ? YVProviderRequests::piece(*cellText, u"</td>", 0) : std::nullopt;
         if (!artistText || artistText->isEmpty())
             continue;
 
@@ -185,19 +154,10 @@ std::optional<QByteArray> YVUtamapParser::searchUrl(const QString& base, const Q
     if (head.isEmpty())
         return std::nullopt;
     // The words are joined by "+"; an "&" of a title must not end the word and start a new key.
-    QByteArray out = head;
-    const QStringList parts = word.split(u'&');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += "%26";
-        if (parts.at(i).isEmpty())
-            continue;
-        const QByteArray encoded = Http::encodeUrl(parts.at(i), TextCodec::Encoding::ShiftJis);
-        if (encoded.isEmpty())
-            return std::nullopt;
-        out += encoded;
-    }
-    return out;
+    const std::optional<QByteArray> value = YVProviderRequests::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
+    if (!value)
+        return std::nullopt;
+    return head + *value;
 }
 
 QByteArray YVUtamapParser::lyricsUrl(const QString& base, const QString& utamapID)

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+#include "platform/Http.h"
+#include "platform/TextCodec.h"
+#include "search/YVResult.h"
+
+class YVSong;
+
+// What the providers share: cutting scraped pages at their markers, the queries they walk,
+// address values that cannot change an address's shape, checks of ids cut from a page before
+// they go into a later address, GET requests with the request time-out, and the exchange and
+// record of the services that answer a file's fingerprint with timed lyrics.
+class YVProviderRequests {
+public:
+    // Piece k of the text cut at every occurrence of the marker (numbered from 0); none when
+    // there is no piece k. Piece 0 always exists: without the marker it is the whole text.
+    static std::optional<QString> piece(const QString& text, const QString& marker, int k);
+    // The same for a text that may be none (giving none), so that cuts chain.
+    static std::optional<QString> piece(const std::optional<QString>& text, const QString& marker, int k);
+    // The same without copies: the piece is a view into the text.
+    static std::optional<QStringView> piece(QStringView text, QStringView marker, int k);
+    // Piece 0 of (piece 1 of the text cut at start) cut at end: the text after the first start
+    // marker up to the next end marker (or the next start marker); none when the start marker is
+    // missing or that text is empty.
+    static std::optional<QString> cut(const QString& text, const QString& start, const QString& end);
+    // Piece 1 of the text cut at open, up to the first close marker in that piece; none when
+    // either marker is missing there. The text between may be empty.
+    static std::optional<QString> field(QStringView text, QStringView open, QStringView close);
+
+    // "&amp;" -> " & ", "&quot;" -> " \" ", "&apos;" -> "'", in this order.
+    static QString replaceEntities(QString text);
+
+    // The queries of a title and artist search in the order they are tried: first + second,
+    // first + album artist (when there is a non-empty one), first alone, each normalised with
+    // options 1, 2 and 4 in turn and joined with "+". Entry 0 is the empty string, which is
+    // never sent; it only stands before entry 1 for the neighbour comparison.
+    static QStringList queryList(const QString& first, const QString& second,
+                                 const std::optional<QString>& albumArtist);
+    // Asks for each query from entry 1 on, passing over one equal to the query before it, and
+    // gives the first record found; none when none is found or the work is cancelled.
+    static std::optional<YVResult> firstFound(const QStringList& queries,
+                                              const std::function<std::optional<YVResult>(const QString&)>& ask);
+
+    // A query value for an address: "+" stays the word separator, every character other than
+    // A-Z a-z 0-9 - . _ ~ is percent-encoded in UTF-8, so "&", "=", "#" in a title stay inside
+    // their value.
+    static QByteArray queryValue(const QString& value);
+    // Percent-encodes a piece of an address like Http::encodeUrl, and also escapes every
+    // character of `escaped`, so that a value cannot give the address a new shape. None when
+    // the text cannot be encoded.
+    static std::optional<QByteArray> encodeUrlEscaping(const QString& text, QStringView escaped,
+                                                       TextCodec::Encoding encoding = TextCodec::Encoding::Utf8);
+
+    // True when the id can stand as one path segment (and be split into two) without changing
+    // the rest of the address: only A-Z a-z 0-9 - . _ ~, and never "." or ".." alone.
+    static bool isPathSafeId(const QString& id);
+    // True for a non-empty text of ASCII letters and digits only: a value cut from a page that
+    // may go into a later address as it is.
+    static bool isPlainToken(const QString& value);
+
+    // GET of the address with the request time-out (Settings::requestTimeoutMs).
+    static HttpResponse get(const QByteArray& url);
+    // True when an answer arrived with a 2xx status: an error page is not the page asked for,
+    // whatever it contains.
+    static bool isSuccess(const HttpResponse& answer);
+
+    // Which answers count for getText.
+    enum class Accept { Success, AnyStatus };
+    // GET of the address; the body decoded as UTF-8 when an answer arrived that counts (by
+    // default only a 2xx one).
+    static std::optional<QString> getText(const QByteArray& url, Accept accept = Accept::Success);
+
+    // For a song with a track and a file of one of the extensions (in any case): the MD5 of
+    // `bytes` bytes of the file goes out in the request built from it, and the body of a 2xx
+    // answer comes back. None for any other song, a file without a fingerprint, a failed
+    // exchange, or work cancelled before or during it.
+    static std::optional<QByteArray> fingerprintAnswer(const YVSong& song, const QStringList& extensions, int bytes,
+                                                       const std::function<HttpRequest(const QString&)>& request);
+    // The record of timed lines as the lyrics view reads them: two blank lines at time -1
+    // before, two blank lines at "99:99.99" after, all lines joined by "\n", accuracy 1000 (the
+    // answer belongs to the file, so no validation judges it).
+    static YVResult timedLyrics(const QList<float>& sync, const QStringList& lines);
+};
