@@ -386,7 +386,6 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QStringList lines = result.lyricsArray.value_or(QStringList());
     const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
-    const std::shared_ptr<iTunesTrack> current = player->currentTrack();
     const std::optional<QString> trackID = song->trackID();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
@@ -394,10 +393,13 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
     std::optional<float> previousPosition;
 
     while (!stopRequested()) {
-        if (current->persistentID() != trackID)
+        // One cheap look a pass: the player's view answers from what its signals told it.
+        const iTunesPlayhead look = player->playhead();
+        if (look.persistentID != trackID)
             return;
+        // The position holds for the moment of the look, which has just passed.
         const Clock::time_point readAt = Clock::now();
-        const float position = float(player->playerPosition());
+        const float position = float(look.position);
         if (anyText) {
             const int index = displayIndex(sync, position);
             if (index != previous) {
