@@ -392,7 +392,7 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
         const iTunesPlayhead look = player->playhead();
         if (look.persistentID != trackID)
             return;
-        // The position holds for the moment of the look, which has just passed.
+        // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
         const float position = float(look.position);
         if (anyText) {
