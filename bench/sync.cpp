@@ -1,10 +1,11 @@
 // How closely the yolvi program follows the player, what that costs in CPU and memory.
 //
 // The real `yolvi` program follows the fake MPRIS player (whose position clock this bench sets)
-// through lyrics from a fake Alsong with a new line every 250 ms. From the program's label trace
-// (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for every line, the time from the line's start
-// to the moment the middle label shows it; while following it samples the program's CPU time
-// (/proc/<pid>/stat utime + stime) and at the end its peak resident memory (VmHWM).
+// through lyrics from a fake Alsong: first a new line every 250 ms (many latency samples), then a
+// line every 3 s, as songs have. From the program's label trace (YOLVI_TRACE=1, CLOCK_MONOTONIC)
+// it measures, for every line, the time from the line's start to the moment the middle label
+// shows it; it samples the program's CPU time (/proc/<pid>/stat utime + stime) while following a
+// paused player and in each of the two parts, and at the end its peak resident memory (VmHWM).
 //
 // Run it inside a private session bus: bench/sync.sh <build dir>.
 
@@ -30,9 +31,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int lineCount = 240;
+// The fast part: many line changes for the latency figures.
+constexpr int fastCount = 240;
 constexpr double firstLine = 2.0;
-constexpr double lineStep = 0.25;
+constexpr double fastStep = 0.25;
+// The song-like part that follows it.
+constexpr int slowCount = 20;
+constexpr double slowStep = 3.0;
+constexpr int lineCount = fastCount + slowCount;
+
+// When line k starts, in seconds of play.
+double lineStart(int k)
+{
+    if (k < fastCount)
+        return firstLine + fastStep * k;
+    return firstLine + fastStep * (fastCount - 1) + slowStep * (k - fastCount + 1);
+}
 
 double monotonicSeconds()
 {
@@ -102,6 +116,27 @@ double percentile(QList<double> values, double p)
     return values.at(index);
 }
 
+struct Part {
+    double cpu = 0;
+    double wall = 0;
+    int calls = 0;
+    QList<double> latencies;
+    int missing = 0;
+};
+
+void printPart(const char* title, const Part& part)
+{
+    std::printf("%s\n", title);
+    const auto [lowest, highest] = std::minmax_element(part.latencies.begin(), part.latencies.end());
+    std::printf("  line changes measured: %lld (missing %d)\n", qlonglong(part.latencies.size()), part.missing);
+    std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 5 ms)\n",
+                percentile(part.latencies, 50), percentile(part.latencies, 99),
+                part.latencies.isEmpty() ? 0 : *lowest, part.latencies.isEmpty() ? 0 : *highest);
+    std::printf("  CPU: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (target <= 0.5 %%)\n", part.cpu,
+                part.wall, part.cpu / part.wall * 60.0, part.cpu / part.wall * 100.0);
+    std::printf("  calls answered by the player: %.1f a second\n", part.calls / part.wall);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,7 +145,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"bench.mp3"_s);
     AudioSpec spec;
-    spec.seconds = 45;
+    spec.seconds = 45;  // only fingerprinted: the fake player's clock runs on past its end
     if (!AudioFiles::make(audio, spec)) {
         std::fprintf(stderr, "bench_sync: ffmpeg could not make the audio file\n");
         return 1;
@@ -118,7 +153,7 @@ int main(int argc, char** argv)
 
     QList<QByteArray> lines;
     for (int k = 0; k < lineCount; ++k)
-        lines.append(timecode(firstLine + lineStep * k) + lineText(k).toUtf8());
+        lines.append(timecode(lineStart(k)) + lineText(k).toUtf8());
     FakeHttpServer alsong;
     FakeHttpAnswer answer;
     answer.contentType = "application/soap+xml; charset=utf-8";
@@ -181,55 +216,54 @@ int main(int argc, char** argv)
     }
 
     // Following a paused player: the loop only asks, nothing changes on the labels.
-    const int pausedReadsStart = player.positionReads();
+    const int pausedCallsStart = player.calls();
     const double pausedCpuStart = cpuSeconds(pid);
     const double pausedStart = monotonicSeconds();
     waitUntil([] { return false; }, 20000);
-    const double pausedCpu = cpuSeconds(pid) - pausedCpuStart;
-    const double pausedWall = monotonicSeconds() - pausedStart;
-    const int pausedReads = player.positionReads() - pausedReadsStart;
+    Part paused;
+    paused.cpu = cpuSeconds(pid) - pausedCpuStart;
+    paused.wall = monotonicSeconds() - pausedStart;
+    paused.calls = player.calls() - pausedCallsStart;
 
     player.setPlaybackStatus(u"Playing"_s);
     const double before = monotonicSeconds();
     player.setPositionSeconds(0);
     const double after = monotonicSeconds();
     const double zero = (before + after) / 2;
-    const double cpuStart = cpuSeconds(pid);
-    const int readsStart = player.positionReads();
 
-    const double end = firstLine + lineStep * (lineCount - 1);
-    waitUntil([&] { return middleShownAt.contains(lineText(lineCount - 1)); }, int((end + 10) * 1000));
-    const double cpuEnd = cpuSeconds(pid);
-    const int reads = player.positionReads() - readsStart;
-    const double wall = monotonicSeconds() - after;
-    const QByteArray peak = statusField(pid, "VmHWM");
-
-    QList<double> latencies;
-    int missing = 0;
-    for (int k = 0; k < lineCount; ++k) {
-        const auto shown = middleShownAt.constFind(lineText(k));
-        if (shown == middleShownAt.constEnd()) {
-            ++missing;
-            continue;
+    // Each part runs until the middle label shows its last line.
+    const auto follow = [&](int first, int count, double startedAt) {
+        Part part;
+        const double cpuStart = cpuSeconds(pid);
+        const int callsStart = player.calls();
+        const QString last = lineText(first + count - 1);
+        waitUntil([&] { return middleShownAt.contains(last); },
+                  int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
+        part.cpu = cpuSeconds(pid) - cpuStart;
+        part.calls = player.calls() - callsStart;
+        part.wall = monotonicSeconds() - startedAt;
+        for (int k = first; k < first + count; ++k) {
+            const auto shown = middleShownAt.constFind(lineText(k));
+            if (shown == middleShownAt.constEnd())
+                ++part.missing;
+            else
+                part.latencies.append((*shown - (zero + lineStart(k))) * 1000.0);
         }
-        latencies.append((*shown - (zero + firstLine + lineStep * k)) * 1000.0);
-    }
+        return part;
+    };
+    const Part fast = follow(0, fastCount, after);
+    const Part slow = follow(fastCount, slowCount, monotonicSeconds());
+    const QByteArray peak = statusField(pid, "VmHWM");
 
     yolvi.terminate();
     yolvi.waitForFinished(5000);
 
-    const double cpuPercent = wall > 0 ? (cpuEnd - cpuStart) / wall * 100.0 : 0;
-    std::printf("line changes measured: %lld (missing %d), one every %.0f ms\n", qlonglong(latencies.size()), missing,
-                lineStep * 1000);
-    std::printf("latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 5 ms)\n",
-                percentile(latencies, 50), percentile(latencies, 99),
-                latencies.isEmpty() ? 0 : *std::min_element(latencies.begin(), latencies.end()),
-                latencies.isEmpty() ? 0 : *std::max_element(latencies.begin(), latencies.end()));
-    std::printf("CPU while following: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (target <= 0.5 %%)\n",
-                cpuEnd - cpuStart, wall, (cpuEnd - cpuStart) / wall * 60.0, cpuPercent);
-    std::printf("  (%.1f passes a second)\n", reads / wall);
-    std::printf("CPU while following a paused player: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (%.1f passes a second)\n",
-                pausedCpu, pausedWall, pausedCpu / pausedWall * 60.0, pausedCpu / pausedWall * 100.0, pausedReads / pausedWall);
+    printPart("following, a line every 250 ms:", fast);
+    printPart("following, a line every 3 s:", slow);
+    std::printf("following a paused player:\n");
+    std::printf("  CPU: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core\n", paused.cpu, paused.wall,
+                paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0);
+    std::printf("  calls answered by the player: %.1f a second\n", paused.calls / paused.wall);
     std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());
-    return missing == 0 ? 0 : 1;
+    return fast.missing + slow.missing == 0 ? 0 : 1;
 }

@@ -445,11 +445,13 @@ int now(const QStringList& words)
     std::optional<YVResult> result;
     int previousIndex = -1;
     for (;;) {
-        if (!player->isRunning() || player->playerState() == iTunesEPlS::kPSS) {
+        // One cheap look a pass, from the player's view that its signals keep current.
+        const iTunesPlayhead look = player->playhead();
+        if (!look.running || look.state == iTunesEPlS::kPSS) {
             QThread::msleep(500);
             continue;
         }
-        const auto id = player->currentTrack()->persistentID();
+        const std::optional<QString>& id = look.persistentID;
         if (id != heldID) {
             heldID = id;
             previousIndex = -1;
@@ -462,11 +464,13 @@ int now(const QStringList& words)
                 result = syncedLyrics(song);
             if (!result)
                 out(u"싱크 가사를 찾을 수 없습니다.\n"_s);
+            // The look is as old as the search: the position is taken at the next one.
+            continue;
         }
         if (result && result->sync && result->lyricsArray) {
             const QList<float>& sync = *result->sync;
             const QStringList& texts = *result->lyricsArray;
-            const int i = YVSong::findAppropriateSyncIndex(sync, float(player->playerPosition()));
+            const int i = YVSong::findAppropriateSyncIndex(sync, float(look.position));
             if (i != previousIndex && i >= 0 && i + 2 < texts.size()) {
                 out(u"\n%1\n> %2\n%3\n"_s.arg(texts.at(i), texts.at(i + 1), texts.at(i + 2)));
                 previousIndex = i;

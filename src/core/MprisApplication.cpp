@@ -6,7 +6,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <algorithm>
+#include <mutex>
 
+#include "core/MprisPlayerView.h"
 #include "core/MprisTrack.h"
 #include "platform/Settings.h"
 
@@ -26,6 +29,10 @@ constexpr int callTimeoutMs = 1000;
 struct MprisApplication::Private {
     QString playerName;
     QString connectionName;
+    std::mutex viewMutex;
+    std::chrono::milliseconds refreshInterval = MprisPlayerView::defaultRefreshInterval;
+    // Made at the first playhead(); it reads through this object, which it must not outlive.
+    std::unique_ptr<MprisPlayerView> view;
 
     QDBusConnection bus() const
     {
@@ -114,10 +121,40 @@ struct MprisApplication::Private {
         const std::optional<QVariant> value = property(service, playerInterface, u"Metadata"_s);
         if (!value || value->userType() != qMetaTypeId<QDBusArgument>())
             return std::nullopt;
-        const QDBusArgument argument = value->value<QDBusArgument>();
-        if (argument.currentSignature() != u"a{sv}"_s)
+        const std::optional<QVariantMap> values = MprisTrack::valuesOf(*value);
+        if (!values)
             return std::nullopt;
-        return MprisTrack::Metadata{service, qdbus_cast<QVariantMap>(argument)};
+        return MprisTrack::Metadata{service, *values};
+    }
+
+    QString ownerOf(const QString& name) const
+    {
+        const std::optional<QList<QVariant>> answer = busCall(u"GetNameOwner"_s, {name});
+        return answer && !answer->isEmpty() ? answer->first().toString() : QString();
+    }
+
+    // Every property of the player in one call.
+    std::optional<QVariantMap> playerProperties(const QString& service) const
+    {
+        const std::optional<QList<QVariant>> answer =
+            call(service, mprisPath, u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s, {playerInterface});
+        if (!answer || answer->isEmpty())
+            return std::nullopt;
+        return MprisTrack::valuesOf(answer->first());
+    }
+
+    MprisPlayerView& playerView()
+    {
+        std::lock_guard lock(viewMutex);
+        if (!view) {
+            MprisPlayerView::Reader reader;
+            reader.resolve = [this] { return busName(); };
+            reader.owner = [this](const QString& name) { return ownerOf(name); };
+            reader.properties = [this](const QString& name) { return playerProperties(name); };
+            view = std::make_unique<MprisPlayerView>(playerName, connectionName, std::move(reader));
+            view->setRefreshInterval(refreshInterval);
+        }
+        return *view;
     }
 };
 
@@ -147,17 +184,44 @@ std::shared_ptr<iTunesTrack> MprisApplication::currentTrack()
     return std::make_shared<MprisTrack>([player] { return player->metadata(); });
 }
 
-iTunesEPlS MprisApplication::playerState()
+namespace {
+
+iTunesEPlS stateOf(const std::optional<QString>& status)
 {
-    const QString service = d->busName();
-    if (service.isEmpty())
-        return iTunesEPlS::kPSS;
-    const std::optional<QString> status = d->textProperty(service, playerInterface, u"PlaybackStatus"_s);
     if (status == u"Playing"_s)
         return iTunesEPlS::kPSP;
     if (status == u"Paused"_s)
         return iTunesEPlS::kPSp;
     return iTunesEPlS::kPSS;
+}
+
+} // namespace
+
+iTunesEPlS MprisApplication::playerState()
+{
+    const QString service = d->busName();
+    if (service.isEmpty())
+        return iTunesEPlS::kPSS;
+    return stateOf(d->textProperty(service, playerInterface, u"PlaybackStatus"_s));
+}
+
+iTunesPlayhead MprisApplication::playhead()
+{
+    const MprisPlayerView::Look look = d->playerView().look();
+    iTunesPlayhead playhead;
+    playhead.running = !look.busName.isEmpty();
+    playhead.state = stateOf(look.playbackStatus);
+    playhead.persistentID = look.persistentID;
+    playhead.position = look.position;
+    return playhead;
+}
+
+void MprisApplication::setRefreshInterval(int ms)
+{
+    std::lock_guard lock(d->viewMutex);
+    d->refreshInterval = std::chrono::milliseconds(std::max(0, ms));
+    if (d->view)
+        d->view->setRefreshInterval(d->refreshInterval);
 }
 
 double MprisApplication::playerPosition()

@@ -8,7 +8,9 @@
 // The player over MPRIS 2 on the D-Bus session bus. The player is the MPRIS name given
 // (the setting "player", e.g. "mpv" for org.mpris.MediaPlayer2.mpv); with an empty name, the
 // player that is playing, else the first one on the bus. Every call is a blocking D-Bus call
-// with a short time-out, safe from any thread.
+// with a short time-out, safe from any thread, except playhead(), which answers from a view of
+// the player kept current by its signals (MprisPlayerView) and reads the player only when that
+// view is missing, made stale by a signal or older than the refresh interval.
 class MprisApplication : public iTunesApplication {
 public:
     // connectionName names an open QDBusConnection to use instead of the session bus.
@@ -21,6 +23,10 @@ public:
     double playerPosition() override;
     QList<iTunesPlaylist> playlists() override;
     bool launch() override;
+    iTunesPlayhead playhead() override;
+
+    // How old the view behind playhead() may grow before it reads the player again (1000 ms).
+    void setRefreshInterval(int ms);
 
     // The bus name in use now ("org.mpris.MediaPlayer2.<name>"), empty when none is found.
     QString busName();

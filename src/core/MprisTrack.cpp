@@ -73,13 +73,34 @@ std::optional<QString> MprisTrack::persistentID()
     const std::optional<Metadata> metadata = current();
     if (!metadata)
         return std::nullopt;
+    return persistentIDOf(*metadata);
+}
+
+std::optional<QString> MprisTrack::persistentIDOf(const Metadata& metadata)
+{
+    if (!isTrack(metadata.values))
+        return std::nullopt;
     // The track id alone names a playlist slot in some players (mpv), so the file and the title
     // are part of the identity; the length is not, since players fill it in late.
-    const QVariantMap& values = metadata->values;
-    return QStringList{metadata->busName, textOf(values.value(u"mpris:trackid"_s)).value_or(QString()),
+    const QVariantMap& values = metadata.values;
+    return QStringList{metadata.busName, textOf(values.value(u"mpris:trackid"_s)).value_or(QString()),
                        textOf(values.value(u"xesam:url"_s)).value_or(QString()),
                        textOf(values.value(u"xesam:title"_s)).value_or(QString())}
         .join(u'\n');
+}
+
+std::optional<QVariantMap> MprisTrack::valuesOf(const QVariant& metadata)
+{
+    if (metadata.userType() == qMetaTypeId<QDBusVariant>())
+        return valuesOf(metadata.value<QDBusVariant>().variant());
+    if (metadata.userType() == QMetaType::QVariantMap)
+        return metadata.toMap();
+    if (metadata.userType() != qMetaTypeId<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = metadata.value<QDBusArgument>();
+    if (argument.currentSignature() != u"a{sv}"_s)
+        return std::nullopt;
+    return qdbus_cast<QVariantMap>(argument);
 }
 
 std::optional<QString> MprisTrack::name()

@@ -40,6 +40,10 @@ public:
     // The local file of a track's metadata: xesam:url when it is a file:// URL of an existing
     // regular file.
     static std::optional<QString> filePathOf(const QVariantMap& values);
+    // The persistentID of a track's metadata; none when the metadata names no track.
+    static std::optional<QString> persistentIDOf(const Metadata& metadata);
+    // The value of the Metadata property (a{sv}) as a map; none when it has another type.
+    static std::optional<QVariantMap> valuesOf(const QVariant& metadata);
 
 private:
     std::optional<Metadata> current() const;

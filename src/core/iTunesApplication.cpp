@@ -25,3 +25,15 @@ void iTunesApplication::setShared(std::shared_ptr<iTunesApplication> application
     std::lock_guard lock(sharedMutex);
     sharedApplication = std::move(application);
 }
+
+iTunesPlayhead iTunesApplication::playhead()
+{
+    iTunesPlayhead look;
+    look.running = isRunning();
+    if (!look.running)
+        return look;
+    look.state = playerState();
+    look.persistentID = currentTrack()->persistentID();
+    look.position = playerPosition();
+    return look;
+}

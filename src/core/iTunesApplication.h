@@ -3,11 +3,22 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "core/iTunesTrack.h"
 
 // The player's state codes; only kPSS (stopped) is ever tested.
 enum class iTunesEPlS { kPSS, kPSP, kPSp, kPSF, kPSR };
+
+// One look at the player, as a caller that looks many times a second needs it.
+struct iTunesPlayhead {
+    bool running = false;
+    iTunesEPlS state = iTunesEPlS::kPSS;
+    // The current track's persistentID; none when there is no track.
+    std::optional<QString> persistentID;
+    // The play position in seconds; 0 when it cannot be read.
+    double position = 0;
+};
 
 struct iTunesPlaylist {
     QString name;
@@ -33,6 +44,11 @@ public:
     virtual QList<iTunesPlaylist> playlists() = 0;
     // Starts the player (the setting "playerCommand"); false when nothing could be started.
     virtual bool launch() = 0;
+    // Whether it runs, its state, the current track's identity and the position in one go, for
+    // a caller that looks many times a second (the sync loop). A player may answer from a view
+    // that its own notifications keep current and that is never older than about a second, so
+    // that looking is cheap; by default the four are asked afresh.
+    virtual iTunesPlayhead playhead();
 
     // The program's one player object. Until set, an MPRIS player bound by the setting "player".
     static std::shared_ptr<iTunesApplication> shared();

@@ -1,7 +1,6 @@
 #include "ui/MainViewController.h"
 
 #include <QFontDatabase>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QIcon>
@@ -18,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "ui/ShadowedLabel.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
@@ -146,7 +146,7 @@ void MainViewController::buildView()
     const int sizes[3] = { 15, 16, 15 };
     QPointer<QLabel>* labels[3] = { &infoText1_, &infoText2_, &infoText3_ };
     for (int row = 0; row < 3; ++row) {
-        auto* label = new QLabel(view_);
+        auto* label = new ShadowedLabel(view_);
         label->setAlignment(Qt::AlignCenter);
         label->setTextFormat(Qt::PlainText);
         // A long line is cut at the label's edges instead of widening the window.
@@ -155,7 +155,6 @@ void MainViewController::buildView()
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(palette);
-        label->setGraphicsEffect(new QGraphicsDropShadowEffect(label));
         grid->addWidget(label, row, 1);
         grid->setRowStretch(row, 1);
         *labels[row] = label;
@@ -186,19 +185,15 @@ QFont MainViewController::labelFont(int pixelSize)
 void MainViewController::applyLabelShadow(double backgroundAlpha)
 {
     for (QLabel* label : { infoText1_.data(), infoText2_.data(), infoText3_.data() }) {
-        auto* shadow = label ? qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect()) : nullptr;
-        if (!shadow)
+        auto* shadowed = qobject_cast<ShadowedLabel*>(label);
+        if (!shadowed)
             continue;
-        shadow->setColor(QColor(0, 0, 0, 200));
         // On a clear background a soft halo keeps white text readable; on a dark one a crisp
         // shadow one pixel below is enough.
-        if (backgroundAlpha < 0.4) {
-            shadow->setOffset(0, 0);
-            shadow->setBlurRadius(1);
-        } else {
-            shadow->setOffset(0, 1);
-            shadow->setBlurRadius(0);
-        }
+        if (backgroundAlpha < 0.4)
+            shadowed->setShadow(QColor(0, 0, 0, 200), QPointF(0, 0), 1);
+        else
+            shadowed->setShadow(QColor(0, 0, 0, 200), QPointF(0, 1), 0);
     }
 }
 
@@ -386,7 +381,6 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QStringList lines = result.lyricsArray.value_or(QStringList());
     const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
-    const std::shared_ptr<iTunesTrack> current = player->currentTrack();
     const std::optional<QString> trackID = song->trackID();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
@@ -394,10 +388,13 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
     std::optional<float> previousPosition;
 
     while (!stopRequested()) {
-        if (current->persistentID() != trackID)
+        // One cheap look a pass: the player's view answers from what its signals told it.
+        const iTunesPlayhead look = player->playhead();
+        if (look.persistentID != trackID)
             return;
+        // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
-        const float position = float(player->playerPosition());
+        const float position = float(look.position);
         if (anyText) {
             const int index = displayIndex(sync, position);
             if (index != previous) {

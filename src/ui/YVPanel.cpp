@@ -1,5 +1,6 @@
 #include "ui/YVPanel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -18,17 +19,26 @@ void YVPanel::setBackgroundAlpha(double alpha)
     if (clamped == backgroundAlpha_)
         return;
     backgroundAlpha_ = clamped;
+    background_ = QImage();
     update();
 }
 
-void YVPanel::paintEvent(QPaintEvent*)
+void YVPanel::paintEvent(QPaintEvent* event)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (background_.size() != pixels || background_.devicePixelRatio() != ratio) {
+        background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        QPainter painter(&background_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, QColor::fromRgbF(0, 0, 0, float(backgroundAlpha_)));
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, QColor::fromRgbF(0, 0, 0, float(backgroundAlpha_)));
+    const QRect area = event->rect();
+    painter.drawImage(area, background_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 // The now-playing window: a frameless, translucent floating panel without title bar that may
@@ -25,4 +26,7 @@ protected:
 
 private:
     double backgroundAlpha_ = 0.8;
+    // The background drawn once for the current size and opacity: a change of a label repaints
+    // only a copy of the part beneath it.
+    QImage background_;
 };

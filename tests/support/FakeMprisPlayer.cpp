@@ -73,7 +73,9 @@ struct FakeMprisObject : QDBusVirtualObject {
     bool answerErrors = false;
     std::optional<QList<FakeMprisPlaylist>> playlists;
     int positionReads = 0;
+    int calls = 0;
     QHash<QString, int> methodCalls;
+    bool sendsSignals = true;
 
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 
@@ -134,7 +136,29 @@ struct FakeMprisObject : QDBusVirtualObject {
     {
         positionBase = position();
         clock.restart();
+        const bool changed = status != newStatus;
         status = newStatus;
+        if (changed)
+            announce({{u"PlaybackStatus"_s, status}});
+    }
+
+    // Callers hold the mutex; sending only queues the message.
+    void announce(const QVariantMap& changed) const
+    {
+        if (!sendsSignals)
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(objectPath, propertiesInterface, u"PropertiesChanged"_s);
+        signal << playerInterface << changed << QStringList();
+        connection().send(signal);
+    }
+
+    void announceSeek() const
+    {
+        if (!sendsSignals)
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(objectPath, playerInterface, u"Seeked"_s);
+        signal << qlonglong(position() * 1e6);
+        connection().send(signal);
     }
 
     QDBusMessage answer(const QDBusMessage& message)
@@ -151,6 +175,7 @@ struct FakeMprisObject : QDBusVirtualObject {
                 break;
             wake.wait_until(lock, due);
         }
+        ++calls;
         if (answerErrors)
             return message.createErrorReply(u"org.freedesktop.DBus.Error.Failed"_s, u"the player failed"_s);
 
@@ -217,6 +242,8 @@ struct FakeMprisObject : QDBusVirtualObject {
   <property name="PlaybackStatus" type="s" access="read"/>
   <property name="Metadata" type="a{sv}" access="read"/>
   <property name="Position" type="x" access="read"/>
+  <property name="Rate" type="d" access="read"/>
+  <signal name="Seeked"><arg name="Position" type="x"/></signal>
 </interface>
 )xml"_s;
         std::lock_guard lock(mutex);
@@ -283,12 +310,14 @@ void FakeMprisPlayer::setTrack(const FakeMprisTrack& track)
 {
     std::lock_guard lock(d->object.mutex);
     d->object.track = track;
+    d->object.announce({{u"Metadata"_s, d->object.metadata()}});
 }
 
 void FakeMprisPlayer::clearTrack()
 {
     std::lock_guard lock(d->object.mutex);
     d->object.track.reset();
+    d->object.announce({{u"Metadata"_s, d->object.metadata()}});
 }
 
 void FakeMprisPlayer::setPlaybackStatus(const QString& status)
@@ -302,6 +331,7 @@ void FakeMprisPlayer::setPositionSeconds(double seconds)
     std::lock_guard lock(d->object.mutex);
     d->object.positionBase = seconds;
     d->object.clock.restart();
+    d->object.announceSeek();
 }
 
 void FakeMprisPlayer::vanish()
@@ -345,4 +375,16 @@ int FakeMprisPlayer::methodCalls(const QString& member) const
 {
     std::lock_guard lock(d->object.mutex);
     return d->object.methodCalls.value(member);
+}
+
+int FakeMprisPlayer::calls() const
+{
+    std::lock_guard lock(d->object.mutex);
+    return d->object.calls;
+}
+
+void FakeMprisPlayer::setSendsSignals(bool sends)
+{
+    std::lock_guard lock(d->object.mutex);
+    d->object.sendsSignals = sends;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // A fake MPRIS 2 player on the test's session bus (a connection of its own, served by a thread
-// of its own), which a test drives: tracks, state, position, appearing and vanishing.
+// of its own), which a test drives: tracks, state, position, appearing and vanishing. Like a real
+// player it announces changes: PropertiesChanged for Metadata and PlaybackStatus, Seeked when the
+// position is set.
 
 #include <QList>
 #include <QString>
@@ -48,6 +50,10 @@ public:
     void setPlaylists(const QList<FakeMprisPlaylist>& playlists);
     // Number of calls of the Player method named (e.g. "Next").
     int methodCalls(const QString& member) const;
+    // Number of calls of any kind the player has answered.
+    int calls() const;
+    // Off: the player announces nothing, like a player whose signals are broken (on by default).
+    void setSendsSignals(bool sends);
 
 private:
     struct Private;

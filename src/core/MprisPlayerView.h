@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QThread;
+
+// A live view of the MPRIS player an application is bound to, so that looking at it many times
+// a second costs no call on the bus. The player's own signals keep it current:
+// PropertiesChanged (Metadata, PlaybackStatus, Rate), Seeked (position jumps) and the bus's
+// NameOwnerChanged (the player appearing, vanishing or being replaced). Between them the
+// position moves on with the monotonic clock at the player's rate while it plays.
+//
+// Players whose signals are missing or wrong are still followed: a look reads the player
+// afresh when nothing is known, when a signal says the view must be read again (a new track, a
+// new state, a new owner of the name) and when the view is older than the refresh interval, so
+// that it never trails the player by more than that. The signals are received on a thread of
+// the view's own, which runs an event loop whatever the calling threads do. Every call is safe
+// from any thread.
+class MprisPlayerView {
+public:
+    // How the view reads the player; each function makes blocking calls.
+    struct Reader {
+        // The bus name of the player to follow, found afresh; empty when there is none.
+        std::function<QString()> resolve;
+        // The unique name of the owner of a bus name; empty when none.
+        std::function<QString(const QString& busName)> owner;
+        // All properties of org.mpris.MediaPlayer2.Player of the player; none when unreadable.
+        std::function<std::optional<QVariantMap>(const QString& busName)> properties;
+    };
+
+    struct Look {
+        // Empty when no player is found.
+        QString busName;
+        // "Playing", "Paused", "Stopped"; empty when it could not be read.
+        QString playbackStatus;
+        std::optional<QString> persistentID;
+        double position = 0;
+    };
+
+    static constexpr std::chrono::milliseconds defaultRefreshInterval { 1000 };
+
+    // playerName: the configured name (empty: any player, the one that plays first); it tells
+    // which names on the bus may change the player bound. connectionName: the bus to listen
+    // on (empty: the session bus).
+    MprisPlayerView(QString playerName, QString connectionName, Reader reader);
+    ~MprisPlayerView();
+    MprisPlayerView(const MprisPlayerView&) = delete;
+    MprisPlayerView& operator=(const MprisPlayerView&) = delete;
+
+    Look look();
+    // How old the view may grow before a look reads the player again.
+    void setRefreshInterval(std::chrono::milliseconds interval);
+
+private:
+    struct State;
+
+    Look refresh();
+
+    Reader reader_;
+    QString connectionName_;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<QThread> thread_;
+    // Receives the signals on thread_; null when the bus could not be listened on.
+    std::unique_ptr<QObject> receiver_;
+};

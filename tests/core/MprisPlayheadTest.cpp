@@ -1,0 +1,209 @@
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "support/FakeMprisPlayer.h"
+#include "PlayerTestSupport.h"
+#include "core/MprisApplication.h"
+#include "core/MprisPlayerView.h"
+
+using namespace Qt::StringLiterals;
+using PlayerTest::uniqueName;
+using PlayerTest::waitFor;
+
+namespace {
+
+// Long enough that whatever a look shows within a test came from the player's signals.
+constexpr int signalsOnly = 600000;
+
+FakeMprisTrack makeTrack(int number)
+{
+    FakeMprisTrack track;
+    track.trackId = u"/org/yolvi/track/%1"_s.arg(number);
+    track.title = u"곡 %1"_s.arg(number);
+    track.url = u"file:///nonexistent/%1.mp3"_s.arg(number);
+    return track;
+}
+
+class MprisPlayheadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player.setTrack(makeTrack(1));
+        player.setPlaybackStatus(u"Playing"_s);
+        player.setPositionSeconds(10);
+    }
+
+    // The identity a fresh read gives for the player's track now.
+    std::optional<QString> freshID() { return app.currentTrack()->persistentID(); }
+
+    QString name = uniqueName();
+    FakeMprisPlayer player { name };
+    MprisApplication app { name };
+};
+
+TEST_F(MprisPlayheadTest, ALookAgreesWithFreshReads)
+{
+    const iTunesPlayhead look = app.playhead();
+    EXPECT_TRUE(look.running);
+    EXPECT_EQ(look.state, iTunesEPlS::kPSP);
+    ASSERT_TRUE(look.persistentID);
+    EXPECT_EQ(look.persistentID, freshID());
+    EXPECT_GE(look.position, 10.0);
+    EXPECT_LE(look.position, app.playerPosition());
+    EXPECT_TRUE(waitFor([&] { return app.playhead().position > look.position; })) << "the position moves while playing";
+}
+
+TEST_F(MprisPlayheadTest, SignalsKeepTheLookCurrentWithoutReading)
+{
+    app.setRefreshInterval(signalsOnly);
+    ASSERT_TRUE(app.playhead().persistentID);
+
+    // A seek comes with Seeked alone: nothing is read.
+    const int reads = player.positionReads();
+    player.setPositionSeconds(500);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().position >= 500; }));
+    EXPECT_LT(app.playhead().position, 560);
+    EXPECT_EQ(player.positionReads(), reads);
+
+    // A new track, a pause and a resume come with PropertiesChanged.
+    player.setTrack(makeTrack(2));
+    const std::optional<QString> two = freshID();
+    ASSERT_TRUE(two);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == two; }));
+
+    player.setPlaybackStatus(u"Paused"_s);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().state == iTunesEPlS::kPSp; }));
+    const double paused = app.playhead().position;
+    QThread::msleep(100);
+    EXPECT_DOUBLE_EQ(app.playhead().position, paused) << "a paused player's position stands still";
+    player.setPositionSeconds(42);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().position == 42.0; }));
+
+    player.setPlaybackStatus(u"Playing"_s);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().state == iTunesEPlS::kPSP && app.playhead().position > 42.0; }));
+
+    player.clearTrack();
+    EXPECT_TRUE(waitFor([&] { return !app.playhead().persistentID; }));
+    EXPECT_TRUE(app.playhead().running);
+}
+
+TEST_F(MprisPlayheadTest, APlayerThatSendsNoSignalsIsFollowedWithinTheInterval)
+{
+    player.setSendsSignals(false);
+    ASSERT_TRUE(app.playhead().persistentID);
+
+    player.setPositionSeconds(300);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().position >= 300; }));
+    player.setTrack(makeTrack(2));
+    const std::optional<QString> two = freshID();
+    EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == two; }));
+
+    // Paused silently: the view runs on for at most about one interval past where the player
+    // stopped, then stands where the player stands.
+    player.setPlaybackStatus(u"Paused"_s);
+    const double stoppedAt = app.playerPosition();
+    const double bound = MprisPlayerView::defaultRefreshInterval.count() / 1000.0 + 0.5;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        EXPECT_LE(app.playhead().position, stoppedAt + bound);
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(waitFor([&] { return app.playhead().position == stoppedAt; }));
+    EXPECT_EQ(app.playhead().state, iTunesEPlS::kPSp);
+
+    // A player that starts failing reads as one without a track, until it answers again.
+    player.setAnswerErrors(true);
+    EXPECT_TRUE(waitFor([&] { return !app.playhead().persistentID; }));
+    EXPECT_TRUE(app.playhead().running);
+    player.setAnswerErrors(false);
+    EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == two; }));
+}
+
+TEST_F(MprisPlayheadTest, APlayerThatVanishesAppearsOrIsReplacedIsNoticed)
+{
+    app.setRefreshInterval(signalsOnly);
+    const std::optional<QString> one = app.playhead().persistentID;
+    ASSERT_TRUE(one);
+
+    player.vanish();
+    EXPECT_TRUE(waitFor([&] { return !app.playhead().running; }));
+    EXPECT_EQ(app.playhead().persistentID, std::nullopt);
+    EXPECT_EQ(app.playhead().position, 0.0);
+    player.appear();
+    EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == one; }));
+
+    // Another program takes the name over with a track of its own.
+    player.vanish();
+    FakeMprisPlayer other(name);
+    other.setTrack(makeTrack(7));
+    other.setPlaybackStatus(u"Paused"_s);
+    other.setPositionSeconds(7);
+    EXPECT_TRUE(waitFor([&] {
+        const iTunesPlayhead look = app.playhead();
+        return look.persistentID && look.persistentID != one && look.position == 7.0;
+    }));
+    EXPECT_EQ(app.playhead().persistentID, freshID());
+    EXPECT_EQ(app.playhead().state, iTunesEPlS::kPSp);
+}
+
+TEST_F(MprisPlayheadTest, LooksFromManyThreadsWhileThePlayerChanges)
+{
+    std::atomic<bool> done { false };
+    std::atomic<int> notRunning { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            while (!done) {
+                if (!app.playhead().running)
+                    ++notRunning;
+                QThread::msleep(1);
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        player.setTrack(makeTrack(i));
+        player.setPositionSeconds(i);
+        player.setPlaybackStatus(i % 2 ? u"Paused"_s : u"Playing"_s);
+        QThread::msleep(10);
+    }
+    done = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(notRunning.load(), 0);
+    const std::optional<QString> last = freshID();
+    EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == last; }));
+}
+
+TEST(MprisPlayheadNames, WithoutANameTheLookFollowsThePlayerThatStartsPlaying)
+{
+    PlayerTest::PrivateBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    MprisApplication app(QString(), bus.connectionName());
+    app.setRefreshInterval(signalsOnly);
+    EXPECT_FALSE(app.playhead().running);
+
+    FakeMprisPlayer first(u"aaa"_s, bus.address());
+    FakeMprisPlayer second(u"bbb"_s, bus.address());
+    first.setTrack(makeTrack(1));
+    second.setTrack(makeTrack(2));
+    first.setPlaybackStatus(u"Playing"_s);
+    second.setPlaybackStatus(u"Paused"_s);
+    const auto follows = [&](const FakeMprisPlayer& player) {
+        const std::optional<QString> id = app.playhead().persistentID;
+        return id && id->startsWith(player.busName() + u'\n');
+    };
+    EXPECT_TRUE(waitFor([&] { return follows(first); }));
+
+    first.setPlaybackStatus(u"Paused"_s);
+    second.setPlaybackStatus(u"Playing"_s);
+    EXPECT_TRUE(waitFor([&] { return follows(second); }));
+    second.vanish();
+    EXPECT_TRUE(waitFor([&] { return follows(first); }));
+}
+
+} // namespace
