@@ -1,5 +1,6 @@
 // Runs the built yolvi-cli as a user would, against local fake services and generated files.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -39,7 +40,7 @@ protected:
                                    u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
                                    u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s})
             settings.setValue(u"services/"_s + key, server.baseUrl());
-        settings.setValue(u"player"_s, u"yolviclitest"_s);
+        settings.setValue(u"player"_s, playerName);
         settings.sync();
     }
 
@@ -89,6 +90,8 @@ protected:
 
     QTemporaryDir dir;
     QString config;
+    // Test processes run side by side on one bus: each fake player needs a name of its own.
+    const QString playerName = u"yolviclitest%1"_s.arg(QCoreApplication::applicationPid());
     FakeHttpServer server;
 };
 
@@ -309,7 +312,7 @@ TEST_F(CliTest, NowShowsThePlayersTrack)
     EXPECT_FALSE(absent.err.isEmpty());
 
     const QString path = mp3(u"song.mp3"_s);
-    FakeMprisPlayer player(u"yolviclitest"_s);
+    FakeMprisPlayer player(playerName);
     FakeMprisTrack track;
     track.url = QUrl::fromLocalFile(path).toString();
     track.title = u"첫눈"_s;
@@ -328,7 +331,7 @@ TEST_F(CliTest, NowFollowsTheLines)
 {
     const QString path = mp3(u"song.mp3"_s);
     alsongAnswers();
-    FakeMprisPlayer player(u"yolviclitest"_s);
+    FakeMprisPlayer player(playerName);
     FakeMprisTrack track;
     track.url = QUrl::fromLocalFile(path).toString();
     track.title = u"첫눈"_s;
