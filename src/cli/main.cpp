@@ -435,15 +435,17 @@ int now(const QStringList& words)
         err(u"재생 중인 곡이 없습니다."_s);
         return exitNotFound;
     }
-    printTrack(*player, mpris);
-    if (!args.has(u"follow"_s))
+    if (!args.has(u"follow"_s)) {
+        printTrack(*player, mpris);
         return exitFound;
+    }
 
     // Follows like the window: a new track is looked up, then the three lines are printed
     // whenever the display index changes, until interrupted.
     std::optional<QString> heldID;
     std::optional<YVResult> result;
     int previousIndex = -1;
+    bool printedAny = false;
     for (;;) {
         // One cheap look a pass, from the player's view that its signals keep current.
         const iTunesPlayhead look = player->playhead();
@@ -458,7 +460,9 @@ int now(const QStringList& words)
             result.reset();
             if (!id)
                 continue;
-            out(u"\n"_s);
+            if (printedAny)
+                out(u"\n"_s);
+            printedAny = true;
             printTrack(*player, mpris);
             if (const auto song = YVSong::initWithCurrentTrack())
                 result = syncedLyrics(song);

@@ -356,7 +356,7 @@ TEST_F(CliTest, NowFollowsTheLines)
     }
     process.kill();
     process.waitForFinished(5000);
-    EXPECT_TRUE(output.contains(u"제목: 첫눈"_s)) << output.toStdString();
+    EXPECT_EQ(output.count(u"제목: 첫눈"_s), 1) << output.toStdString();
     EXPECT_TRUE(output.contains(before)) << output.toStdString();
     EXPECT_TRUE(output.contains(during)) << output.toStdString();
     EXPECT_LT(output.indexOf(before), output.indexOf(during));
