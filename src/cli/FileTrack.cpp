@@ -11,53 +11,58 @@ using namespace Qt::StringLiterals;
 
 FileTrack::FileTrack(QString path)
     : path_(std::move(path))
+    , fromFile_(true)
 {
 }
 
 FileTrack::FileTrack(Tags tags)
-    : givenTags_(std::move(tags))
+    : tags_(std::move(tags))
 {
 }
 
-std::optional<QString> FileTrack::tag(const char* key)
+const FileTrack::Tags& FileTrack::tags()
 {
-    if (givenTags_) {
-        const QByteArray k(key);
-        if (k == "TITLE")
-            return givenTags_->name;
-        if (k == "ARTIST")
-            return givenTags_->artist;
-        if (k == "ALBUM")
-            return givenTags_->album;
-        if (k == "ALBUMARTIST")
-            return givenTags_->albumArtist;
-        return std::nullopt;
-    }
+    if (tags_)
+        return *tags_;
+    tags_.emplace();
     const TagLib::FileRef file(QFile::encodeName(path_).constData(), false);
     if (file.isNull())
-        return std::nullopt;
+        return *tags_;
     const TagLib::PropertyMap properties = file.file()->properties();
-    const auto found = properties.find(key);
-    if (found == properties.end() || found->second.isEmpty())
-        return std::nullopt;
-    return QString::fromStdString(found->second.toString(", ").to8Bit(true));
+    const auto read = [&properties](const char* key) -> std::optional<QString> {
+        const auto found = properties.find(key);
+        if (found == properties.end() || found->second.isEmpty())
+            return std::nullopt;
+        return QString::fromStdString(found->second.toString(", ").to8Bit(true));
+    };
+    *tags_ = Tags{read("TITLE"), read("ARTIST"), read("ALBUM"), read("ALBUMARTIST")};
+    return *tags_;
+}
+
+const std::optional<QList<QByteArray>>& FileTrack::pictures()
+{
+    if (!picturesRead_) {
+        pictures_ = AudioFileTags::readPictures(path_);
+        picturesRead_ = true;
+    }
+    return pictures_;
 }
 
 std::optional<QString> FileTrack::persistentID()
 {
-    if (givenTags_)
-        return u"tags:"_s + givenTags_->name.value_or(QString()) + u'\n' + givenTags_->artist.value_or(QString());
+    if (!fromFile_)
+        return u"tags:"_s + tags_->name.value_or(QString()) + u'\n' + tags_->artist.value_or(QString());
     return u"file:"_s + path_;
 }
 
-std::optional<QString> FileTrack::name() { return tag("TITLE"); }
-std::optional<QString> FileTrack::album() { return tag("ALBUM"); }
-std::optional<QString> FileTrack::artist() { return tag("ARTIST"); }
-std::optional<QString> FileTrack::albumArtist() { return tag("ALBUMARTIST"); }
+std::optional<QString> FileTrack::name() { return tags().name; }
+std::optional<QString> FileTrack::album() { return tags().album; }
+std::optional<QString> FileTrack::artist() { return tags().artist; }
+std::optional<QString> FileTrack::albumArtist() { return tags().albumArtist; }
 
 std::optional<QString> FileTrack::lyrics()
 {
-    if (givenTags_)
+    if (!fromFile_)
         return std::nullopt;
     return AudioFileTags::readLyrics(path_);
 }
@@ -69,21 +74,23 @@ bool FileTrack::setLyrics(const QString& lyrics)
 
 std::optional<int> FileTrack::artworkCount()
 {
-    if (givenTags_)
+    if (!fromFile_)
         return 0;
-    const auto pictures = AudioFileTags::readPictures(path_);
-    if (!pictures)
+    const auto& read = pictures();
+    if (!read)
         return std::nullopt;
-    return int(pictures->size());
+    return int(read->size());
 }
 
 std::optional<iTunesArtworkData> FileTrack::artworkData(int index)
 {
-    const auto pictures = AudioFileTags::readPictures(path_);
-    if (!pictures || index < 0 || index >= pictures->size())
+    if (!fromFile_)
+        return std::nullopt;
+    const auto& read = pictures();
+    if (!read || index < 0 || index >= read->size())
         return std::nullopt;
     iTunesArtworkData picture;
-    picture.data = pictures->at(index);
+    picture.data = read->at(index);
     return picture;
 }
 
@@ -95,19 +102,20 @@ bool FileTrack::setArtworkData(int index, const QImage& image)
     const bool png = image.hasAlphaChannel();
     if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 92))
         return false;
+    picturesRead_ = false;
     return AudioFileTags::writePicture(path_, index, bytes, png ? u"image/png"_s : u"image/jpeg"_s);
 }
 
 std::shared_ptr<iTunesTrack> FileTrack::get()
 {
-    if (givenTags_)
-        return std::make_shared<FileTrack>(*givenTags_);
+    if (!fromFile_)
+        return std::make_shared<FileTrack>(*tags_);
     return std::make_shared<FileTrack>(path_);
 }
 
 std::optional<QUrl> FileTrack::location()
 {
-    if (givenTags_ || !QFileInfo(path_).isFile())
+    if (!fromFile_ || !QFileInfo(path_).isFile())
         return std::nullopt;
     return QUrl::fromLocalFile(path_);
 }

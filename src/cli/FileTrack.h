@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "core/iTunesTrack.h"
 
 // A track that is an audio file on disk, without a player: its tags come from the file.
 // Lets the command-line program run the same song records, providers and writes as the window.
+// The file's tags and pictures are read once, on first use, and kept: a song record asks for
+// each of them in turn. A picture written through the track makes the next read see the file.
 class FileTrack : public iTunesTrack {
 public:
     struct Tags {
@@ -31,8 +35,13 @@ public:
     std::optional<QUrl> location() override;
 
 private:
-    std::optional<QString> tag(const char* key);
+    const Tags& tags();
+    const std::optional<QList<QByteArray>>& pictures();
 
     QString path_;
-    std::optional<Tags> givenTags_;
+    bool fromFile_ = false;
+    // The given tags, or the file's once read.
+    std::optional<Tags> tags_;
+    bool picturesRead_ = false;
+    std::optional<QList<QByteArray>> pictures_;
 };
