@@ -21,12 +21,6 @@ namespace {
 
 const QString koreanLyrics = u"아리랑 아리랑 아라리요\n아리랑 고개로 넘어간다\n\n나를 버리고 가시는 님은"_s;
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // ffmpeg decodes the whole file without a single complaint.
 bool decodesCleanly(const QString& path)
 {
@@ -37,16 +31,6 @@ bool decodesCleanly(const QString& path)
     const QByteArray complaints = ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError();
     EXPECT_TRUE(complaints.isEmpty()) << complaints.constData();
     return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
-}
-
-// What ffprobe reads from the file's tags, as "key=value" lines.
-QString probedTags(const QString& path)
-{
-    QProcess ffprobe;
-    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
-                                 u"default=noprint_wrappers=1"_s, path});
-    ffprobe.waitForFinished(60000);
-    return QString::fromUtf8(ffprobe.readAllStandardOutput());
 }
 
 QStringList visibleEntries(const QString& folder)
@@ -118,24 +102,24 @@ TEST_P(AudioFileTagsFormats, PicturesAreReplacedOrAppendedByIndex)
     ASSERT_TRUE(AudioFileTags::writePicture(path, 0, blue, u"image/jpeg"_s, &error)) << error.toStdString();
     EXPECT_EQ(AudioFileTags::readPictures(path), (QList<QByteArray>{blue, red, green}));
 
-    const QByteArray before = contents(path);
+    const QByteArray before = AudioFiles::contents(path);
     EXPECT_FALSE(AudioFileTags::writePicture(path, 4, red, u"image/jpeg"_s, &error));
     EXPECT_FALSE(AudioFileTags::writePicture(path, -1, red, u"image/jpeg"_s));
     EXPECT_FALSE(AudioFileTags::writePicture(path, 0, QByteArray(), u"image/jpeg"_s));
-    EXPECT_EQ(contents(path), before) << "a refused write leaves the file as it was";
+    EXPECT_EQ(AudioFiles::contents(path), before) << "a refused write leaves the file as it was";
     EXPECT_EQ(AudioFileTags::readLyrics(path), u"old lyrics"_s);
     EXPECT_TRUE(decodesCleanly(path));
 }
 
 TEST_P(AudioFileTagsFormats, AFailedWriteLeavesTheOriginalUntouched)
 {
-    const QByteArray before = contents(path);
+    const QByteArray before = AudioFiles::contents(path);
     QString copySeen;
     AudioFileTags::setBeforeReplaceHook([&](const QString& temporaryPath) {
         copySeen = temporaryPath;
         // The copy is complete and tagged when the hook runs; it is hidden next to the original.
-        EXPECT_NE(contents(temporaryPath), before);
-        EXPECT_GT(contents(temporaryPath).size(), before.size() / 2);
+        EXPECT_NE(AudioFiles::contents(temporaryPath), before);
+        EXPECT_GT(AudioFiles::contents(temporaryPath).size(), before.size() / 2);
         return false;
     });
     QString error;
@@ -144,7 +128,7 @@ TEST_P(AudioFileTagsFormats, AFailedWriteLeavesTheOriginalUntouched)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(copySeen).fileName().startsWith(u'.'));
     EXPECT_EQ(QFileInfo(copySeen).absolutePath(), QFileInfo(path).absolutePath());
-    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(AudioFiles::contents(path), before);
     EXPECT_EQ(allEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
     EXPECT_EQ(visibleEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
 }
@@ -164,15 +148,15 @@ TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas
     spec.artist = u"Plain Artist"_s;
     spec.id3v1 = true;
     ASSERT_TRUE(AudioFiles::make(path, spec));
-    const QByteArray before = contents(path);
+    const QByteArray before = AudioFiles::contents(path);
     ASSERT_TRUE(before.right(128).startsWith("TAG"));
 
     ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics));
-    const QByteArray after = contents(path);
+    const QByteArray after = AudioFiles::contents(path);
     EXPECT_EQ(after.right(128), before.right(128)) << "the ID3v1 tag is not rewritten";
     EXPECT_EQ(after[3], '\x03') << "the ID3v2.3 tag keeps its version";
-    EXPECT_TRUE(probedTags(path).contains(u"lyrics-kor="_s + koreanLyrics.section(u'\n', 0, 0)))
-        << probedTags(path).toStdString();
+    EXPECT_TRUE(AudioFiles::probedTags(path).contains(u"lyrics-kor="_s + koreanLyrics.section(u'\n', 0, 0)))
+        << AudioFiles::probedTags(path).toStdString();
     EXPECT_TRUE(decodesCleanly(path));
 
     // A file without ID3v1 tag does not get one.
@@ -180,7 +164,7 @@ TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas
     spec.id3v1 = false;
     ASSERT_TRUE(AudioFiles::make(plain, spec));
     ASSERT_TRUE(AudioFileTags::writeLyrics(plain, koreanLyrics));
-    EXPECT_FALSE(contents(plain).right(128).startsWith("TAG"));
+    EXPECT_FALSE(AudioFiles::contents(plain).right(128).startsWith("TAG"));
 }
 
 } // namespace
@@ -235,11 +219,11 @@ TEST_F(AudioFileTagsFiles, WhatIsNoTaggableAudioFileIsRefusedAndLeftAlone)
     QDir(dir.path()).mkdir(u"folder.mp3"_s);
     for (const char* name : {"notes.mp3", "sound.wav", "missing.mp3", "folder.mp3"}) {
         const QString target = dir.filePath(QString::fromLatin1(name));
-        const QByteArray before = contents(target);
+        const QByteArray before = AudioFiles::contents(target);
         QString error;
         EXPECT_FALSE(AudioFileTags::writeLyrics(target, koreanLyrics, &error)) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
-        EXPECT_EQ(contents(target), before) << name;
+        EXPECT_EQ(AudioFiles::contents(target), before) << name;
         EXPECT_EQ(AudioFileTags::readLyrics(target), std::nullopt) << name;
     }
     EXPECT_EQ(allEntries(dir.path()), (QStringList{u"notes.mp3"_s, u"song.mp3"_s, u"sound.wav"_s}));
@@ -315,13 +299,13 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
     spec.lyrics = u"처음 가사"_s;
     spec.padTagBytes = 6 << 20;  // a large tag, so that a write takes a while
     ASSERT_TRUE(AudioFiles::make(path, spec));
-    const QByteArray original = contents(path);
+    const QByteArray original = AudioFiles::contents(path);
     const QByteArray audio = audioAfterTag(original);
     ASSERT_GT(audio.size(), 1000);
 
     std::mt19937 random(12345);
     for (int round = 0; round < 6; ++round) {
-        const QByteArray before = contents(path);
+        const QByteArray before = AudioFiles::contents(path);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(childFileVariable, path);
@@ -334,7 +318,7 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
         child.kill();  // SIGKILL: no chance to clean up
         child.waitForFinished();
 
-        const QByteArray now = contents(path);
+        const QByteArray now = AudioFiles::contents(path);
         const std::optional<QString> lyrics = AudioFileTags::readLyrics(path);
         EXPECT_TRUE(now == before || lyrics == u"가사 A"_s || lyrics == u"가사 B"_s) << round;
         EXPECT_EQ(audioAfterTag(now), audio) << "the audio is whole, round " << round;

@@ -38,21 +38,6 @@ QString mprisPlugin()
     return {};
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ffprobeTags(const QString& path)
-{
-    QProcess ffprobe;
-    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
-                                 u"default=noprint_wrappers=1"_s, path});
-    ffprobe.waitForFinished(60000);
-    return QString::fromUtf8(ffprobe.readAllStandardOutput());
-}
-
 bool decodesCleanly(const QString& path)
 {
     QProcess ffmpeg;
@@ -153,7 +138,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
     YViTunesControl control;
     ASSERT_TRUE(control.writeLyrics(lyrics, song));
     EXPECT_EQ(AudioFileTags::readLyrics(first), lyrics);
-    EXPECT_TRUE(ffprobeTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << ffprobeTags(first).toStdString();
+    EXPECT_TRUE(AudioFiles::probedTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << AudioFiles::probedTags(first).toStdString();
     EXPECT_TRUE(decodesCleanly(first));
     QImage cover(40, 40, QImage::Format_RGB32);
     cover.fill(Qt::darkGreen);
@@ -164,12 +149,12 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
 
     next();
     ASSERT_TRUE(playing(u"두 번째 노래"_s));
-    const QByteArray firstNow = contents(first);
-    const QByteArray secondNow = contents(second);
+    const QByteArray firstNow = AudioFiles::contents(first);
+    const QByteArray secondNow = AudioFiles::contents(second);
     EXPECT_FALSE(control.writeLyrics(u"늦은 가사"_s, song)) << "the old record may not write into the new track";
     EXPECT_FALSE(control.writeAlbum(cover, song, true));
-    EXPECT_EQ(contents(first), firstNow);
-    EXPECT_EQ(contents(second), secondNow);
+    EXPECT_EQ(AudioFiles::contents(first), firstNow);
+    EXPECT_EQ(AudioFiles::contents(second), secondNow);
 
     const std::shared_ptr<YVSong> now = YVSong::initWithCurrentTrack();
     ASSERT_TRUE(now);

@@ -22,12 +22,6 @@ QImage filled(int size, QColor colour)
     return image;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class YViTunesControlTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -186,13 +180,13 @@ TEST_F(YViTunesControlMprisTest, AfterTheTrackChangedTheOldRecordWritesNothing)
     const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
     ASSERT_TRUE(song);
     play(pathTwo, u"둘"_s);
-    const QByteArray one = contents(pathOne);
-    const QByteArray two = contents(pathTwo);
+    const QByteArray one = AudioFiles::contents(pathOne);
+    const QByteArray two = AudioFiles::contents(pathTwo);
     EXPECT_FALSE(control.writeLyrics(u"잘못 쓴 가사"_s, song));
     EXPECT_FALSE(control.writeAlbum(filled(20, Qt::blue), song, false));
     EXPECT_FALSE(control.writeAlbum(filled(20, Qt::blue), song, true));
-    EXPECT_EQ(contents(pathOne), one);
-    EXPECT_EQ(contents(pathTwo), two);
+    EXPECT_EQ(AudioFiles::contents(pathOne), one);
+    EXPECT_EQ(AudioFiles::contents(pathTwo), two);
 
     // The live reference follows the player.
     song->refresh();

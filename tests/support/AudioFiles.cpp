@@ -154,3 +154,18 @@ QByteArray AudioFiles::jpeg(int width, int height, unsigned rgb)
     image.save(&buffer, "JPEG", 90);
     return bytes;
 }
+
+QString AudioFiles::probedTags(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
+                                 u"default=noprint_wrappers=1"_s, path});
+    ffprobe.waitForFinished(60000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput());
+}
+
+QByteArray AudioFiles::contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

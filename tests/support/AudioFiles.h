@@ -20,4 +20,8 @@ public:
     static bool make(const QString& path, const AudioSpec& spec);
     // A small JPEG of the given size and colour, as bytes.
     static QByteArray jpeg(int width, int height, unsigned rgb = 0x3366cc);
+    // What ffprobe reads from the file's tags, as "key=value" lines.
+    static QString probedTags(const QString& path);
+    // The bytes of a file; empty when it cannot be read.
+    static QByteArray contents(const QString& path);
 };
