@@ -3,12 +3,22 @@
 // An in-process player track whose answers a test sets, with switches that make single
 // operations fail as a player error would, and a record of the writes it received.
 
+#include <QColor>
+#include <QImage>
 #include <QSet>
 #include <QStringList>
 #include <memory>
 
 #include "core/iTunesApplication.h"
 #include "core/iTunesTrack.h"
+
+// A square picture of one colour, as the tests give artworks.
+inline QImage filled(int size, QColor colour)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
 
 struct FakeTrackState {
     std::optional<QString> persistentID = QStringLiteral("track-1");

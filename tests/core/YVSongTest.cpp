@@ -11,13 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage filled(int size, QColor colour)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 iTunesArtworkData pictureImage(const QImage& image)
 {
     iTunesArtworkData picture;

@@ -15,13 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage filled(int size, QColor colour)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 class YViTunesControlTest : public ::testing::Test {
 protected:
     void SetUp() override
