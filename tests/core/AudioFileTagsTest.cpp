@@ -24,13 +24,10 @@ const QString koreanLyrics = u"아리랑 아리랑 아라리요\n아리랑 고�
 // ffmpeg decodes the whole file without a single complaint.
 bool decodesCleanly(const QString& path)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"null"_s, u"-"_s});
-    if (!ffmpeg.waitForFinished(60000))
-        return false;
-    const QByteArray complaints = ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError();
+    QByteArray complaints;
+    const bool clean = AudioFiles::decodesCleanly(path, &complaints);
     EXPECT_TRUE(complaints.isEmpty()) << complaints.constData();
-    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
+    return clean;
 }
 
 QStringList visibleEntries(const QString& folder)

@@ -38,13 +38,6 @@ QString mprisPlugin()
     return {};
 }
 
-bool decodesCleanly(const QString& path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"null"_s, u"-"_s});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && ffmpeg.readAll().isEmpty();
-}
-
 class MpvEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,7 +132,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
     ASSERT_TRUE(control.writeLyrics(lyrics, song));
     EXPECT_EQ(AudioFileTags::readLyrics(first), lyrics);
     EXPECT_TRUE(AudioFiles::probedTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << AudioFiles::probedTags(first).toStdString();
-    EXPECT_TRUE(decodesCleanly(first));
+    EXPECT_TRUE(AudioFiles::decodesCleanly(first));
     QImage cover(40, 40, QImage::Format_RGB32);
     cover.fill(Qt::darkGreen);
     ASSERT_TRUE(control.writeAlbum(cover, song, false));

@@ -164,6 +164,18 @@ QString AudioFiles::probedTags(const QString& path)
     return QString::fromUtf8(ffprobe.readAllStandardOutput());
 }
 
+bool AudioFiles::decodesCleanly(const QString& path, QByteArray* complaints)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"null"_s, u"-"_s});
+    if (!ffmpeg.waitForFinished(60000))
+        return false;
+    const QByteArray said = ffmpeg.readAllStandardOutput() + ffmpeg.readAllStandardError();
+    if (complaints)
+        *complaints = said;
+    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && said.isEmpty();
+}
+
 QByteArray AudioFiles::contents(const QString& path)
 {
     QFile file(path);

@@ -22,6 +22,9 @@ public:
     static QByteArray jpeg(int width, int height, unsigned rgb = 0x3366cc);
     // What ffprobe reads from the file's tags, as "key=value" lines.
     static QString probedTags(const QString& path);
+    // ffmpeg decodes the whole file without a single complaint on either output; complaints
+    // go into *complaints when given.
+    static bool decodesCleanly(const QString& path, QByteArray* complaints = nullptr);
     // The bytes of a file; empty when it cannot be read.
     static QByteArray contents(const QString& path);
 };
