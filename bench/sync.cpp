@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
 
@@ -154,12 +155,11 @@ int main(int argc, char** argv)
     QList<QByteArray> lines;
     for (int k = 0; k < lineCount; ++k)
         lines.append(timecode(lineStart(k)) + lineText(k).toUtf8());
-    FakeHttpServer alsong;
-    FakeHttpAnswer answer;
-    answer.contentType = "application/soap+xml; charset=utf-8";
-    answer.body = "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>제목</strTitle><strArtist>가수</strArtist>"
-                  "<strAlbum>앨범</strAlbum><strLyric>" + lines.join("&lt;br&gt;") + "</strLyric></GetLyric5Result>";
-    alsong.on("POST", "/alsongwebservice/service1.asmx", answer);
+    FakeAlsong alsong;
+    if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
+        std::fprintf(stderr, "bench_sync: the audio file has no fingerprint\n");
+        return 1;
+    }
     FakeHttpServer gom;
 
     FakeMprisPlayer player(u"yolvibench"_s);
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     {
         QSettings settings(config, QSettings::IniFormat);
         settings.setValue(u"player"_s, u"yolvibench"_s);
-        settings.setValue(u"services/alsong"_s, alsong.baseUrl());
+        settings.setValue(u"services/alsong"_s, alsong.server.baseUrl());
         settings.setValue(u"services/gom"_s, gom.baseUrl());
     }
 
