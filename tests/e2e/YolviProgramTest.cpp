@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "YolviProgram.h"
 #include "core/YVSong.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
 
