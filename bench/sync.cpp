@@ -10,22 +10,20 @@
 // Run it inside a private session bus: bench/sync.sh <build dir>.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <functional>
+#include <optional>
 #include <unistd.h>
 
 #include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
 
@@ -94,19 +92,6 @@ QByteArray statusField(qint64 pid, const QByteArray& name)
     return {};
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 double percentile(QList<double> values, double p)
 {
     if (values.isEmpty())
@@ -154,12 +139,11 @@ int main(int argc, char** argv)
     QList<QByteArray> lines;
     for (int k = 0; k < lineCount; ++k)
         lines.append(timecode(lineStart(k)) + lineText(k).toUtf8());
-    FakeHttpServer alsong;
-    FakeHttpAnswer answer;
-    answer.contentType = "application/soap+xml; charset=utf-8";
-    answer.body = "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>제목</strTitle><strArtist>가수</strArtist>"
-                  "<strAlbum>앨범</strAlbum><strLyric>" + lines.join("&lt;br&gt;") + "</strLyric></GetLyric5Result>";
-    alsong.on("POST", "/alsongwebservice/service1.asmx", answer);
+    FakeAlsong alsong;
+    if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
+        std::fprintf(stderr, "bench_sync: the audio file has no fingerprint\n");
+        return 1;
+    }
     FakeHttpServer gom;
 
     FakeMprisPlayer player(u"yolvibench"_s);
@@ -170,47 +154,23 @@ int main(int argc, char** argv)
     player.setPlaybackStatus(u"Paused"_s);
     player.setPositionSeconds(0);
 
-    const QString config = dir.filePath(u"yolvi.conf"_s);
-    {
-        QSettings settings(config, QSettings::IniFormat);
-        settings.setValue(u"player"_s, u"yolvibench"_s);
-        settings.setValue(u"services/alsong"_s, alsong.baseUrl());
-        settings.setValue(u"services/gom"_s, gom.baseUrl());
-    }
-
-    // The trace: when each text reached the middle label.
-    QMap<QString, double> middleShownAt;
-    QByteArray pending;
-    QProcess yolvi;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"YOLVI_CONFIG"_s, config);
-    environment.insert(u"YOLVI_TRACE"_s, u"1"_s);
-    yolvi.setProcessEnvironment(environment);
-    QObject::connect(&yolvi, &QProcess::readyReadStandardError, [&] {
-        pending += yolvi.readAllStandardError();
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() >= 4 && parts.at(0) == "yolvi-trace" && parts.at(2) == "infoText2") {
-                const QString text = QString::fromUtf8(line.mid(parts.at(0).size() + parts.at(1).size() + parts.at(2).size() + 3));
-                if (!middleShownAt.contains(text))
-                    middleShownAt.insert(text, parts.at(1).toDouble());
-            }
-        }
-    });
-    yolvi.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"), {});
-    if (!yolvi.waitForStarted(10000)) {
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"yolvibench"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
+                         { u"services/gom"_s, gom.baseUrl() } });
+    if (yolvi.process().state() != QProcess::Running) {
         std::fprintf(stderr, "bench_sync: yolvi did not start\n");
         return 1;
     }
-    const qint64 pid = yolvi.processId();
+    // When a text first reached the middle label, from the program's trace.
+    const auto middleShownAt = [&yolvi](const QString& text) -> std::optional<double> {
+        const qsizetype i = yolvi.find(2, text);
+        return i < 0 ? std::nullopt : std::optional<double>(yolvi.events().at(i).seconds);
+    };
+    const qint64 pid = yolvi.process().processId();
 
     // Following, paused before the first line: the title card has gone when the middle label
     // holds the second lead-in.
-    if (!waitUntil([&] { return middleShownAt.contains(u" "_s); }, 30000)) {
+    if (!YolviProgram::waitUntil([&] { return middleShownAt(u" "_s).has_value(); }, 30000)) {
         std::fprintf(stderr, "bench_sync: yolvi never followed the player\n");
         return 1;
     }
@@ -219,7 +179,7 @@ int main(int argc, char** argv)
     const int pausedCallsStart = player.calls();
     const double pausedCpuStart = cpuSeconds(pid);
     const double pausedStart = monotonicSeconds();
-    waitUntil([] { return false; }, 20000);
+    YolviProgram::waitUntil([] { return false; }, 20000);
     Part paused;
     paused.cpu = cpuSeconds(pid) - pausedCpuStart;
     paused.wall = monotonicSeconds() - pausedStart;
@@ -237,14 +197,14 @@ int main(int argc, char** argv)
         const double cpuStart = cpuSeconds(pid);
         const int callsStart = player.calls();
         const QString last = lineText(first + count - 1);
-        waitUntil([&] { return middleShownAt.contains(last); },
+        YolviProgram::waitUntil([&] { return middleShownAt(last).has_value(); },
                   int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
         part.cpu = cpuSeconds(pid) - cpuStart;
         part.calls = player.calls() - callsStart;
         part.wall = monotonicSeconds() - startedAt;
         for (int k = first; k < first + count; ++k) {
-            const auto shown = middleShownAt.constFind(lineText(k));
-            if (shown == middleShownAt.constEnd())
+            const std::optional<double> shown = middleShownAt(lineText(k));
+            if (!shown)
                 ++part.missing;
             else
                 part.latencies.append((*shown - (zero + lineStart(k))) * 1000.0);
@@ -255,8 +215,8 @@ int main(int argc, char** argv)
     const Part slow = follow(fastCount, slowCount, monotonicSeconds());
     const QByteArray peak = statusField(pid, "VmHWM");
 
-    yolvi.terminate();
-    yolvi.waitForFinished(5000);
+    yolvi.process().terminate();
+    yolvi.process().waitForFinished(5000);
 
     printPart("following, a line every 250 ms:", fast);
     printPart("following, a line every 3 s:", slow);

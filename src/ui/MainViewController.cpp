@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
@@ -75,15 +77,25 @@ QPixmap arrowImage()
     return pixmap;
 }
 
-// The smallest start time after t, which is when the display can next change.
-std::optional<float> nextStart(const QList<float>& sync, float t)
+// The start times in ascending order, to be searched by nextStart. A start that is not a number
+// is left out: it is never after any position.
+QList<float> ascendingStarts(const QList<float>& sync)
 {
-    std::optional<float> next;
-    for (const float start : sync) {
-        if (start > t && (!next || start < *next))
-            next = start;
-    }
-    return next;
+    QList<float> starts;
+    starts.reserve(sync.size());
+    std::copy_if(sync.begin(), sync.end(), std::back_inserter(starts), [](float start) { return !std::isnan(start); });
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The smallest start time after t, which is when the display can next change. The times of a
+// service's list need not ascend (lines without a time read as zero), hence the sorted copy.
+std::optional<float> nextStart(const QList<float>& ascending, float t)
+{
+    const auto next = std::upper_bound(ascending.begin(), ascending.end(), t);
+    if (next == ascending.end())
+        return std::nullopt;
+    return *next;
 }
 
 } // namespace
@@ -379,6 +391,7 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
         return;
 
     const QList<float> sync = result.sync.value_or(QList<float>());
+    const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
     const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
     const std::optional<QString> trackID = song->trackID();
@@ -412,7 +425,7 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
         // sooner and the position is moving (a paused player is simply asked every pass).
         Clock::time_point wake = readAt + followPass;
         const bool moving = !previousPosition || position > *previousPosition;
-        if (const std::optional<float> next = nextStart(sync, position); next && moving && anyText) {
+        if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
             const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*next) - double(position)));
             wake = std::clamp(due, readAt + shortestSleep, wake);
         }

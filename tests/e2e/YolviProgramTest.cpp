@@ -4,13 +4,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mutex>
 
-#include "YolviProgram.h"
 #include "core/YVSong.h"
 #include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,45 +37,6 @@ QString mprisPlugin()
     }
     return {};
 }
-
-QByteArray between(const QByteArray& text, const QByteArray& open, const QByteArray& close)
-{
-    const qsizetype start = text.indexOf(open);
-    const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size());
-    return end < 0 ? QByteArray() : text.mid(start + open.size(), end - start - open.size());
-}
-
-// A fake Alsong that knows the lyrics of some fingerprints and answers "not found" for others.
-class FakeAlsong {
-public:
-    FakeAlsong()
-    {
-        server.onRequest("POST", "/alsongwebservice/service1.asmx", [this](const FakeHttpRequest& request) {
-            std::lock_guard lock(mutex);
-            FakeHttpAnswer answer;
-            answer.contentType = "application/soap+xml; charset=utf-8";
-            answer.body = known.value(between(request.body, "<ns1:strChecksum>", "</ns1:strChecksum>"),
-                                      "<GetLyric5Result><strStatusID>0</strStatusID></GetLyric5Result>");
-            return answer;
-        });
-    }
-    void know(const QString& file, const QByteArray& title, const QByteArray& artist, const QByteArray& album,
-              const QList<QByteArray>& timedLines)
-    {
-        const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(file), 163840);
-        ASSERT_TRUE(checksum);
-        std::lock_guard lock(mutex);
-        known.insert(checksum->toLatin1(),
-                     "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>" + title + "</strTitle><strArtist>" + artist
-                         + "</strArtist><strAlbum>" + album + "</strAlbum><strLyric>" + timedLines.join("&lt;br&gt;")
-                         + "</strLyric></GetLyric5Result>");
-    }
-    FakeHttpServer server;
-
-private:
-    std::mutex mutex;
-    QMap<QByteArray, QByteArray> known;
-};
 
 } // namespace
 
@@ -105,8 +66,9 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
               YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(unknown), 163840));
 
     FakeAlsong alsong;
-    alsong.know(known, "서비스 제목", "서비스 가수", "서비스 앨범",
-                { "[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄" });
+    ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(known),
+                            FakeAlsong::lyricsBody("서비스 제목", "서비스 가수", "서비스 앨범",
+                                                   { "[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄" })));
     FakeHttpServer gom;  // answers 404: nothing known
 
     const QString screenshot = dir.filePath(u"following.png"_s);
@@ -175,7 +137,7 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
     spec.seconds = 45;
     ASSERT_TRUE(AudioFiles::make(file, spec));
     FakeAlsong alsong;
-    alsong.know(file, "제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" });
+    ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(file), FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" })));
     FakeHttpServer gom;
 
     FakeMprisPlayer player(u"yolvistall"_s);

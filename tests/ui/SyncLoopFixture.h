@@ -5,19 +5,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "FakePlayer.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
 #include "platform/Settings.h"
+#include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "ui/MainViewController.h"
 
@@ -68,18 +67,8 @@ protected:
 
     void SetUp() override
     {
-        alsongService_ = std::make_unique<ScopedService>(QStringLiteral("alsong"), alsong_.baseUrl());
+        alsongService_ = std::make_unique<ScopedService>(QStringLiteral("alsong"), alsong_.server.baseUrl());
         gomService_ = std::make_unique<ScopedService>(QStringLiteral("gom"), gom_.baseUrl());
-        alsong_.onRequest("POST", "/alsongwebservice/service1.asmx", [this](const FakeHttpRequest& request) {
-            const QByteArray checksum = between(request.body, "<ns1:strChecksum>", "</ns1:strChecksum>");
-            std::lock_guard lock(mutex_);
-            if (alsongFault_)
-                return *alsongFault_;
-            FakeHttpAnswer answer;
-            answer.contentType = "application/soap+xml; charset=utf-8";
-            answer.body = alsongAnswers_.value(checksum, "<GetLyric5Result><strStatusID>0</strStatusID></GetLyric5Result>");
-            return answer;
-        });
         YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
         iTunesApplication::setShared(player_);
     }
@@ -114,25 +103,13 @@ protected:
     static QByteArray alsongBody(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
                                  const QList<QByteArray>& timedLines)
     {
-        return "<GetLyric5Result><strStatusID>1</strStatusID><strTitle>" + title + "</strTitle><strArtist>" + artist
-            + "</strArtist><strAlbum>" + album + "</strAlbum><strLyric>" + timedLines.join("&lt;br&gt;")
-            + "</strLyric></GetLyric5Result>";
+        return FakeAlsong::lyricsBody(title, artist, album, timedLines);
     }
 
     // Alsong answers with these lyrics for the file's fingerprint.
-    void alsongKnows(const QUrl& file, const QByteArray& body)
-    {
-        const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(file, 163840);
-        ASSERT_TRUE(checksum);
-        std::lock_guard lock(mutex_);
-        alsongAnswers_.insert(checksum->toLatin1(), body);
-    }
+    void alsongKnows(const QUrl& file, const QByteArray& body) { ASSERT_TRUE(alsong_.know(file, body)); }
 
-    void setAlsongFault(std::optional<FakeHttpAnswer> fault)
-    {
-        std::lock_guard lock(mutex_);
-        alsongFault_ = std::move(fault);
-    }
+    void setAlsongFault(std::optional<FakeHttpAnswer> fault) { alsong_.setFault(std::move(fault)); }
 
     void start()
     {
@@ -167,26 +144,13 @@ protected:
         }, timeoutMs);
     }
 
-    static QByteArray between(const QByteArray& text, const QByteArray& open, const QByteArray& close)
-    {
-        const qsizetype start = text.indexOf(open);
-        if (start < 0)
-            return {};
-        const qsizetype end = text.indexOf(close, start + open.size());
-        return end < 0 ? QByteArray() : text.mid(start + open.size(), end - start - open.size());
-    }
-
     static inline QTemporaryDir* configDir_ = nullptr;
     QTemporaryDir files_;
-    FakeHttpServer alsong_;
+    FakeAlsong alsong_;
     FakeHttpServer gom_;
     std::unique_ptr<ScopedService> alsongService_;
     std::unique_ptr<ScopedService> gomService_;
     std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
     std::unique_ptr<MainViewController> controller_;
     QList<ShownTexts> shown_;
-
-    std::mutex mutex_;
-    QMap<QByteArray, QByteArray> alsongAnswers_;
-    std::optional<FakeHttpAnswer> alsongFault_;
 };

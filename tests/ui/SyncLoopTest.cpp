@@ -201,7 +201,7 @@ TEST_F(SyncLoopTest, ATrackWithoutAFileIsNotAskedFor)
     player_->setTrack(trackInfo(u"stream"_s, std::nullopt));
     start();
     ASSERT_TRUE(waitForShown({ u"가수 stream"_s, u"노래 stream"_s, notFound }));
-    EXPECT_TRUE(alsong_.requests().isEmpty());
+    EXPECT_TRUE(alsong_.server.requests().isEmpty());
     EXPECT_TRUE(gom_.requests().isEmpty());
 }
 
