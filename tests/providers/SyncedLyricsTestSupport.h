@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the Alsong and Gom tests: a private settings file, a local fake service, audio-shaped
-// files and a song record that points at them.
+// Shared by the Alsong and Gom tests: a local fake service, a short time-out, audio-shaped files,
+// a song record that points at them, and the check of a table of answers.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -114,7 +114,6 @@ protected:
             std::move(file)));
     }
 
-    providertest::ScopedConfig config;
     // Short enough that a silent server fails the test quickly.
     providertest::ScopedTimeout timeout{1500};
     QTemporaryDir dir;
