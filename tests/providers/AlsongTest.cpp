@@ -30,11 +30,7 @@ class AlsongTest : public SyncedLyricsTest {
 protected:
     void answer(const QByteArray& body, int status = 200)
     {
-        FakeHttpAnswer a;
-        a.status = status;
-        a.body = body;
-        a.contentType = "application/soap+xml; charset=utf-8";
-        server.on("POST", kPath, a);
+        server.on("POST", kPath, providertest::reply(status, body, "application/soap+xml; charset=utf-8"));
     }
 
     std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)

@@ -39,10 +39,7 @@ class GomTest : public SyncedLyricsTest {
 protected:
     void answer(const QByteArray& body)
     {
-        FakeHttpAnswer a;
-        a.body = body;
-        a.contentType = "text/xml; charset=euc-kr";
-        server.on("GET", kPath, a);
+        server.on("GET", kPath, providertest::reply(200, body, "text/xml; charset=euc-kr"));
     }
 
     std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)
