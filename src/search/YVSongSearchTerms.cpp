@@ -1,6 +1,7 @@
 #include "core/YVSong.h"
 
 #include <QStringView>
+#include <optional>
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
@@ -29,6 +30,19 @@ void cutFrom(QString& text, QStringView marker)
     const qsizetype start = text.indexOf(marker);
     if (start >= 0)
         text.truncate(start);
+}
+
+// The text after the first marker, up to the next one or the end; none without the marker.
+std::optional<QStringView> pieceAfter(QStringView text, QStringView marker)
+{
+    const qsizetype start = text.indexOf(marker);
+    if (start < 0)
+        return std::nullopt;
+    QStringView piece = text.sliced(start + marker.size());
+    const qsizetype next = piece.indexOf(marker);
+    if (next >= 0)
+        piece.truncate(next);
+    return piece;
 }
 
 // The punctuation that never belongs in a search term or a comparison form.
@@ -100,24 +114,14 @@ QString YVSong::replaceArtistWithOfficialArtist(const QString& artist)
         return artist;
 
     // The first bold text after the first artist link, before the next artist link.
-    const QStringView pageView(*page);
-    const QStringView linkMarker = u"?artistId=";
-    const qsizetype link = pageView.indexOf(linkMarker);
-    if (link < 0)
+    const std::optional<QStringView> afterLink = pieceAfter(*page, u"?artistId=");
+    if (!afterLink)
         return artist;
-    QStringView afterLink = pageView.sliced(link + linkMarker.size());
-    const qsizetype nextLink = afterLink.indexOf(linkMarker);
-    if (nextLink >= 0)
-        afterLink.truncate(nextLink);
-    const QStringView boldMarker = u"<strong>";
-    const qsizetype bold = afterLink.indexOf(boldMarker);
-    if (bold < 0)
-        return artist;
-    QStringView name = afterLink.sliced(bold + boldMarker.size());
     // The bold text ends at the next "<strong>" (the end of the piece) or "</strong>".
-    const qsizetype nextBold = name.indexOf(boldMarker);
-    if (nextBold >= 0)
-        name.truncate(nextBold);
+    const std::optional<QStringView> bold = pieceAfter(*afterLink, u"<strong>");
+    if (!bold)
+        return artist;
+    QStringView name = *bold;
     const qsizetype boldEnd = name.indexOf(u"</strong>");
     if (boldEnd >= 0)
         name.truncate(boldEnd);

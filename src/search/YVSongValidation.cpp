@@ -29,15 +29,6 @@ std::vector<char32_t> foldedCodePoints(const QString& text)
     return folded;
 }
 
-// The five working strings of one comparison.
-struct WorkingStrings {
-    QString candidateArtist;
-    QString candidateTitle;
-    QString songArtist;
-    QString songTitle;
-    QString songAlbumArtist;
-};
-
 QString removedInOrder(QString text, const QString& first, const QString& second)
 {
     text.remove(first, Qt::CaseInsensitive);
@@ -212,18 +203,12 @@ std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const
     // The candidate loses " the" before "the ", the song "the " before " the".
     const QString spaceThe = u" the"_s;
     const QString theSpace = u"the "_s;
-    WorkingStrings strings;
-    strings.candidateArtist = TextCodec::nfkc(removedInOrder(*record.artist, spaceThe, theSpace));
-    strings.candidateTitle = TextCodec::nfkc(removedInOrder(record.name ? *record.name : *record.album, spaceThe, theSpace));
-    strings.songArtist = TextCodec::nfkc(removedInOrder(*songArtist, theSpace, spaceThe));
+    const Forms candidateTitle
+        = formsOf(TextCodec::nfkc(removedInOrder(record.name ? *record.name : *record.album, spaceThe, theSpace)));
+    const Forms candidateArtist = formsOf(TextCodec::nfkc(removedInOrder(*record.artist, spaceThe, theSpace)));
     const QString songTitle = record.name ? *songName : song.album().value_or(QString());
-    strings.songTitle = TextCodec::nfkc(removedInOrder(songTitle, theSpace, spaceThe));
-    strings.songAlbumArtist = removedInOrder(songAlbumArtist.value_or(QString()), theSpace, spaceThe);
-
-    const Forms candidateTitle = formsOf(strings.candidateTitle);
-    const Forms candidateArtist = formsOf(strings.candidateArtist);
-    const Forms songTitleForms = formsOf(strings.songTitle);
-    const Forms songArtistForms = formsOf(strings.songArtist);
+    const Forms songTitleForms = formsOf(TextCodec::nfkc(removedInOrder(songTitle, theSpace, spaceThe)));
+    const Forms songArtistForms = formsOf(TextCodec::nfkc(removedInOrder(*songArtist, theSpace, spaceThe)));
 
     Scores scores;
     scores.pass1 = passScore(candidateTitle, candidateArtist, songTitleForms, songArtistForms, songArtistForms);
@@ -231,8 +216,9 @@ std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const
         return scores;
     if (songAlbumArtist.value_or(QString()).isEmpty())
         return scores;
+    // The album artist alone is compared without NFKC.
     scores.pass2 = passScore(candidateTitle, candidateArtist, songTitleForms, songArtistForms,
-                             formsOf(strings.songAlbumArtist));
+                             formsOf(removedInOrder(*songAlbumArtist, theSpace, spaceThe)));
     return scores;
 }
 

@@ -12,7 +12,6 @@ using namespace synced_test;
 namespace {
 
 const QByteArray kPath = "/alsongwebservice/service1.asmx";
-const float kSentinel = YVSong::timecodeToSeconds(u"99:99.99"_s);
 
 // An answer carrying the service's markers around the given fields.
 QString answerWith(const QString& status, const QString& lyric, const QString& title = u"Title &amp; Co"_s)
@@ -31,11 +30,7 @@ class AlsongTest : public SyncedLyricsTest {
 protected:
     void answer(const QByteArray& body, int status = 200)
     {
-        FakeHttpAnswer a;
-        a.status = status;
-        a.body = body;
-        a.contentType = "application/soap+xml; charset=utf-8";
-        server.on("POST", kPath, a);
+        server.on("POST", kPath, providertest::reply(status, body, "application/soap+xml; charset=utf-8"));
     }
 
     std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)
@@ -94,16 +89,9 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
     EXPECT_FALSE(record->artwork);
 }
 
-struct AnswerCase {
-    const char* what;
-    QString answer;
-    std::optional<QList<float>> sync;  // none: no record
-    QStringList lines;                 // between the lead-in and the sentinel entries
-};
-
 TEST(AlsongAnswerTest, CutsTheAnswerByItsMarkers)
 {
-    const AnswerCase cases[] = {
+    const QList<AnswerCase> cases = {
         {"two timed lines", answerWith(u"1"_s, kTwoLines), QList<float>{5, 7.5f}, {u"A"_s, u"B"_s}},
         {"a time code without text is an empty line", answerWith(u"1"_s, u"[00:01.00]&lt;br&gt;[00:02.00]x"_s),
          QList<float>{1, 2}, {QString(), u"x"_s}},
@@ -128,16 +116,7 @@ TEST(AlsongAnswerTest, CutsTheAnswerByItsMarkers)
         {"an HTML error page", u"<html><body>Server Error</body></html>"_s, std::nullopt, {}},
         {"nothing", QString(), std::nullopt, {}},
     };
-    for (const AnswerCase& c : cases) {
-        const std::optional<YVResult> record = YVAlsongParser::parseAnswer(c.answer);
-        ASSERT_EQ(bool(record), bool(c.sync)) << c.what;
-        if (!record)
-            continue;
-        EXPECT_EQ(record->sync, (QList<float>{-1, -1} + *c.sync + QList<float>{kSentinel, kSentinel})) << c.what;
-        EXPECT_EQ(record->lyricsArray, QStringList({u" "_s, u" "_s}) + c.lines + QStringList({u" "_s, u" "_s})) << c.what;
-        EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
-        EXPECT_EQ(record->accuracy, 1000) << c.what;
-    }
+    expectAnswerCases(cases, YVAlsongParser::parseAnswer);
     // Title, artist and album keep their entities.
     EXPECT_EQ(YVAlsongParser::parseAnswer(answerWith(u"1"_s, kTwoLines))->name, u"Title &amp; Co"_s);
 }
@@ -149,40 +128,14 @@ TEST_F(AlsongTest, EveryFailureOfTheExchangeGivesNone)
         std::function<void(FakeHttpServer&)> serve;
     };
     const QByteArray good = answerWith(u"1"_s, kTwoLines).toUtf8();
+    auto serving = [](const FakeHttpAnswer& a) { return [a](FakeHttpServer& s) { s.on("POST", kPath, a); }; };
     const FailureCase cases[] = {
-        {"an error page carrying a whole answer", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.status = 500;
-             a.body = good;
-             s.on("POST", kPath, a);
-         }},
-        {"not UTF-8", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.body = QByteArray(good).replace("아티스트", "\xC0\xAF\xFF");
-             s.on("POST", kPath, a);
-         }},
-        {"a server that never answers", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.body = good;
-             a.delayMs = 30000;
-             s.on("POST", kPath, a);
-         }},
-        {"hang-up without an answer", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.hangUp = true;
-             s.on("POST", kPath, a);
-         }},
-        {"reset in the middle of the body", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.body = good;
-             a.resetMidBody = true;
-             s.on("POST", kPath, a);
-         }},
-        {"a body of 16 MiB and more", [&](FakeHttpServer& s) {
-             FakeHttpAnswer a;
-             a.body = good + QByteArray(16 * 1024 * 1024, ' ');
-             s.on("POST", kPath, a);
-         }},
+        {"an error page carrying a whole answer", serving(providertest::reply(500, good))},
+        {"not UTF-8", serving(providertest::reply(200, QByteArray(good).replace("아티스트", "\xC0\xAF\xFF")))},
+        {"a server that never answers", serving(providertest::delayed(30000))},
+        {"hang-up without an answer", serving(providertest::hungUp())},
+        {"reset in the middle of the body", serving(providertest::resetAfter(good))},
+        {"a body of 16 MiB and more", serving(providertest::reply(200, good + QByteArray(16 * 1024 * 1024, ' ')))},
         {"nothing at that path", [](FakeHttpServer&) {}},
     };
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));

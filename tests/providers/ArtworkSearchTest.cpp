@@ -17,7 +17,6 @@ const QString musicSite = u"http://music.bugs.test"_s;
 
 class ArtworkSearchTest : public ::testing::Test {
 protected:
-    ScopedConfig config;
     FakeHttpServer bugs;
     FakeHttpServer coverholic;
     ScopedService bugsSearch{u"bugsSearch"_s, bugs.baseUrl()};

@@ -27,7 +27,6 @@ const QByteArray emptyPage = u"<html><p>검색 결과가 없습니다</p></html>
 
 class BugsTest : public ::testing::Test {
 protected:
-    ScopedConfig config;
     FakeHttpServer site;
     FakeHttpServer images;
     ScopedService search{u"bugsSearch"_s, site.baseUrl()};

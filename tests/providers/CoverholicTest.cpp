@@ -22,7 +22,6 @@ QByteArray page(const QStringList& covers)
 
 class CoverholicTest : public ::testing::Test {
 protected:
-    ScopedConfig config;
     FakeHttpServer site;
     FakeHttpServer images;
     ScopedService service{u"coverholic"_s, site.baseUrl()};

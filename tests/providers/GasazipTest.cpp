@@ -79,7 +79,6 @@ protected:
 
     QList<QByteArray> targets() const { return providertest::targets(site); }
 
-    ScopedConfig config;
     FakeHttpServer site;
     ScopedService service{u"gasazip"_s, site.baseUrl()};
     std::mutex mutex;

@@ -12,7 +12,6 @@ using namespace synced_test;
 namespace {
 
 const QByteArray kPath = "/cgi-bin/lyrics.cgi";
-const float kSentinel = YVSong::timecodeToSeconds(u"99:99.99"_s);
 
 // An answer with the service's markers around the given line elements.
 QString answerWith(QChar status, const QString& items)
@@ -40,10 +39,7 @@ class GomTest : public SyncedLyricsTest {
 protected:
     void answer(const QByteArray& body)
     {
-        FakeHttpAnswer a;
-        a.body = body;
-        a.contentType = "text/xml; charset=euc-kr";
-        server.on("GET", kPath, a);
+        server.on("GET", kPath, providertest::reply(200, body, "text/xml; charset=euc-kr"));
     }
 
     std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)
@@ -80,16 +76,9 @@ TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)
     EXPECT_EQ(record->accuracy, 1000);
 }
 
-struct AnswerCase {
-    const char* what;
-    QString answer;
-    std::optional<QList<float>> sync;  // none: no record
-    QStringList lines;                 // between the lead-in and the sentinel entries
-};
-
 TEST(GomAnswerTest, CutsTheAnswerByItsMarkers)
 {
-    const AnswerCase cases[] = {
+    const QList<AnswerCase> cases = {
         {"two lines", answerWith(u'0', kTwoLines), QList<float>{1.234f, 5.678f}, {u"가나 가"_s, u"B & C"_s}},
         {"the last element ends with other white space", answerWith(u'0', item(u"10"_s, u"x"_s, u"\n"_s)),
          QList<float>{0.01f}, {u"x"_s}},
@@ -117,16 +106,7 @@ TEST(GomAnswerTest, CutsTheAnswerByItsMarkers)
         {"body markers in the wrong order", u"<lyrics_reply result=\"0\"></body><body>\r\n\t\t"_s + kTwoLines, std::nullopt, {}},
         {"nothing", QString(), std::nullopt, {}},
     };
-    for (const AnswerCase& c : cases) {
-        const std::optional<YVResult> record = YVGomParser::parseAnswer(c.answer);
-        ASSERT_EQ(bool(record), bool(c.sync)) << c.what;
-        if (!record)
-            continue;
-        EXPECT_EQ(record->sync, (QList<float>{-1, -1} + *c.sync + QList<float>{kSentinel, kSentinel})) << c.what;
-        EXPECT_EQ(record->lyricsArray, QStringList({u" "_s, u" "_s}) + c.lines + QStringList({u" "_s, u" "_s})) << c.what;
-        EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
-        EXPECT_EQ(record->accuracy, 1000) << c.what;
-    }
+    expectAnswerCases(cases, YVGomParser::parseAnswer);
 }
 
 TEST_F(GomTest, EveryFailureOfTheExchangeGivesNone)

@@ -55,11 +55,7 @@ protected:
 
     std::optional<YVResult> parse(const QString& title, const QString& songArtist, const std::optional<QString>& albumArtist = {})
     {
-        auto song = std::make_shared<YVSong>();
-        song->setName(title);
-        song->setArtist(songArtist);
-        song->setAlbumArtist(albumArtist);
-        return YVLyricWikiParser(song).parse();
+        return YVLyricWikiParser(providertest::song(title, songArtist, std::nullopt, albumArtist)).parse();
     }
 
     void search(const std::string& query, const QString& hit)

@@ -33,7 +33,6 @@ QByteArray details(const QString& shortTitle, const QString& artist)
 
 class ManiaDBTest : public ::testing::Test {
 protected:
-    ScopedConfig config;
     FakeHttpServer api;
     FakeHttpServer images;
     ScopedService apiService{u"maniadbApi"_s, api.baseUrl()};

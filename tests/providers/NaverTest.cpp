@@ -74,7 +74,6 @@ protected:
         lyricsAnswers[rawQuery] = answer;
     }
 
-    ScopedConfig config;
     FakeHttpServer search;
     FakeHttpServer music;
     ScopedService searchService{u"naverSearch"_s, search.baseUrl()};

@@ -1,13 +1,12 @@
 #pragma once
 
-// Shared by the provider tests: a settings file of the test's own, a short request time-out,
-// canned answers of the fake sites, song records, and what a fake site was asked.
+// Shared by the provider tests: a short request time-out, canned answers of the fake sites, song
+// records, and what a fake site was asked. Each test process already has a settings file of its
+// own (TestSettings, made by the test main), with every service at a refused local port.
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -16,27 +15,6 @@
 #include "support/FakeHttpServer.h"
 
 namespace providertest {
-
-// The settings of the test in a file of its own: ctest runs test cases as parallel processes,
-// and each points the services at its own fakes. Constructed before any ScopedService of the test.
-class ScopedConfig {
-public:
-    ScopedConfig()
-        : previous_(qgetenv("YOLVI_CONFIG"))
-    {
-        qputenv("YOLVI_CONFIG", QFile::encodeName(dir_.filePath(QStringLiteral("yolvi.conf"))));
-        Settings::reload();
-    }
-    ~ScopedConfig()
-    {
-        qputenv("YOLVI_CONFIG", previous_);
-        Settings::reload();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
 
 // Shortens the providers' request time-out for the life of the object, so that a site that
 // hangs is given up on quickly; the answers that should arrive are still served well within it.

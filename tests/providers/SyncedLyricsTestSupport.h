@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the Alsong and Gom tests: a private settings file, a local fake service, audio-shaped
-// files and a song record that points at them.
+// Shared by the Alsong and Gom tests: a local fake service, a short time-out, audio-shaped files,
+// a song record that points at them, and the check of a table of answers.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "ProviderTestSupport.h"
 #include "core/YVSong.h"
@@ -39,6 +40,35 @@ inline QByteArray mp3Like(qsizetype size, qsizetype markAt)
 inline QString md5Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// The time of the two entries after the last line.
+inline const float kSentinel = YVSong::timecodeToSeconds(QStringLiteral("99:99.99"));
+
+struct AnswerCase {
+    const char* what;
+    QString answer;
+    std::optional<QList<float>> sync;  // none: no record
+    QStringList lines;                 // between the lead-in and the sentinel entries
+};
+
+// Each answer read by parseAnswer gives the record of the case: the lines between two blank
+// lines at -1 and two at the sentinel, or no record at all.
+template <typename ParseAnswer>
+void expectAnswerCases(const QList<AnswerCase>& cases, ParseAnswer parseAnswer)
+{
+    for (const AnswerCase& c : cases) {
+        const std::optional<YVResult> record = parseAnswer(c.answer);
+        ASSERT_EQ(bool(record), bool(c.sync)) << c.what;
+        if (!record)
+            continue;
+        EXPECT_EQ(record->sync, (QList<float>{-1, -1} + *c.sync + QList<float>{kSentinel, kSentinel})) << c.what;
+        EXPECT_EQ(record->lyricsArray, QStringList({QStringLiteral(" "), QStringLiteral(" ")}) + c.lines
+                                           + QStringList({QStringLiteral(" "), QStringLiteral(" ")}))
+            << c.what;
+        EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
+        EXPECT_EQ(record->accuracy, 1000) << c.what;
+    }
 }
 
 class SyncedLyricsTest : public ::testing::Test {
@@ -84,7 +114,6 @@ protected:
             std::move(file)));
     }
 
-    providertest::ScopedConfig config;
     // Short enough that a silent server fails the test quickly.
     providertest::ScopedTimeout timeout{1500};
     QTemporaryDir dir;

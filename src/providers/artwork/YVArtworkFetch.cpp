@@ -1,6 +1,7 @@
 #include "providers/artwork/YVArtworkFetch.h"
 
 #include "platform/ImageDecode.h"
+#include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
 
 std::optional<QImage> YVArtworkFetch::getCover(const QByteArray& url)
@@ -9,6 +10,17 @@ std::optional<QImage> YVArtworkFetch::getCover(const QByteArray& url)
     if (!YVProviderRequests::isSuccess(answer))
         return std::nullopt;
     return decodeCover(answer.body);
+}
+
+std::optional<YVResult> YVArtworkFetch::withCover(YVResult record, const QByteArray& url)
+{
+    if (WorkQueue::isCancelled())
+        return std::nullopt;
+    std::optional<QImage> cover = getCover(url);
+    if (!cover)
+        return std::nullopt;
+    record.artwork = std::move(cover);
+    return record;
 }
 
 std::optional<QImage> YVArtworkFetch::decodeCover(const QByteArray& bytes)

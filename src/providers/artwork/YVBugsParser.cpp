@@ -36,17 +36,10 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
         if (checkValidationOfSearchResult(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
         const std::optional<QString> path = imagePath(*record.bugsID);
         if (!path)
             return std::nullopt;
-        const std::optional<QImage> cover
-            = YVArtworkFetch::getCover((Settings::service(u"bugsImage"_s) + *path).toUtf8());
-        if (!cover)
-            return std::nullopt;
-        record.artwork = cover;
-        return record;
+        return YVArtworkFetch::withCover(std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }

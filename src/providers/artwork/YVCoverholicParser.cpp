@@ -53,16 +53,10 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
         if (checkValidationOfSearchResult(record) == 0)
             continue;
         // The first accepted cover decides: a failure from here on gives nothing.
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
         const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
         if (!address)
             return std::nullopt;
-        const std::optional<QImage> cover = YVArtworkFetch::getCover(*address);
-        if (!cover)
-            return std::nullopt;
-        record.artwork = cover;
-        return record;
+        return YVArtworkFetch::withCover(std::move(record), *address);
     }
     return std::nullopt;
 }

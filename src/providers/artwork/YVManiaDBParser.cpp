@@ -84,17 +84,10 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
         if (checkValidationOfSearchResult(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
-        if (WorkQueue::isCancelled())
-            return std::nullopt;
         const std::optional<QString> path = imagePath(id);
         if (!path)
             return std::nullopt;
-        const std::optional<QImage> cover
-            = YVArtworkFetch::getCover((Settings::service(u"maniadbImage"_s) + *path).toUtf8());
-        if (!cover)
-            return std::nullopt;
-        record.artwork = cover;
-        return record;
+        return YVArtworkFetch::withCover(std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
