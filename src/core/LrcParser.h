@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
 // starts with one or more time tags ([mm:ss], [mm:ss.xx], [mm:ss.xxx]) followed by its text;

@@ -204,7 +204,7 @@ std::optional<int> MprisTrack::artworkCount()
     return static_cast<int>(pictures->size());
 }
 
-std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
+std::optional<ArtworkData> MprisTrack::artworkData(int index)
 {
     const std::optional<QString> path = filePath();
     if (!path)
@@ -212,7 +212,7 @@ std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
     const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(*path);
     if (!pictures || index < 0 || index >= pictures->size())
         return std::nullopt;
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = pictures->at(index);
     return picture;
 }
@@ -238,7 +238,7 @@ bool MprisTrack::setArtworkData(int index, const QImage& image)
     return false;
 }
 
-std::shared_ptr<iTunesTrack> MprisTrack::get()
+std::shared_ptr<Track> MprisTrack::get()
 {
     const std::optional<Metadata> metadata = current();
     if (!metadata)

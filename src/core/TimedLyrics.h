@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // The record of timed lines as the lyrics view and the display index read it, whichever source
 // the lines came from: two blank lines at time -1 before the first line, two blank lines at the
