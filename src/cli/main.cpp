@@ -27,9 +27,8 @@
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
+#include "providers/YVProviderLists.h"
 #include "providers/artwork/YVArtworkFetch.h"
-#include "providers/lyrics/YVAlsongParser.h"
-#include "providers/lyrics/YVGomParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -144,13 +143,6 @@ QList<QPair<float, QString>> timedLines(const YVResult& record)
     return lines;
 }
 
-// Alsong first, then Gom, as the now-playing window asks.
-std::optional<YVResult> syncedLyrics(const std::shared_ptr<YVSong>& song)
-{
-    if (auto result = YVAlsongParser(song).parse())
-        return result;
-    return YVGomParser(song).parse();
-}
 
 QJsonValue optionalText(const std::optional<QString>& text)
 {
@@ -247,7 +239,7 @@ int synced(const QStringList& words)
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
         return exitNotFound;
     }
-    const auto result = syncedLyrics(songForFile(path));
+    const auto result = YVProviderLists::syncedLyrics(songForFile(path));
     if (!result) {
         err(u"싱크 가사를 찾을 수 없습니다."_s);
         return exitNotFound;
@@ -537,7 +529,7 @@ int now(const QStringList& words)
             printedAny = true;
             printTrack(*player, mpris);
             if (const auto song = YVSong::initWithCurrentTrack())
-                result = syncedLyrics(song);
+                result = YVProviderLists::syncedLyrics(song);
             if (!result)
                 out(u"싱크 가사를 찾을 수 없습니다.\n"_s);
             // The look is as old as the search: the position is taken at the next one.

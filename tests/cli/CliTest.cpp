@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -358,6 +359,43 @@ TEST_F(CliTest, SyncedNotFound)
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    FakeHttpAnswer never;
+    never.delayMs = 120000;
+    server.on("POST", "/alsongwebservice/service1.asmx", never);
+    server.on("GET", "/cgi-bin/lyrics.cgi", never);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"services/deadlineMs"_s, 1500);
+        settings.sync();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun late = run({u"synced"_s, path});
+    EXPECT_EQ(late.code, 1);
+    // Both services hang; each alone would hold the lookup for the 20-s request time-out.
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(server.requests().size(), 1) << "Gom is not started after the deadline";
+
+    // A service setting that is no web address: that service is left out, the other asked.
+    server.clearRequests();
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"services/alsong"_s, u"lyrics.alsong.co.kr"_s);
+        settings.setValue(u"services/deadlineMs"_s, 25000);
+        settings.sync();
+    }
+    FakeHttpAnswer gom;
+    gom.body = "<lyrics_reply result=\"1\">";
+    server.on("GET", "/cgi-bin/lyrics.cgi", gom);
+    const CliRun skipped = run({u"synced"_s, path});
+    EXPECT_EQ(skipped.code, 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
 }
 
 TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
