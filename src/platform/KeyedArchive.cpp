@@ -25,6 +25,25 @@ std::optional<QString> stringValue(plist_t node)
     return text;
 }
 
+// An object reference: a UID in binary archives; in XML, a dictionary holding only "CF$UID".
+std::optional<uint64_t> objectIndex(plist_t node)
+{
+    if (!node)
+        return std::nullopt;
+    uint64_t index = 0;
+    if (plist_get_node_type(node) == PLIST_UID) {
+        plist_get_uid_val(node, &index);
+        return index;
+    }
+    if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1)
+        return std::nullopt;
+    plist_t value = plist_dict_get_item(node, "CF$UID");
+    if (!value || plist_get_node_type(value) != PLIST_UINT)
+        return std::nullopt;
+    plist_get_uint_val(value, &index);
+    return index;
+}
+
 } // namespace
 
 std::optional<QString> KeyedArchive::stringForKey(const QByteArray& archive, const QString& key)
@@ -43,11 +62,10 @@ std::optional<QString> KeyedArchive::stringForKey(const QByteArray& archive, con
     plist_t objects = plist_dict_get_item(parsed, "$objects");
     if (!top || plist_get_node_type(top) != PLIST_DICT || !objects || plist_get_node_type(objects) != PLIST_ARRAY)
         return std::nullopt;
-    plist_t entry = plist_dict_get_item(top, key.toUtf8().constData());
-    if (!entry || plist_get_node_type(entry) != PLIST_UID)
+    const std::optional<uint64_t> uid = objectIndex(plist_dict_get_item(top, key.toUtf8().constData()));
+    if (!uid)
         return std::nullopt;
-    uint64_t index = 0;
-    plist_get_uid_val(entry, &index);
+    const uint64_t index = *uid;
     // Object 0 is the archive's "$null".
     if (index == 0 || index >= plist_array_get_size(objects))
         return std::nullopt;
