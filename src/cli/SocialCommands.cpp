@@ -312,13 +312,17 @@ const QList<SocialCommand>& commands()
 std::optional<int> SocialCommands::run(const QString& command, const QStringList& words)
 {
     for (const SocialCommand& c : commands()) {
-        if (c.name != command)
-            continue;
-        if (words.contains(u"--help"_s) || words.contains(u"-h"_s)) {
-            out(c.help);
-            return exitDone;
-        }
-        return c.run(words);
+        if (c.name == command)
+            return c.run(words);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SocialCommands::help(const QString& command)
+{
+    for (const SocialCommand& c : commands()) {
+        if (c.name == command)
+            return c.help;
     }
     return std::nullopt;
 }

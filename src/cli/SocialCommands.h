@@ -7,8 +7,10 @@
 // The sharing commands of yolvi-cli: compose, login, share, logout.
 namespace SocialCommands {
 
-// Runs the command when it is one of these (its help too, for "--help" or "-h" among the
-// words) and gives its exit code; none for any other command.
+// Runs the command with the words after it when it is one of these and gives its exit code;
+// none for any other command.
 std::optional<int> run(const QString& command, const QStringList& words);
+// The command's help text; none for any other command.
+std::optional<QString> help(const QString& command);
 
 } // namespace SocialCommands
