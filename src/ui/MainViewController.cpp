@@ -20,6 +20,7 @@
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGomParser.h"
 #include "ui/ShadowedLabel.h"
+#include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
@@ -257,9 +258,20 @@ bool MainViewController::setLabel(int number, QLabel* label, const QString& text
     return true;
 }
 
-void MainViewController::detailAction(QObject*)
+void MainViewController::detailAction(QAbstractButton* sender)
 {
-    // The search panel, which this opens and closes, is not part of the program yet.
+    if (subController_)
+        subController_->openOrClose(sender);
+}
+
+void MainViewController::setSubController(SubViewController* subController)
+{
+    subController_ = subController;
+}
+
+SubViewController* MainViewController::subController() const
+{
+    return subController_;
 }
 
 void MainViewController::setSearchPanel(SearchPanelHook hook)
