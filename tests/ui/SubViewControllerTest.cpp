@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -180,6 +181,12 @@ protected:
         return texts;
     }
 
+    static QColor shadowOf(QWidget* widget)
+    {
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect());
+        return shadow ? shadow->color() : QColor();
+    }
+
     static void click(YVSegmentedControl* control, int segment)
     {
         QTest::mouseClick(control->segment(segment), Qt::LeftButton);
@@ -241,6 +248,8 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_TRUE(panel->lyricsButton()->isVisible());
     EXPECT_TRUE(panel->lyricsPopUpButton()->isVisible());
     EXPECT_TRUE(panel->albumButton()->isVisible());
+    EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 255, 0));
+    EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 255, 0));
     EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
     const QList<YVResult> lyrics = YVSongManager::sharedManager().song()->parsedLyricsDictsArray()->items();
     ASSERT_EQ(lyrics.size(), 2);
@@ -302,6 +311,9 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_TRUE(AudioFiles::decodesCleanly(pathA));
     EXPECT_FALSE(panel->lyricsButton()->isVisible());
     EXPECT_FALSE(panel->albumButton()->isVisible());
+    EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 0, 0));
+    EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 0, 0));
+    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
     EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
     screenshot(window(), u"7-saved"_s);
 
