@@ -17,6 +17,7 @@
 #include "core/YViTunesControl.h"
 #include "platform/MainThread.h"
 #include "ui/MainViewController.h"
+#include "ui/Trace.h"
 #include "ui/YVEffectManager.h"
 #include "ui/YVPanel.h"
 
@@ -319,6 +320,7 @@ void SubViewController::search()
     const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
     if (!song)
         return;
+    Trace::panelChanged(u"search"_s);
     startSide(Side::Lyrics, song);
     startSide(Side::Album, song);
 }
@@ -477,7 +479,7 @@ void SubViewController::candidatesArrived(Side side, const std::shared_ptr<YVSon
             setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(YVDataSource::noLyricsText));
         }
     }
-    emit lookShown(side == Side::Album ? u"album"_s : u"lyrics"_s, true);
+    shownLook(side == Side::Album ? u"album"_s : u"lyrics"_s, true, items.size());
 }
 
 void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items)
@@ -495,7 +497,7 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
         for (const YVResult& candidate : items)
             albumPopUpButton_->addItem(entryText(valueOr(candidate.album), candidate));
     }
-    emit lookShown(u"album"_s, candidates);
+    shownLook(u"album"_s, candidates, items.size());
 }
 
 void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items)
@@ -515,7 +517,13 @@ void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool 
         for (const YVResult& candidate : items)
             lyricsPopUpButton_->addItem(entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
     }
-    emit lookShown(u"lyrics"_s, candidates);
+    shownLook(u"lyrics"_s, candidates, items.size());
+}
+
+void SubViewController::shownLook(const QString& side, bool candidates, qsizetype count)
+{
+    Trace::panelChanged(side + u' ' + (candidates ? QString::number(count) : u"-"_s));
+    emit lookShown(side, candidates);
 }
 
 void SubViewController::setAlbumImage(const std::optional<QImage>& image)

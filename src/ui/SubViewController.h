@@ -137,6 +137,7 @@ private:
     void presentLyrics(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items);
     // Main thread: a search of the side reports its ranked candidates so far for the song.
     void candidatesArrived(Side side, const std::shared_ptr<YVSong>& song, const QList<YVResult>& items, bool ended);
+    void shownLook(const QString& side, bool candidates, qsizetype count);
     void setAlbumImage(const std::optional<QImage>& image);
     void setDataSource(const std::optional<QString>& text);
     void applyLyricsFrame(bool candidates);
