@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <malloc.h>
 
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
@@ -380,6 +381,10 @@ void SubViewController::countProgress(const std::shared_ptr<Progress>& progress,
 
 void SubViewController::setSpinning(bool on)
 {
+    // The searches' workers leave freed memory in their own allocator arenas; with the searches
+    // over it goes back to the system instead of staying resident while the panel stands open.
+    if (!on)
+        malloc_trim(0);
     static_cast<Spinner*>(progressIndicator_.data())->setSpinning(on);
     progressIndicator_->setVisible(on);
     progressText_->setVisible(on);
