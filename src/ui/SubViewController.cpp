@@ -15,7 +15,7 @@
 
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
-#include "core/YViTunesControl.h"
+#include "core/TrackWriter.h"
 #include "platform/MainThread.h"
 #include "ui/MainViewController.h"
 #include "ui/Trace.h"
@@ -689,7 +689,7 @@ void SubViewController::saveAlbum()
     const std::shared_ptr<YVSong> song = album_.song;
     const std::optional<QImage> image = albumImage_;
     saveQueue_.addOperation([self = self_, song, image] {
-        const bool ok = song && YViTunesControl().writeAlbum(image, song, true);
+        const bool ok = song && TrackWriter().writeAlbum(image, song, true);
         if (ok)
             song->refresh();
         MainThread::post([self, song, ok] {
@@ -709,7 +709,7 @@ void SubViewController::saveLyrics()
     const std::shared_ptr<YVSong> song = lyrics_.song;
     const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
     saveQueue_.addOperation([self = self_, song, text] {
-        const bool ok = song && YViTunesControl().writeLyrics(text, song);
+        const bool ok = song && TrackWriter().writeLyrics(text, song);
         if (ok)
             song->refresh();
         MainThread::post([self, song, ok] {

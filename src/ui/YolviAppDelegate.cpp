@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "core/YVSongManager.h"
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "ui/MainViewController.h"
 #include "ui/SubViewController.h"
 #include "ui/YVPanel.h"
@@ -30,7 +30,7 @@ YolviAppDelegate::~YolviAppDelegate()
 
 void YolviAppDelegate::awakeFromNib()
 {
-    iTunesApp_ = iTunesApplication::shared();
+    player_ = Player::shared();
     YVPanel* window = mainController_->window();
     window->setBackgroundAlpha(0.8);
     mainController_->applyLabelShadow(window->backgroundAlpha());

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/AudioFileTags.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/PlayerTestSupport.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(QFile::copy(templates_->filePath(u"b.flac"_s), pathB));
         play(pathA, u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s);
         player.setPlaybackStatus(u"Playing"_s);
-        iTunesApplication::setShared(std::make_shared<MprisApplication>(name));
+        Player::setShared(std::make_shared<MprisPlayer>(name));
 
         ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(pathA),
                                 FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!",
@@ -102,7 +102,7 @@ protected:
         panel.reset();
         main.reset();
         YVSongManager::sharedManager().setSong(nullptr);
-        iTunesApplication::setShared(nullptr);
+        Player::setShared(nullptr);
     }
 
     void play(const QString& path, const QString& title, const QString& artist, const QString& album)
@@ -336,7 +336,7 @@ TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWrit
     // The player moves on; the loop has not noticed yet, so the panel still shows song A.
     play(pathB, u"Nothing Like It"_s, u"Nobody"_s, u"None"_s);
     ASSERT_TRUE(PlayerTest::waitFor([&] {
-        auto now = iTunesApplication::shared()->currentTrack()->location();
+        auto now = Player::shared()->currentTrack()->location();
         return now && *now == QUrl::fromLocalFile(pathB);
     }));
 
