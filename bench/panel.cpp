@@ -25,9 +25,12 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
+using ProcessStats::cpuSeconds;
+using ProcessStats::statusField;
 
 namespace {
 
@@ -51,30 +54,6 @@ FakeHttpAnswer answer(const QByteArray& body, int delayMs, const QByteArray& typ
     a.contentType = type;
     a.delayMs = delayMs;
     return a;
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-QByteArray statusField(qint64 pid, const QByteArray& name)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed();
-    }
-    return {};
 }
 
 // Index of the first panel line at or after `from` with the text, or -1.
@@ -158,7 +137,8 @@ int main(int argc, char** argv)
                          { u"services/naverMusic"_s, refused },
                          { u"services/gasazip"_s, refused },
                          { u"services/lyricwiki"_s, refused },
-                         { u"services/utamap"_s, refused } });
+                         { u"services/utamap"_s, refused },
+                         { u"services/lrclib"_s, refused } });
     if (yolvi.process().state() != QProcess::Running) {
         std::fprintf(stderr, "bench_panel: yolvi did not start\n");
         return 1;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/WorkQueue.h"
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 #include "ui/YVDataSource.h"
 #include "ui/YVSegmentedControl.h"
 
