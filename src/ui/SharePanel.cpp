@@ -1,10 +1,6 @@
 #include "ui/SharePanel.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
-#include <QColor>
-#include <QGraphicsColorizeEffect>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QUrl>
@@ -19,6 +15,7 @@
 #include "social/YVSocialControl.h"
 #include "ui/ShareTokenCapture.h"
 #include "ui/SignInWebView.h"
+#include "ui/YVEffectManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,27 +25,16 @@ const QString SharePanel::noSignInAddressNotice = u"로그인 페이지를 불�
 
 namespace {
 
-// A white glow around the web view and the status text, as over the rest of the panel.
-void addWhiteShadow(QWidget* widget)
+// The shadow of the web view and the status text, as of the panel's other views.
+void addShadow(QWidget* widget)
 {
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setColor(Qt::white);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 0);
-    widget->setGraphicsEffect(shadow);
+    YVEffectManager::setShadow(widget, YVEffectManager::sharedManager().whiteColor(), 4);
 }
 
 // The red state of the counter and the post button while the status is too long.
 void setRed(QWidget* widget, bool red)
 {
-    if (!red) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* filter = new QGraphicsColorizeEffect(widget);
-    filter->setColor(QColor(255, 0, 0));
-    filter->setStrength(1.0);
-    widget->setGraphicsEffect(filter);
+    YVEffectManager::setFilters(widget, red ? &YVEffectManager::sharedManager().redFilter() : nullptr);
 }
 
 QFont statusFont(int pixelSize)
@@ -60,30 +46,21 @@ QFont statusFont(int pixelSize)
 
 } // namespace
 
-SharePanel::SharePanel(QWidget* panelView, Host host, QObject* parent)
+SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObject* parent)
     : QObject(parent)
     , panelView_(panelView)
     , host_(std::move(host))
     , signInProgram_(SignInWebView::defaultProgram())
 {
-    shareButton_ = new QWidget(panelView);
-    shareButton_->setObjectName(u"shareButton"_s);
-    auto* row = new QHBoxLayout(shareButton_);
+    auto* control = new YVSegmentedControl({u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s}, shareArea);
+    control->setObjectName(u"shareButton"_s);
+    for (int segment = 0; segment < control->segmentCount(); ++segment)
+        control->segment(segment)->setToolTip(control->segment(segment)->text() + u"에 공유"_s);
+    auto* row = new QHBoxLayout(shareArea);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    segments_ = new QButtonGroup(shareButton_);
-    const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s};
-    for (int segment = 0; segment < names.size(); ++segment) {
-        auto* button = new QToolButton(shareButton_);
-        button->setText(names[segment]);
-        button->setToolTip(names[segment] + u"에 공유"_s);
-        button->setCheckable(true);
-        button->setAutoRaise(false);
-        segments_->addButton(button, segment);
-        row->addWidget(button);
-    }
-    connect(segments_, &QButtonGroup::idClicked, this, &SharePanel::shareButtonClicked);
-    shareButton_->adjustSize();
+    row->addWidget(control);
+    connect(control, &YVSegmentedControl::clicked, this, &SharePanel::shareButtonClicked);
+    shareButton_ = control;
 
     notice_ = new QLabel(panelView);
     notice_->setObjectName(u"shareNotice"_s);
@@ -148,7 +125,7 @@ void SharePanel::shareButtonClicked(int segment)
     connect(menu_->addAction(u"공유..."_s), &QAction::triggered, this, &SharePanel::shareMenuClicked);
 
     // Below the chosen segment of the share control.
-    QAbstractButton* button = segments_->button(segment);
+    QAbstractButton* button = shareButton_->segment(segment);
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : panelView_->mapToGlobal(QPoint());
     menu_->popup(at);
 }
@@ -220,7 +197,7 @@ void SharePanel::showSignIn(const QString& address)
     frame->setObjectName(u"webFrame"_s);
     frame->setGeometry(flipped(60, 57, 322, 300, height));
     frame->setStyleSheet(u"background: white; border-radius: 10px;"_s);
-    addWhiteShadow(frame);
+    addShadow(frame);
     makeCloseButton(overlay, 38, 337);
     overlay->show();
     overlay->raise();
@@ -342,7 +319,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     text->setFont(statusFont(14));
     // A status is plain text: no rich text comes in by pasting.
     text->setPlainText(status.value_or(QString()));
-    addWhiteShadow(text);
+    addShadow(text);
     statusText_ = text;
 
     auto* counter = new QLabel(text);

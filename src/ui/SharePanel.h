@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "platform/WorkQueue.h"
+#include "ui/YVSegmentedControl.h"
 
-class QButtonGroup;
 class SignInWebView;
 class YVSocialControl;
 
@@ -52,8 +52,9 @@ public:
     // What the line under the share control says when the network gave no sign-in address.
     static const QString noSignInAddressNotice;
 
-    // `panelView` is the panel's view; the overlays cover its area of the window.
-    SharePanel(QWidget* panelView, Host host, QObject* parent = nullptr);
+    // `panelView` is the panel's view, whose area of the window the overlays cover; the share
+    // control fills `shareArea`.
+    SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObject* parent = nullptr);
     ~SharePanel() override;
     Q_DISABLE_COPY_MOVE(SharePanel)
 
@@ -66,7 +67,7 @@ public:
 
     // The share control (parented to the panel's view; the panel places it) and the one-line
     // notice under it.
-    QWidget* shareButton() const { return shareButton_; }
+    YVSegmentedControl* shareButton() const { return shareButton_; }
     QLabel* noticeLabel() const { return notice_; }
 
     void shareButtonClicked(int segment);
@@ -118,8 +119,7 @@ private:
     QPointer<QWidget> panelView_;
     Host host_;
     std::shared_ptr<YVSocialControl> socialControl_;
-    QWidget* shareButton_ = nullptr;
-    QButtonGroup* segments_ = nullptr;
+    YVSegmentedControl* shareButton_ = nullptr;
     QLabel* notice_ = nullptr;
     QPointer<QMenu> menu_;
     QPointer<QWidget> signInOverlay_;

@@ -1,0 +1,331 @@
+// Sharing as a user does it from the window: the real now-playing window and search panel
+// (offscreen), the real sign-in helper with its browser engine loading local sign-in pages, and
+// local fakes of the four networks (the OAuth fake checks every signature and refuses replays).
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+#include "platform/Keychain.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+#include "social/SocialFakes.h"
+#include "social/YVSocialControl.h"
+#include "support/FixedTrack.h"
+#include "ui/MainViewController.h"
+#include "ui/SharePanel.h"
+#include "ui/SubViewController.h"
+#include "ui/YVEffectManager.h"
+#include "ui/YVPanel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString helper = QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-signin");
+const QString lyrics = u"첫째 줄 & one\n둘째 줄\n셋째 줄 = three"_s;
+
+struct Network {
+    const char* name;
+    int segment;
+    const char* storageKey;
+};
+
+void PrintTo(const Network& network, std::ostream* out)
+{
+    *out << network.name;
+}
+
+const Network networks[] = {
+    {"twitter", SharePanel::TwitterSegment, "twitter"},
+    {"facebook", SharePanel::FacebookSegment, "facebook"},
+    {"me2day", SharePanel::Me2daySegment, "me2day"},
+    {"yozm", SharePanel::YozmSegment, "yozm"},
+};
+
+class SharePanelTest : public ::testing::TestWithParam<Network> {
+protected:
+    void SetUp() override
+    {
+        pointSocialServicesAt(server.baseUrl());
+        for (const char* key : {"twitter", "yozm", "facebook", "me2day"}) {
+            Keychain::remove(QString::fromLatin1(key));
+            Settings::remove(QString::fromLatin1(key));
+        }
+        Settings::setValue(u"shareFormat"_s, u"[tag] \"[lyrics]\" [name] - [artist]"_s);
+        SystemLog::setSink([this](const QString& line) {
+            std::lock_guard lock(logMutex);
+            logLines.append(line);
+        });
+
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+            FixedTrack::Tags{u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}));
+        ASSERT_TRUE(song);
+        song->setLyrics(lyrics);
+        YVSongManager::sharedManager().setSong(song);
+
+        main = std::make_unique<MainViewController>();
+        panel = std::make_unique<SubViewController>(main.get());
+        main->setSubController(panel.get());
+        share()->setSignInProgram(helper);
+        main->window()->move(100, 300);
+        main->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main->window()));
+    }
+
+    void TearDown() override
+    {
+        settle();
+        SystemLog::setSink({});
+        panel.reset();
+        main.reset();
+        YVSongManager::sharedManager().setSong(nullptr);
+    }
+
+    SharePanel* share() const { return panel->sharePanel(); }
+
+    // Opens the search panel with the window's open control.
+    void openPanel()
+    {
+        main->showSubButton(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->subButton()->isEnabled(); }, 5000));
+        QTest::mouseClick(main->subButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SubViewController::openHeight; }, 5000));
+        // The searches (every source unreachable here) end and leave the stored lyrics listed.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
+                && panel->searchAlbumQueue().operationCount() == 0;
+        }, 60000));
+        QTest::qWait(50);
+    }
+
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !share()->busy(); }, 30000)) << "account work ends";
+    }
+
+    // Clicks a segment of the share control and chooses an item of the menu it pops up.
+    void choose(int segment, const QString& item)
+    {
+        QTest::mouseClick(share()->shareButton()->segment(segment), Qt::LeftButton);
+        ASSERT_TRUE(share()->shareMenu());
+        for (QAction* action : share()->shareMenu()->actions()) {
+            if (action->text() == item) {
+                share()->shareMenu()->hide();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu item " << item.toStdString();
+    }
+
+    // Answers the alert that is up with the button of that title.
+    bool answerAlert(const QString& title, const QString& button)
+    {
+        if (!QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000))
+            return false;
+        QMessageBox* alert = share()->alert();
+        EXPECT_EQ(alert->windowTitle(), title);
+        for (QAbstractButton* candidate : alert->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The sign-in pages of each network on the fake server: the page with the PIN or code, the
+    // Facebook dialog that sends the browser on to the redirect page with the token, and Me2day's
+    // acceptance page.
+    void serveSignInPages()
+    {
+        server.on("GET", "/oauth/authorize",
+                  {200, GetParam().segment == SharePanel::TwitterSegment
+                            ? "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>"
+                            : "<html><body><div class=\"code\"><span id=\"OAuthCode\">8675309</span></div></body></html>",
+                   "text/html", {}, 0, false, false});
+        server.on("GET", "/dialog/oauth",
+                  {302, "", "text/html",
+                   {{"Location", (server.baseUrl() + u"/yolvi/facebook.php#access_token="_s + FakeFacebook::token
+                                  + u"&expires_in=0"_s).toUtf8()}},
+                   0, false, false});
+        server.on("GET", "/yolvi/facebook.php", {200, "<html><body>Yolvi</body></html>", "text/html", {}, 0, false, false});
+        server.on("GET", "/api/start_auth",
+                  {200, "<html><body><p>Yolvi 앱을 수락했습니다</p></body></html>", "text/html; charset=utf-8", {}, 0, false, false});
+    }
+
+    // What the network's fake accepted, as the status texts posted.
+    QStringList posted() const
+    {
+        switch (GetParam().segment) {
+        case SharePanel::TwitterSegment:
+            return twitter.posted();
+        case SharePanel::YozmSegment:
+            return yozm.posted();
+        case SharePanel::FacebookSegment: {
+            QStringList texts;
+            for (const QMap<QString, QString>& post : facebook.posts())
+                texts.append(post.value(u"message"_s));
+            return texts;
+        }
+        default: {
+            QStringList texts;
+            for (const QMap<QString, QString>& post : me2day.posts())
+                texts.append(post.value(u"post[body]"_s));
+            return texts;
+        }
+        }
+    }
+
+    QStringList log() const
+    {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    void selectRows(std::initializer_list<int> rows)
+    {
+        QListView* list = panel->lyricsView();
+        list->clearSelection();
+        for (int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+    }
+
+    // Signs in through the web view and posts the excerpt of rows 2 and 0.
+    void signInAndPost()
+    {
+        serveSignInPages();
+        selectRows({2, 0});
+        QSignalSpy posts(share(), &SharePanel::posted);
+        choose(GetParam().segment, u"공유..."_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
+        EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::sharedManager().blurFilter().name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
+        EXPECT_EQ(share()->signInOverlay(), nullptr);
+        EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
+        const QString status = share()->statusTextView()->toPlainText();
+        EXPECT_TRUE(status.contains(u"셋째 줄 = three"_s) && status.contains(u"첫째 줄 & one"_s)) << status.toStdString();
+        EXPECT_LT(status.indexOf(u"첫째"_s), status.indexOf(u"셋째"_s)) << "the excerpt keeps the row order";
+        QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+        ASSERT_TRUE(posts.wait(30000));
+        EXPECT_TRUE(posts[0][0].toBool());
+        ASSERT_EQ(posted().size(), 1);
+        EXPECT_TRUE(posted()[0].contains(u"셋째 줄 = three"_s)) << posted()[0].toStdString();
+        EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
+        EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    }
+
+    FakeHttpServer server;
+    FakeShortener shortener{server};
+    FakeOAuthNetwork twitter{server, true};
+    FakeOAuthNetwork yozm{server, false};
+    FakeFacebook facebook{server};
+    FakeMe2day me2day{server};
+    std::unique_ptr<MainViewController> main;
+    std::unique_ptr<SubViewController> panel;
+    mutable std::mutex logMutex;
+    QStringList logLines;
+};
+
+TEST_P(SharePanelTest, SignInThroughTheNetworksPageThenPostTheExcerpt)
+{
+    openPanel();
+    signInAndPost();
+    QString stored;
+    EXPECT_EQ(Keychain::read(QString::fromLatin1(GetParam().storageKey), &stored), Keychain::Lookup::Found)
+        << "the login is stored";
+
+    // With the stored login, a fast share posts at once: no overlay, no blur left behind.
+    QSignalSpy posts(share(), &SharePanel::posted);
+    choose(GetParam().segment, u"빠른 공유"_s);
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_EQ(share()->signInOverlay(), nullptr);
+    EXPECT_EQ(posted().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, SharePanelTest, ::testing::ValuesIn(networks),
+                         [](const ::testing::TestParamInfo<Network>& network) { return std::string(network.param.name); });
+
+class SharePanelTwitterTest : public SharePanelTest {};
+
+TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
+{
+    openPanel();
+    signInAndPost();
+    // The network refuses from now on.
+    Settings::setValue(u"services/twitterApi"_s, u"http://127.0.0.1:9"_s);
+
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
+    const std::shared_ptr<YVSocialControl> account = share()->socialControl();
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"재시도"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "retry shows the post view again";
+    EXPECT_EQ(share()->socialControl(), account) << "with the same account";
+
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"로그아웃"_s));
+    ASSERT_TRUE(answerAlert(u"로그아웃 완료"_s, u"확인"_s));
+    QString stored;
+    EXPECT_EQ(Keychain::read(u"twitter"_s, &stored), Keychain::Lookup::Missing) << "the stored login is gone";
+    EXPECT_EQ(share()->socialControl(), nullptr);
+}
+
+TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.on("GET", "/pin", {200, "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>", "text/html", {}, 0, false, false});
+    server.on("GET", "/oauth/authorize", {302, "", "text/html", {{"Location", (elsewhere.baseUrl() + u"/pin"_s).toUtf8()}}, 0, false, false});
+    openPanel();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !elsewhere.requests().isEmpty(); }, 30000)) << "the other site's page was loaded";
+    QTest::qWait(1500);
+    settle();
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_NE(share()->signInOverlay(), nullptr) << "still signing in";
+    EXPECT_FALSE(log().contains(SharePanel::tokensSavedLog));
+    for (const FakeHttpRequest& request : server.requests())
+        EXPECT_NE(request.path, "/oauth/access_token") << "no exchange was attempted";
+    QTest::mouseClick(share()->signInOverlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
+    EXPECT_EQ(share()->socialControl(), nullptr);
+    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+}
+
+TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
+{
+    openPanel();
+    signInAndPost();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000));
+    QPlainTextEdit* text = share()->statusTextView();
+    const struct {
+        qsizetype length;
+        const char* counter;
+        bool red;
+    } cases[] = {{0, "140", false}, {140, "0", false}, {141, "-1", true}, {139, "1", false}};
+    for (const auto& c : cases) {
+        // Hangul counts one unit a character, as the network counts it.
+        text->setPlainText(QString(c.length, u'가'));
+        EXPECT_EQ(share()->counter()->text(), QString::fromLatin1(c.counter)) << c.length;
+        EXPECT_EQ(share()->postButton()->isEnabled(), !c.red) << c.length;
+        const QString red = YVEffectManager::sharedManager().redFilter().name;
+        EXPECT_EQ(YVEffectManager::filterName(share()->counter()), c.red ? red : QString()) << c.length;
+        EXPECT_EQ(YVEffectManager::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(networks[0]),
+                         [](const ::testing::TestParamInfo<Network>&) { return std::string("twitter"); });
+
+} // namespace
