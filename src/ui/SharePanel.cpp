@@ -196,6 +196,7 @@ void SharePanel::showSignIn(const QString& address)
     auto* frame = new QWidget(overlay);
     frame->setObjectName(u"webFrame"_s);
     frame->setGeometry(flipped(60, 57, 322, 300, height));
+    frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(u"background: white; border-radius: 10px;"_s);
     addShadow(frame);
     makeCloseButton(overlay, 38, 337);
@@ -322,11 +323,15 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     addShadow(text);
     statusText_ = text;
 
-    auto* counter = new QLabel(text);
+    // The counter sits in the text's top right corner, above the text.
+    auto* counter = new QLabel(overlay);
     counter->setObjectName(u"counter"_s);
-    counter->setGeometry(flipped(278, 78, 60, 20, 100));
-    counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QRect corner = flipped(278, 78, 60, 20, 100);
+    counter->setGeometry(corner.translated(text->pos()));
+    counter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     counter->setFont(statusFont(16));
+    counter->setAutoFillBackground(true);
+    counter->setStyleSheet(u"color: #808080; background: white;"_s);
     counter->setAttribute(Qt::WA_TransparentForMouseEvents);
     counter_ = counter;
 
@@ -337,6 +342,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     postButton_ = post;
 
     makeCloseButton(overlay, 38, 237);
+    counter->raise();
     connect(text, &QPlainTextEdit::textChanged, this, &SharePanel::textDidChange);
     updateCounter();
     overlay->show();

@@ -3,6 +3,9 @@
 // local fakes of the four networks (the OAuth fake checks every signature and refuses replays).
 
 #include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -91,6 +94,25 @@ protected:
     }
 
     SharePanel* share() const { return panel->sharePanel(); }
+
+    // With YOLVI_SCREENSHOT_DIR set, a PNG of the window (or of the alert) named after the state.
+    // On a real X server the screen is grabbed, so that the sign-in helper's own window over the
+    // panel is in the picture too.
+    void screenshot(const QString& state, QWidget* widget = nullptr)
+    {
+        const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QWidget* shown = widget ? widget : main->window();
+        QTest::qWait(300);
+        QPixmap picture = shown->grab();
+        if (QGuiApplication::platformName() == u"xcb"_s) {
+            const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+            picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        }
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(u"share-"_s + state + u".png"_s), "PNG"));
+    }
 
     // Opens the search panel with the window's open control.
     void openPanel()
@@ -210,6 +232,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
         EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::sharedManager().blurFilter().name);
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
+        screenshot(u"post-"_s + QString::fromLatin1(GetParam().name));
         EXPECT_EQ(share()->signInOverlay(), nullptr);
         EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
         const QString status = share()->statusTextView()->toPlainText();
@@ -270,6 +293,8 @@ TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
     const std::shared_ptr<YVSocialControl> account = share()->socialControl();
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
+    screenshot(u"failure-alert"_s, share()->alert());
     ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"재시도"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "retry shows the post view again";
     EXPECT_EQ(share()->socialControl(), account) << "with the same account";
@@ -285,13 +310,18 @@ TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
 TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
 {
     FakeHttpServer elsewhere;
-    elsewhere.on("GET", "/pin", {200, "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>", "text/html", {}, 0, false, false});
+    elsewhere.on("GET", "/pin",
+                 {200,
+                  "<html><body style=\"font-family: sans-serif\"><h3>Sign in to continue</h3>"
+                  "<div id=\"oauth_pin\"><code>8675309</code></div></body></html>",
+                  "text/html", {}, 0, false, false});
     server.on("GET", "/oauth/authorize", {302, "", "text/html", {{"Location", (elsewhere.baseUrl() + u"/pin"_s).toUtf8()}}, 0, false, false});
     openPanel();
     choose(SharePanel::TwitterSegment, u"공유..."_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !elsewhere.requests().isEmpty(); }, 30000)) << "the other site's page was loaded";
     QTest::qWait(1500);
     settle();
+    screenshot(u"sign-in"_s);
     EXPECT_EQ(share()->postOverlay(), nullptr);
     EXPECT_NE(share()->signInOverlay(), nullptr) << "still signing in";
     EXPECT_FALSE(log().contains(SharePanel::tokensSavedLog));
@@ -322,6 +352,8 @@ TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
         const QString red = YVEffectManager::sharedManager().redFilter().name;
         EXPECT_EQ(YVEffectManager::filterName(share()->counter()), c.red ? red : QString()) << c.length;
         EXPECT_EQ(YVEffectManager::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
+        if (c.length == 141)
+            screenshot(u"post-red"_s);
     }
 }
 
