@@ -37,7 +37,7 @@ void YolviAppDelegate::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     mainController_->setImageViewOpacity(0.5);
-    mainController_->setStringOnInfoText1({}, {}, MainViewController::loadingText);
+    mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     YVSongManager::sharedManager();
     mainController_->realtimeSync();
