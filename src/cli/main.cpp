@@ -17,7 +17,7 @@
 #include "cli/CliArguments.h"
 #include "cli/FileTrack.h"
 #include "core/AudioFileTags.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/YVSong.h"
 #include "follow/NowPlayingFollower.h"
 #include "follow/SyncedLyricsLookup.h"
@@ -412,7 +412,7 @@ void printTrack(const QString& busName, const std::optional<QString>& artist, co
 // worker, the only thread that prints while following.
 class FollowPrinter : public NowPlayingListener {
 public:
-    explicit FollowPrinter(MprisApplication* mpris)
+    explicit FollowPrinter(MprisPlayer* mpris)
         : mpris_(mpris)
     {
     }
@@ -449,7 +449,7 @@ public:
     }
 
 private:
-    MprisApplication* mpris_;
+    MprisPlayer* mpris_;
     bool printedAny_ = false;
     QString lastNotice_;
 };
@@ -461,8 +461,8 @@ int now(const QStringList& words)
         return usageError(args.error(), u"now"_s);
     if (!args.positional().isEmpty())
         return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
-    auto* mpris = dynamic_cast<MprisApplication*>(player.get());
+    const std::shared_ptr<Player> player = Player::shared();
+    auto* mpris = dynamic_cast<MprisPlayer*>(player.get());
     if (!player->isRunning()) {
         err(u"플레이어가 실행 중이 아닙니다."_s);
         return exitNotFound;

@@ -130,14 +130,14 @@ void NowPlayingFollower::start()
 
 void NowPlayingFollower::cycle()
 {
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerAbsentText, Shown::PlayerAbsent);
         sleepFor(promptPause);
         return;
     }
-    if (player->playerState() == iTunesEPlS::kPSS) {
+    if (player->playerState() == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText, Shown::PlayerStopped);
         sleepFor(promptPause);
@@ -178,7 +178,7 @@ void NowPlayingFollower::cycle()
     follow(song, *result);
 }
 
-double NowPlayingFollower::playPosition(const iTunesPlayhead& look)
+double NowPlayingFollower::playPosition(const Playhead& look)
 {
     return look.position;
 }
@@ -193,7 +193,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     const std::optional<QString> trackID = song->trackID();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
@@ -202,7 +202,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
 
     while (!stopRequested()) {
         // One cheap look a pass: the player's view answers from what its signals told it.
-        const iTunesPlayhead look = player->playhead();
+        const Playhead look = player->playhead();
         if (look.persistentID != trackID)
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.

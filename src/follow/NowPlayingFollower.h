@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "follow/NowPlayingListener.h"
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/WorkQueue.h"
@@ -95,7 +95,7 @@ private:
     void follow(const std::shared_ptr<YVSong>& song, const YVResult& result);
     void startSearchOfPanel();
     // The play position the lines follow, in seconds, taken from one look at the player.
-    static double playPosition(const iTunesPlayhead& look);
+    static double playPosition(const Playhead& look);
 
     NowPlayingListener& listener_;
     const SyncedLyricsLookup lookup_;
