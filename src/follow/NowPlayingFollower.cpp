@@ -10,8 +10,8 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const QString NowPlayingFollower::playerAbsentText = u"iTunes를 구동하여 주십시오"_s;
-const QString NowPlayingFollower::playerStoppedText = u"iTunes에서 음악을 재생하여 주십시오"_s;
+const QString NowPlayingFollower::playerAbsentText = u"음악 플레이어를 실행하여 주십시오"_s;
+const QString NowPlayingFollower::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
 const QString NowPlayingFollower::loadingText = u"불러오는 중..."_s;
 const QString NowPlayingFollower::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 class YVSong;
 
