@@ -1,6 +1,10 @@
 #include "follow/SyncedLyricsLookup.h"
 
+#include <QDeadlineTimer>
+
 #include "core/YVSong.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGomParser.h"
@@ -30,6 +34,9 @@ SyncedLyricsLookup::SyncedLyricsLookup(QList<Source> sources)
 
 std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& song) const
 {
+    // The sources together within one deadline, so that a slow service cannot hold the track's
+    // lines back for long.
+    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
     for (const Source& source : sources_) {
         if (WorkQueue::isCancelled())
             return std::nullopt;

@@ -31,7 +31,8 @@ public:
     explicit SyncedLyricsLookup(QList<Source> sources = defaultSources());
 
     // The first answer of the sources in order, with its "source" set; none when none answers
-    // or the calling worker's cancel flag is set between two sources.
+    // or the calling worker's cancel flag is set between two sources. All the sources' requests
+    // end within the lookup deadline (Settings::deadlineMs) counted from the call.
     std::optional<YVResult> find(const std::shared_ptr<YVSong>& song) const;
 
     const QList<Source>& sources() const { return sources_; }

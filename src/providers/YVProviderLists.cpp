@@ -34,6 +34,7 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
     };
 }
 
+
 bool YVSong::searchLyricsWithQueue()
 {
     return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedLyricsDictsArray(),
