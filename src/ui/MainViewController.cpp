@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include "platform/MainThread.h"
 #include "ui/ShadowedLabel.h"
+#include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
@@ -213,9 +214,20 @@ bool MainViewController::setLabel(int number, QLabel* label, const QString& text
     return true;
 }
 
-void MainViewController::detailAction(QObject*)
+void MainViewController::detailAction(QAbstractButton* sender)
 {
-    // The search panel, which this opens and closes, is not part of the program yet.
+    if (subController_)
+        subController_->openOrClose(sender);
+}
+
+void MainViewController::setSubController(SubViewController* subController)
+{
+    subController_ = subController;
+}
+
+SubViewController* MainViewController::subController() const
+{
+    return subController_;
 }
 
 void MainViewController::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)

@@ -11,6 +11,8 @@
 #include "follow/NowPlayingFollower.h"
 #include "ui/YVPanel.h"
 
+class SubViewController;
+
 // The now-playing view: three labels that show what the follower of the player reports (the
 // prompts, the title card, the line before, the line being sung and the line after), a status
 // image that brightens while lyrics load, and the button that opens the search panel. The view
@@ -33,8 +35,11 @@ public:
     void showSubButton(bool flag) override;
     void setStringOnInfoText1(const QString& infoText1, const QString& infoText2, const QString& infoText3);
 
-    // Opens or closes the search panel; the search button calls it. The panel's code fills it in.
-    void detailAction(QObject* sender = nullptr);
+    // Opens or closes the search panel by resizing the window. With a sender (the search
+    // button) the panel opens loaded and searches; without, the window area opens for sharing.
+    void detailAction(QAbstractButton* sender = nullptr);
+    void setSubController(SubViewController* subController);
+    SubViewController* subController() const;
 
     // Asks the follower to end (from any thread).
     void stop();
@@ -73,7 +78,7 @@ private:
     // What the follower showed last (its worker only), to tell the first lines of a track.
     Shown lastShown_ = Shown::Loading;
     std::unique_ptr<NowPlayingFollower> follower_;
-
+    QPointer<SubViewController> subController_;
     QPointer<YVPanel> window_;
     QPointer<QWidget> view_;
     QPointer<QLabel> imageView_;
