@@ -33,7 +33,7 @@ public:
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
     std::optional<iTunesArtworkData> artworkData(int index) override;
-    bool setArtworkData(int index, const QImage& image) override;
+    bool setArtworkData(int index, const iTunesArtworkData& artwork) override;
     std::shared_ptr<iTunesTrack> get() override;
     std::optional<QUrl> location() override;
 

@@ -31,7 +31,16 @@ bool YViTunesControl::writeLyrics(const std::optional<QString>& lyrics, const st
 bool YViTunesControl::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
                                  bool override)
 {
-    if (!image || image->isNull() || !song)
+    if (!image || image->isNull())
+        return false;
+    return writeAlbum(iTunesArtworkData{image, std::nullopt}, song, override);
+}
+
+bool YViTunesControl::writeAlbum(const iTunesArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override)
+{
+    if ((!artwork.data || artwork.data->isEmpty()) && (!artwork.image || artwork.image->isNull()))
+        return false;
+    if (!song)
         return false;
     const std::shared_ptr<iTunesTrack> track = trackStillCurrent(*song);
     if (!track)
@@ -43,7 +52,7 @@ bool YViTunesControl::writeAlbum(const std::optional<QImage>& image, const std::
             return false;
         index = *count;
     }
-    return track->setArtworkData(index, *image);
+    return track->setArtworkData(index, artwork);
 }
 
 QList<iTunesPlaylist> YViTunesControl::getPlaylists()

@@ -29,7 +29,7 @@ public:
     bool setLyrics(const QString&) override;
     std::optional<int> artworkCount() override;
     std::optional<iTunesArtworkData> artworkData(int) override;
-    bool setArtworkData(int, const QImage&) override;
+    bool setArtworkData(int, const iTunesArtworkData&) override;
     std::shared_ptr<iTunesTrack> get() override;
     std::optional<QUrl> location() override;
 
