@@ -69,19 +69,19 @@ std::optional<int> FileTrack::artworkCount()
     return int(read->size());
 }
 
-std::optional<iTunesArtworkData> FileTrack::artworkData(int index)
+std::optional<ArtworkData> FileTrack::artworkData(int index)
 {
     if (!fromFile_)
         return std::nullopt;
     const auto& read = pictures();
     if (!read || index < 0 || index >= read->size())
         return std::nullopt;
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = read->at(index);
     return picture;
 }
 
-bool FileTrack::setArtworkData(int index, const iTunesArtworkData& artwork)
+bool FileTrack::setArtworkData(int index, const ArtworkData& artwork)
 {
     lastError_.clear();
     if (!fromFile_)
@@ -90,7 +90,7 @@ bool FileTrack::setArtworkData(int index, const iTunesArtworkData& artwork)
     return AudioFileTags::writeArtwork(path_, index, artwork, &lastError_);
 }
 
-std::shared_ptr<iTunesTrack> FileTrack::get()
+std::shared_ptr<Track> FileTrack::get()
 {
     if (!fromFile_)
         return std::make_shared<FileTrack>(*tags_);

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "core/AudioFileTags.h"
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // A track that is an audio file on disk, without a player: its tags come from the file.
 // Lets the command-line program run the same song records, providers and writes as the window.
@@ -13,7 +13,7 @@
 // each of them in turn. A picture written through the track makes the next read see the file.
 // Reads and writes go through AudioFileTags; a write that answers false leaves its reason in
 // lastError().
-class FileTrack : public iTunesTrack {
+class FileTrack : public Track {
 public:
     using Tags = AudioFileTags::TextTags;
 
@@ -30,9 +30,9 @@ public:
     std::optional<QString> lyrics() override;
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
-    std::optional<iTunesArtworkData> artworkData(int index) override;
-    bool setArtworkData(int index, const iTunesArtworkData& artwork) override;
-    std::shared_ptr<iTunesTrack> get() override;
+    std::optional<ArtworkData> artworkData(int index) override;
+    bool setArtworkData(int index, const ArtworkData& artwork) override;
+    std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
 
     // Why the last write through this track failed, for a person; empty after a write that worked.

@@ -142,7 +142,7 @@ bool AudioFileTags::writePicture(const QString& path, int index, const QByteArra
         error);
 }
 
-bool AudioFileTags::writeArtwork(const QString& path, int index, const iTunesArtworkData& artwork, QString* error)
+bool AudioFileTags::writeArtwork(const QString& path, int index, const ArtworkData& artwork, QString* error)
 {
     if (artwork.data) {
         if (const std::optional<QString> mimeType = mimeTypeOf(*artwork.data))

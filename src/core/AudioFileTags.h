@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // Lyrics and pictures inside an audio file: ID3v2 USLT / APIC for MP3, "\251lyr" / "covr" for
 // M4A, LYRICS / pictures for FLAC and Ogg (one TagFormat class per format).
@@ -38,7 +38,7 @@ public:
                              const QString& mimeType, QString* error = nullptr);
     // Stores a cover as a track is given one: bytes that are a JPEG or PNG are stored as they
     // are, so no quality is lost; otherwise the image is encoded with encodeCover.
-    static bool writeArtwork(const QString& path, int index, const iTunesArtworkData& artwork,
+    static bool writeArtwork(const QString& path, int index, const ArtworkData& artwork,
                              QString* error = nullptr);
 
     // "image/jpeg" or "image/png" for bytes in one of those formats, else none.

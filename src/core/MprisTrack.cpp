@@ -188,7 +188,7 @@ std::optional<int> MprisTrack::artworkCount()
     return static_cast<int>(pictures->size());
 }
 
-std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
+std::optional<ArtworkData> MprisTrack::artworkData(int index)
 {
     const std::optional<QString> path = filePath();
     if (!path)
@@ -196,12 +196,12 @@ std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
     const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(*path);
     if (!pictures || index < 0 || index >= pictures->size())
         return std::nullopt;
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = pictures->at(index);
     return picture;
 }
 
-bool MprisTrack::setArtworkData(int index, const iTunesArtworkData& artwork)
+bool MprisTrack::setArtworkData(int index, const ArtworkData& artwork)
 {
     const std::optional<QString> path = filePath();
     if (!path)
@@ -213,7 +213,7 @@ bool MprisTrack::setArtworkData(int index, const iTunesArtworkData& artwork)
     return false;
 }
 
-std::shared_ptr<iTunesTrack> MprisTrack::get()
+std::shared_ptr<Track> MprisTrack::get()
 {
     const std::optional<Metadata> metadata = current();
     if (!metadata)

@@ -255,7 +255,7 @@ TEST_F(AudioFileTagsFiles, ACoverIsStoredAsFetchedOrEncodedOnce)
     }
     struct Case {
         const char* name;
-        iTunesArtworkData artwork;
+        ArtworkData artwork;
         QByteArray stored;
         const char* mimeType;
     };

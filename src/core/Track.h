@@ -8,7 +8,7 @@
 #include <optional>
 
 // A picture as the player gives it: already an image, or raw bytes still to be decoded.
-struct iTunesArtworkData {
+struct ArtworkData {
     std::optional<QImage> image;
     std::optional<QByteArray> data;
 };
@@ -17,9 +17,9 @@ struct iTunesArtworkData {
 // currentTrack is live: every call asks about whatever the player has current at that moment.
 // Every read answers none when there is no track, the player has gone or the player errs;
 // every write answers false in those cases. Nothing throws.
-class iTunesTrack {
+class Track {
 public:
-    virtual ~iTunesTrack() = default;
+    virtual ~Track() = default;
 
     virtual std::optional<QString> persistentID() = 0;
     virtual std::optional<QString> name() = 0;
@@ -34,11 +34,11 @@ public:
     // A picture to write is an image, or the JPEG/PNG bytes it came as (stored as they are, so
     // no quality is lost), or both.
     virtual std::optional<int> artworkCount() = 0;
-    virtual std::optional<iTunesArtworkData> artworkData(int index) = 0;
-    virtual bool setArtworkData(int index, const iTunesArtworkData& artwork) = 0;
+    virtual std::optional<ArtworkData> artworkData(int index) = 0;
+    virtual bool setArtworkData(int index, const ArtworkData& artwork) = 0;
 
     // Resolves the reference into the concrete track behind it (none when there is none).
-    virtual std::shared_ptr<iTunesTrack> get() = 0;
+    virtual std::shared_ptr<Track> get() = 0;
     // The audio file; none for a track without a file or on error.
     virtual std::optional<QUrl> location() = 0;
 };

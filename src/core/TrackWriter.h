@@ -6,20 +6,20 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 class YVSong;
 
 // Writes lyrics and artwork into the song's track, guarded by the song's identity, and lists
 // the player's playlists.
-class YViTunesControl {
+class TrackWriter {
 public:
-    YViTunesControl() = default;
+    TrackWriter() = default;
 
     bool writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song);
     bool writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song, bool override);
     // The same with the cover as it was fetched: JPEG or PNG bytes are stored unchanged, an
     // image without them is encoded.
-    bool writeAlbum(const iTunesArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override);
-    QList<iTunesPlaylist> getPlaylists();
+    bool writeAlbum(const ArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override);
+    QList<Playlist> getPlaylists();
 };
