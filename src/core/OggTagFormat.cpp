@@ -8,22 +8,24 @@ OggTagFormat::OggTagFormat(std::unique_ptr<TagLib::FileStream> stream)
 {
 }
 
-std::unique_ptr<OggTagFormat> OggTagFormat::vorbis(std::unique_ptr<TagLib::FileStream> stream)
+template <typename File>
+std::unique_ptr<OggTagFormat> OggTagFormat::make(std::unique_ptr<TagLib::FileStream> stream)
 {
     std::unique_ptr<OggTagFormat> format(new OggTagFormat(std::move(stream)));
-    auto file = std::make_unique<TagLib::Ogg::Vorbis::File>(format->stream(), true, TagLib::AudioProperties::Fast);
+    auto file = std::make_unique<File>(format->stream(), true, TagLib::AudioProperties::Fast);
     format->comment_ = file->tag();
     format->file_ = std::move(file);
     return format;
 }
 
+std::unique_ptr<OggTagFormat> OggTagFormat::vorbis(std::unique_ptr<TagLib::FileStream> stream)
+{
+    return make<TagLib::Ogg::Vorbis::File>(std::move(stream));
+}
+
 std::unique_ptr<OggTagFormat> OggTagFormat::opus(std::unique_ptr<TagLib::FileStream> stream)
 {
-    std::unique_ptr<OggTagFormat> format(new OggTagFormat(std::move(stream)));
-    auto file = std::make_unique<TagLib::Ogg::Opus::File>(format->stream(), true, TagLib::AudioProperties::Fast);
-    format->comment_ = file->tag();
-    format->file_ = std::move(file);
-    return format;
+    return make<TagLib::Ogg::Opus::File>(std::move(stream));
 }
 
 bool OggTagFormat::save()
