@@ -1,6 +1,6 @@
 #include "cli/FileTrack.h"
 
-#include <QFileInfo>
+#include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,7 +99,7 @@ std::shared_ptr<Track> FileTrack::get()
 
 std::optional<QUrl> FileTrack::location()
 {
-    if (!fromFile_ || !QFileInfo(path_).isFile())
+    if (!fromFile_ || !FileName::isFile(path_))
         return std::nullopt;
     return QUrl::fromLocalFile(path_);
 }

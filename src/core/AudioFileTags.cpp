@@ -1,8 +1,6 @@
 #include "core/AudioFileTags.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
@@ -10,6 +8,7 @@
 #include <mutex>
 
 #include "core/TagFormat.h"
+#include "platform/FileName.h"
 #include "platform/SafeFileReplace.h"
 
 using namespace Qt::StringLiterals;
@@ -35,8 +34,7 @@ bool writeTags(const QString& path, qint64 growth, const std::function<bool(TagF
                const std::function<bool(TagFormat&)>& check, QString* error)
 {
     // A link's target may be named for its format where the link is not, or the other way round.
-    const QFileInfo given(path);
-    if (!TagFormat::isTaggable(path) && !(given.isSymLink() && TagFormat::isTaggable(given.canonicalFilePath())))
+    if (!TagFormat::isTaggable(path) && !TagFormat::isTaggable(SafeFileReplace::resolvedPath(path)))
         return fail(error, u"%1 is not an audio file this program can tag"_s.arg(path));
     SafeFileReplace replace(path);
     if (!replace.begin(growth))
@@ -91,7 +89,7 @@ std::optional<QList<QByteArray>> AudioFileTags::readPictures(const QString& path
 
 AudioFileTags::TextTags AudioFileTags::readTextTags(const QString& path)
 {
-    const TagLib::FileRef file(QFile::encodeName(path).constData(), false);
+    const TagLib::FileRef file(FileName::encode(path).constData(), false);
     if (file.isNull())
         return {};
     const TagLib::PropertyMap properties = file.file()->properties();

@@ -1,6 +1,5 @@
 #include "core/TagFormat.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <taglib/audioproperties.h>
@@ -12,6 +11,7 @@
 #include "core/Id3v2TagFormat.h"
 #include "core/Mp4TagFormat.h"
 #include "core/OggTagFormat.h"
+#include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,7 +49,7 @@ bool TagFormat::isTaggable(const QString& name)
 
 std::unique_ptr<TagFormat> TagFormat::openFile(const QString& path, bool readOnly)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = FileName::encode(path);
     return open(path, [encoded, readOnly]() -> std::unique_ptr<TagLib::FileStream> {
         auto stream = std::make_unique<TagLib::FileStream>(encoded.constData(), readOnly);
         if (!stream->isOpen() || (!readOnly && stream->readOnly()))

@@ -1,7 +1,5 @@
 #include "platform/SafeFileReplace.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cctype>
@@ -11,8 +9,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +114,17 @@ bool SafeFileReplace::failWithErrno(const QString& what, int number)
     return fail(u"%1: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(number))));
 }
 
+QString SafeFileReplace::resolvedPath(const QString& path)
+{
+    const QString absolute = FileName::absolute(path);
+    const QByteArray encoded = FileName::encode(absolute);
+    struct stat link {};
+    if (::lstat(encoded.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return absolute;
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(encoded.constData(), nullptr), &::free);
+    return real ? FileName::decode(QByteArray(real.get())) : QString();
+}
+
 QString SafeFileReplace::copyPath() const
 {
     return u"/proc/self/fd/%1"_s.arg(copy_);
@@ -128,13 +140,14 @@ bool SafeFileReplace::lacksRoomFor(qint64 bytes) const
 bool SafeFileReplace::begin(qint64 growth)
 {
     error_.clear();
-    const QFileInfo given(path_);
-    target_ = given.isSymLink() ? given.canonicalFilePath() : given.absoluteFilePath();
+    target_ = resolvedPath(path_);
     if (target_.isEmpty())
         return fail(u"the link %1 points to no file"_s.arg(path_));
-    const QFileInfo target(target_);
-    fileName_ = QFile::encodeName(target.fileName());
-    folder_ = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray target = FileName::encode(target_);
+    const qsizetype slash = target.lastIndexOf('/');
+    fileName_ = target.mid(slash + 1);
+    const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
+    folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         return failWithErrno(u"cannot open the folder of %1"_s.arg(target_), errno);
     if (!openAndLock())

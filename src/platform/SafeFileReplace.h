@@ -36,6 +36,9 @@ public:
     bool begin(qint64 growth);
     bool commit();
 
+    // The file a path names, absolute, a symbolic link followed to its target; empty when a link
+    // points nowhere. Done on the raw bytes (FileName), so that any file name works.
+    static QString resolvedPath(const QString& path);
     // The file that is written (the target of a link).
     QString target() const { return target_; }
     // The copy, open for reading and writing; -1 before begin() succeeds.
