@@ -319,15 +319,11 @@ int search(const QStringList& words)
 
     if (const auto savePath = args.value(u"save"_s)) {
         const YVResult& best = candidates.first();
-        bool saved = false;
-        if (lyrics) {
-            QFile file(*savePath);
-            const QByteArray bytes = best.lyricsString.value_or(QString()).toUtf8();
-            saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-        } else if (best.artwork) {
-            saved = best.artwork->save(*savePath, QFileInfo(*savePath).suffix().isEmpty() ? "JPEG" : nullptr);
-        }
-        if (!saved) {
+        // A cover is saved as it was fetched (a complete JPEG), whatever the extension says.
+        const std::optional<QByteArray> bytes
+            = lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
+        QFile file(*savePath);
+        if (!bytes || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size()) {
             err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
             return exitNotFound;
         }

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,8 +78,8 @@ std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bo
         }
         YVResult record;
         record.utamapID = hit.utamapID;
-        record.artist = YVProviderRequests::replaceEntities(hit.artist);
-        record.name = YVProviderRequests::replaceEntities(hit.name);
+        record.artist = YVHtmlEntities::replace(hit.artist, YVHtmlEntities::spacedText);
+        record.name = YVHtmlEntities::replace(hit.name, YVHtmlEntities::spacedText);
         if (checkValidationOfSearchResult(record) != 0)
             return record;
     }
