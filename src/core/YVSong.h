@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "core/iTunesTrack.h"
-#include "search/YVResult.h"
+#include "core/Track.h"
+#include "core/YVResult.h"
 
 // The record of one track of the player: a snapshot of its identity and tags, a live link back
 // to the track, and the two candidate lists of the searches. Every field is read and written
@@ -17,7 +17,8 @@
 //
 // The class operations are defined where they belong: timing and fingerprint with the core,
 // search terms, validation and character references in src/search, the two searches where the
-// provider lists are known (src/providers).
+// provider lists are known and the official-artist lookup, which fetches a page, with the
+// providers (src/providers).
 class YVSong : public std::enable_shared_from_this<YVSong> {
 public:
     // An empty record: every field none, no candidate lists.
@@ -25,13 +26,13 @@ public:
     virtual ~YVSong();
     Q_DISABLE_COPY_MOVE(YVSong)
 
-    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<iTunesTrack>& track);
+    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<Track>& track);
     static std::shared_ptr<YVSong> initWithCurrentTrack();
     // Reads artwork and lyrics again from thisTrack.
     void refresh();
 
-    std::shared_ptr<iTunesTrack> thisTrack() const;
-    void setThisTrack(std::shared_ptr<iTunesTrack> track);
+    std::shared_ptr<Track> thisTrack() const;
+    void setThisTrack(std::shared_ptr<Track> track);
     std::optional<QString> trackID() const;
     void setTrackID(std::optional<QString> value);
     std::optional<QString> name() const;
@@ -77,7 +78,7 @@ private:
     void readArtworkAndLyrics();
 
     mutable std::mutex mutex_;
-    std::shared_ptr<iTunesTrack> thisTrack_;
+    std::shared_ptr<Track> thisTrack_;
     YVResultListPtr parsedLyricsDictsArray_;
     YVResultListPtr parsedAlbumDictsArray_;
     std::optional<QImage> artwork_;

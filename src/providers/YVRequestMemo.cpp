@@ -1,5 +1,7 @@
 #include "providers/YVRequestMemo.h"
 
+#include "core/YVSong.h"
+
 HttpResponse YVRequestMemo::get(const QByteArray& url)
 {
     const auto known = answers_.constFind(url);
@@ -11,4 +13,12 @@ HttpResponse YVRequestMemo::get(const QByteArray& url)
 std::optional<QString> YVRequestMemo::getText(const QByteArray& url, YVProviderRequests::Accept accept)
 {
     return YVProviderRequests::text(get(url), accept);
+}
+
+QString YVRequestMemo::officialArtist(const QString& artist)
+{
+    const auto known = officialArtists_.constFind(artist);
+    if (known != officialArtists_.constEnd())
+        return *known;
+    return *officialArtists_.insert(artist, YVSong::replaceArtistWithOfficialArtist(artist));
 }

@@ -11,7 +11,8 @@
 // The answers one provider has had during its one search, by address. Different queries often
 // lead to the same page (the same first hit, the same album), and asking again would bring the
 // same answer: an address already asked, whatever came back then, failures included, is
-// answered from here and never sent twice.
+// answered from here and never sent twice. Likewise the official name of an artist, which many
+// rows of one result page share, is looked up once.
 class YVRequestMemo {
 public:
     YVRequestMemo() = default;
@@ -22,7 +23,10 @@ public:
     // YVProviderRequests::getText, once per address.
     std::optional<QString> getText(const QByteArray& url,
                                    YVProviderRequests::Accept accept = YVProviderRequests::Accept::Success);
+    // YVSong::replaceArtistWithOfficialArtist, once per artist.
+    QString officialArtist(const QString& artist);
 
 private:
     QHash<QByteArray, HttpResponse> answers_;
+    QHash<QString, QString> officialArtists_;
 };

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "core/YVSongManager.h"
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "ui/MainViewController.h"
 #include "ui/YVPanel.h"
 
@@ -19,7 +19,7 @@ YolviAppDelegate::~YolviAppDelegate() = default;
 
 void YolviAppDelegate::awakeFromNib()
 {
-    iTunesApp_ = iTunesApplication::shared();
+    player_ = Player::shared();
     YVPanel* window = mainController_->window();
     window->setBackgroundAlpha(0.8);
     mainController_->applyLabelShadow(window->backgroundAlpha());

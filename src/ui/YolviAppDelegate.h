@@ -4,7 +4,7 @@
 #include <memory>
 
 class MainViewController;
-class iTunesApplication;
+class Player;
 
 // The application controller: prepares the now-playing window, binds the one player object
 // and starts the real-time sync loop at the end of launch. Main thread only.
@@ -24,10 +24,10 @@ public:
     // At quit: asks the loop to end; true when it did within timeoutMs.
     bool applicationWillTerminate(int timeoutMs);
 
-    std::shared_ptr<iTunesApplication> iTunesApp() const { return iTunesApp_; }
+    std::shared_ptr<Player> player() const { return player_; }
     MainViewController* mainController() const { return mainController_.get(); }
 
 private:
-    std::shared_ptr<iTunesApplication> iTunesApp_;
+    std::shared_ptr<Player> player_;
     std::unique_ptr<MainViewController> mainController_;
 };

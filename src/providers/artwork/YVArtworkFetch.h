@@ -4,7 +4,7 @@
 #include <QImage>
 #include <optional>
 
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 class YVRequestMemo;
 

@@ -68,11 +68,12 @@ std::optional<QString> YVUtamapParser::searchPage(const QByteArray& url)
     return TextCodec::decode(retry.body, TextCodec::Encoding::EucJp);
 }
 
-std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists) const
+std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists)
 {
     for (Hit& hit : hitRows(page)) {
         if (officialArtists) {
-            hit.artist = replaceArtistWithOfficialArtist(hit.artist);
+            // Rows of one artist share one lookup within the search.
+            hit.artist = requests_.officialArtist(hit.artist);
             if (hit.artist.isEmpty())
                 continue;
         }

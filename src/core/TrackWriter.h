@@ -6,17 +6,18 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 class YVSong;
 
-// Writes lyrics and artwork into the song's track, guarded by the song's identity, and lists
-// the player's playlists.
-class YViTunesControl {
+// Writes lyrics and artwork into the song's track, guarded by the song's identity: a write goes
+// through only while the player still has that track current. Also lists the player's plain
+// user playlists.
+class TrackWriter {
 public:
-    YViTunesControl() = default;
+    TrackWriter() = default;
 
     bool writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song);
     bool writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song, bool override);
-    QList<iTunesPlaylist> getPlaylists();
+    QList<Playlist> getPlaylists();
 };
