@@ -59,6 +59,7 @@ const QHash<QString, QString>& serviceDefaults()
         {u"shortener"_s, u"https://www.googleapis.com"_s},
         {u"connectivity"_s, u"http://www.apple.com"_s},
         {u"help"_s, u"http://yolvi.net/help"_s},
+        {u"lrclib"_s, u"https://lrclib.net"_s},
     };
     return defaults;
 }

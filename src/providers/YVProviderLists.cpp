@@ -8,6 +8,7 @@
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/YVLrclibParser.h"
 #include "providers/lyrics/YVLyricWikiParser.h"
 #include "providers/lyrics/YVNaverParser.h"
 #include "providers/lyrics/YVUtamapParser.h"
@@ -23,6 +24,7 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
         yvProvider<YVGasazipParser>(u"Gasazip"_s),
         yvProvider<YVLyricWikiParser>(u"LyricWiki"_s),
         yvProvider<YVUtamapParser>(u"Utamap"_s),
+        yvProvider<YVLrclibParser>(u"LRCLIB"_s),
     };
 }
 
