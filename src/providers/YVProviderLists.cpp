@@ -1,6 +1,8 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "platform/Settings.h"
 #include "providers/artwork/YVCoverholicParser.h"
@@ -38,6 +40,14 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
     if (!Settings::key(u"maniadb"_s).isEmpty())
         providers.append(yvProvider<YVManiaDBParser>(u"ManiaDB"_s));
     return providers;
+}
+
+std::optional<YVResult> YVProviderLists::syncedLyrics(const std::shared_ptr<YVSong>& song)
+{
+    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    if (std::optional<YVResult> result = YVAlsongParser(song).parse())
+        return result;
+    return YVGomParser(song).parse();
 }
 
 bool YVSong::searchLyricsWithQueue()
