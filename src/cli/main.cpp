@@ -433,7 +433,6 @@ int writeArtwork(const QStringList& words)
         return exitNotFound;
     }
     const QByteArray bytes = read.value_or(QByteArray());
-    const bool png = bytes.startsWith("\x89PNG");
     const bool jpeg = bytes.startsWith("\xFF\xD8");
     // The decoder fills a cut-off JPEG with grey and calls it a picture: such a file is refused
     // here as a download that broke off is.
@@ -451,13 +450,10 @@ int writeArtwork(const QStringList& words)
     }
     // Like the search panel: replace the first picture, or add one with --append.
     const int index = args.has(u"append"_s) ? *count : 0;
+    // JPEG and PNG files are stored as they are; other pictures are encoded.
     QString reason;
-    const bool written = png || jpeg
-        ? AudioFileTags::writePicture(audioPath, index, bytes,
-                                      png ? u"image/png"_s : u"image/jpeg"_s, &reason)
-        : track.setArtworkData(index, *image);
-    if (!written) {
-        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason.isEmpty() ? u"쓰기 실패"_s : reason));
+    if (!AudioFileTags::writeArtwork(audioPath, index, {image, bytes}, &reason)) {
+        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason));
         return exitNotFound;
     }
     return exitFound;
