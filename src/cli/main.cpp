@@ -347,21 +347,12 @@ int search(const QStringList& words)
 
     if (const auto savePath = args.value(u"save"_s)) {
         const YVResult& best = candidates.first();
-        bool saved = false;
-        if (lyrics) {
-            QFile file;
-            const QByteArray bytes = best.lyricsString.value_or(QString()).toUtf8();
-            saved = FileName::open(file, *savePath, QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                && file.flush();
-        } else if (best.artwork) {
-            // The format follows the name's suffix as QImage::save would; JPEG without one.
-            const QByteArray suffix = QFileInfo(*savePath).suffix().toLower().toLatin1();
-            const QByteArray format = suffix == "png" || suffix == "bmp" ? suffix.toUpper() : QByteArray("JPEG");
-            QFile file;
-            saved = FileName::open(file, *savePath, QIODevice::WriteOnly)
-                && best.artwork->save(&file, format.constData()) && file.flush();
-        }
-        if (!saved) {
+        // A cover is saved as it was fetched (a complete JPEG), whatever the extension says.
+        const std::optional<QByteArray> bytes
+            = lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
+        QFile file;
+        if (!bytes || !FileName::open(file, *savePath, QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
+            || !file.flush()) {
             err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
             return exitNotFound;
         }

@@ -5,7 +5,8 @@
 #include "search/YVParallelSearch.h"
 
 // The one place that knows every provider: the lists that the lyrics and the artwork search
-// run, in their fixed order.
+// run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
+// holds an API key.
 class YVProviderLists {
 public:
     static QList<YVProviderFactory> lyricsProviders();
