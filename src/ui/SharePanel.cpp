@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QTimer>
 #include <QUrl>
+#include <malloc.h>
 
 #include "core/YVSongManager.h"
 #include "platform/MainThread.h"
@@ -449,6 +451,8 @@ QWidget* SharePanel::makeCloseButton(QWidget* overlay, int x, int y)
 
 void SharePanel::removeOverlays()
 {
+    // What the overlays and the page's text took goes back to the system once they are gone.
+    QTimer::singleShot(0, [] { malloc_trim(0); });
     for (QPointer<QWidget>* overlay : {&signInOverlay_, &postOverlay_}) {
         if (*overlay) {
             (*overlay)->hide();

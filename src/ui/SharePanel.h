@@ -91,6 +91,8 @@ public:
     QLabel* counter() const { return counter_; }
     QPushButton* postButton() const { return postButton_; }
     QMessageBox* alert() const { return alert_; }
+    // The sign-in web view, once a sign-in has started it.
+    SignInWebView* webView() const { return webView_; }
     // Whether account work or composing is under way (tests wait for it to settle).
     bool busy() const { return pending_ > 0; }
     // The helper program the sign-in starts (tests point it at the build's helper).
