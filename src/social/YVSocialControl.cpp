@@ -160,11 +160,6 @@ YVSocialControl::Answer YVSocialControl::send(HttpRequest request, bool testsCan
         return answer;
     }
     request.timeoutMs = Settings::requestTimeoutMs();
-    bool hasAgent = false;
-    for (const auto& [name, value] : request.headers)
-        hasAgent = hasAgent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
-    if (!hasAgent)
-        request.headers.append({QByteArray("User-Agent"), QByteArray("Yolvi/" YOLVI_VERSION)});
     const HttpResponse response = Http::send(request);
     if (!response.ok) {
         answer.error = response.error;

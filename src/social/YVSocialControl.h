@@ -111,9 +111,8 @@ protected:
         QString text;
         QString error;
     };
-    // Sends the request with the request time-out and the program's User-Agent (unless the
-    // request names its own). With `testsCancel`, the calling thread's cancel flag is looked at
-    // before sending and after the answer, and a set flag fails the request.
+    // Sends the request with the request time-out. With `testsCancel`, the calling thread's
+    // cancel flag is looked at before sending and after the answer, and a set flag fails it.
     static Answer send(HttpRequest request, bool testsCancel);
     // "name=value&..." with every name and value form-encoded, so that no text can add or
     // change a parameter.

@@ -72,7 +72,7 @@ TEST_F(OAuthControlTest, SignsInSavesLoadsAndPostsTwiceInARow)
         EXPECT_EQ(fake.posted(), (QStringList{u"first"_s, u"second"_s, u"third"_s}));
         EXPECT_EQ(fake.refusals(), (QStringList{u"verifier"_s}));
         for (const FakeHttpRequest& request : network.requests())
-            EXPECT_EQ(request.header("User-Agent"), "Yolvi/" + QByteArray(YOLVI_VERSION));
+            EXPECT_EQ(request.header("User-Agent"), Http::userAgent());
 
         later->deleteUserTokens();
         EXPECT_EQ(stored(n.storageKey), std::nullopt);

@@ -95,7 +95,7 @@ TEST_F(StatusComposerTest, ShortLinkAsksForAnEncodedVideoSearch)
     EXPECT_EQ(shortener.longUrls().first(),
               server.baseUrl() + u"/results?search_query=A%26B%20%22Q%22%20%231%20%EA%B0%80+C%3DD%2BE"_s);
     const FakeHttpRequest request = server.requests().last();
-    EXPECT_EQ(request.header("User-Agent"), "Yolvi/" + QByteArray(YOLVI_VERSION));
+    EXPECT_EQ(request.header("User-Agent"), Http::userAgent());
 }
 
 TEST_F(StatusComposerTest, ShortLinkFailuresGiveNone)
