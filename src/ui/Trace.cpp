@@ -44,3 +44,12 @@ void Trace::labelChanged(int label, const QString& text)
     std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
     std::fflush(stderr);
 }
+
+void Trace::event(const char* name)
+{
+    if (!enabled())
+        return;
+    const QByteArray out = "yolvi-event " + QByteArray::number(monotonicSeconds(), 'f', 6) + ' ' + name + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    std::fflush(stderr);
+}

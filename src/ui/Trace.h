@@ -7,11 +7,16 @@
 //   yolvi-trace <CLOCK_MONOTONIC seconds, 6 decimals> infoText<1|2|3> <new text>
 // so that a test or benchmark can follow what the window shows and when. A backslash or a line
 // break inside the text is written as \\, \n or \r, so every change stays one line.
+// Moments of the program's life that are not label changes are written as
+//   yolvi-event <CLOCK_MONOTONIC seconds, 6 decimals> <name>
+// (for instance "windowShown", when the now-playing window is first painted).
 class Trace {
 public:
     static bool enabled();
     // Writes one line (when enabled) and flushes it; label is 1, 2 or 3.
     static void labelChanged(int label, const QString& text);
+    // Writes one event line (when enabled) and flushes it; the name is one word.
+    static void event(const char* name);
     // The same clock the trace uses, in seconds.
     static double monotonicSeconds();
     // The trace line for a change, without the final line break (for tests).
