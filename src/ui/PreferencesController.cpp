@@ -32,7 +32,7 @@ void PreferencesController::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Dialog);
     window_->setWindowTitle(u"환경설정"_s);
-    window_->setMinimumWidth(420);
+    window_->setMinimumWidth(460);
 
     slider_ = new QSlider(Qt::Horizontal, window_);
     slider_->setRange(0, sliderSteps);

@@ -65,7 +65,7 @@ void YolviAppDelegate::buildMenu()
     contextMenu_ = std::make_unique<QMenu>();
     QMenu* menu = contextMenu_.get();
 
-    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence::HelpContents, [this] { helpMenuAction(); });
+    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { helpMenuAction(); });
     menu->addSeparator();
     addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { wideMenuAction(); });
     addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowMenuAction(); });
@@ -86,7 +86,7 @@ void YolviAppDelegate::buildMenu()
     menu->addSeparator();
 
     hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { toggleHidden(); });
-    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence::Quit, [this] { quitMenuAction(); });
+    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quitMenuAction(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
     mainController_->window()->addActions(menuItems_);
