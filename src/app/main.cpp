@@ -10,7 +10,7 @@
 #include <optional>
 #include <unistd.h>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "ui/MainViewController.h"
 #include "ui/YVPanel.h"
 #include "ui/YolviAppDelegate.h"
@@ -132,6 +132,6 @@ int main(int argc, char** argv)
         }
     }
     // The player object goes while the application still exists.
-    iTunesApplication::setShared(nullptr);
+    Player::setShared(nullptr);
     return status;
 }

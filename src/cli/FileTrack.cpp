@@ -82,14 +82,14 @@ std::optional<int> FileTrack::artworkCount()
     return int(read->size());
 }
 
-std::optional<iTunesArtworkData> FileTrack::artworkData(int index)
+std::optional<ArtworkData> FileTrack::artworkData(int index)
 {
     if (!fromFile_)
         return std::nullopt;
     const auto& read = pictures();
     if (!read || index < 0 || index >= read->size())
         return std::nullopt;
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = read->at(index);
     return picture;
 }
@@ -106,7 +106,7 @@ bool FileTrack::setArtworkData(int index, const QImage& image)
     return AudioFileTags::writePicture(path_, index, bytes, png ? u"image/png"_s : u"image/jpeg"_s);
 }
 
-std::shared_ptr<iTunesTrack> FileTrack::get()
+std::shared_ptr<Track> FileTrack::get()
 {
     if (!fromFile_)
         return std::make_shared<FileTrack>(*tags_);

@@ -4,13 +4,13 @@
 #include <QList>
 #include <QString>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // A track that is an audio file on disk, without a player: its tags come from the file.
 // Lets the command-line program run the same song records, providers and writes as the window.
 // The file's tags and pictures are read once, on first use, and kept: a song record asks for
 // each of them in turn. A picture written through the track makes the next read see the file.
-class FileTrack : public iTunesTrack {
+class FileTrack : public Track {
 public:
     struct Tags {
         std::optional<QString> name, artist, album, albumArtist;
@@ -29,9 +29,9 @@ public:
     std::optional<QString> lyrics() override;
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
-    std::optional<iTunesArtworkData> artworkData(int index) override;
+    std::optional<ArtworkData> artworkData(int index) override;
     bool setArtworkData(int index, const QImage& image) override;
-    std::shared_ptr<iTunesTrack> get() override;
+    std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
 
 private:

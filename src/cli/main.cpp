@@ -18,7 +18,7 @@
 #include "cli/CliArguments.h"
 #include "cli/FileTrack.h"
 #include "core/AudioFileTags.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/YVSong.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
@@ -408,7 +408,7 @@ int writeArtwork(const QStringList& words)
     return exitFound;
 }
 
-void printTrack(iTunesApplication& player, MprisApplication* mpris)
+void printTrack(Player& player, MprisPlayer* mpris)
 {
     const auto track = player.currentTrack();
     const auto location = track->get() ? track->get()->location() : std::nullopt;
@@ -425,8 +425,8 @@ int now(const QStringList& words)
         return usageError(args.error(), u"now"_s);
     if (!args.positional().isEmpty())
         return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
-    auto* mpris = dynamic_cast<MprisApplication*>(player.get());
+    const std::shared_ptr<Player> player = Player::shared();
+    auto* mpris = dynamic_cast<MprisPlayer*>(player.get());
     if (!player->isRunning()) {
         err(u"플레이어가 실행 중이 아닙니다."_s);
         return exitNotFound;
@@ -448,8 +448,8 @@ int now(const QStringList& words)
     bool printedAny = false;
     for (;;) {
         // One cheap look a pass, from the player's view that its signals keep current.
-        const iTunesPlayhead look = player->playhead();
-        if (!look.running || look.state == iTunesEPlS::kPSS) {
+        const Playhead look = player->playhead();
+        if (!look.running || look.state == PlaybackState::Stopped) {
             QThread::msleep(500);
             continue;
         }

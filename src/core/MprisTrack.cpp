@@ -189,7 +189,7 @@ std::optional<int> MprisTrack::artworkCount()
     return static_cast<int>(pictures->size());
 }
 
-std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
+std::optional<ArtworkData> MprisTrack::artworkData(int index)
 {
     const std::optional<QString> path = filePath();
     if (!path)
@@ -197,7 +197,7 @@ std::optional<iTunesArtworkData> MprisTrack::artworkData(int index)
     const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(*path);
     if (!pictures || index < 0 || index >= pictures->size())
         return std::nullopt;
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = pictures->at(index);
     return picture;
 }
@@ -223,7 +223,7 @@ bool MprisTrack::setArtworkData(int index, const QImage& image)
     return false;
 }
 
-std::shared_ptr<iTunesTrack> MprisTrack::get()
+std::shared_ptr<Track> MprisTrack::get()
 {
     const std::optional<Metadata> metadata = current();
     if (!metadata)

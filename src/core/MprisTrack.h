@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // A track of an MPRIS player. Its metadata comes from a source that is asked at every call:
 // for the application's current track the source reads the player's Metadata afresh, so the
 // reference follows the player; a track returned by get() is pinned to one snapshot.
 // Lyrics and pictures are read from and written into the track's local file.
-class MprisTrack : public iTunesTrack {
+class MprisTrack : public Track {
 public:
     struct Metadata {
         QString busName;
@@ -32,9 +32,9 @@ public:
     std::optional<QString> lyrics() override;
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
-    std::optional<iTunesArtworkData> artworkData(int index) override;
+    std::optional<ArtworkData> artworkData(int index) override;
     bool setArtworkData(int index, const QImage& image) override;
-    std::shared_ptr<iTunesTrack> get() override;
+    std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
 
     // The local file of a track's metadata: xesam:url when it is a file:// URL of an existing

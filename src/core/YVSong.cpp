@@ -1,6 +1,6 @@
 #include "core/YVSong.h"
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "platform/ImageDecode.h"
 
 YVSong::YVSong() = default;
@@ -18,7 +18,7 @@ YVSong::~YVSong() = default;
         member = std::move(value);                  \
     }
 
-YV_FIELD(std::shared_ptr<iTunesTrack>, thisTrack, setThisTrack, thisTrack_)
+YV_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack, thisTrack_)
 YV_FIELD(std::optional<QString>, trackID, setTrackID, trackID_)
 YV_FIELD(std::optional<QString>, name, setName, name_)
 YV_FIELD(std::optional<QString>, album, setAlbum, album_)
@@ -58,7 +58,7 @@ void YVSong::takeOverFieldsOf(const YVSong& song)
 }
 
 // A picture of the track: an image as it is, raw bytes decoded, none otherwise.
-static std::optional<QImage> imageOf(const iTunesArtworkData& picture)
+static std::optional<QImage> imageOf(const ArtworkData& picture)
 {
     if (picture.image)
         return picture.image;
@@ -69,15 +69,15 @@ static std::optional<QImage> imageOf(const iTunesArtworkData& picture)
 
 void YVSong::readArtworkAndLyrics()
 {
-    const std::shared_ptr<iTunesTrack> track = thisTrack();
+    const std::shared_ptr<Track> track = thisTrack();
     if (!track)
         return;
-    const std::optional<iTunesArtworkData> picture = track->artworkData(0);
+    const std::optional<ArtworkData> picture = track->artworkData(0);
     setArtwork(picture ? imageOf(*picture) : std::nullopt);
     setLyrics(track->lyrics());
 }
 
-std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<iTunesTrack>& track)
+std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<Track>& track)
 {
     if (!track)
         return nullptr;
@@ -89,7 +89,7 @@ std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<iTunes
     song->setArtist(track->artist());
     song->setAlbumArtist(track->albumArtist());
     song->readArtworkAndLyrics();
-    if (const std::shared_ptr<iTunesTrack> resolved = track->get())
+    if (const std::shared_ptr<Track> resolved = track->get())
         song->setLocation(resolved->location());
     song->parsedLyricsDictsArray_ = std::make_shared<YVResultList>();
     song->parsedAlbumDictsArray_ = std::make_shared<YVResultList>();
@@ -98,10 +98,10 @@ std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<iTunes
 
 std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
 {
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     if (!player)
         return nullptr;
-    const std::shared_ptr<iTunesTrack> current = player->currentTrack();
+    const std::shared_ptr<Track> current = player->currentTrack();
     if (!current || !current->persistentID())
         return nullptr;
     // The live reference itself, not the resolved track: thisTrack keeps following the player
@@ -111,7 +111,7 @@ std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
 
 void YVSong::refresh()
 {
-    const std::shared_ptr<iTunesTrack> track = thisTrack();
+    const std::shared_ptr<Track> track = thisTrack();
     if (!track)
         return;
     // A player error stops the refresh where it happens; what is not read yet keeps its value.
@@ -121,7 +121,7 @@ void YVSong::refresh()
         return;
     std::optional<QImage> artwork;
     if (*count > 0) {
-        const std::optional<iTunesArtworkData> picture = track->artworkData(0);
+        const std::optional<ArtworkData> picture = track->artworkData(0);
         if (!picture)
             return;
         artwork = imageOf(*picture);

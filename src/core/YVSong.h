@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 #include "search/YVResult.h"
 
 // The record of one track of the player: a snapshot of its identity and tags, a live link back
@@ -25,13 +25,13 @@ public:
     virtual ~YVSong();
     Q_DISABLE_COPY_MOVE(YVSong)
 
-    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<iTunesTrack>& track);
+    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<Track>& track);
     static std::shared_ptr<YVSong> initWithCurrentTrack();
     // Reads artwork and lyrics again from thisTrack.
     void refresh();
 
-    std::shared_ptr<iTunesTrack> thisTrack() const;
-    void setThisTrack(std::shared_ptr<iTunesTrack> track);
+    std::shared_ptr<Track> thisTrack() const;
+    void setThisTrack(std::shared_ptr<Track> track);
     std::optional<QString> trackID() const;
     void setTrackID(std::optional<QString> value);
     std::optional<QString> name() const;
@@ -77,7 +77,7 @@ private:
     void readArtworkAndLyrics();
 
     mutable std::mutex mutex_;
-    std::shared_ptr<iTunesTrack> thisTrack_;
+    std::shared_ptr<Track> thisTrack_;
     YVResultListPtr parsedLyricsDictsArray_;
     YVResultListPtr parsedAlbumDictsArray_;
     std::optional<QImage> artwork_;

@@ -15,7 +15,7 @@
 
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "platform/MainThread.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGomParser.h"
@@ -334,14 +334,14 @@ void MainViewController::realtimeSync()
 
 void MainViewController::realtimeSyncProcess()
 {
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
         setStringOnInfoText1({}, {}, playerAbsentText);
         sleepFor(promptPause);
         return;
     }
-    if (player->playerState() == iTunesEPlS::kPSS) {
+    if (player->playerState() == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         setStringOnInfoText1({}, {}, playerStoppedText);
         sleepFor(promptPause);
@@ -393,7 +393,7 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     const std::optional<QString> trackID = song->trackID();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
@@ -402,7 +402,7 @@ void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVRes
 
     while (!stopRequested()) {
         // One cheap look a pass: the player's view answers from what its signals told it.
-        const iTunesPlayhead look = player->playhead();
+        const Playhead look = player->playhead();
         if (look.persistentID != trackID)
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.

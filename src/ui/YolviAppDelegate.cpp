@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/YVSongManager.h"
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "platform/Http.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
@@ -140,7 +140,7 @@ void YolviAppDelegate::createTrayIcon()
 
 void YolviAppDelegate::awakeFromNib()
 {
-    iTunesApp_ = iTunesApplication::shared();
+    player_ = Player::shared();
     restoreGeometry();
     WindowLook::applyOpacity(*mainController_, WindowLook::storedOpacity());
     {
@@ -268,8 +268,8 @@ void YolviAppDelegate::networkTested(bool passed)
     }
     launched_ = true;
     mainController_->setStringOnInfoText1({}, {}, contactingPlayerText);
-    if (!iTunesApp_->isRunning())
-        iTunesApp_->launch();
+    if (!player_->isRunning())
+        player_->launch();
     mainController_->setStringOnInfoText1({}, {}, MainViewController::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     YVSongManager::sharedManager();

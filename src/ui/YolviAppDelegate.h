@@ -18,7 +18,7 @@
 
 class MainViewController;
 class PreferencesController;
-class iTunesApplication;
+class Player;
 
 // The application controller. It sets up the now-playing window from the settings (width,
 // position, background opacity, always on top), chooses the fonts, tests the network at launch
@@ -83,7 +83,7 @@ public:
     // Whether the connectivity page's answer counts as "the network is there".
     static bool connectivityPassed(bool answered, int status, const QByteArray& body);
 
-    std::shared_ptr<iTunesApplication> iTunesApp() const { return iTunesApp_; }
+    std::shared_ptr<Player> player() const { return player_; }
     MainViewController* mainController() const { return mainController_.get(); }
     PreferencesController* prefController() const { return prefController_.get(); }
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
@@ -115,7 +115,7 @@ private:
     void networkTested(bool passed);
     void applyFonts();
 
-    std::shared_ptr<iTunesApplication> iTunesApp_;
+    std::shared_ptr<Player> player_;
     std::unique_ptr<MainViewController> mainController_;
     std::unique_ptr<PreferencesController> prefController_;
     std::unique_ptr<QMenu> contextMenu_;

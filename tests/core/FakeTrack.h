@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/iTunesApplication.h"
-#include "core/iTunesTrack.h"
+#include "core/Player.h"
+#include "core/Track.h"
 
 // A square picture of one colour, as the tests give artworks.
 inline QImage filled(int size, QColor colour)
@@ -27,14 +27,14 @@ struct FakeTrackState {
     std::optional<QString> artist = QStringLiteral("Artist");
     std::optional<QString> albumArtist = QStringLiteral("Album Artist");
     std::optional<QString> lyrics;
-    QList<iTunesArtworkData> artworks;
+    QList<ArtworkData> artworks;
     std::optional<QUrl> location;
     // Operation names ("artworkCount", "setLyrics", ...) that answer as a failing player.
     QSet<QString> failing;
     QStringList writes;
 };
 
-class FakeTrack : public iTunesTrack {
+class FakeTrack : public Track {
 public:
     // Shares the state: a test changes what the player has current through it.
     explicit FakeTrack(std::shared_ptr<FakeTrackState> shared = std::make_shared<FakeTrackState>())
@@ -60,7 +60,7 @@ public:
     {
         return read("artworkCount", std::optional<int>(int(state->artworks.size())));
     }
-    std::optional<iTunesArtworkData> artworkData(int index) override
+    std::optional<ArtworkData> artworkData(int index) override
     {
         if (fails("artworkData") || index < 0 || index >= state->artworks.size())
             return std::nullopt;
@@ -71,7 +71,7 @@ public:
         if (fails("setArtworkData") || index < 0 || index > state->artworks.size())
             return false;
         state->writes.append(QStringLiteral("artwork:%1").arg(index));
-        iTunesArtworkData picture;
+        ArtworkData picture;
         picture.image = image;
         if (index == state->artworks.size())
             state->artworks.append(picture);
@@ -79,7 +79,7 @@ public:
             state->artworks[index] = picture;
         return true;
     }
-    std::shared_ptr<iTunesTrack> get() override
+    std::shared_ptr<Track> get() override
     {
         if (fails("get") || !state->persistentID)
             return nullptr;
@@ -99,19 +99,19 @@ private:
 };
 
 // A player whose current track is a FakeTrack over the given state.
-class FakeApplication : public iTunesApplication {
+class FakeApplication : public Player {
 public:
     explicit FakeApplication(std::shared_ptr<FakeTrackState> shared)
         : state(std::move(shared))
     {
     }
     bool isRunning() override { return true; }
-    std::shared_ptr<iTunesTrack> currentTrack() override { return std::make_shared<FakeTrack>(state); }
-    iTunesEPlS playerState() override { return iTunesEPlS::kPSP; }
+    std::shared_ptr<Track> currentTrack() override { return std::make_shared<FakeTrack>(state); }
+    PlaybackState playerState() override { return PlaybackState::Playing; }
     double playerPosition() override { return 0; }
-    QList<iTunesPlaylist> playlists() override { return playlistList; }
+    QList<Playlist> playlists() override { return playlistList; }
     bool launch() override { return false; }
 
     std::shared_ptr<FakeTrackState> state;
-    QList<iTunesPlaylist> playlistList;
+    QList<Playlist> playlistList;
 };

@@ -7,7 +7,7 @@
 
 #include "support/FakeMprisPlayer.h"
 #include "PlayerTestSupport.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/MprisPlayerView.h"
 
 using namespace Qt::StringLiterals;
@@ -42,14 +42,14 @@ protected:
 
     QString name = uniqueName();
     FakeMprisPlayer player { name };
-    MprisApplication app { name };
+    MprisPlayer app { name };
 };
 
 TEST_F(MprisPlayheadTest, ALookAgreesWithFreshReads)
 {
-    const iTunesPlayhead look = app.playhead();
+    const Playhead look = app.playhead();
     EXPECT_TRUE(look.running);
-    EXPECT_EQ(look.state, iTunesEPlS::kPSP);
+    EXPECT_EQ(look.state, PlaybackState::Playing);
     ASSERT_TRUE(look.persistentID);
     EXPECT_EQ(look.persistentID, freshID());
     EXPECT_GE(look.position, 10.0);
@@ -76,7 +76,7 @@ TEST_F(MprisPlayheadTest, SignalsKeepTheLookCurrentWithoutReading)
     EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == two; }));
 
     player.setPlaybackStatus(u"Paused"_s);
-    EXPECT_TRUE(waitFor([&] { return app.playhead().state == iTunesEPlS::kPSp; }));
+    EXPECT_TRUE(waitFor([&] { return app.playhead().state == PlaybackState::Paused; }));
     const double paused = app.playhead().position;
     QThread::msleep(100);
     EXPECT_DOUBLE_EQ(app.playhead().position, paused) << "a paused player's position stands still";
@@ -84,7 +84,7 @@ TEST_F(MprisPlayheadTest, SignalsKeepTheLookCurrentWithoutReading)
     EXPECT_TRUE(waitFor([&] { return app.playhead().position == 42.0; }));
 
     player.setPlaybackStatus(u"Playing"_s);
-    EXPECT_TRUE(waitFor([&] { return app.playhead().state == iTunesEPlS::kPSP && app.playhead().position > 42.0; }));
+    EXPECT_TRUE(waitFor([&] { return app.playhead().state == PlaybackState::Playing && app.playhead().position > 42.0; }));
 
     player.clearTrack();
     EXPECT_TRUE(waitFor([&] { return !app.playhead().persistentID; }));
@@ -114,7 +114,7 @@ TEST_F(MprisPlayheadTest, APlayerThatSendsNoSignalsIsFollowedWithinTheInterval)
         QThread::msleep(20);
     }
     EXPECT_TRUE(waitFor([&] { return app.playhead().position == stoppedAt; }));
-    EXPECT_EQ(app.playhead().state, iTunesEPlS::kPSp);
+    EXPECT_EQ(app.playhead().state, PlaybackState::Paused);
 
     // A player that starts failing reads as one without a track, until it answers again.
     player.setAnswerErrors(true);
@@ -144,11 +144,11 @@ TEST_F(MprisPlayheadTest, APlayerThatVanishesAppearsOrIsReplacedIsNoticed)
     other.setPlaybackStatus(u"Paused"_s);
     other.setPositionSeconds(7);
     EXPECT_TRUE(waitFor([&] {
-        const iTunesPlayhead look = app.playhead();
+        const Playhead look = app.playhead();
         return look.persistentID && look.persistentID != one && look.position == 7.0;
     }));
     EXPECT_EQ(app.playhead().persistentID, freshID());
-    EXPECT_EQ(app.playhead().state, iTunesEPlS::kPSp);
+    EXPECT_EQ(app.playhead().state, PlaybackState::Paused);
 }
 
 TEST_F(MprisPlayheadTest, LooksFromManyThreadsWhileThePlayerChanges)
@@ -183,7 +183,7 @@ TEST(MprisPlayheadNames, WithoutANameTheLookFollowsThePlayerThatStartsPlaying)
 {
     PlayerTest::PrivateBus bus;
     ASSERT_TRUE(bus.isConnected());
-    MprisApplication app(QString(), bus.connectionName());
+    MprisPlayer app(QString(), bus.connectionName());
     app.setRefreshInterval(signalsOnly);
     EXPECT_FALSE(app.playhead().running);
 

@@ -10,9 +10,9 @@
 
 #include "PlayerTestSupport.h"
 #include "core/AudioFileTags.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/YVSong.h"
-#include "core/YViTunesControl.h"
+#include "core/TrackWriter.h"
 #include "support/AudioFiles.h"
 
 using namespace Qt::StringLiterals;
@@ -64,8 +64,8 @@ protected:
         ASSERT_TRUE(AudioFiles::make(second, spec));
 
         Settings::setValue(u"player"_s, u"mpv"_s);
-        iTunesApplication::setShared(
-            std::make_shared<MprisApplication>(Settings::value(u"player"_s).toString(), bus.connectionName()));
+        Player::setShared(
+            std::make_shared<MprisPlayer>(Settings::value(u"player"_s).toString(), bus.connectionName()));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        iTunesApplication::setShared(nullptr);
+        Player::setShared(nullptr);
         if (mpv.state() != QProcess::NotRunning) {
             mpv.kill();
             mpv.waitForFinished(20000);
@@ -87,7 +87,7 @@ protected:
 
     bool playing(const QString& title)
     {
-        return waitFor([&] { return iTunesApplication::shared()->currentTrack()->name() == title; }, 60000);
+        return waitFor([&] { return Player::shared()->currentTrack()->name() == title; }, 60000);
     }
 
     void next()
@@ -110,9 +110,9 @@ protected:
 TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
 {
     ASSERT_TRUE(playing(u"첫 번째 노래"_s)) << mpv.readAll().constData();
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     EXPECT_TRUE(player->isRunning());
-    EXPECT_TRUE(waitFor([&] { return player->playerState() == iTunesEPlS::kPSP; }));
+    EXPECT_TRUE(waitFor([&] { return player->playerState() == PlaybackState::Playing; }));
     const double position = player->playerPosition();
     EXPECT_TRUE(waitFor([&] { return player->playerPosition() > position; }));
 
@@ -128,7 +128,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
 
     // mpv has the file open while it plays; the write replaces it beside mpv.
     const QString lyrics = u"첫 줄의 가사\n둘째 줄의 가사"_s;
-    YViTunesControl control;
+    TrackWriter control;
     ASSERT_TRUE(control.writeLyrics(lyrics, song));
     EXPECT_EQ(AudioFileTags::readLyrics(first), lyrics);
     EXPECT_TRUE(AudioFiles::probedTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << AudioFiles::probedTags(first).toStdString();

@@ -11,16 +11,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-iTunesArtworkData pictureImage(const QImage& image)
+ArtworkData pictureImage(const QImage& image)
 {
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.image = image;
     return picture;
 }
 
-iTunesArtworkData pictureBytes(const QByteArray& bytes)
+ArtworkData pictureBytes(const QByteArray& bytes)
 {
-    iTunesArtworkData picture;
+    ArtworkData picture;
     picture.data = bytes;
     return picture;
 }
@@ -33,7 +33,7 @@ protected:
         state->location = QUrl::fromLocalFile(u"/music/a.mp3"_s);
         state->artworks = {pictureImage(filled(8, Qt::red))};
     }
-    void TearDown() override { iTunesApplication::setShared(nullptr); }
+    void TearDown() override { Player::setShared(nullptr); }
 
     std::shared_ptr<FakeTrackState> state = std::make_shared<FakeTrackState>();
     std::shared_ptr<FakeTrack> track = std::make_shared<FakeTrack>(state);
@@ -81,7 +81,7 @@ TEST_F(YVSongTest, ThePictureIsAnImageDecodedBytesOrNone)
     const QImage image = filled(5, Qt::green);
     struct Case {
         const char* what;
-        QList<iTunesArtworkData> artworks;
+        QList<ArtworkData> artworks;
         std::optional<QSize> size;
     };
     const QList<Case> cases{
@@ -89,7 +89,7 @@ TEST_F(YVSongTest, ThePictureIsAnImageDecodedBytesOrNone)
         {"already an image", {pictureImage(image)}, QSize(5, 5)},
         {"raw JPEG bytes", {pictureBytes(AudioFiles::jpeg(12, 7))}, QSize(12, 7)},
         {"bytes that do not decode", {pictureBytes("not a picture at all")}, std::nullopt},
-        {"a value without bytes", {iTunesArtworkData{}}, std::nullopt},
+        {"a value without bytes", {ArtworkData{}}, std::nullopt},
         {"only the first counts", {pictureBytes("junk"), pictureImage(image)}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(YVSongTest, ATrackWithoutFileGivesAnOtherwiseCompleteRecord)
 
 TEST_F(YVSongTest, FromTheCurrentTrackKeepsTheLiveReference)
 {
-    iTunesApplication::setShared(std::make_shared<FakeApplication>(state));
+    Player::setShared(std::make_shared<FakeApplication>(state));
     state->persistentID.reset();
     EXPECT_EQ(YVSong::initWithCurrentTrack(), nullptr) << "no current track";
 
@@ -185,7 +185,7 @@ TEST_F(YVSongTest, RefreshStopsAtThePlayersFirstError)
 
 TEST_F(YVSongTest, RefreshAfterATrackChangeReadsTheTrackNowCurrent)
 {
-    iTunesApplication::setShared(std::make_shared<FakeApplication>(state));
+    Player::setShared(std::make_shared<FakeApplication>(state));
     const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
     ASSERT_TRUE(song);
     state->persistentID = u"track-2"_s;

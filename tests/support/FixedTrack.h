@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // A player track with fixed tags and, when given, a file; it has no album artist, no lyrics
 // and no artwork, and refuses every write.
-class FixedTrack : public iTunesTrack, public std::enable_shared_from_this<FixedTrack> {
+class FixedTrack : public Track, public std::enable_shared_from_this<FixedTrack> {
 public:
     struct Tags {
         QString persistentID;
@@ -28,9 +28,9 @@ public:
     std::optional<QString> lyrics() override;
     bool setLyrics(const QString&) override;
     std::optional<int> artworkCount() override;
-    std::optional<iTunesArtworkData> artworkData(int) override;
+    std::optional<ArtworkData> artworkData(int) override;
     bool setArtworkData(int, const QImage&) override;
-    std::shared_ptr<iTunesTrack> get() override;
+    std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
 
 private:

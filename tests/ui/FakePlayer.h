@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 struct FakeTrackInfo {
     QString id;
@@ -20,14 +20,14 @@ struct FakeTrackInfo {
     std::optional<QUrl> location;
 };
 
-class FakePlayer : public iTunesApplication, public std::enable_shared_from_this<FakePlayer> {
+class FakePlayer : public Player, public std::enable_shared_from_this<FakePlayer> {
 public:
     void setRunning(bool running)
     {
         std::lock_guard lock(mutex_);
         running_ = running;
     }
-    void setState(iTunesEPlS state)
+    void setState(PlaybackState state)
     {
         std::lock_guard lock(mutex_);
         position_ = positionLocked();
@@ -53,8 +53,8 @@ public:
         std::lock_guard lock(mutex_);
         return running_;
     }
-    std::shared_ptr<iTunesTrack> currentTrack() override;
-    iTunesEPlS playerState() override
+    std::shared_ptr<Track> currentTrack() override;
+    PlaybackState playerState() override
     {
         std::lock_guard lock(mutex_);
         return state_;
@@ -65,7 +65,7 @@ public:
         std::lock_guard lock(mutex_);
         return running_ ? positionLocked() : 0.0;
     }
-    QList<iTunesPlaylist> playlists() override { return {}; }
+    QList<Playlist> playlists() override { return {}; }
     bool launch() override { return false; }
 
     std::optional<FakeTrackInfo> track()
@@ -79,13 +79,13 @@ public:
 private:
     double positionLocked() const
     {
-        const bool moving = state_ == iTunesEPlS::kPSP && running_;
+        const bool moving = state_ == PlaybackState::Playing && running_;
         return position_ + (moving && clock_.isValid() ? double(clock_.nsecsElapsed()) / 1e9 : 0.0);
     }
 
     std::mutex mutex_;
     bool running_ = true;
-    iTunesEPlS state_ = iTunesEPlS::kPSP;
+    PlaybackState state_ = PlaybackState::Playing;
     std::optional<FakeTrackInfo> track_;
     double position_ = 0;
     QElapsedTimer clock_;
@@ -93,7 +93,7 @@ private:
 };
 
 // The live current-track reference: every call asks about whatever the player has now.
-class FakeCurrentTrack : public iTunesTrack {
+class FakeCurrentTrack : public Track {
 public:
     explicit FakeCurrentTrack(std::shared_ptr<FakePlayer> player)
         : player_(std::move(player))
@@ -107,9 +107,9 @@ public:
     std::optional<QString> lyrics() override { return std::nullopt; }
     bool setLyrics(const QString&) override { return false; }
     std::optional<int> artworkCount() override { return 0; }
-    std::optional<iTunesArtworkData> artworkData(int) override { return std::nullopt; }
+    std::optional<ArtworkData> artworkData(int) override { return std::nullopt; }
     bool setArtworkData(int, const QImage&) override { return false; }
-    std::shared_ptr<iTunesTrack> get() override { return player_->track() ? std::make_shared<FakeCurrentTrack>(player_) : nullptr; }
+    std::shared_ptr<Track> get() override { return player_->track() ? std::make_shared<FakeCurrentTrack>(player_) : nullptr; }
     std::optional<QUrl> location() override
     {
         const std::optional<FakeTrackInfo> track = player_->track();
@@ -127,7 +127,7 @@ private:
     std::shared_ptr<FakePlayer> player_;
 };
 
-inline std::shared_ptr<iTunesTrack> FakePlayer::currentTrack()
+inline std::shared_ptr<Track> FakePlayer::currentTrack()
 {
     return std::make_shared<FakeCurrentTrack>(shared_from_this());
 }

@@ -103,7 +103,7 @@ TEST_F(SyncLoopTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
     const QUrl file = makeAudioFile(u"shot.mp3"_s);
     alsongKnows(file, alsongBody("봄날", "방탄소년단", "YOU NEVER WALK ALONE",
                                  { "[00:01.00]보고 싶다 이렇게 말하니까", "[00:03.00]더 보고 싶다", "[00:05.00]너희 사진을 보고 있어도" }));
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(3.5);
     player_->setTrack(trackInfo(u"shot"_s, file));
     start();

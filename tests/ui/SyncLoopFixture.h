@@ -70,7 +70,7 @@ protected:
         alsongService_ = std::make_unique<ScopedService>(QStringLiteral("alsong"), alsong_.server.baseUrl());
         gomService_ = std::make_unique<ScopedService>(QStringLiteral("gom"), gom_.baseUrl());
         YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
-        iTunesApplication::setShared(player_);
+        Player::setShared(player_);
     }
 
     void TearDown() override
@@ -81,7 +81,7 @@ protected:
             ADD_FAILURE() << "now: " << ::testing::PrintToString(now());
         }
         controller_.reset();
-        iTunesApplication::setShared(nullptr);
+        Player::setShared(nullptr);
     }
 
     // A file that fingerprints as an MP3: it starts with a frame header, then bytes of its own.

@@ -30,7 +30,7 @@ TEST_F(SyncLoopTest, PromptsWhileThePlayerIsAbsentOrStopped)
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
 
     player_->setRunning(true);
-    player_->setState(iTunesEPlS::kPSS);
+    player_->setState(PlaybackState::Stopped);
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
     EXPECT_FALSE(controller_->subButton()->isEnabled());
 }
@@ -39,7 +39,7 @@ TEST_F(SyncLoopTest, FollowsTheLinesOfATrackAsThePositionMoves)
 {
     const QUrl file = makeAudioFile(u"a.mp3"_s);
     alsongKnows(file, alsongBody("제목", "가수", "앨범", threeLines));
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(0);
     player_->setTrack(trackInfo(u"a"_s, file));
     start();
@@ -75,7 +75,7 @@ TEST_F(SyncLoopTest, FollowsTheLinesOfATrackAsThePositionMoves)
 
     // Playing on, the lines come one after the other.
     player_->setPosition(0.7);
-    player_->setState(iTunesEPlS::kPSP);
+    player_->setState(PlaybackState::Playing);
     EXPECT_TRUE(waitForSequence({ { u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
 }
 
@@ -83,7 +83,7 @@ TEST_F(SyncLoopTest, LinesWithTheSameStartTimeFillTheLabelsFromTheTop)
 {
     const QUrl file = makeAudioFile(u"pair.mp3"_s);
     alsongKnows(file, alsongBody("t", "a", "b", { "[00:01.00]원문", "[00:01.00]번역", "[00:03.00]다음" }));
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"pair"_s, file));
     start();
@@ -97,7 +97,7 @@ TEST_F(SyncLoopTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSearchPanel)
     alsongKnows(first, alsongBody("하나", "가수", "앨범", { "[00:00.50]하나의 줄" }));
     alsongKnows(second, alsongBody("둘", "가수", "앨범", { "[00:00.50]둘의 줄" }));
     std::atomic<int> searches { 0 };
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"first"_s, first));
     start();
@@ -136,7 +136,7 @@ TEST_F(SyncLoopTest, GomAnswersWhenAlsongDoesNot)
     FakeHttpAnswer answer;
     answer.body = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>";
     gom_.on("GET", "/cgi-bin/lyrics.cgi", answer);
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(2.6);
     player_->setTrack(trackInfo(u"g"_s, file));
     start();
@@ -148,18 +148,18 @@ TEST_F(SyncLoopTest, TheSameTrackAfterAStopOrAQuitShowsItsLinesAgain)
 {
     const QUrl file = makeAudioFile(u"again.mp3"_s);
     alsongKnows(file, alsongBody("다시", "가수", "앨범", { "[00:00.50]다시 줄" }));
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"again"_s, file));
     start();
     const ShownTexts lines { u" "_s, u"다시 줄"_s, u" "_s };
     ASSERT_TRUE(waitForShown(lines));
 
-    player_->setState(iTunesEPlS::kPSS);
+    player_->setState(PlaybackState::Stopped);
     player_->setTrack(std::nullopt);
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
     player_->setTrack(trackInfo(u"again"_s, file));
-    player_->setState(iTunesEPlS::kPSp);
+    player_->setState(PlaybackState::Paused);
     EXPECT_TRUE(waitForShown(lines));
 
     // The player quits while the loop follows, and comes back with the same track.

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
@@ -371,7 +371,7 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
     Settings::setValue(u"services/connectivity"_s, connectivity.baseUrl());
     Settings::setValue(u"player"_s, u"yolvinobody%1"_s.arg(QCoreApplication::applicationPid()));
     Settings::setValue(u"playerCommand"_s, u"touch "_s + marker);
-    iTunesApplication::setShared(nullptr);
+    Player::setShared(nullptr);
 
     YolviAppDelegate delegate;
     ShownLog log(*delegate.mainController());
@@ -420,7 +420,7 @@ TEST(YolviAppDelegate, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
     FakeMprisPlayer player(u"yolviplayer%1"_s.arg(QCoreApplication::applicationPid()));
     Settings::setValue(u"player"_s, u"yolviplayer%1"_s.arg(QCoreApplication::applicationPid()));
     Settings::setValue(u"playerCommand"_s, u"touch "_s + marker);
-    iTunesApplication::setShared(nullptr);
+    Player::setShared(nullptr);
 
     for (const bool reachable : { false, true }) {
         FakeHttpServer connectivity;

@@ -6,17 +6,17 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 class YVSong;
 
 // Writes lyrics and artwork into the song's track, guarded by the song's identity, and lists
 // the player's playlists.
-class YViTunesControl {
+class TrackWriter {
 public:
-    YViTunesControl() = default;
+    TrackWriter() = default;
 
     bool writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song);
     bool writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song, bool override);
-    QList<iTunesPlaylist> getPlaylists();
+    QList<Playlist> getPlaylists();
 };

@@ -7,8 +7,8 @@
 #include "support/AudioFiles.h"
 #include "support/FakeMprisPlayer.h"
 #include "PlayerTestSupport.h"
-#include "core/MprisApplication.h"
-#include "core/YViTunesControl.h"
+#include "core/MprisPlayer.h"
+#include "core/TrackWriter.h"
 
 using namespace Qt::StringLiterals;
 using PlayerTest::uniqueName;
@@ -16,7 +16,7 @@ using PlayerTest::waitFor;
 
 namespace {
 
-class MprisApplicationTest : public ::testing::Test {
+class MprisPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -50,14 +50,14 @@ protected:
     QTemporaryDir dir;
     QString name = uniqueName();
     FakeMprisPlayer player{name};
-    MprisApplication app{name};
+    MprisPlayer app{name};
 };
 
-TEST_F(MprisApplicationTest, ReadsTheCurrentTrackOfTheNamedPlayer)
+TEST_F(MprisPlayerTest, ReadsTheCurrentTrackOfTheNamedPlayer)
 {
     EXPECT_TRUE(app.isRunning());
     EXPECT_EQ(app.busName(), player.busName());
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     ASSERT_TRUE(track);
     EXPECT_EQ(track->name(), u"첫 곡"_s);
     EXPECT_EQ(track->artist(), u"가수"_s);
@@ -66,14 +66,14 @@ TEST_F(MprisApplicationTest, ReadsTheCurrentTrackOfTheNamedPlayer)
     EXPECT_EQ(track->location(), QUrl::fromLocalFile(dir.filePath(u"one.mp3"_s)));
     EXPECT_EQ(track->lyrics(), u"첫 줄\n둘째 줄"_s);
     EXPECT_EQ(track->artworkCount(), 1);
-    const std::optional<iTunesArtworkData> picture = track->artworkData(0);
+    const std::optional<ArtworkData> picture = track->artworkData(0);
     ASSERT_TRUE(picture && picture->data);
     EXPECT_EQ(*picture->data, AudioFiles::jpeg(64, 64));
     EXPECT_FALSE(track->artworkData(1));
     EXPECT_TRUE(track->persistentID());
 }
 
-TEST_F(MprisApplicationTest, ListsOfArtistsAreJoined)
+TEST_F(MprisPlayerTest, ListsOfArtistsAreJoined)
 {
     // The fake sends one artist per list; a player with several is read as one text.
     FakeMprisTrack track = trackOne();
@@ -82,9 +82,9 @@ TEST_F(MprisApplicationTest, ListsOfArtistsAreJoined)
     EXPECT_EQ(app.currentTrack()->artist(), u"A"_s);
 }
 
-TEST_F(MprisApplicationTest, PersistentIdFollowsTrackFileAndTitleButNotLength)
+TEST_F(MprisPlayerTest, PersistentIdFollowsTrackFileAndTitleButNotLength)
 {
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     const std::optional<QString> first = track->persistentID();
     ASSERT_TRUE(first);
 
@@ -112,17 +112,17 @@ TEST_F(MprisApplicationTest, PersistentIdFollowsTrackFileAndTitleButNotLength)
     EXPECT_EQ(track->persistentID(), first);
 }
 
-TEST_F(MprisApplicationTest, PlaybackStatusGivesTheStateCode)
+TEST_F(MprisPlayerTest, PlaybackStatusGivesTheStateCode)
 {
-    const QList<std::pair<QString, iTunesEPlS>> cases{
-        {u"Playing"_s, iTunesEPlS::kPSP}, {u"Paused"_s, iTunesEPlS::kPSp}, {u"Stopped"_s, iTunesEPlS::kPSS}};
+    const QList<std::pair<QString, PlaybackState>> cases{
+        {u"Playing"_s, PlaybackState::Playing}, {u"Paused"_s, PlaybackState::Paused}, {u"Stopped"_s, PlaybackState::Stopped}};
     for (const auto& [status, state] : cases) {
         player.setPlaybackStatus(status);
         EXPECT_EQ(app.playerState(), state) << status.toStdString();
     }
 }
 
-TEST_F(MprisApplicationTest, PositionIsReadFreshInSeconds)
+TEST_F(MprisPlayerTest, PositionIsReadFreshInSeconds)
 {
     player.setPositionSeconds(12.5);
     const double first = app.playerPosition();
@@ -137,12 +137,12 @@ TEST_F(MprisApplicationTest, PositionIsReadFreshInSeconds)
     EXPECT_EQ(player.positionReads(), reads + 1);
 }
 
-TEST_F(MprisApplicationTest, APlayerThatLeavesAnswersNone)
+TEST_F(MprisPlayerTest, APlayerThatLeavesAnswersNone)
 {
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     player.vanish();
     EXPECT_TRUE(waitFor([&] { return !app.isRunning(); }));
-    EXPECT_EQ(app.playerState(), iTunesEPlS::kPSS);
+    EXPECT_EQ(app.playerState(), PlaybackState::Stopped);
     EXPECT_EQ(app.playerPosition(), 0.0);
     EXPECT_EQ(track->persistentID(), std::nullopt);
     EXPECT_EQ(track->name(), std::nullopt);
@@ -157,10 +157,10 @@ TEST_F(MprisApplicationTest, APlayerThatLeavesAnswersNone)
     EXPECT_EQ(track->name(), u"첫 곡"_s);
 }
 
-TEST_F(MprisApplicationTest, APlayerWithoutTrackAnswersNone)
+TEST_F(MprisPlayerTest, APlayerWithoutTrackAnswersNone)
 {
     player.clearTrack();
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     EXPECT_TRUE(app.isRunning());
     EXPECT_EQ(track->persistentID(), std::nullopt);
     EXPECT_EQ(track->name(), std::nullopt);
@@ -173,9 +173,9 @@ TEST_F(MprisApplicationTest, APlayerWithoutTrackAnswersNone)
     EXPECT_EQ(track->persistentID(), std::nullopt);
 }
 
-TEST_F(MprisApplicationTest, APlayerThatErrsOrHangsAnswersNone)
+TEST_F(MprisPlayerTest, APlayerThatErrsOrHangsAnswersNone)
 {
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     for (const bool hang : {false, true}) {
         if (hang)
             player.setAnswerDelayMs(3000);
@@ -183,7 +183,7 @@ TEST_F(MprisApplicationTest, APlayerThatErrsOrHangsAnswersNone)
             player.setAnswerErrors(true);
         EXPECT_EQ(track->persistentID(), std::nullopt) << hang;
         EXPECT_EQ(track->artworkCount(), std::nullopt) << hang;
-        EXPECT_EQ(app.playerState(), iTunesEPlS::kPSS) << hang;
+        EXPECT_EQ(app.playerState(), PlaybackState::Stopped) << hang;
         EXPECT_EQ(app.playerPosition(), 0.0) << hang;
         EXPECT_FALSE(track->setArtworkData(0, QImage(4, 4, QImage::Format_RGB32))) << hang;
         player.setAnswerDelayMs(0);
@@ -192,7 +192,7 @@ TEST_F(MprisApplicationTest, APlayerThatErrsOrHangsAnswersNone)
     }
 }
 
-TEST_F(MprisApplicationTest, LocationOnlyForAnExistingLocalFile)
+TEST_F(MprisPlayerTest, LocationOnlyForAnExistingLocalFile)
 {
     QDir(dir.path()).mkdir(u"folder"_s);
     const QList<std::pair<QString, bool>> cases{
@@ -203,7 +203,7 @@ TEST_F(MprisApplicationTest, LocationOnlyForAnExistingLocalFile)
         {QUrl::fromLocalFile(dir.filePath(u"folder"_s)).toString(), false},
         {dir.filePath(u"one.mp3"_s), false},  // a bare path is no URL
     };
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     for (const auto& [url, hasFile] : cases) {
         FakeMprisTrack changed = trackOne();
         changed.url = url;
@@ -220,10 +220,10 @@ TEST_F(MprisApplicationTest, LocationOnlyForAnExistingLocalFile)
     }
 }
 
-TEST_F(MprisApplicationTest, GetPinsTheTrackOfTheMoment)
+TEST_F(MprisPlayerTest, GetPinsTheTrackOfTheMoment)
 {
-    const std::shared_ptr<iTunesTrack> live = app.currentTrack();
-    const std::shared_ptr<iTunesTrack> pinned = live->get();
+    const std::shared_ptr<Track> live = app.currentTrack();
+    const std::shared_ptr<Track> pinned = live->get();
     ASSERT_TRUE(pinned);
     const std::optional<QString> id = live->persistentID();
 
@@ -245,9 +245,9 @@ TEST_F(MprisApplicationTest, GetPinsTheTrackOfTheMoment)
     EXPECT_EQ(pinned->lyrics(), u"첫 줄\n둘째 줄"_s);
 }
 
-TEST_F(MprisApplicationTest, WritesGoIntoTheCurrentFile)
+TEST_F(MprisPlayerTest, WritesGoIntoTheCurrentFile)
 {
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     ASSERT_TRUE(track->setLyrics(u"새 가사"_s));
     EXPECT_EQ(track->lyrics(), u"새 가사"_s);
 
@@ -266,15 +266,15 @@ TEST_F(MprisApplicationTest, WritesGoIntoTheCurrentFile)
     EXPECT_EQ(QImage::fromData(first).pixelColor(0, 0).alpha(), 128);
 }
 
-TEST_F(MprisApplicationTest, UsableFromManyThreadsAtOnce)
+TEST_F(MprisPlayerTest, UsableFromManyThreadsAtOnce)
 {
-    const std::shared_ptr<iTunesTrack> track = app.currentTrack();
+    const std::shared_ptr<Track> track = app.currentTrack();
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             for (int j = 0; j < 5; ++j) {
-                if (track->name() == u"첫 곡"_s && app.playerState() == iTunesEPlS::kPSP)
+                if (track->name() == u"첫 곡"_s && app.playerState() == PlaybackState::Playing)
                     ++good;
             }
         });
@@ -284,16 +284,16 @@ TEST_F(MprisApplicationTest, UsableFromManyThreadsAtOnce)
     EXPECT_EQ(good.load(), 40);
 }
 
-TEST(MprisApplicationNames, InstanceNamesAreFoundButNotLongerNames)
+TEST(MprisPlayerNames, InstanceNamesAreFoundButNotLongerNames)
 {
     const QString name = uniqueName();
     FakeMprisPlayer instance(name + u".instance4242"_s);
     FakeMprisPlayer longer(name + u"x"_s);
-    MprisApplication app(name);
+    MprisPlayer app(name);
     EXPECT_EQ(app.busName(), instance.busName());
-    EXPECT_EQ(MprisApplication(name + u"x"_s).busName(), longer.busName());
+    EXPECT_EQ(MprisPlayer(name + u"x"_s).busName(), longer.busName());
     for (const QString& other : {name + u"y"_s, u"not a/bus name"_s, u".."_s}) {
-        MprisApplication absent(other);
+        MprisPlayer absent(other);
         EXPECT_EQ(absent.busName(), QString()) << other.toStdString();
         EXPECT_FALSE(absent.isRunning()) << other.toStdString();
         EXPECT_EQ(absent.currentTrack()->persistentID(), std::nullopt) << other.toStdString();
@@ -302,11 +302,11 @@ TEST(MprisApplicationNames, InstanceNamesAreFoundButNotLongerNames)
     EXPECT_TRUE(waitFor([&] { return !app.isRunning(); }));
 }
 
-TEST(MprisApplicationNames, WithoutANameThePlayingPlayerElseTheFirst)
+TEST(MprisPlayerNames, WithoutANameThePlayingPlayerElseTheFirst)
 {
     PlayerTest::PrivateBus bus;
     ASSERT_TRUE(bus.isConnected());
-    MprisApplication app(QString(), bus.connectionName());
+    MprisPlayer app(QString(), bus.connectionName());
     EXPECT_FALSE(app.isRunning());
     EXPECT_EQ(app.currentTrack()->persistentID(), std::nullopt);
 
@@ -321,36 +321,36 @@ TEST(MprisApplicationNames, WithoutANameThePlayingPlayerElseTheFirst)
     EXPECT_TRUE(waitFor([&] { return app.busName() == second.busName(); }));
 }
 
-TEST(MprisApplicationPlaylists, PlaylistsInThePlayersOrder)
+TEST(MprisPlayerPlaylists, PlaylistsInThePlayersOrder)
 {
     const QString name = uniqueName();
     FakeMprisPlayer player(name);
-    MprisApplication app(name);
+    MprisPlayer app(name);
     EXPECT_TRUE(app.playlists().isEmpty()) << "a player without the Playlists interface has none";
 
     player.setPlaylists({{u"/org/yolvi/list/9"_s, u"좋아하는 곡"_s}, {u"/org/yolvi/list/2"_s, u"Abc"_s}});
-    const QList<iTunesPlaylist> playlists = app.playlists();
+    const QList<Playlist> playlists = app.playlists();
     ASSERT_EQ(playlists.size(), 2);
     EXPECT_EQ(playlists[0].name, u"좋아하는 곡"_s);
     EXPECT_EQ(playlists[0].identifier, u"/org/yolvi/list/9"_s);
     EXPECT_EQ(playlists[0].specialKind, u"kNon"_s);
     EXPECT_EQ(playlists[1].name, u"Abc"_s);
 
-    iTunesApplication::setShared(std::make_shared<MprisApplication>(name));
-    EXPECT_EQ(YViTunesControl().getPlaylists().size(), 2);
-    iTunesApplication::setShared(nullptr);
+    Player::setShared(std::make_shared<MprisPlayer>(name));
+    EXPECT_EQ(TrackWriter().getPlaylists().size(), 2);
+    Player::setShared(nullptr);
 }
 
-TEST(MprisApplicationShared, BoundByTheSettingAndLaunchedByTheCommand)
+TEST(MprisPlayerShared, BoundByTheSettingAndLaunchedByTheCommand)
 {
     PlayerTest::ScopedSettings settings;
     QTemporaryDir dir;
     const QString name = uniqueName();
     FakeMprisPlayer player(name);
     Settings::setValue(u"player"_s, name);
-    iTunesApplication::setShared(nullptr);
-    const std::shared_ptr<iTunesApplication> shared = iTunesApplication::shared();
-    EXPECT_EQ(shared, iTunesApplication::shared());
+    Player::setShared(nullptr);
+    const std::shared_ptr<Player> shared = Player::shared();
+    EXPECT_EQ(shared, Player::shared());
     EXPECT_TRUE(shared->isRunning());
 
     EXPECT_FALSE(shared->launch()) << "no command set";
@@ -360,7 +360,7 @@ TEST(MprisApplicationShared, BoundByTheSettingAndLaunchedByTheCommand)
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
     Settings::setValue(u"playerCommand"_s, u"/nonexistent/player --flag"_s);
     EXPECT_FALSE(shared->launch());
-    iTunesApplication::setShared(nullptr);
+    Player::setShared(nullptr);
 }
 
 } // namespace

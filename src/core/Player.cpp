@@ -1,34 +1,34 @@
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 #include <mutex>
 
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "platform/Settings.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 std::mutex sharedMutex;
-std::shared_ptr<iTunesApplication> sharedApplication;
+std::shared_ptr<Player> sharedApplication;
 } // namespace
 
-std::shared_ptr<iTunesApplication> iTunesApplication::shared()
+std::shared_ptr<Player> Player::shared()
 {
     std::lock_guard lock(sharedMutex);
     if (!sharedApplication)
-        sharedApplication = std::make_shared<MprisApplication>(Settings::value(u"player"_s).toString());
+        sharedApplication = std::make_shared<MprisPlayer>(Settings::value(u"player"_s).toString());
     return sharedApplication;
 }
 
-void iTunesApplication::setShared(std::shared_ptr<iTunesApplication> application)
+void Player::setShared(std::shared_ptr<Player> application)
 {
     std::lock_guard lock(sharedMutex);
     sharedApplication = std::move(application);
 }
 
-iTunesPlayhead iTunesApplication::playhead()
+Playhead Player::playhead()
 {
-    iTunesPlayhead look;
+    Playhead look;
     look.running = isRunning();
     if (!look.running)
         return look;

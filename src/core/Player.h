@@ -5,22 +5,22 @@
 #include <memory>
 #include <optional>
 
-#include "core/iTunesTrack.h"
+#include "core/Track.h"
 
 // The player's state codes; only kPSS (stopped) is ever tested.
-enum class iTunesEPlS { kPSS, kPSP, kPSp, kPSF, kPSR };
+enum class PlaybackState { kPSS, kPSP, kPSp, kPSF, kPSR };
 
 // One look at the player, as a caller that looks many times a second needs it.
-struct iTunesPlayhead {
+struct Playhead {
     bool running = false;
-    iTunesEPlS state = iTunesEPlS::kPSS;
+    PlaybackState state = PlaybackState::Stopped;
     // The current track's persistentID; none when there is no track.
     std::optional<QString> persistentID;
     // The play position in seconds; 0 when it cannot be read.
     double position = 0;
 };
 
-struct iTunesPlaylist {
+struct Playlist {
     QString name;
     QString identifier;
     // "kNon" marks a plain user playlist.
@@ -28,30 +28,30 @@ struct iTunesPlaylist {
 };
 
 // The music player as the program sees it. The program holds one of these for its lifetime
-// (iTunesApplication::shared()); every part that talks to the player uses that one.
-class iTunesApplication {
+// (Player::shared()); every part that talks to the player uses that one.
+class Player {
 public:
-    virtual ~iTunesApplication() = default;
+    virtual ~Player() = default;
 
     // Whether the player runs at all.
     virtual bool isRunning() = 0;
     // A live reference to whatever track is current; never null, answers none when there is none.
-    virtual std::shared_ptr<iTunesTrack> currentTrack() = 0;
-    virtual iTunesEPlS playerState() = 0;
+    virtual std::shared_ptr<Track> currentTrack() = 0;
+    virtual PlaybackState playerState() = 0;
     // The play position in seconds; 0 when it cannot be read.
     virtual double playerPosition() = 0;
     // The playlists of the player's first source, in the player's order.
-    virtual QList<iTunesPlaylist> playlists() = 0;
+    virtual QList<Playlist> playlists() = 0;
     // Starts the player (the setting "playerCommand"); false when nothing could be started.
     virtual bool launch() = 0;
     // Whether it runs, its state, the current track's identity and the position in one go, for
     // a caller that looks many times a second (the sync loop). A player may answer from a view
     // that its own notifications keep current and that is never older than about a second, so
     // that looking is cheap; by default the four are asked afresh.
-    virtual iTunesPlayhead playhead();
+    virtual Playhead playhead();
 
     // The program's one player object. Until set, an MPRIS player bound by the setting "player".
-    static std::shared_ptr<iTunesApplication> shared();
+    static std::shared_ptr<Player> shared();
     // Null drops the object in use: the next shared() binds a new one from the settings.
-    static void setShared(std::shared_ptr<iTunesApplication> application);
+    static void setShared(std::shared_ptr<Player> application);
 };

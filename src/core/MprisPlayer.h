@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/iTunesApplication.h"
+#include "core/Player.h"
 
 // The player over MPRIS 2 on the D-Bus session bus. The player is the MPRIS name given
 // (the setting "player", e.g. "mpv" for org.mpris.MediaPlayer2.mpv); with an empty name, the
@@ -11,19 +11,19 @@
 // with a short time-out, safe from any thread, except playhead(), which answers from a view of
 // the player kept current by its signals (MprisPlayerView) and reads the player only when that
 // view is missing, made stale by a signal or older than the refresh interval.
-class MprisApplication : public iTunesApplication {
+class MprisPlayer : public Player {
 public:
     // connectionName names an open QDBusConnection to use instead of the session bus.
-    explicit MprisApplication(QString playerName, QString connectionName = QString());
-    ~MprisApplication() override;
+    explicit MprisPlayer(QString playerName, QString connectionName = QString());
+    ~MprisPlayer() override;
 
     bool isRunning() override;
-    std::shared_ptr<iTunesTrack> currentTrack() override;
-    iTunesEPlS playerState() override;
+    std::shared_ptr<Track> currentTrack() override;
+    PlaybackState playerState() override;
     double playerPosition() override;
-    QList<iTunesPlaylist> playlists() override;
+    QList<Playlist> playlists() override;
     bool launch() override;
-    iTunesPlayhead playhead() override;
+    Playhead playhead() override;
 
     // How old the view behind playhead() may grow before it reads the player again (1000 ms).
     void setRefreshInterval(int ms);

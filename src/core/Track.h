@@ -8,7 +8,7 @@
 #include <optional>
 
 // A picture as the player gives it: already an image, or raw bytes still to be decoded.
-struct iTunesArtworkData {
+struct ArtworkData {
     std::optional<QImage> image;
     std::optional<QByteArray> data;
 };
@@ -17,9 +17,9 @@ struct iTunesArtworkData {
 // currentTrack is live: every call asks about whatever the player has current at that moment.
 // Every read answers none when there is no track, the player has gone or the player errs;
 // every write answers false in those cases. Nothing throws.
-class iTunesTrack {
+class Track {
 public:
-    virtual ~iTunesTrack() = default;
+    virtual ~Track() = default;
 
     virtual std::optional<QString> persistentID() = 0;
     virtual std::optional<QString> name() = 0;
@@ -32,11 +32,11 @@ public:
     // The artworks list: its count (none on error), the picture of one element, and a write
     // of one element, where the element at index == count adds a new artwork after the others.
     virtual std::optional<int> artworkCount() = 0;
-    virtual std::optional<iTunesArtworkData> artworkData(int index) = 0;
+    virtual std::optional<ArtworkData> artworkData(int index) = 0;
     virtual bool setArtworkData(int index, const QImage& image) = 0;
 
     // Resolves the reference into the concrete track behind it (none when there is none).
-    virtual std::shared_ptr<iTunesTrack> get() = 0;
+    virtual std::shared_ptr<Track> get() = 0;
     // The audio file; none for a track without a file or on error.
     virtual std::optional<QUrl> location() = 0;
 };

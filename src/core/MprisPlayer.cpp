@@ -1,4 +1,4 @@
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -26,7 +26,7 @@ constexpr int callTimeoutMs = 1000;
 
 } // namespace
 
-struct MprisApplication::Private {
+struct MprisPlayer::Private {
     QString playerName;
     QString connectionName;
     std::mutex viewMutex;
@@ -158,26 +158,26 @@ struct MprisApplication::Private {
     }
 };
 
-MprisApplication::MprisApplication(QString playerName, QString connectionName)
+MprisPlayer::MprisPlayer(QString playerName, QString connectionName)
     : d(std::make_shared<Private>())
 {
     d->playerName = std::move(playerName);
     d->connectionName = std::move(connectionName);
 }
 
-MprisApplication::~MprisApplication() = default;
+MprisPlayer::~MprisPlayer() = default;
 
-QString MprisApplication::busName()
+QString MprisPlayer::busName()
 {
     return d->busName();
 }
 
-bool MprisApplication::isRunning()
+bool MprisPlayer::isRunning()
 {
     return !d->busName().isEmpty();
 }
 
-std::shared_ptr<iTunesTrack> MprisApplication::currentTrack()
+std::shared_ptr<Track> MprisPlayer::currentTrack()
 {
     // The track keeps the player's settings alive on its own, so it outlives this object safely.
     std::shared_ptr<const Private> player = d;
@@ -186,29 +186,29 @@ std::shared_ptr<iTunesTrack> MprisApplication::currentTrack()
 
 namespace {
 
-iTunesEPlS stateOf(const std::optional<QString>& status)
+PlaybackState stateOf(const std::optional<QString>& status)
 {
     if (status == u"Playing"_s)
-        return iTunesEPlS::kPSP;
+        return PlaybackState::Playing;
     if (status == u"Paused"_s)
-        return iTunesEPlS::kPSp;
-    return iTunesEPlS::kPSS;
+        return PlaybackState::Paused;
+    return PlaybackState::Stopped;
 }
 
 } // namespace
 
-iTunesEPlS MprisApplication::playerState()
+PlaybackState MprisPlayer::playerState()
 {
     const QString service = d->busName();
     if (service.isEmpty())
-        return iTunesEPlS::kPSS;
+        return PlaybackState::Stopped;
     return stateOf(d->textProperty(service, playerInterface, u"PlaybackStatus"_s));
 }
 
-iTunesPlayhead MprisApplication::playhead()
+Playhead MprisPlayer::playhead()
 {
     const MprisPlayerView::Look look = d->playerView().look();
-    iTunesPlayhead playhead;
+    Playhead playhead;
     playhead.running = !look.busName.isEmpty();
     playhead.state = stateOf(look.playbackStatus);
     playhead.persistentID = look.persistentID;
@@ -216,7 +216,7 @@ iTunesPlayhead MprisApplication::playhead()
     return playhead;
 }
 
-void MprisApplication::setRefreshInterval(int ms)
+void MprisPlayer::setRefreshInterval(int ms)
 {
     std::lock_guard lock(d->viewMutex);
     d->refreshInterval = std::chrono::milliseconds(std::max(0, ms));
@@ -224,7 +224,7 @@ void MprisApplication::setRefreshInterval(int ms)
         d->view->setRefreshInterval(d->refreshInterval);
 }
 
-double MprisApplication::playerPosition()
+double MprisPlayer::playerPosition()
 {
     const QString service = d->busName();
     if (service.isEmpty())
@@ -237,7 +237,7 @@ double MprisApplication::playerPosition()
     return ok ? microseconds / 1e6 : 0;
 }
 
-QList<iTunesPlaylist> MprisApplication::playlists()
+QList<Playlist> MprisPlayer::playlists()
 {
     const QString service = d->busName();
     if (service.isEmpty())
@@ -261,7 +261,7 @@ QList<iTunesPlaylist> MprisApplication::playlists()
     const QDBusArgument argument = answer->first().value<QDBusArgument>();
     if (argument.currentSignature() != u"a(oss)"_s)
         return {};
-    QList<iTunesPlaylist> playlists;
+    QList<Playlist> playlists;
     argument.beginArray();
     while (!argument.atEnd()) {
         QDBusObjectPath id;
@@ -277,7 +277,7 @@ QList<iTunesPlaylist> MprisApplication::playlists()
     return playlists;
 }
 
-bool MprisApplication::launch()
+bool MprisPlayer::launch()
 {
     QStringList command = QProcess::splitCommand(Settings::value(u"playerCommand"_s).toString());
     if (command.isEmpty())

@@ -1,4 +1,4 @@
-#include "core/YViTunesControl.h"
+#include "core/TrackWriter.h"
 
 #include "core/YVSong.h"
 
@@ -7,9 +7,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The song's live track when the player still has the song's track current, else null.
-std::shared_ptr<iTunesTrack> trackStillCurrent(const YVSong& song)
+std::shared_ptr<Track> trackStillCurrent(const YVSong& song)
 {
-    const std::shared_ptr<iTunesTrack> track = song.thisTrack();
+    const std::shared_ptr<Track> track = song.thisTrack();
     if (!track)
         return nullptr;
     const std::optional<QString> current = track->persistentID();
@@ -20,20 +20,20 @@ std::shared_ptr<iTunesTrack> trackStillCurrent(const YVSong& song)
 
 } // namespace
 
-bool YViTunesControl::writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song)
+bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song)
 {
     if (!lyrics || !song)
         return false;
-    const std::shared_ptr<iTunesTrack> track = trackStillCurrent(*song);
+    const std::shared_ptr<Track> track = trackStillCurrent(*song);
     return track && track->setLyrics(*lyrics);
 }
 
-bool YViTunesControl::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
+bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
                                  bool override)
 {
     if (!image || image->isNull() || !song)
         return false;
-    const std::shared_ptr<iTunesTrack> track = trackStillCurrent(*song);
+    const std::shared_ptr<Track> track = trackStillCurrent(*song);
     if (!track)
         return false;
     int index = 0;
@@ -46,13 +46,13 @@ bool YViTunesControl::writeAlbum(const std::optional<QImage>& image, const std::
     return track->setArtworkData(index, *image);
 }
 
-QList<iTunesPlaylist> YViTunesControl::getPlaylists()
+QList<Playlist> TrackWriter::getPlaylists()
 {
-    const std::shared_ptr<iTunesApplication> player = iTunesApplication::shared();
+    const std::shared_ptr<Player> player = Player::shared();
     if (!player)
         return {};
-    QList<iTunesPlaylist> playlists;
-    for (const iTunesPlaylist& playlist : player->playlists()) {
+    QList<Playlist> playlists;
+    for (const Playlist& playlist : player->playlists()) {
         if (playlist.specialKind == u"kNon"_s)
             playlists.append(playlist);
     }

@@ -5,9 +5,9 @@
 #include "FakeTrack.h"
 #include "PlayerTestSupport.h"
 #include "core/AudioFileTags.h"
-#include "core/MprisApplication.h"
+#include "core/MprisPlayer.h"
 #include "core/YVSong.h"
-#include "core/YViTunesControl.h"
+#include "core/TrackWriter.h"
 #include "support/AudioFiles.h"
 #include "support/FakeMprisPlayer.h"
 
@@ -15,25 +15,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class YViTunesControlTest : public ::testing::Test {
+class TrackWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        iTunesArtworkData picture;
+        ArtworkData picture;
         picture.image = filled(4, Qt::red);
         state->artworks = {picture, picture};
         state->lyrics = u"옛 가사"_s;
         song = YVSong::initWithiTunesTrack(std::make_shared<FakeTrack>(state));
         ASSERT_TRUE(song);
     }
-    void TearDown() override { iTunesApplication::setShared(nullptr); }
+    void TearDown() override { Player::setShared(nullptr); }
 
     std::shared_ptr<FakeTrackState> state = std::make_shared<FakeTrackState>();
     std::shared_ptr<YVSong> song;
-    YViTunesControl control;
+    TrackWriter control;
 };
 
-TEST_F(YViTunesControlTest, WritesGoToTheSongsTrackWhileItIsCurrent)
+TEST_F(TrackWriterTest, WritesGoToTheSongsTrackWhileItIsCurrent)
 {
     EXPECT_TRUE(control.writeLyrics(u"새 가사"_s, song));
     EXPECT_TRUE(control.writeLyrics(u""_s, song)) << "empty lyrics are written too";
@@ -44,7 +44,7 @@ TEST_F(YViTunesControlTest, WritesGoToTheSongsTrackWhileItIsCurrent)
     EXPECT_EQ(state->artworks.size(), 3);
 }
 
-TEST_F(YViTunesControlTest, NothingIsWrittenWithoutArgumentsOrAfterTheTrackChanged)
+TEST_F(TrackWriterTest, NothingIsWrittenWithoutArgumentsOrAfterTheTrackChanged)
 {
     EXPECT_FALSE(control.writeLyrics(std::nullopt, song));
     EXPECT_FALSE(control.writeLyrics(u"x"_s, nullptr));
@@ -64,7 +64,7 @@ TEST_F(YViTunesControlTest, NothingIsWrittenWithoutArgumentsOrAfterTheTrackChang
     EXPECT_TRUE(state->writes.isEmpty());
 }
 
-TEST_F(YViTunesControlTest, APlayerErrorReportsFalseAndLeavesTheRecord)
+TEST_F(TrackWriterTest, APlayerErrorReportsFalseAndLeavesTheRecord)
 {
     struct Case {
         const char* failing;
@@ -86,22 +86,22 @@ TEST_F(YViTunesControlTest, APlayerErrorReportsFalseAndLeavesTheRecord)
     }
 }
 
-TEST_F(YViTunesControlTest, PlaylistsAreThePlainUserPlaylists)
+TEST_F(TrackWriterTest, PlaylistsAreThePlainUserPlaylists)
 {
     auto player = std::make_shared<FakeApplication>(state);
     player->playlistList = {{u"Library"_s, u"1"_s, u"kSpL"_s},
                             {u"좋아하는 곡"_s, u"2"_s, u"kNon"_s},
                             {u"Purchased"_s, u"3"_s, u"kSpZ"_s},
                             {u"Abc"_s, u"4"_s, u"kNon"_s}};
-    iTunesApplication::setShared(player);
-    const QList<iTunesPlaylist> playlists = control.getPlaylists();
+    Player::setShared(player);
+    const QList<Playlist> playlists = control.getPlaylists();
     ASSERT_EQ(playlists.size(), 2);
     EXPECT_EQ(playlists[0].name, u"좋아하는 곡"_s);
     EXPECT_EQ(playlists[1].name, u"Abc"_s);
 }
 
 // The same writes against a player on the bus and real files.
-class YViTunesControlMprisTest : public ::testing::Test {
+class TrackWriterMprisTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -118,9 +118,9 @@ protected:
         ASSERT_TRUE(AudioFiles::make(pathTwo, spec));
         play(pathOne, u"하나"_s);
         player.setPlaybackStatus(u"Playing"_s);
-        iTunesApplication::setShared(std::make_shared<MprisApplication>(name));
+        Player::setShared(std::make_shared<MprisPlayer>(name));
     }
-    void TearDown() override { iTunesApplication::setShared(nullptr); }
+    void TearDown() override { Player::setShared(nullptr); }
 
     void play(const QString& path, const QString& title)
     {
@@ -136,10 +136,10 @@ protected:
     QString pathTwo = dir.filePath(u"two.flac"_s);
     QString name = PlayerTest::uniqueName();
     FakeMprisPlayer player{name};
-    YViTunesControl control;
+    TrackWriter control;
 };
 
-TEST_F(YViTunesControlMprisTest, LyricsAndArtworkLandInTheFileOfTheSong)
+TEST_F(TrackWriterMprisTest, LyricsAndArtworkLandInTheFileOfTheSong)
 {
     const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
     ASSERT_TRUE(song);
@@ -168,7 +168,7 @@ TEST_F(YViTunesControlMprisTest, LyricsAndArtworkLandInTheFileOfTheSong)
     EXPECT_EQ(song->lyrics().value_or(QString()), QString()) << "empty lyrics clear the stored ones";
 }
 
-TEST_F(YViTunesControlMprisTest, AfterTheTrackChangedTheOldRecordWritesNothing)
+TEST_F(TrackWriterMprisTest, AfterTheTrackChangedTheOldRecordWritesNothing)
 {
     const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
     ASSERT_TRUE(song);
