@@ -7,8 +7,18 @@
 
 #include "core/Track.h"
 
-// The player's state codes; only kPSS (stopped) is ever tested.
-enum class PlaybackState { kPSS, kPSP, kPSp, kPSF, kPSR };
+// The music player as an MPRIS 2 player on the session bus. These interfaces stand for the
+// scripting interface of the macOS player the program was first written for:
+//   Player        for iTunesApplication (running, current track, state, position, playlists)
+//   Track         for iTunesTrack (tags, lyrics, artworks, location, get)
+//   PlaybackState for iTunesEPlS (Stopped = kPSS, Playing = kPSP, Paused = kPSp,
+//                 FastForwarding = kPSF, Rewinding = kPSR)
+//   Playhead, Playlist, ArtworkData for the values those calls return
+//   TrackWriter   (core/TrackWriter.h) for YViTunesControl, the guarded writes into a track
+
+// What the player is doing (MPRIS "PlaybackStatus"); only Stopped is ever tested. Playing and
+// Paused both count as active; the last two exist for players that report them.
+enum class PlaybackState { Stopped, Playing, Paused, FastForwarding, Rewinding };
 
 // One look at the player, as a caller that looks many times a second needs it.
 struct Playhead {

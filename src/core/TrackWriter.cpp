@@ -29,7 +29,7 @@ bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::s
 }
 
 bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
-                                 bool override)
+                             bool override)
 {
     if (!image || image->isNull() || !song)
         return false;

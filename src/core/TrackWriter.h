@@ -10,8 +10,9 @@
 
 class YVSong;
 
-// Writes lyrics and artwork into the song's track, guarded by the song's identity, and lists
-// the player's playlists.
+// Writes lyrics and artwork into the song's track, guarded by the song's identity: a write goes
+// through only while the player still has that track current. Also lists the player's plain
+// user playlists.
 class TrackWriter {
 public:
     TrackWriter() = default;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/Track.h"
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // The record of one track of the player: a snapshot of its identity and tags, a live link back
 // to the track, and the two candidate lists of the searches. Every field is read and written
@@ -17,7 +17,8 @@
 //
 // The class operations are defined where they belong: timing and fingerprint with the core,
 // search terms, validation and character references in src/search, the two searches where the
-// provider lists are known (src/providers).
+// provider lists are known and the official-artist lookup, which fetches a page, with the
+// providers (src/providers).
 class YVSong : public std::enable_shared_from_this<YVSong> {
 public:
     // An empty record: every field none, no candidate lists.

@@ -9,7 +9,7 @@
 
 #include "platform/Http.h"
 #include "platform/TextCodec.h"
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 class YVSong;
 

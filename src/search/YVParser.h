@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/YVSong.h"
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // A provider: a song record carrying the fields of the song it searches for (shared, not
 // copied, candidate lists included), whose parse asks one outside service for one candidate.

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/YVSong.h"
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // The pieces of YVSong::checkValidationOfSearchResult, open to tests, benchmarks and fuzzers.
 class YVSongValidation {

@@ -27,8 +27,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const QString MainViewController::playerAbsentText = u"iTunes를 구동하여 주십시오"_s;
-const QString MainViewController::playerStoppedText = u"iTunes에서 음악을 재생하여 주십시오"_s;
+const QString MainViewController::playerAbsentText = u"음악 플레이어를 실행하여 주십시오"_s;
+const QString MainViewController::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
 const QString MainViewController::loadingText = u"불러오는 중..."_s;
 const QString MainViewController::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
 

@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The texts exactly as a user sees them.
-const QString absent = u"iTunes를 구동하여 주십시오"_s;
-const QString stopped = u"iTunes에서 음악을 재생하여 주십시오"_s;
+const QString absent = u"음악 플레이어를 실행하여 주십시오"_s;
+const QString stopped = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
 const QString loading = u"불러오는 중..."_s;
 const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <optional>
 
-#include "search/YVResult.h"
+#include "core/YVResult.h"
 
 // The artwork providers' cover request: a GET whose answer must be a whole JPEG picture.
 class YVArtworkFetch {
