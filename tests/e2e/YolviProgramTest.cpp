@@ -10,6 +10,7 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/PrivateBus.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
@@ -211,7 +212,8 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
 }
 
 // No player runs at launch: yolvi starts the one of the setting "playerCommand" (the real mpv
-// playing a file whose lyrics Alsong knows) and follows it.
+// playing a file whose lyrics Alsong knows) and follows it. Both are on a bus of their own, where
+// the other tests' mpv cannot be taken for this one.
 TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
 {
     const QString plugin = mprisPlugin();
@@ -228,6 +230,9 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song),
                             FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:03.00]처음", "[00:04.50]다음" })));
     FakeHttpServer gom;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
     const QString command = QStringList { u"mpv"_s, u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s,
                                           u"--end=9"_s, u"--script="_s + plugin, song }
