@@ -154,6 +154,21 @@ std::optional<QUrl> MprisTrack::location()
     return QUrl::fromLocalFile(*path);
 }
 
+std::optional<double> MprisTrack::duration()
+{
+    const std::optional<Metadata> metadata = current();
+    if (!metadata)
+        return std::nullopt;
+    QVariant length = metadata->values.value(u"mpris:length"_s);
+    if (length.userType() == qMetaTypeId<QDBusVariant>())
+        length = length.value<QDBusVariant>().variant();
+    bool ok = false;
+    const qlonglong microseconds = length.toLongLong(&ok);
+    if (!ok || microseconds <= 0)
+        return std::nullopt;
+    return double(microseconds) / 1e6;
+}
+
 std::optional<QString> MprisTrack::lyrics()
 {
     const std::optional<QString> path = filePath();

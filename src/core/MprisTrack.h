@@ -36,6 +36,8 @@ public:
     bool setArtworkData(int index, const QImage& image) override;
     std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
+    // mpris:length (microseconds) in seconds; none when it is missing or not positive.
+    std::optional<double> duration() override;
 
     // The local file of a track's metadata: xesam:url when it is a file:// URL of an existing
     // regular file.

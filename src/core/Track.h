@@ -39,4 +39,6 @@ public:
     virtual std::shared_ptr<Track> get() = 0;
     // The audio file; none for a track without a file or on error.
     virtual std::optional<QUrl> location() = 0;
+    // The track's length in seconds; none when the player does not say.
+    virtual std::optional<double> duration() { return std::nullopt; }
 };

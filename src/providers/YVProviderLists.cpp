@@ -1,11 +1,14 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/YVLrclibParser.h"
 #include "providers/lyrics/YVLyricWikiParser.h"
 #include "providers/lyrics/YVNaverParser.h"
 #include "providers/lyrics/YVUtamapParser.h"
@@ -21,6 +24,7 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
         yvProvider<YVGasazipParser>(u"Gasazip"_s),
         yvProvider<YVLyricWikiParser>(u"LyricWiki"_s),
         yvProvider<YVUtamapParser>(u"Utamap"_s),
+        yvProvider<YVLrclibParser>(u"LRCLIB"_s),
     };
 }
 
@@ -30,6 +34,14 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
         yvProvider<YVBugsParser>(u"Bugs"_s),
         yvProvider<YVCoverholicParser>(u"Coverholic"_s),
     };
+}
+
+std::optional<YVResult> YVProviderLists::syncedLyrics(const std::shared_ptr<YVSong>& song)
+{
+    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    if (std::optional<YVResult> result = YVAlsongParser(song).parse())
+        return result;
+    return YVGomParser(song).parse();
 }
 
 bool YVSong::searchLyricsWithQueue()

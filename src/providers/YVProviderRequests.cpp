@@ -191,15 +191,3 @@ std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
         return std::nullopt;
     return response.body;
 }
-
-YVResult YVProviderRequests::timedLyrics(const QList<float>& sync, const QStringList& lines)
-{
-    const float sentinel = YVSong::timecodeToSeconds(u"99:99.99"_s);
-    const QStringList allLines = QStringList{u" "_s, u" "_s} + lines + QStringList{u" "_s, u" "_s};
-    YVResult record;
-    record.sync = QList<float>{-1.0f, -1.0f} + sync + QList<float>{sentinel, sentinel};
-    record.lyricsArray = allLines;
-    record.lyricsString = allLines.join(u'\n');
-    record.accuracy = 1000;
-    return record;
-}

@@ -15,8 +15,8 @@ class YVSong;
 
 // What the providers share: cutting scraped pages at their markers, the queries they walk,
 // address values that cannot change an address's shape, checks of ids cut from a page before
-// they go into a later address, GET requests with the request time-out, and the exchange and
-// record of the services that answer a file's fingerprint with timed lyrics.
+// they go into a later address, GET requests with the request time-out, and the exchange
+// of the services that answer a file's fingerprint with timed lyrics.
 class YVProviderRequests {
 public:
     // Piece k of the text cut at every occurrence of the marker (numbered from 0); none when
@@ -83,8 +83,4 @@ public:
     // exchange, or work cancelled before or during it.
     static std::optional<QByteArray> fingerprintAnswer(const YVSong& song, const QStringList& extensions, int bytes,
                                                        const std::function<HttpRequest(const QString&)>& request);
-    // The record of timed lines as the lyrics view reads them: two blank lines at time -1
-    // before, two blank lines at "99:99.99" after, all lines joined by "\n", accuracy 1000 (the
-    // answer belongs to the file, so no validation judges it).
-    static YVResult timedLyrics(const QList<float>& sync, const QStringList& lines);
 };

@@ -73,6 +73,17 @@ TEST_F(MprisPlayerTest, ReadsTheCurrentTrackOfTheNamedPlayer)
     EXPECT_TRUE(track->persistentID());
 }
 
+TEST_F(MprisPlayerTest, TheLengthIsReadInSecondsWhenThePlayerGivesOne)
+{
+    FakeMprisTrack track = trackOne();
+    track.lengthUs = 201500000;
+    player.setTrack(track);
+    EXPECT_DOUBLE_EQ(app.currentTrack()->duration().value_or(0), 201.5);
+    track.lengthUs = 0;
+    player.setTrack(track);
+    EXPECT_FALSE(app.currentTrack()->duration());
+}
+
 TEST_F(MprisPlayerTest, ListsOfArtistsAreJoined)
 {
     // The fake sends one artist per list; a player with several is read as one text.

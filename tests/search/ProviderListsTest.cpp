@@ -47,6 +47,7 @@ protected:
     ScopedService gasazip{u"gasazip"_s, otherSites.baseUrl()};
     ScopedService bugsSearch{u"bugsSearch"_s, otherSites.baseUrl()};
     ScopedService coverholic{u"coverholic"_s, otherSites.baseUrl()};
+    ScopedService lrclib{u"lrclib"_s, otherSites.baseUrl()};
     std::shared_ptr<YVSong> song;
 };
 
@@ -73,6 +74,22 @@ TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
     EXPECT_TRUE(song->searchLyricsWithQueue());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(song->parsedLyricsDictsArray()->count(), 1);
+}
+
+TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
+{
+    FakeHttpAnswer answer;
+    answer.body = R"({"trackName":"Afterglow","artistName":"The Marlows","albumName":"Hush!",)"
+                  R"("plainLyrics":"first line\nsecond line","syncedLyrics":null,"instrumental":false})";
+    answer.contentType = "application/json";
+    otherSites.on("GET", "/api/get", answer);
+
+    EXPECT_TRUE(song->searchLyricsWithQueue());
+    const QList<YVResult> candidates = song->parsedLyricsDictsArray()->items();
+    ASSERT_EQ(candidates.size(), 1);
+    EXPECT_EQ(candidates[0].source, u"LRCLIB"_s);
+    EXPECT_EQ(candidates[0].lyricsString, u"first line\nsecond line"_s);
+    EXPECT_GE(candidates[0].accuracy.value_or(0), 70);
 }
 
 TEST_F(LyricsSearch, NoAnswerAnywhereReportsFalse)

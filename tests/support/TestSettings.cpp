@@ -13,7 +13,7 @@ TestSettings::TestSettings()
     for (const char* key : {"alsong", "gom", "naverSearch", "naverMusic", "gasazip", "lyricwiki", "utamap",
                             "bugsSearch", "bugsMusic", "bugsImage", "coverholic", "maniadbApi", "maniadbImage",
                             "twitterApi", "twitterMain", "daumApi", "facebookMain", "facebookGraph", "appSite",
-                            "me2day", "youtube", "shortener", "connectivity", "help"})
+                            "me2day", "youtube", "shortener", "connectivity", "help", "lrclib"})
         Settings::setValue(u"services/"_s + QLatin1StringView(key), u"http://127.0.0.1:9"_s);
 }
 

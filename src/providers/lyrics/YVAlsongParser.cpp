@@ -1,5 +1,6 @@
 #include "providers/lyrics/YVAlsongParser.h"
 
+#include "core/TimedLyrics.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
@@ -65,7 +66,7 @@ std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
         lines.append(piece.mid(10));
     }
 
-    YVResult record = YVProviderRequests::timedLyrics(sync, lines);
+    YVResult record = TimedLyrics::record(sync, lines);
     record.name = title;
     record.artist = artist;
     record.album = album;

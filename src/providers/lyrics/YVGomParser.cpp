@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/TimedLyrics.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
@@ -104,7 +105,7 @@ std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
         const qsizetype lineEnd = item.indexOf(u"</sync>", lineStart);
         lines.append(item.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart));
     }
-    return YVProviderRequests::timedLyrics(sync, lines);
+    return TimedLyrics::record(sync, lines);
 }
 
 std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "core/YVResult.h"
+
+// LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
+// starts with one or more time tags ([mm:ss], [mm:ss.xx], [mm:ss.xxx]) followed by its text;
+// header tags give the title ([ti:]), artist ([ar:]), album ([al:]) and a shift of every time
+// ([offset:±ms], positive shows the lines earlier). The lines become the same record the
+// synced-lyrics services give, sorted by time, so the display index and the view read it alike.
+class LrcParser {
+public:
+    // A larger file is not lyrics; it is not read.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
+    // The record of the text's timed lines; none when it has no timed line at all. "name",
+    // "artist" and "album" come from the headers when they are there.
+    static std::optional<YVResult> parse(const QString& text);
+    // The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
+    // is refused with a log line naming `origin`: a guess at a legacy code page would show
+    // mojibake in time with the music.
+    static std::optional<YVResult> parseBytes(const QByteArray& bytes, const QString& origin);
+    // The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
+    // (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
+    static std::optional<QString> sidecarFor(const QString& audioPath);
+    // The file read whole (at most maxFileBytes) and parsed; none when it cannot be read.
+    static std::optional<YVResult> parseFile(const QString& path);
+};
