@@ -127,7 +127,10 @@ TEST(YolviApp, InstallsTheProgramsTheDesktopEntryAndTheIcon)
     QTemporaryDir prefix;
     const Finished install = run(u"cmake"_s, { u"--install"_s, QStringLiteral(YOLVI_BINARY_DIR), u"--prefix"_s, prefix.path() });
     ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
-    for (const QString& program : { u"bin/yolvi"_s, u"bin/yolvi-cli"_s }) {
+    QStringList programs { u"bin/yolvi"_s, u"bin/yolvi-cli"_s };
+    if (QFile::exists(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-signin")))
+        programs << u"bin/yolvi-signin"_s;
+    for (const QString& program : programs) {
         const QFileInfo file(prefix.filePath(program));
         EXPECT_TRUE(file.isFile() && file.isExecutable()) << program.toStdString();
     }
