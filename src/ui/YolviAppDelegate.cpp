@@ -18,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "ui/MainViewController.h"
 #include "ui/PreferencesController.h"
+#include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/WindowLook.h"
 #include "ui/YVPanel.h"
@@ -31,8 +32,13 @@ const QString YolviAppDelegate::contactingPlayerText = u"음악 플레이어와 
 YolviAppDelegate::YolviAppDelegate(QObject* parent)
     : QObject(parent)
     , mainController_(std::make_unique<MainViewController>())
+    , subController_(std::make_unique<SubViewController>(mainController_.get()))
     , prefController_(std::make_unique<PreferencesController>(mainController_.get()))
 {
+    mainController_->setSubController(subController_.get());
+    SubViewController* panel = subController_.get();
+    mainController_->setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+
     networkRetry_.setSingleShot(true);
     networkRetry_.setInterval(networkRetryMs);
     connect(&networkRetry_, &QTimer::timeout, this, &YolviAppDelegate::testNetwork);
@@ -54,6 +60,10 @@ YolviAppDelegate::YolviAppDelegate(QObject* parent)
 
 YolviAppDelegate::~YolviAppDelegate()
 {
+    // The loop reaches the panel through its hook: it ends before the panel goes.
+    mainController_->stop();
+    mainController_->waitUntilStopped(-1);
+    mainController_->setSearchPanel({});
     // The tray menu and the context menu share actions owned by this object: the menus go first.
     delete trayIcon_.data();
     trayMenu_.reset();
@@ -198,6 +208,9 @@ QPoint YolviAppDelegate::keptOnScreens(const QRect& frame, const QList<QRect>& s
 void YolviAppDelegate::applicationWillFinishLaunching()
 {
     mainController_->showSubButton(false);
+    subController_->showAlbumButtons(false);
+    subController_->showLyricsButtons(false);
+    subController_->showProgressIndicator(false);
     applyFonts();
 }
 

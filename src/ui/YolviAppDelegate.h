@@ -18,6 +18,7 @@
 
 class MainViewController;
 class PreferencesController;
+class SubViewController;
 class Player;
 
 // The application controller. It sets up the now-playing window from the settings (width,
@@ -85,6 +86,7 @@ public:
 
     std::shared_ptr<Player> player() const { return player_; }
     MainViewController* mainController() const { return mainController_.get(); }
+    SubViewController* subController() const { return subController_.get(); }
     PreferencesController* prefController() const { return prefController_.get(); }
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
@@ -117,6 +119,7 @@ private:
 
     std::shared_ptr<Player> player_;
     std::unique_ptr<MainViewController> mainController_;
+    std::unique_ptr<SubViewController> subController_;
     std::unique_ptr<PreferencesController> prefController_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QMenu> trayMenu_;
