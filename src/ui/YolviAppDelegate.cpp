@@ -37,7 +37,7 @@ YolviAppDelegate::YolviAppDelegate(QObject* parent)
 {
     mainController_->setSubController(subController_.get());
     SubViewController* panel = subController_.get();
-    mainController_->setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+    mainController_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
 
     networkRetry_.setSingleShot(true);
     networkRetry_.setInterval(networkRetryMs);
@@ -63,7 +63,7 @@ YolviAppDelegate::~YolviAppDelegate()
     // The loop reaches the panel through its hook: it ends before the panel goes.
     mainController_->stop();
     mainController_->waitUntilStopped(-1);
-    mainController_->setSearchPanel({});
+    mainController_->follower().setSearchPanel({});
     // The tray menu and the context menu share actions owned by this object: the menus go first.
     delete trayIcon_.data();
     trayMenu_.reset();
@@ -283,7 +283,7 @@ void YolviAppDelegate::networkTested(bool passed)
     mainController_->setStringOnInfoText1({}, {}, contactingPlayerText);
     if (!player_->isRunning())
         player_->launch();
-    mainController_->setStringOnInfoText1({}, {}, MainViewController::loadingText);
+    mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     YVSongManager::sharedManager();
     mainController_->realtimeSync();

@@ -404,11 +404,11 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
     EXPECT_GE(clock.elapsed() - failedAt, YolviAppDelegate::networkRetryMs - 500);
     EXPECT_EQ(asked, 2);
     const qsizetype contactingAt = log.indexOf(contacting);
-    const qsizetype loadingAt = log.indexOf({ QString(), QString(), MainViewController::loadingText }, contactingAt);
+    const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText }, contactingAt);
     EXPECT_GT(loadingAt, contactingAt) << log.dump().toStdString();
     // No player answers on the bus: it was started, and the loop says the player is absent.
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), MainViewController::playerAbsentText }, loadingAt) >= 0; }))
+    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText }, loadingAt) >= 0; }))
         << log.dump().toStdString();
     delegate.applicationWillTerminate(5000);
 }
@@ -436,7 +436,7 @@ TEST(YolviAppDelegate, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
             ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), YolviAppDelegate::offlineText, YolviAppDelegate::restartText }) >= 0; }))
                 << log.dump().toStdString();
         } else {
-            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), MainViewController::playerStoppedText }) >= 0; }))
+            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText }) >= 0; }))
                 << log.dump().toStdString();
             EXPECT_EQ(connectivity.requests().size(), 1);
             EXPECT_EQ(connectivity.requests().first().rawTarget, "/library/test/success.html");
