@@ -1,8 +1,6 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "platform/Settings.h"
 #include "providers/artwork/YVCoverholicParser.h"
@@ -42,13 +40,6 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
     return providers;
 }
 
-std::optional<YVResult> YVProviderLists::syncedLyrics(const std::shared_ptr<YVSong>& song)
-{
-    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
-    if (std::optional<YVResult> result = YVAlsongParser(song).parse())
-        return result;
-    return YVGomParser(song).parse();
-}
 
 bool YVSong::searchLyricsWithQueue()
 {

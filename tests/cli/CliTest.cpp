@@ -589,7 +589,8 @@ TEST_F(CliTest, NowFollowsTheLines)
     track.artist = u"별빛소녀"_s;
     player.setTrack(track);
     player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(4.0);
+    // Early enough that the 1.5 s title card is over before the first line at 5 s.
+    player.setPositionSeconds(1.0);
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
