@@ -436,12 +436,18 @@ TEST_F(CliTest, SearchArtworkSavesTheBestCover)
     cover.contentType = "image/jpeg";
     cover.body = AudioFiles::jpeg(40, 30);
     server.on("GET", "//c/1.jpg", cover);
-    const QString saved = dir.filePath(u"cover.jpg"_s);
-    const CliRun r = run({u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
-                          u"--album"_s, u"Hush!"_s, u"--save"_s, saved});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << r.out.toStdString();
-    EXPECT_EQ(QImage(saved).size(), QSize(40, 30));
+    // The bytes as fetched, whatever the extension says (or whether Qt knows it at all).
+    for (const QString& name : {u"cover.jpg"_s, u"cover.png"_s, u"cover.artwork"_s, u"cover"_s}) {
+        const QString saved = dir.filePath(name);
+        const CliRun r = run({u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
+                              u"--album"_s, u"Hush!"_s, u"--save"_s, saved});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << r.out.toStdString();
+        EXPECT_EQ(QImage(saved).size(), QSize(40, 30)) << name.toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), cover.body) << name.toStdString();
+    }
 }
 
 TEST_F(CliTest, SearchFindsNothing)
@@ -583,7 +589,8 @@ TEST_F(CliTest, NowFollowsTheLines)
     track.artist = u"별빛소녀"_s;
     player.setTrack(track);
     player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(4.0);
+    // Early enough that the 1.5 s title card is over before the first line at 5 s.
+    player.setPositionSeconds(1.0);
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
