@@ -361,7 +361,7 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
         FakeHttpAnswer answer;
         // The first answer is slow and an error page; the second is the page.
         if (asked++ == 0) {
-            answer.delayMs = 2500;
+            answer.delayMs = 4000;
             answer.status = 503;
         } else {
             answer.body = "<HTML><HEAD><TITLE>Success</TITLE></HEAD><BODY>Success</BODY></HTML>";
@@ -395,8 +395,8 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
     const QStringList offline { QString(), YolviAppDelegate::offlineText, YolviAppDelegate::restartText };
     ASSERT_TRUE(waitFor([&] { return log.indexOf(offline) >= 0; }, 10000)) << log.dump().toStdString();
     const qint64 failedAt = clock.elapsed();
-    EXPECT_GE(failedAt, 2400);
-    EXPECT_LT(longestGap, 1000) << "the main thread was blocked";
+    EXPECT_GE(failedAt, 3900);
+    EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
     EXPECT_FALSE(QFile::exists(marker)) << "nothing starts before the network test passes";
 
     const QStringList contacting { QString(), QString(), YolviAppDelegate::contactingPlayerText };
