@@ -28,6 +28,7 @@
 #include "ui/SubViewController.h"
 #include "ui/YVEffectManager.h"
 #include "ui/YVPanel.h"
+#include "ui/YolviAppDelegate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -359,5 +360,99 @@ TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
 
 INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(networks[0]),
                          [](const ::testing::TestParamInfo<Network>&) { return std::string("twitter"); });
+
+} // namespace
+
+namespace {
+
+// The application menu's quick share and log-out, with the whole application controller.
+class ShareMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pointSocialServicesAt(server.baseUrl());
+        for (const QString& key : keys)
+            Keychain::remove(key);
+        Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+            FixedTrack::Tags{u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}));
+        YVSongManager::sharedManager().setSong(song);
+        delegate.awakeFromNib();
+        delegate.applicationWillFinishLaunching();
+        delegate.mainController()->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.mainController()->window()));
+    }
+
+    void TearDown() override { YVSongManager::sharedManager().setSong(nullptr); }
+
+    // A login as the OAuth fake hands it out, stored as a sign-in leaves it.
+    static void storeTwitterLogin()
+    {
+        ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    }
+
+    SharePanel* share() const { return delegate.subController()->sharePanel(); }
+
+    const QStringList keys = {u"twitter"_s, u"yozm"_s, u"facebook"_s, u"me2day"_s};
+    FakeHttpServer server;
+    FakeOAuthNetwork twitter{server, true};
+    YolviAppDelegate delegate;
+};
+
+TEST_F(ShareMenuTest, QuickShareWithAStoredLoginPostsWithoutOverlayOrResize)
+{
+    storeTwitterLogin();
+    const QRect frame = delegate.mainController()->window()->geometry();
+    QSignalSpy posts(share(), &SharePanel::posted);
+    delegate.menuItem(u"twitter"_s)->trigger();
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    EXPECT_EQ(twitter.posted(), QStringList{u"#nowplaying Afterglow - The Marlows"_s});
+    EXPECT_EQ(delegate.mainController()->window()->geometry(), frame) << "the window did not open";
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_EQ(share()->signInOverlay(), nullptr);
+}
+
+TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
+{
+    storeTwitterLogin();
+    const std::shared_ptr<YVSocialControl> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
+    delegate.subController()->setSocialControl(left);
+    delegate.menuItem(u"twitter"_s)->trigger();
+    QTest::qWait(500);
+    EXPECT_EQ(delegate.subController()->socialControl(), left);
+    EXPECT_TRUE(twitter.posted().isEmpty());
+}
+
+TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
+{
+    for (const QString& key : keys)
+        ASSERT_TRUE(Keychain::write(key, u"secret&token"_s));
+    const auto answer = [&](const QString& button) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->isVisible(); }, 10000));
+        for (QAbstractButton* candidate : delegate.logoutAlert()->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << button.toStdString();
+    };
+    QString text;
+    delegate.menuItem(u"logout"_s)->trigger();
+    EXPECT_EQ(delegate.logoutAlert()->windowTitle(), u"로그아웃"_s);
+    answer(u"취소"_s);
+    QTest::qWait(300);
+    for (const QString& key : keys)
+        EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Found) << "cancelled: " << key.toStdString();
+
+    delegate.menuItem(u"logout"_s)->trigger();
+    answer(u"확인"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; }, 10000));
+    EXPECT_EQ(delegate.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
+    for (const QString& key : keys)
+        EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Missing) << key.toStdString();
+    answer(u"확인"_s);
+}
 
 } // namespace
