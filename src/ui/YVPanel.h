@@ -17,9 +17,9 @@ public:
     double backgroundAlpha() const { return backgroundAlpha_; }
     void setBackgroundAlpha(double alpha);
 
-    // A frameless tool window is still allowed to become the active window.
+    // A frameless tool window is still allowed to become the active window (it takes the
+    // keyboard when shown), so that the search panel's fields can be typed in.
     bool canBecomeKeyWindow() const { return true; }
-    bool canBecomeMainWindow() const { return true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
