@@ -191,8 +191,13 @@ int main(int argc, char** argv)
         return 1;
     }
     samples.append(sample(pid, 0));
+    int previousSong = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        const int song = int(random.bounded(songCount + 1));
+        // The song it does not know never twice in a row: the same track again changes nothing.
+        int song = int(random.bounded(songCount + 1));
+        while (song == songCount && previousSong == songCount)
+            song = int(random.bounded(songCount + 1));
+        previousSong = song;
         const double start = random.bounded(120);
         qsizetype from = yolvi.events().size();
         player->play(urls.at(song), start);

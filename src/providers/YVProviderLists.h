@@ -7,7 +7,8 @@
 #include "search/YVParallelSearch.h"
 
 // The one place that knows every provider: the lists that the lyrics and the artwork search
-// run, in their fixed order.
+// run, in their fixed order. YVSong's searchLyricsWithQueue and searchAlbumWithQueue run them
+// under one deadline (Settings::deadlineMs) and end with what came back by then.
 class YVProviderLists {
 public:
     static QList<YVProviderFactory> lyricsProviders();
