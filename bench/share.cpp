@@ -21,7 +21,7 @@
 #include "core/YVSongManager.h"
 #include "platform/Settings.h"
 #include "social/SocialFakes.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 #include "support/ProcessStats.h"
 #include "support/TestSettings.h"
 #include "ui/MainViewController.h"
@@ -82,8 +82,7 @@ int main(int argc, char** argv)
               {200, "<html><body><h3>Sign in</h3><form><input name=\"user\"><input type=\"password\"></form></body></html>",
                "text/html", {}, 0, false, false});
 
-    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-        FixedTrack::Tags{u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}));
+    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
     YVSongManager::sharedManager().setSong(song);
     MainViewController main;
     SubViewController panel(&main);

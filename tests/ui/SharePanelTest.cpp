@@ -22,7 +22,7 @@
 #include "platform/SystemLog.h"
 #include "social/SocialFakes.h"
 #include "social/YVSocialControl.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 #include "ui/MainViewController.h"
 #include "ui/SharePanel.h"
 #include "ui/SubViewController.h"
@@ -70,8 +70,7 @@ protected:
             logLines.append(line);
         });
 
-        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-            FixedTrack::Tags{u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}));
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         ASSERT_TRUE(song);
         song->setLyrics(lyrics);
         YVSongManager::sharedManager().setSong(song);
@@ -374,8 +373,7 @@ protected:
         for (const QString& key : keys)
             Keychain::remove(key);
         Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
-        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-            FixedTrack::Tags{u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}));
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         YVSongManager::sharedManager().setSong(song);
         delegate.awakeFromNib();
         delegate.applicationWillFinishLaunching();
