@@ -289,6 +289,7 @@ void YolviAppDelegate::applicationWillFinishLaunching()
     subController_->showAlbumButtons(false);
     subController_->showLyricsButtons(false);
     subController_->showProgressIndicator(false);
+    subController_->setSocialControl(nullptr);
     applyFonts();
 }
 
