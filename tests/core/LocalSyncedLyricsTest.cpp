@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/LocalSyncedLyrics.h"
+#include "core/YVSong.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LocalSyncedLyricsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        write(u"song.mp3"_s, "not really audio");
+        song->setLocation(QUrl::fromLocalFile(dir.filePath(u"song.mp3"_s)));
+        song->setName(u"Afterglow"_s);
+        song->setArtist(u"The Marlows"_s);
+        song->setAlbum(u"Hush!"_s);
+    }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QString firstLine() const
+    {
+        const std::optional<YVResult> record = LocalSyncedLyrics::find(*song);
+        return record ? record->lyricsArray->at(2) + u" from "_s + record->source.value_or(QString()) : u"none"_s;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<YVSong> song = std::make_shared<YVSong>();
+};
+
+TEST_F(LocalSyncedLyricsTest, TheSidecarFileBeatsTheTagAndPlainLyricsStayPlain)
+{
+    song->setLyrics(u"plain words\nmore words"_s);
+    EXPECT_EQ(firstLine(), u"none"_s);
+
+    song->setLyrics(u"[00:01.00]from the tag"_s);
+    EXPECT_EQ(firstLine(), u"from the tag from lyrics tag"_s);
+
+    write(u"song.LRC"_s, "[ar:Someone Else]\n[00:02.00]from the file");
+    EXPECT_EQ(firstLine(), u"from the file from LRC file"_s);
+
+    // The headers win over the song's own tags; what they lack is the song's.
+    const std::optional<YVResult> record = LocalSyncedLyrics::find(*song);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->artist, u"Someone Else"_s);
+    EXPECT_EQ(record->name, u"Afterglow"_s);
+    EXPECT_EQ(record->album, u"Hush!"_s);
+}
+
+TEST_F(LocalSyncedLyricsTest, AFileThatCannotBeReadGivesWayToTheTag)
+{
+    write(u"song.lrc"_s, "[00:01.00]\xB0\xA1\xBB\xE7");
+    song->setLyrics(u"[00:01.00]from the tag"_s);
+    EXPECT_EQ(firstLine(), u"from the tag from lyrics tag"_s);
+    song->setLyrics(std::nullopt);
+    EXPECT_EQ(firstLine(), u"none"_s);
+}
+
+}  // namespace
