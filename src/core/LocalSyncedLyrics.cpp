@@ -3,34 +3,10 @@
 #include "core/LrcParser.h"
 #include "core/YVSong.h"
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-std::optional<YVResult> fromLocalSource(const YVSong& song)
+std::optional<YVResult> withSongFields(std::optional<YVResult> record, const YVSong& song)
 {
-    if (const std::optional<QUrl> file = song.location(); file && file->isLocalFile()) {
-        if (const std::optional<QString> sidecar = LrcParser::sidecarFor(file->toLocalFile())) {
-            if (std::optional<YVResult> record = LrcParser::parseFile(*sidecar)) {
-                record->source = u"LRC file"_s;
-                return record;
-            }
-        }
-    }
-    if (const std::optional<QString> tag = song.lyrics()) {
-        if (std::optional<YVResult> record = LrcParser::parse(*tag)) {
-            record->source = u"lyrics tag"_s;
-            return record;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<YVResult> LocalSyncedLyrics::find(const YVSong& song)
-{
-    std::optional<YVResult> record = fromLocalSource(song);
     if (!record)
         return std::nullopt;
     if (!record->name)
@@ -40,4 +16,21 @@ std::optional<YVResult> LocalSyncedLyrics::find(const YVSong& song)
     if (!record->album)
         record->album = song.album();
     return record;
+}
+
+}  // namespace
+
+std::optional<YVResult> LocalSyncedLyrics::sidecar(const YVSong& song)
+{
+    const std::optional<QUrl> file = song.location();
+    if (!file || !file->isLocalFile())
+        return std::nullopt;
+    const std::optional<QString> path = LrcParser::sidecarFor(file->toLocalFile());
+    return path ? withSongFields(LrcParser::parseFile(*path), song) : std::nullopt;
+}
+
+std::optional<YVResult> LocalSyncedLyrics::tag(const YVSong& song)
+{
+    const std::optional<QString> lyrics = song.lyrics();
+    return lyrics ? withSongFields(LrcParser::parse(*lyrics), song) : std::nullopt;
 }
