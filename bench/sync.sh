@@ -11,4 +11,4 @@ chmod 700 "$sandbox/runtime"
 export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime"
 export QT_QPA_PLATFORM=offscreen YOLVI_CONFIG="$sandbox/config/yolvi-bench.conf"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-exec dbus-run-session -- "$build/bench/bench_sync"
+exec dbus-run-session -- "$build/bench/${YOLVI_BENCH_PROGRAM:-bench_sync}" "${@:2}"
