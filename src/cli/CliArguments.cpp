@@ -7,7 +7,7 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
     bool onlyPositional = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words.at(i);
-        if (onlyPositional || !word.startsWith(u"--"_s) || word == u"-"_s) {
+        if (onlyPositional || !isOption(word)) {
             positional_.append(word);
             continue;
         }
@@ -15,16 +15,24 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
             onlyPositional = true;
             continue;
         }
+        if (!word.startsWith(u"--"_s)) {
+            error_ = u"알 수 없는 옵션입니다: %1"_s.arg(word);
+            return;
+        }
         QString name = word.mid(2);
         std::optional<QString> inlineValue;
         if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
             inlineValue = name.mid(eq + 1);
             name.truncate(eq);
         }
+        if (values_.contains(name) || flags_.contains(name)) {
+            error_ = u"옵션 --%1 을 두 번 지정했습니다."_s.arg(name);
+            return;
+        }
         if (valueOptions.contains(name)) {
             if (inlineValue) {
                 values_.insert(name, *inlineValue);
-            } else if (i + 1 < words.size()) {
+            } else if (i + 1 < words.size() && !isOption(words.at(i + 1))) {
                 values_.insert(name, words.at(++i));
             } else {
                 error_ = u"옵션 --%1 에 값이 필요합니다."_s.arg(name);
@@ -37,6 +45,16 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
             return;
         }
     }
+}
+
+bool CliArguments::asksForHelp(const QStringList& words)
+{
+    return words.contains(u"-h"_s) || words.contains(u"--help"_s);
+}
+
+bool CliArguments::isOption(const QString& word)
+{
+    return word.startsWith(u"--"_s) || (word.size() >= 2 && word.at(0) == u'-' && word.at(1).isLetter());
 }
 
 std::optional<QString> CliArguments::value(const QString& option) const

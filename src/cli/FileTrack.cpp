@@ -1,11 +1,11 @@
 #include "cli/FileTrack.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
 #include "core/AudioFileTags.h"
+#include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +25,7 @@ const FileTrack::Tags& FileTrack::tags()
     if (tags_)
         return *tags_;
     tags_.emplace();
-    const TagLib::FileRef file(QFile::encodeName(path_).constData(), false);
+    const TagLib::FileRef file(FileName::encode(path_).constData(), false);
     if (file.isNull())
         return *tags_;
     const TagLib::PropertyMap properties = file.file()->properties();
@@ -115,7 +115,7 @@ std::shared_ptr<Track> FileTrack::get()
 
 std::optional<QUrl> FileTrack::location()
 {
-    if (!fromFile_ || !QFileInfo(path_).isFile())
+    if (!fromFile_ || !FileName::isFile(path_))
         return std::nullopt;
     return QUrl::fromLocalFile(path_);
 }

@@ -11,7 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 
@@ -20,10 +23,12 @@
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
 #include "core/YVSong.h"
+#include "platform/FileName.h"
+#include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
-#include "providers/lyrics/YVAlsongParser.h"
-#include "providers/lyrics/YVGomParser.h"
+#include "providers/YVProviderLists.h"
+#include "providers/artwork/YVArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +37,11 @@ namespace {
 constexpr int exitFound = 0;
 constexpr int exitNotFound = 1;
 constexpr int exitUsage = 2;
+
+// Largest input read for a write: lyrics are text, far below this; a picture may be as large as
+// one the network would accept.
+constexpr qint64 maxLyricsBytes = 1024 * 1024;
+constexpr qint64 maxImageBytes = Http::maxBodyBytes;
 
 void out(const QString& text)
 {
@@ -84,7 +94,33 @@ struct Command {
 
 std::shared_ptr<YVSong> songForFile(const QString& path)
 {
-    return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
+    return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileName::absolute(path)));
+}
+
+// The whole of an opened input, or none when it holds more than limit bytes (read no further
+// than that, so an endless or huge input costs nothing) or cannot be read.
+std::optional<QByteArray> readBounded(QFile& source, qint64 limit, bool* tooLarge)
+{
+    *tooLarge = false;
+    QByteArray bytes;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + got > limit) {
+            *tooLarge = true;
+            return std::nullopt;
+        }
+        bytes.append(chunk.constData(), got);
+    }
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024)) + u" MiB"_s;
 }
 
 QString lrcTime(float seconds)
@@ -107,13 +143,6 @@ QList<QPair<float, QString>> timedLines(const YVResult& record)
     return lines;
 }
 
-// Alsong first, then Gom, as the now-playing window asks.
-std::optional<YVResult> syncedLyrics(const std::shared_ptr<YVSong>& song)
-{
-    if (auto result = YVAlsongParser(song).parse())
-        return result;
-    return YVGomParser(song).parse();
-}
 
 QJsonValue optionalText(const std::optional<QString>& text)
 {
@@ -143,7 +172,7 @@ int fingerprint(const QStringList& words)
             return usageError(u"--bytes 는 양의 정수여야 합니다."_s, u"fingerprint"_s);
         bytes = *parsed;
     }
-    const QString path = QFileInfo(args.positional().first()).absoluteFilePath();
+    const QString path = FileName::absolute(args.positional().first());
     const auto digest = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), bytes);
     if (!digest)
         return exitNotFound;
@@ -206,11 +235,11 @@ int synced(const QStringList& words)
     if (args.has(u"lrc"_s) && args.has(u"json"_s))
         return usageError(u"--lrc 와 --json 은 함께 쓸 수 없습니다."_s, u"synced"_s);
     const QString path = args.positional().first();
-    if (!QFileInfo(path).isFile()) {
+    if (!FileName::isFile(path)) {
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
         return exitNotFound;
     }
-    const auto result = syncedLyrics(songForFile(path));
+    const auto result = YVProviderLists::syncedLyrics(songForFile(path));
     if (!result) {
         err(u"싱크 가사를 찾을 수 없습니다."_s);
         return exitNotFound;
@@ -278,7 +307,7 @@ int search(const QStringList& words)
     const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s);
     std::shared_ptr<YVSong> song;
     if (positional.size() == 2 && !byTags && !args.has(u"album"_s) && !args.has(u"album-artist"_s)) {
-        if (!QFileInfo(positional.at(1)).isFile()) {
+        if (!FileName::isFile(positional.at(1))) {
             err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(positional.at(1)));
             return exitNotFound;
         }
@@ -321,11 +350,17 @@ int search(const QStringList& words)
         const YVResult& best = candidates.first();
         bool saved = false;
         if (lyrics) {
-            QFile file(*savePath);
+            QFile file;
             const QByteArray bytes = best.lyricsString.value_or(QString()).toUtf8();
-            saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+            saved = FileName::open(file, *savePath, QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+                && file.flush();
         } else if (best.artwork) {
-            saved = best.artwork->save(*savePath, QFileInfo(*savePath).suffix().isEmpty() ? "JPEG" : nullptr);
+            // The format follows the name's suffix as QImage::save would; JPEG without one.
+            const QByteArray suffix = QFileInfo(*savePath).suffix().toLower().toLatin1();
+            const QByteArray format = suffix == "png" || suffix == "bmp" ? suffix.toUpper() : QByteArray("JPEG");
+            QFile file;
+            saved = FileName::open(file, *savePath, QIODevice::WriteOnly)
+                && best.artwork->save(&file, format.constData()) && file.flush();
         }
         if (!saved) {
             err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
@@ -337,32 +372,51 @@ int search(const QStringList& words)
 
 int writeLyrics(const QStringList& words)
 {
-    const CliArguments args(words, {}, {});
+    const CliArguments args(words, {}, {u"clear"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"write-lyrics"_s);
-    if (args.positional().isEmpty() || args.positional().size() > 2)
-        return usageError(u"FILE 과 (선택) TEXTFILE 을 지정해 주십시오."_s, u"write-lyrics"_s);
-    QFile source;
-    bool opened = false;
-    if (args.positional().size() == 2 && args.positional().at(1) != u"-"_s) {
-        source.setFileName(args.positional().at(1));
-        opened = source.open(QIODevice::ReadOnly);
-    } else {
-        opened = source.open(stdin, QIODevice::ReadOnly);
+    const bool clear = args.has(u"clear"_s);
+    if (args.positional().isEmpty() || args.positional().size() > (clear ? 1 : 2))
+        return usageError(clear ? u"--clear 에는 FILE 하나만 지정해 주십시오."_s
+                                : u"FILE 과 (선택) TEXTFILE 을 지정해 주십시오."_s,
+                          u"write-lyrics"_s);
+    QString lyrics;
+    if (!clear) {
+        QFile source;
+        bool opened = false;
+        if (args.positional().size() == 2 && args.positional().at(1) != u"-"_s)
+            opened = FileName::open(source, args.positional().at(1), QIODevice::ReadOnly);
+        else
+            opened = source.open(stdin, QIODevice::ReadOnly);
+        bool tooLarge = false;
+        const std::optional<QByteArray> read = opened ? readBounded(source, maxLyricsBytes, &tooLarge) : std::nullopt;
+        if (tooLarge) {
+            err(u"yolvi-cli: 가사가 너무 깁니다 (최대 %1)."_s.arg(sizeText(maxLyricsBytes)));
+            return exitNotFound;
+        }
+        if (!read) {
+            err(u"yolvi-cli: 가사 파일을 읽을 수 없습니다: %1"_s.arg(opened ? source.errorString() : QString::fromLocal8Bit(std::strerror(errno))));
+            return exitNotFound;
+        }
+        // A byte-order mark says only that the text is UTF-8; it is not part of the lyrics.
+        QByteArray bytes = *read;
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        lyrics = QString::fromUtf8(bytes);
+        if (lyrics.toUtf8() != bytes) {
+            err(u"yolvi-cli: 가사는 UTF-8 텍스트여야 합니다."_s);
+            return exitNotFound;
+        }
+        lyrics.replace(u"\r\n"_s, u"\n"_s);
+        // Empty input is far more often a mistake (a pipe that produced nothing) than a wish to
+        // delete the lyrics, which --clear says plainly.
+        if (lyrics.trimmed().isEmpty()) {
+            err(u"yolvi-cli: 가사가 비어 있습니다. 가사를 지우려면 --clear 를 쓰십시오."_s);
+            return exitNotFound;
+        }
     }
-    if (!opened) {
-        err(u"yolvi-cli: 가사 파일을 읽을 수 없습니다: %1"_s.arg(source.errorString()));
-        return exitNotFound;
-    }
-    const QByteArray bytes = source.readAll();
-    QString lyrics = QString::fromUtf8(bytes);
-    if (lyrics.toUtf8() != bytes) {
-        err(u"yolvi-cli: 가사는 UTF-8 텍스트여야 합니다."_s);
-        return exitNotFound;
-    }
-    lyrics.replace(u"\r\n"_s, u"\n"_s);
     QString reason;
-    if (!AudioFileTags::writeLyrics(args.positional().first(), lyrics, &reason)) {
+    if (!AudioFileTags::writeLyrics(FileName::absolute(args.positional().first()), lyrics, &reason)) {
         err(u"yolvi-cli: 가사를 저장할 수 없습니다: %1"_s.arg(reason));
         return exitNotFound;
     }
@@ -376,18 +430,29 @@ int writeArtwork(const QStringList& words)
         return usageError(args.error(), u"write-artwork"_s);
     if (args.positional().size() != 2)
         return usageError(u"FILE 과 IMAGE 를 지정해 주십시오."_s, u"write-artwork"_s);
-    QFile imageFile(args.positional().at(1));
-    if (!imageFile.open(QIODevice::ReadOnly)) {
-        err(u"yolvi-cli: 그림 파일을 읽을 수 없습니다: %1"_s.arg(imageFile.errorString()));
+    QFile imageFile;
+    if (!FileName::open(imageFile, args.positional().at(1), QIODevice::ReadOnly)) {
+        err(u"yolvi-cli: 그림 파일을 읽을 수 없습니다: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
         return exitNotFound;
     }
-    const QByteArray bytes = imageFile.readAll();
-    const auto image = ImageDecode::decode(bytes);
+    bool tooLarge = false;
+    const std::optional<QByteArray> read = readBounded(imageFile, maxImageBytes, &tooLarge);
+    if (tooLarge) {
+        err(u"yolvi-cli: 그림 파일이 너무 큽니다 (최대 %1)."_s.arg(sizeText(maxImageBytes)));
+        return exitNotFound;
+    }
+    const QByteArray bytes = read.value_or(QByteArray());
+    const bool png = bytes.startsWith("\x89PNG");
+    const bool jpeg = bytes.startsWith("\xFF\xD8");
+    // The decoder fills a cut-off JPEG with grey and calls it a picture: such a file is refused
+    // here as a download that broke off is.
+    const auto image = jpeg && !YVArtworkFetch::isCompleteJpeg(bytes) ? std::nullopt : ImageDecode::decode(bytes);
     if (!image) {
         err(u"yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1"_s.arg(args.positional().at(1)));
         return exitNotFound;
     }
-    FileTrack track(QFileInfo(args.positional().first()).absoluteFilePath());
+    const QString audioPath = FileName::absolute(args.positional().first());
+    FileTrack track(audioPath);
     const auto count = track.artworkCount();
     if (!count) {
         err(u"yolvi-cli: 오디오 파일을 열 수 없습니다: %1"_s.arg(args.positional().first()));
@@ -395,10 +460,9 @@ int writeArtwork(const QStringList& words)
     }
     // Like the search panel: replace the first picture, or add one with --append.
     const int index = args.has(u"append"_s) ? *count : 0;
-    const bool png = bytes.startsWith("\x89PNG");
     QString reason;
-    const bool written = png || bytes.startsWith("\xFF\xD8")
-        ? AudioFileTags::writePicture(track.location()->toLocalFile(), index, bytes,
+    const bool written = png || jpeg
+        ? AudioFileTags::writePicture(audioPath, index, bytes,
                                       png ? u"image/png"_s : u"image/jpeg"_s, &reason)
         : track.setArtworkData(index, *image);
     if (!written) {
@@ -465,7 +529,7 @@ int now(const QStringList& words)
             printedAny = true;
             printTrack(*player, mpris);
             if (const auto song = YVSong::initWithCurrentTrack())
-                result = syncedLyrics(song);
+                result = YVProviderLists::syncedLyrics(song);
             if (!result)
                 out(u"싱크 가사를 찾을 수 없습니다.\n"_s);
             // The look is as old as the search: the position is taken at the next one.
@@ -516,13 +580,16 @@ const QList<Command>& commands()
          "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장.\n"_s,
          search},
         {u"write-lyrics"_s,
-         u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n\n"
-         "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사를 FILE 의 태그에 저장합니다.\n"
+         u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"
+         "       yolvi-cli write-lyrics --clear FILE\n\n"
+         "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사(최대 1 MiB)를 FILE 의 태그에 저장합니다.\n"
+         "비어 있는 입력은 거부합니다. --clear: FILE 의 가사를 지웁니다.\n"
          "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"_s,
          writeLyrics},
         {u"write-artwork"_s,
          u"사용법: yolvi-cli write-artwork [--append] FILE IMAGE\n\n"
-         "IMAGE (JPEG 또는 PNG)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"_s,
+         "IMAGE (JPEG 또는 PNG, 최대 16 MiB)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"
+         "끝이 잘린 JPEG 는 거부합니다.\n"_s,
          writeArtwork},
         {u"now"_s,
          u"사용법: yolvi-cli now [--follow]\n\n"
@@ -539,26 +606,25 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"yolvi-cli"_s);
-    QStringList words = app.arguments().mid(1);
-    if (words.isEmpty())
-        return usageError(u"명령을 지정해 주십시오."_s, QString());
-    const QString first = words.takeFirst();
-    if (first == u"--help"_s || first == u"-h"_s || first == u"help"_s) {
-        out(QString::fromUtf8(programHelp));
+    // The words as given: a file name may hold any bytes, which QCoreApplication::arguments()
+    // would turn into U+FFFD.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words.append(FileName::decode(QByteArray(argv[i])));
+    const QString first = words.isEmpty() ? QString() : words.first();
+    const auto command = std::find_if(commands().cbegin(), commands().cend(),
+                                      [&first](const Command& c) { return c.name == first; });
+    if (CliArguments::asksForHelp(words) || first == u"help"_s) {
+        out(command == commands().cend() ? QString::fromUtf8(programHelp) : command->help);
         return exitFound;
     }
+    if (words.isEmpty())
+        return usageError(u"명령을 지정해 주십시오."_s, QString());
     if (first == u"--version"_s) {
         out(u"yolvi-cli " YOLVI_VERSION "\n"_s);
         return exitFound;
     }
-    for (const Command& command : commands()) {
-        if (command.name != first)
-            continue;
-        if (words.contains(u"--help"_s) || words.contains(u"-h"_s)) {
-            out(command.help);
-            return exitFound;
-        }
-        return command.run(words);
-    }
-    return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
+    if (command == commands().cend())
+        return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
+    return command->run(words.mid(1));
 }

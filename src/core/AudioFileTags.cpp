@@ -1,5 +1,7 @@
 #include "core/AudioFileTags.h"
 
+#include "platform/FileName.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -76,7 +78,7 @@ Tagged open(const QString& path, Kind kind, bool readOnly)
 {
     Tagged tagged;
     tagged.kind = kind;
-    tagged.stream = std::make_unique<TagLib::FileStream>(QFile::encodeName(path).constData(), readOnly);
+    tagged.stream = std::make_unique<TagLib::FileStream>(FileName::encode(path).constData(), readOnly);
     if (!tagged.stream->isOpen() || (!readOnly && tagged.stream->readOnly()))
         return {};
     TagLib::FileStream* s = tagged.stream.get();
@@ -441,7 +443,7 @@ bool copyFile(int from, int to)
 
 bool syncPath(const QString& path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    const int fd = ::open(FileName::encode(path).constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -463,16 +465,27 @@ void removeAbandonedCopies(const QDir& folder, const QString& fileName)
     }
 }
 
+// The file a path names, absolute, with a symbolic link followed to its target; empty when a
+// link points nowhere. Done on the raw bytes so that any file name works.
+QString resolvedPath(const QString& path)
+{
+    const QString absolute = FileName::absolute(path);
+    struct stat link {};
+    if (::lstat(FileName::encode(absolute).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return absolute;
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(FileName::encode(absolute).constData(), nullptr), &::free);
+    return real ? FileName::decode(QByteArray(real.get())) : QString();
+}
+
 // Edits a copy of the file and puts the copy in its place once it is saved, checked and on disk.
 bool writeAtomically(const QString& path, const std::function<bool(Tagged&)>& edit,
                      const std::function<bool(Tagged&)>& check, QString* error)
 {
     std::lock_guard writing(writeMutex);
-    const QFileInfo given(path);
-    const QString target = given.isSymLink() ? given.canonicalFilePath() : given.absoluteFilePath();
+    const QString target = resolvedPath(path);
     if (target.isEmpty())
         return fail(error, u"the link %1 points to no file"_s.arg(path));
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray targetName = FileName::encode(target);
     struct stat original {};
     if (::stat(targetName.constData(), &original) != 0)
         return fail(error, u"cannot read %1: %2"_s.arg(target, systemError()));
@@ -488,11 +501,11 @@ bool writeAtomically(const QString& path, const std::function<bool(Tagged&)>& ed
     const QDir folder = targetInfo.absoluteDir();
     removeAbandonedCopies(folder, targetInfo.fileName());
     QByteArray temporaryName =
-        QFile::encodeName(folder.filePath(u"."_s + targetInfo.fileName() + temporaryMarker + u"XXXXXX"_s));
+        FileName::encode(folder.filePath(u"."_s + targetInfo.fileName() + temporaryMarker + u"XXXXXX"_s));
     const int temporary = ::mkostemp(temporaryName.data(), O_CLOEXEC);
     if (temporary < 0)
         return fail(error, u"cannot create a temporary file in %1: %2"_s.arg(folder.path(), systemError()));
-    const QString temporaryPath = QFile::decodeName(temporaryName);
+    const QString temporaryPath = FileName::decode(temporaryName);
     const auto abandon = [&](const QString& reason) {
         ::unlink(temporaryName.constData());
         return fail(error, reason);

@@ -2,6 +2,7 @@
 // fingerprint by which the two synced-lyrics services look a file up.
 
 #include "core/YVSong.h"
+#include "platform/FileName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -202,7 +203,7 @@ std::optional<QString> YVSong::getMD5ValueOfLocation(const QUrl& location, int b
 {
     if (bytesLength <= 0 || !location.isLocalFile())
         return std::nullopt;
-    const QByteArray path = QFile::encodeName(location.toLocalFile());
+    const QByteArray path = FileName::encode(location.toLocalFile());
     // Non-blocking open so that a FIFO cannot hold the caller; only regular files are read.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)

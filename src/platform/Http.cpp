@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include "platform/WorkQueue.h"
+
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -16,10 +19,25 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+thread_local QDeadlineTimer threadDeadline(QDeadlineTimer::Forever);
+
 struct Transfer {
     QByteArray body;
     bool tooLarge = false;
+    bool stopped = false;
+    QDeadlineTimer deadline;
 };
+
+// libcurl calls this often while a transfer runs, and at least once a second while it waits.
+int checkProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (WorkQueue::isCancelled() || transfer->deadline.hasExpired()) {
+        transfer->stopped = true;
+        return 1;  // anything but 0 aborts the transfer
+    }
+    return 0;
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
@@ -106,6 +124,23 @@ QByteArray percentEncode(const QString& text, TextCodec::Encoding encoding, Keep
 
 } // namespace
 
+HttpDeadline::HttpDeadline(QDeadlineTimer deadline)
+    : previous_(threadDeadline)
+{
+    if (deadline.deadlineNSecs() < threadDeadline.deadlineNSecs())
+        threadDeadline = deadline;
+}
+
+HttpDeadline::~HttpDeadline()
+{
+    threadDeadline = previous_;
+}
+
+QDeadlineTimer HttpDeadline::current()
+{
+    return threadDeadline;
+}
+
 HttpResponse Http::send(const HttpRequest& request)
 {
     initCurlOnce();
@@ -113,6 +148,15 @@ HttpResponse Http::send(const HttpRequest& request)
         return failure(u"bad method"_s);
     if (request.url.isEmpty() || request.url.contains('\0'))
         return failure(u"bad url"_s);
+    // Only whole web addresses: a relative one (a service whose setting was refused gives its
+    // path alone) must not be completed by libcurl's guesses.
+    const QByteArray scheme = request.url.left(8).toLower();
+    if (!scheme.startsWith("http://") && !scheme.startsWith("https://"))
+        return failure(u"bad url"_s);
+    Transfer transfer;
+    transfer.deadline = threadDeadline;
+    if (WorkQueue::isCancelled() || transfer.deadline.hasExpired())
+        return failure(u"cancelled"_s);
 
     std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
     if (!curl)
@@ -143,9 +187,12 @@ HttpResponse Http::send(const HttpRequest& request)
             return failure(u"out of memory"_s);
     }
 
-    Transfer transfer;
     char errorText[CURL_ERROR_SIZE] = {};
-    const long timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : 60000;
+    // The time-out never runs past the deadline (at least 1 ms: 0 would mean none).
+    const qint64 left = transfer.deadline.remainingTime();
+    long timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : 60000;
+    if (left >= 0)
+        timeoutMs = std::max<long>(1, std::min<long>(timeoutMs, static_cast<long>(left)));
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
@@ -160,6 +207,13 @@ HttpResponse Http::send(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytesPerSecond));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedSeconds));
+    }
 
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {
@@ -183,6 +237,9 @@ HttpResponse Http::send(const HttpRequest& request)
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             response.error = u"timeout"_s;
+            break;
+        case CURLE_ABORTED_BY_CALLBACK:
+            response.error = u"cancelled"_s;
             break;
         case CURLE_COULDNT_CONNECT:
             response.error = u"refused"_s;

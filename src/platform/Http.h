@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,6 +18,10 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeoutMs = 20000;
+    // A transfer slower than this many bytes a second for this many seconds is given up: a
+    // server that drips its answer would otherwise hold the request for its whole time-out.
+    int lowSpeedBytesPerSecond = 100;
+    int lowSpeedSeconds = 8;
 };
 
 struct HttpResponse {
@@ -26,10 +31,31 @@ struct HttpResponse {
     QByteArray body;
     // The final address after redirects.
     QByteArray effectiveUrl;
-    // Why ok is false: "timeout", "refused", "too large", "bad url", or libcurl's own text.
+    // Why ok is false: "timeout", "refused", "too large", "bad url", "cancelled" (the worker's
+    // cancel flag, or the deadline of the work reached), or libcurl's own text.
     QString error;
 };
 
+// The deadline of the work in progress on the calling thread, for as long as the object lives:
+// every transfer on the thread ends by then (its time-out is cut to the time left, and a transfer
+// still running at the deadline is stopped), and a transfer asked for after it is not started.
+// Deadlines nest; the earlier one holds. A task run on another thread takes the deadline along
+// by making its own HttpDeadline from current().
+class HttpDeadline {
+public:
+    explicit HttpDeadline(QDeadlineTimer deadline);
+    ~HttpDeadline();
+    Q_DISABLE_COPY_MOVE(HttpDeadline)
+
+    // The calling thread's deadline; forever when none is set.
+    static QDeadlineTimer current();
+
+private:
+    QDeadlineTimer previous_;
+};
+
+// A transfer also stops, within about a second, once the calling thread's cancel flag
+// (WorkQueue::isCancelled) is set.
 class Http {
 public:
     // Largest answer body accepted; a longer one is an error.

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
+
+#include "platform/SystemLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,8 +67,7 @@ const QHash<QString, QString>& serviceDefaults()
     return defaults;
 }
 
-// A configured address is used only when it is a plain http or https address with a host;
-// anything else (a typo, a file: path, a script) falls back to the built-in one.
+// A configured address is used only when it is a plain http or https address with a host.
 bool isWebAddress(const QString& text)
 {
     if (text.isEmpty())
@@ -111,12 +113,26 @@ bool Settings::contains(const QString& key)
 
 QString Settings::service(const QString& key)
 {
-    QString configured = value(u"services/"_s + key).toString().trimmed();
+    const QString setting = u"services/"_s + key;
+    QString configured = value(setting).toString().trimmed();
+    if (configured.isEmpty())
+        return serviceDefaults().value(key);
     while (configured.endsWith(u'/'))
         configured.chop(1);
     if (isWebAddress(configured))
         return configured;
-    return serviceDefaults().value(key);
+    // Anything else (a typo, a file: path, a script) leaves the service out: a setting made to
+    // point somewhere must never send the request to the public host instead. Said once a run.
+    static std::mutex loggedMutex;
+    static QSet<QString> logged;
+    {
+        std::lock_guard lock(loggedMutex);
+        if (logged.contains(setting))
+            return QString();
+        logged.insert(setting);
+    }
+    SystemLog::log(u"The setting %1 is not an http or https address; that service is not asked."_s.arg(setting));
+    return QString();
 }
 
 QString Settings::key(const QString& name)
@@ -129,6 +145,13 @@ int Settings::requestTimeoutMs()
     constexpr int defaultTimeoutMs = 20000;
     const int configured = value(u"services/timeoutMs"_s, defaultTimeoutMs).toInt();
     return configured > 0 ? configured : defaultTimeoutMs;
+}
+
+int Settings::deadlineMs()
+{
+    constexpr int defaultDeadlineMs = 25000;
+    const int configured = value(u"services/deadlineMs"_s, defaultDeadlineMs).toInt();
+    return configured > 0 ? configured : defaultDeadlineMs;
 }
 
 QString Settings::fileName()

@@ -1,6 +1,8 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
 #include "providers/lyrics/YVAlsongParser.h"
@@ -32,6 +34,14 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
         yvProvider<YVBugsParser>(u"Bugs"_s),
         yvProvider<YVCoverholicParser>(u"Coverholic"_s),
     };
+}
+
+std::optional<YVResult> YVProviderLists::syncedLyrics(const std::shared_ptr<YVSong>& song)
+{
+    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    if (std::optional<YVResult> result = YVAlsongParser(song).parse())
+        return result;
+    return YVGomParser(song).parse();
 }
 
 bool YVSong::searchLyricsWithQueue()

@@ -17,8 +17,7 @@
 #include "core/YVSongManager.h"
 #include "core/Player.h"
 #include "platform/MainThread.h"
-#include "providers/lyrics/YVAlsongParser.h"
-#include "providers/lyrics/YVGomParser.h"
+#include "providers/YVProviderLists.h"
 #include "ui/ShadowedLabel.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
@@ -368,9 +367,7 @@ void MainViewController::realtimeSyncProcess()
     setStringOnInfoText1({}, {}, loadingText);
     startSearchOfPanel();
 
-    std::optional<YVResult> result = std::make_shared<YVAlsongParser>(song)->parse();
-    if (!result)
-        result = std::make_shared<YVGomParser>(song)->parse();
+    const std::optional<YVResult> result = YVProviderLists::syncedLyrics(song);
     nowProcessing(false);
     if (!result) {
         const QString artist = song->artist().value_or(QString());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -46,11 +47,16 @@ protected:
 
     CliRun run(const QStringList& arguments, const QByteArray& input = {})
     {
+        return runProgram(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), arguments, input);
+    }
+
+    CliRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
+    {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"YOLVI_CONFIG"_s, config);
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), arguments);
+        process.start(program, arguments);
         if (!process.waitForStarted(10000))
             return {};
         process.write(input);
@@ -59,6 +65,14 @@ protected:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // Runs yolvi-cli through the shell so that arguments can hold bytes that are not UTF-8
+    // (QProcess would encode them); the script sees the program as $0 and the folder as $1.
+    CliRun runScript(const QString& script, const QByteArray& input = {})
+    {
+        return runProgram(u"/bin/bash"_s,
+                          {u"-c"_s, script, QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), dir.path()}, input);
     }
 
     QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
@@ -130,6 +144,137 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
         EXPECT_FALSE(r.err.isEmpty()) << words.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << words.join(u' ').toStdString();
     }
+}
+
+TEST_F(CliTest, HelpAnywhereAndOptionsThatEnd)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // Help wherever it stands, also after "--" or where a value is due: the help and nothing else.
+    const QList<QPair<QStringList, QString>> helps = {
+        {{u"match"_s, u"--title"_s, u"--help"_s}, u"yolvi-cli match"_s},
+        {{u"write-lyrics"_s, path, u"--"_s, u"--help"_s}, u"yolvi-cli write-lyrics"_s},
+        {{u"write-lyrics"_s, u"--clear"_s, path, u"-h"_s}, u"yolvi-cli write-lyrics"_s},
+        {{u"fingerprint"_s, u"--bytes"_s, u"-h"_s, path}, u"yolvi-cli fingerprint"_s},
+        {{u"frobnicate"_s, u"--help"_s}, u"yolvi-cli <명령>"_s},
+        {{u"--version"_s, u"-h"_s}, u"yolvi-cli <명령>"_s},
+    };
+    for (const auto& [words, expected] : helps) {
+        const CliRun r = run(words);
+        EXPECT_EQ(r.code, 0) << words.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith(u"사용법: "_s + expected)) << words.join(u' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+
+    // "--" ends the options; "--name=value" carries a value that starts with dashes.
+    EXPECT_EQ(run({u"normalize"_s, u"--options"_s, u"8"_s, u"--"_s, u"--x"_s}).out, u"--x\n"_s);
+    const CliRun dashed = run({u"match"_s, u"--title=--Afterglow"_s, u"--artist"_s, u"The Marlows"_s,
+                               u"--candidate-name"_s, u"--Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
+    EXPECT_EQ(dashed.code, 2) << "a value may not be an option word";
+    const CliRun inlineValue = run({u"match"_s, u"--title=--Afterglow"_s, u"--artist"_s, u"The Marlows"_s,
+                                    u"--candidate-name=--Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
+    EXPECT_EQ(inlineValue.code, 0) << inlineValue.err.toStdString();
+    EXPECT_EQ(inlineValue.out, u"82\n"_s);
+
+    // An option's value is never the next option; repeats and unknown short options are errors;
+    // a negative number is a value, refused here for what it is.
+    const QList<QPair<QStringList, QString>> bad = {
+        {{u"match"_s, u"--title"_s, u"--artist"_s, u"b"_s, u"--candidate-name"_s, u"a"_s, u"--candidate-artist"_s, u"b"_s},
+         u"--title 에 값이 필요"_s},
+        {{u"normalize"_s, u"--options"_s, u"1"_s, u"--options"_s, u"2"_s, u"x"_s}, u"두 번"_s},
+        {{u"synced"_s, u"-x"_s, path}, u"알 수 없는 옵션"_s},
+        {{u"fingerprint"_s, u"--bytes"_s, u"-5"_s, path}, u"양의 정수"_s},
+    };
+    for (const auto& [words, message] : bad) {
+        const CliRun r = run(words);
+        EXPECT_EQ(r.code, 2) << words.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(message)) << r.err.toStdString();
+    }
+}
+
+TEST_F(CliTest, WriteInputIsBoundedAndNeverEmpty)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    ASSERT_EQ(run({u"write-lyrics"_s, path}, u"원래 가사"_s.toUtf8()).code, 0);
+
+    // Endless or oversized input is refused after reading only its bound; nothing is written.
+    const CliRun endless = run({u"write-lyrics"_s, path, u"/dev/zero"_s});
+    EXPECT_EQ(endless.code, 1);
+    EXPECT_TRUE(endless.err.contains(u"1 MiB"_s)) << endless.err.toStdString();
+    const QString bigImage = dir.filePath(u"big.jpg"_s);
+    {
+        QFile f(bigImage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(16 * 1024 * 1024 + 1));
+    }
+    const CliRun big = run({u"write-artwork"_s, path, bigImage});
+    EXPECT_EQ(big.code, 1);
+    EXPECT_TRUE(big.err.contains(u"16 MiB"_s)) << big.err.toStdString();
+
+    // Empty or blank input keeps the lyrics; --clear removes them.
+    for (const QByteArray& blank : {QByteArray(), QByteArray("\n"), QByteArray("\xEF\xBB\xBF \r\n")}) {
+        const CliRun r = run({u"write-lyrics"_s, path}, blank);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(u"--clear"_s)) << r.err.toStdString();
+        EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"원래 가사"_s);
+    }
+    EXPECT_EQ(run({u"write-lyrics"_s, u"--clear"_s, path, path}).code, 2);
+
+    // A byte-order mark is UTF-8's and not part of the lyrics.
+    const CliRun bom = run({u"write-lyrics"_s, path}, "\xEF\xBB\xBF" + u"첫 줄\r\n끝"_s.toUtf8());
+    EXPECT_EQ(bom.code, 0) << bom.err.toStdString();
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"첫 줄\n끝"_s);
+
+    EXPECT_EQ(run({u"write-lyrics"_s, u"--clear"_s, path}).code, 0);
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), QString());
+
+    // A JPEG cut short is refused as it is from the network; the whole one is stored.
+    const QByteArray whole = AudioFiles::jpeg(32, 24);
+    const QString cut = dir.filePath(u"cut.jpg"_s);
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(whole.size() - 40));
+    }
+    const CliRun truncated = run({u"write-artwork"_s, path, cut});
+    EXPECT_EQ(truncated.code, 1);
+    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 0);
+}
+
+TEST_F(CliTest, FileNamesThatAreNotUtf8)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    {
+        QFile f(dir.filePath(u"cover.jpg"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AudioFiles::jpeg(32, 24));
+        f.close();
+        QFile t(dir.filePath(u"lyrics.txt"_s));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(u"바이트 이름\n"_s.toUtf8());
+    }
+    // Names with a lone Latin-1 byte and a cut-off UTF-8 sequence, as old archives hold them.
+    const CliRun made = runScript(uR"(cd "$1" && mkdir $'\xe9t\xe9' && cp song.mp3 $'\xe9t\xe9/a\xff.mp3' &&
+        cp cover.jpg $'c\xc3.jpg' && cp lyrics.txt $'l\xfe.txt' &&
+        "$0" write-lyrics $'\xe9t\xe9/a\xff.mp3' $'l\xfe.txt' &&
+        "$0" write-artwork $'\xe9t\xe9/a\xff.mp3' $'c\xc3.jpg' &&
+        "$0" fingerprint $'\xe9t\xe9/a\xff.mp3' && cp $'\xe9t\xe9/a\xff.mp3' back.mp3 &&
+        ls -b $'\xe9t\xe9')"_s);
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString back = dir.filePath(u"back.mp3"_s);
+    EXPECT_EQ(AudioFileTags::readLyrics(back).value_or(QString()), u"바이트 이름\n"_s);
+    EXPECT_EQ(AudioFileTags::readPictures(back).value_or(QList<QByteArray>()).size(), 1);
+    // The fingerprint of the file read by its byte name, and no stray file beside it.
+    const QStringList lines = made.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << made.out.toStdString();
+    EXPECT_EQ(lines.at(0).size(), 32);
+    EXPECT_EQ(lines.at(1), u"a\\377.mp3"_s);
 }
 
 TEST_F(CliTest, Fingerprint)
@@ -214,6 +359,43 @@ TEST_F(CliTest, SyncedNotFound)
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    FakeHttpAnswer never;
+    never.delayMs = 120000;
+    server.on("POST", "/alsongwebservice/service1.asmx", never);
+    server.on("GET", "/cgi-bin/lyrics.cgi", never);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"services/deadlineMs"_s, 1500);
+        settings.sync();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun late = run({u"synced"_s, path});
+    EXPECT_EQ(late.code, 1);
+    // Both services hang; each alone would hold the lookup for the 20-s request time-out.
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(server.requests().size(), 1) << "Gom is not started after the deadline";
+
+    // A service setting that is no web address: that service is left out, the other asked.
+    server.clearRequests();
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"services/alsong"_s, u"lyrics.alsong.co.kr"_s);
+        settings.setValue(u"services/deadlineMs"_s, 25000);
+        settings.sync();
+    }
+    FakeHttpAnswer gom;
+    gom.body = "<lyrics_reply result=\"1\">";
+    server.on("GET", "/cgi-bin/lyrics.cgi", gom);
+    const CliRun skipped = run({u"synced"_s, path});
+    EXPECT_EQ(skipped.code, 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
 }
 
 TEST_F(CliTest, SearchLyricsForFileAndSaveBest)

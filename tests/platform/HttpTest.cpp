@@ -1,9 +1,12 @@
 #include "platform/Http.h"
 
+#include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -247,6 +250,78 @@ TEST_F(HttpTest, RefusesRedirectsAndAddressesOutsideHttp)
     }
     EXPECT_FALSE(Http::get("").ok);
     EXPECT_FALSE(Http::get("not an address").ok);
+    // A path alone (what a refused service setting leaves) is never completed into an address.
+    server.clearRequests();
+    EXPECT_EQ(Http::get("/alsongwebservice/service1.asmx").error, u"bad url"_s);
+    EXPECT_EQ(Http::get("127.0.0.1:" + QByteArray::number(server.port()) + "/x").error, u"bad url"_s);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpTest, TheDeadlineCutsEveryTransferOnItsThread)
+{
+    FakeHttpAnswer slow = answer(200, "late");
+    slow.delayMs = 60000;
+    server.on("GET", "/slow", slow);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const HttpDeadline deadline(QDeadlineTimer(400));
+        // A later deadline inside does not extend the earlier one.
+        const HttpDeadline later(QDeadlineTimer(60000));
+        const HttpResponse first = Http::get(url("/slow"), 20000);
+        EXPECT_FALSE(first.ok);
+        // Past the deadline nothing more is sent.
+        const qsizetype asked = server.requests().size();
+        const HttpResponse second = Http::get(url("/slow"), 20000);
+        EXPECT_EQ(second.error, u"cancelled"_s);
+        EXPECT_EQ(server.requests().size(), asked);
+    }
+    EXPECT_LT(timer.elapsed(), 15000);  // far below the 20-s request time-out
+    EXPECT_TRUE(HttpDeadline::current().isForever());
+}
+
+TEST_F(HttpTest, TheCancelFlagStopsARunningTransfer)
+{
+    FakeHttpAnswer slow = answer(200, "late");
+    slow.delayMs = 60000;
+    server.on("GET", "/slow", slow);
+    std::atomic<bool> done = false;
+    HttpResponse response;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        WorkQueue queue;
+        queue.addOperation([&] {
+            response = Http::get(url("/slow"), 60000);
+            done = true;
+        });
+        while (server.requests().isEmpty() && timer.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Destroying the queue sets its worker's cancel flag.
+    }
+    while (!done && timer.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(response.error, u"cancelled"_s);
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+TEST_F(HttpTest, GivesUpOnAServerThatDrips)
+{
+    FakeHttpAnswer drip = answer(200, QByteArray(2000, 'd'));
+    drip.dripMs = 100;
+    server.on("GET", "/drip", drip);
+    HttpRequest request;
+    request.url = url("/drip");
+    request.timeoutMs = 60000;
+    request.lowSpeedBytesPerSecond = 100;
+    request.lowSpeedSeconds = 1;
+    QElapsedTimer timer;
+    timer.start();
+    const HttpResponse response = Http::send(request);
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.error, u"timeout"_s);
+    EXPECT_LT(timer.elapsed(), 60000);  // the whole answer would take 200 s
 }
 
 TEST_F(HttpTest, EncodedUrlArrivesExactlyAsBuilt)

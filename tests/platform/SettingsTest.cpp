@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SystemLog.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -96,18 +97,37 @@ TEST_F(SettingsTest, ServicesHaveDefaultsAndTakeOnlyWebAddresses)
         {u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080"_s},
         {u"http://127.0.0.1:8080///"_s, u"http://127.0.0.1:8080"_s},
         {u"https://mirror.example/help/"_s, u"https://mirror.example/help"_s},
-        {u"file:///etc/passwd"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"ftp://127.0.0.1"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"javascript:alert(1)"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"127.0.0.1:8080"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"http://"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"http://a b"_s, u"http://lyrics.alsong.co.kr"_s},
-        {u"http://h/?x=1"_s, u"http://lyrics.alsong.co.kr"_s},
+        // A value that is no web address leaves the service out, never the public host.
+        {u"file:///etc/passwd"_s, QString()},
+        {u"ftp://127.0.0.1"_s, QString()},
+        {u"javascript:alert(1)"_s, QString()},
+        {u"127.0.0.1:8080"_s, QString()},
+        {u"http://"_s, QString()},
+        {u"http://a b"_s, QString()},
+        {u"http://h/?x=1"_s, QString()},
+        // An empty value is no value: the built-in address.
         {u""_s, u"http://lyrics.alsong.co.kr"_s},
     };
+    QStringList logged;
+    SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
     for (const auto& [value, expected] : configured) {
         Settings::setValue(u"services/alsong"_s, value);
         EXPECT_EQ(Settings::service(u"alsong"_s), expected) << value.toStdString();
+        EXPECT_EQ(Settings::service(u"alsong"_s), expected) << value.toStdString();
+    }
+    SystemLog::setSink({});
+    // One line a run names the setting, however often the service is asked for.
+    ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.first().contains(u"services/alsong"_s)) << logged.first().toStdString();
+}
+
+TEST_F(SettingsTest, DeadlineIsTwentyFiveSecondsUnlessAPositiveNumberIsSet)
+{
+    EXPECT_EQ(Settings::deadlineMs(), 25000);
+    const QList<QPair<QVariant, int>> configured = {{4000, 4000}, {u"1500"_s, 1500}, {0, 25000}, {u"later"_s, 25000}};
+    for (const auto& [value, expected] : configured) {
+        Settings::setValue(u"services/deadlineMs"_s, value);
+        EXPECT_EQ(Settings::deadlineMs(), expected) << value.toString().toStdString();
     }
 }
 

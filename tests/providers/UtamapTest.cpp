@@ -97,8 +97,23 @@ protected:
         return out;
     }
 
-    void setTitle(FakeHttpAnswer answer) { titleAnswer = [answer](const FakeHttpRequest&) { return answer; }; }
-    void setArtist(FakeHttpAnswer answer) { artistAnswer = [answer](const FakeHttpRequest&) { return answer; }; }
+    // The server's threads read the answers under the mutex, also those of a connection from
+    // an earlier case that is still being served: every change takes it too.
+    void setTitle(FakeHttpAnswer answer)
+    {
+        std::lock_guard lock(mutex);
+        titleAnswer = [answer](const FakeHttpRequest&) { return answer; };
+    }
+    void setArtist(FakeHttpAnswer answer)
+    {
+        std::lock_guard lock(mutex);
+        artistAnswer = [answer](const FakeHttpRequest&) { return answer; };
+    }
+    void setLyrics(FakeHttpAnswer answer)
+    {
+        std::lock_guard lock(mutex);
+        lyricsAnswer = std::move(answer);
+    }
 
     FakeHttpServer server;
     ScopedService utamap { u"utamap"_s, server.baseUrl() };
@@ -200,11 +215,14 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
         { u"31"_s, u"さくら"_s, u"だれか"_s },
         { u"32"_s, u"さくら"_s, u"HANAKO"_s },
     })));
-    naverAnswer = [](const FakeHttpRequest& request) {
-        if (request.query.contains("HANAKO"))
-            return naverArtistPage(u"はなこ"_s);
-        return reply(200, u"검색결과가 없습니다"_s.toUtf8());
-    };
+    {
+        std::lock_guard lock(mutex);
+        naverAnswer = [](const FakeHttpRequest& request) {
+            if (request.query.contains("HANAKO"))
+                return naverArtistPage(u"はなこ"_s);
+            return reply(200, u"검색결과가 없습니다"_s.toUtf8());
+        };
+    }
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->utamapID, u"32"_s);
@@ -247,9 +265,12 @@ TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
 {
     std::atomic<int> calls = 0;
     const QByteArray eucPage = encoded(resultPage({ { u"77"_s, u"さくら"_s, u"はなこ"_s } }), TextCodec::Encoding::EucJp);
-    titleAnswer = [&calls, eucPage](const FakeHttpRequest&) {
-        return ++calls == 1 ? hungUp() : reply(200, eucPage);
-    };
+    {
+        std::lock_guard lock(mutex);
+        titleAnswer = [&calls, eucPage](const FakeHttpRequest&) {
+            return ++calls == 1 ? hungUp() : reply(200, eucPage);
+        };
+    }
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->utamapID, u"77"_s);
@@ -295,11 +316,11 @@ TEST_F(UtamapTest, BrokenLyricsAnswersGiveNothing)
     };
     const ScopedTimeout timeout(1500);
     for (const FakeHttpAnswer& broken : cases) {
-        lyricsAnswer = broken;
+        setLyrics(broken);
         EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value()) << broken.status;
     }
     // An empty text after the marker is still lyrics.
-    lyricsAnswer = reply(200, "abc&test2=");
+    setLyrics(reply(200, "abc&test2="));
     const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, QString());

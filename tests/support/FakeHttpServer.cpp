@@ -319,6 +319,9 @@ void FakeHttpServer::Private::serve(int fd)
             }
             if (sent)
                 sendAll(fd, "0\r\n\r\n");
+        } else if (answer.dripMs > 0) {
+            for (qsizetype at = 0; sent && at < answer.body.size(); ++at)
+                sent = sleepUnlessStopping(answer.dripMs) && sendAll(fd, answer.body.mid(at, 1));
         } else {
             sendAll(fd, answer.body);
         }

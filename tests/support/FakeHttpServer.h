@@ -30,8 +30,10 @@ struct FakeHttpAnswer {
     QByteArray contentType = "text/html";
     QList<QPair<QByteArray, QByteArray>> headers;
     // Faults: wait this long before answering; close the connection without an answer;
-    // send the headers and part of the body, then reset.
+    // send the headers and part of the body, then reset; send the body a byte at a time, this
+    // long apart.
     int delayMs = 0;
+    int dripMs = 0;
     bool hangUp = false;
     bool resetMidBody = false;
 };
