@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/LrcParser.h"
+#include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +37,13 @@ QString oneLine(QString text)
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Anything at the path counts, a dangling link too: it is not to be replaced.
+bool exists(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -66,7 +75,7 @@ bool placeWithoutReplacing(const QByteArray& from, const QByteArray& to)
     }
     if (errno == EEXIST)
         return false;
-    if (QFileInfo::exists(QFile::decodeName(to))) {
+    if (exists(to)) {
         errno = EEXIST;
         return false;
     }
@@ -97,11 +106,11 @@ LrcFile::Saved LrcFile::saveSidecar(const QString& audioPath, const QString& tex
 {
     const QFileInfo audio(audioPath);
     target = LrcParser::sidecarFor(audioPath).value_or(audio.dir().filePath(audio.completeBaseName() + u".lrc"_s));
-    if (!overwrite && QFileInfo::exists(target))
+    const QByteArray to = FileName::encode(target);
+    if (!overwrite && exists(to))
         return Saved::AlreadyThere;
 
-    const QByteArray to = QFile::encodeName(target);
-    const QByteArray temporary = QFile::encodeName(
+    const QByteArray temporary = FileName::encode(
         audio.dir().filePath(u".%1.%2.tmp"_s.arg(audio.completeBaseName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
