@@ -21,6 +21,7 @@
 #include "cli/CliArguments.h"
 #include "cli/FileTrack.h"
 #include "core/AudioFileTags.h"
+#include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
 #include "core/YVSong.h"
 #include "platform/FileName.h"
@@ -72,7 +73,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
   normalize --options K TEXT       검색어 정규화
   match ...                        후보의 정확도 (0 이면 거부)
-  synced FILE [--lrc | --json]     Alsong, Gom 에서 싱크 가사 찾기
+  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
   search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
@@ -121,14 +122,6 @@ std::optional<QByteArray> readBounded(QFile& source, qint64 limit, bool* tooLarg
 QString sizeText(qint64 bytes)
 {
     return QString::number(bytes / (1024 * 1024)) + u" MiB"_s;
-}
-
-QString lrcTime(float seconds)
-{
-    const long hundredths = std::lround(double(seconds) * 100.0);
-    const auto field = [](long value) { return QString::number(value).rightJustified(2, u'0'); };
-    return u"["_s + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.'
-        + field(hundredths % 100) + u']';
 }
 
 // The timed lines of a synced record without its lead-in and sentinel entries.
@@ -227,13 +220,17 @@ int match(const QStringList& words)
 
 int synced(const QStringList& words)
 {
-    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s});
+    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s, u"save"_s, u"force"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"synced"_s);
     if (args.positional().size() != 1)
         return usageError(u"파일 하나를 지정해 주십시오."_s, u"synced"_s);
     if (args.has(u"lrc"_s) && args.has(u"json"_s))
         return usageError(u"--lrc 와 --json 은 함께 쓸 수 없습니다."_s, u"synced"_s);
+    if (args.has(u"save"_s) && args.has(u"json"_s))
+        return usageError(u"--save 는 LRC 형식만 저장합니다: --json 과 함께 쓸 수 없습니다."_s, u"synced"_s);
+    if (args.has(u"force"_s) && !args.has(u"save"_s))
+        return usageError(u"--force 는 --save 와 함께만 씁니다."_s, u"synced"_s);
     const QString path = args.positional().first();
     if (!FileName::isFile(path)) {
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
@@ -256,17 +253,24 @@ int synced(const QStringList& words)
         out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return exitFound;
     }
-    QString text;
-    if (result->name)
-        text += u"[ti:%1]\n"_s.arg(*result->name);
-    if (result->artist)
-        text += u"[ar:%1]\n"_s.arg(*result->artist);
-    if (result->album)
-        text += u"[al:%1]\n"_s.arg(*result->album);
-    for (const auto& [time, line] : lines)
-        text += lrcTime(time) + line + u'\n';
-    out(text);
-    return exitFound;
+    const QString text = LrcFile::format(*result);
+    if (!args.has(u"save"_s)) {
+        out(text);
+        return exitFound;
+    }
+    QString target, reason;
+    switch (LrcFile::saveSidecar(FileName::absolute(path), text, args.has(u"force"_s), target, reason)) {
+    case LrcFile::Saved::Written:
+        out(u"LRC 파일을 저장했습니다: %1\n"_s.arg(target));
+        return exitFound;
+    case LrcFile::Saved::AlreadyThere:
+        err(u"yolvi-cli: LRC 파일이 이미 있습니다 (덮어쓰려면 --force): %1"_s.arg(target));
+        return exitNotFound;
+    case LrcFile::Saved::Failed:
+        break;
+    }
+    err(u"yolvi-cli: LRC 파일을 저장할 수 없습니다: %1: %2"_s.arg(target, reason));
+    return exitNotFound;
 }
 
 QJsonObject candidateJson(const YVResult& r)
@@ -568,9 +572,11 @@ const QList<Command>& commands()
          "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"_s,
          match},
         {u"synced"_s,
-         u"사용법: yolvi-cli synced FILE [--lrc | --json]\n\n"
+         u"사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
          "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
-         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"_s,
+         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"
+         "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
+         "--force 가 있을 때만 바꿉니다.\n"_s,
          synced},
         {u"search"_s,
          u"사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"

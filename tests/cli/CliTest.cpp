@@ -39,7 +39,7 @@ protected:
         QSettings settings(config, QSettings::IniFormat);
         for (const QString& key : {u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"naverMusic"_s, u"gasazip"_s,
                                    u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
-                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s})
+                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s, u"lrclib"_s})
             settings.setValue(u"services/"_s + key, server.baseUrl());
         settings.setValue(u"player"_s, playerName);
         settings.sync();
@@ -342,6 +342,36 @@ TEST_F(CliTest, SyncedAsLrcAndJson)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_DOUBLE_EQ(lines.at(1).toObject().value(u"time"_s).toDouble(), 67.5);
     EXPECT_EQ(lines.at(1).toObject().value(u"text"_s).toString(), u"셋"_s);
+}
+
+TEST_F(CliTest, SyncedSavesTheLrcFileBesideTheAudioFileOnlyOnce)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    const QString sidecar = dir.filePath(u"song.lrc"_s);
+    const QString lines = u"[ti:첫눈]\n[ar:별빛소녀]\n[al:겨울]\n[00:05.00]하나 & 둘\n[01:07.50]셋\n"_s;
+
+    const CliRun saved = run({u"synced"_s, u"--lrc"_s, u"--save"_s, path});
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    EXPECT_TRUE(saved.out.contains(sidecar)) << saved.out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(AudioFiles::contents(sidecar)), lines);
+
+    QFile edited(sidecar);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("[00:01.00]손본 줄\n");
+    edited.close();
+    const CliRun again = run({u"synced"_s, u"--save"_s, path});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(u"--force"_s)) << again.err.toStdString();
+    EXPECT_EQ(AudioFiles::contents(sidecar), "[00:01.00]손본 줄\n");
+
+    const CliRun forced = run({u"synced"_s, u"--save"_s, u"--force"_s, path});
+    EXPECT_EQ(forced.code, 0) << forced.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({u"song*"_s}, QDir::Files | QDir::Hidden),
+              (QStringList{u"song.lrc"_s, u"song.mp3"_s}));
+
+    EXPECT_EQ(run({u"synced"_s, u"--save"_s, u"--json"_s, path}).code, 2);
+    EXPECT_EQ(run({u"synced"_s, u"--force"_s, path}).code, 2);
 }
 
 TEST_F(CliTest, SyncedNotFound)
