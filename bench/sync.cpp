@@ -23,9 +23,12 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
+using ProcessStats::cpuSeconds;
+using ProcessStats::statusField;
 
 namespace {
 
@@ -64,32 +67,6 @@ QByteArray timecode(double seconds)
 QString lineText(int k)
 {
     return u"줄 %1 번째 가사"_s.arg(k);
-}
-
-// utime + stime of the process, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // The fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-QByteArray statusField(qint64 pid, const QByteArray& name)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed();
-    }
-    return {};
 }
 
 double percentile(QList<double> values, double p)

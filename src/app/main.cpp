@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,15 @@ void screenshotOnFirstLines(MainViewController& controller)
     });
 }
 
+// YOLVI_OPEN_PANEL=1: the search panel opens at start, as by a click on the open control (for
+// the panel's benchmark).
+void openPanelAtStart(MainViewController& controller)
+{
+    if (qEnvironmentVariable("YOLVI_OPEN_PANEL") != u"1")
+        return;
+    QTimer::singleShot(0, &controller, [&controller] { controller.detailAction(controller.subButton()); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +82,7 @@ int main(int argc, char** argv)
         delegate.applicationWillFinishLaunching();
         screenshotOnFirstLines(*delegate.mainController());
         delegate.applicationDidFinishLaunching();
+        openPanelAtStart(*delegate.mainController());
         status = app.exec();
 
         // The loop's worker may be waiting for the player or a service; it is not waited for

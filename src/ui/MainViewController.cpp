@@ -19,6 +19,7 @@
 #include "platform/MainThread.h"
 #include "providers/YVProviderLists.h"
 #include "ui/ShadowedLabel.h"
+#include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
@@ -256,9 +257,20 @@ bool MainViewController::setLabel(int number, QLabel* label, const QString& text
     return true;
 }
 
-void MainViewController::detailAction(QObject*)
+void MainViewController::detailAction(QAbstractButton* sender)
 {
-    // The search panel, which this opens and closes, is not part of the program yet.
+    if (subController_)
+        subController_->openOrClose(sender);
+}
+
+void MainViewController::setSubController(SubViewController* subController)
+{
+    subController_ = subController;
+}
+
+SubViewController* MainViewController::subController() const
+{
+    return subController_;
 }
 
 void MainViewController::setSearchPanel(SearchPanelHook hook)

@@ -15,6 +15,7 @@
 #include "platform/WorkQueue.h"
 #include "ui/YVPanel.h"
 
+class SubViewController;
 class YVSong;
 struct YVResult;
 
@@ -54,8 +55,11 @@ public:
     void showSubButton(bool flag);
     void setStringOnInfoText1(const QString& infoText1, const QString& infoText2, const QString& infoText3);
 
-    // Opens or closes the search panel; the panel itself comes with the search panel's code.
-    void detailAction(QObject* sender = nullptr);
+    // Opens or closes the search panel by resizing the window. With a sender (the search
+    // button) the panel opens loaded and searches; without, the window area opens for sharing.
+    void detailAction(QAbstractButton* sender = nullptr);
+    void setSubController(SubViewController* subController);
+    SubViewController* subController() const;
 
     void setSearchPanel(SearchPanelHook hook);
 
@@ -119,6 +123,7 @@ private:
     // held, so that its lines come back. Worker only.
     bool forgetHeldTrack_ = false;
 
+    QPointer<SubViewController> subController_;
     QPointer<YVPanel> window_;
     QPointer<QWidget> view_;
     QPointer<QLabel> imageView_;

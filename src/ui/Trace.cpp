@@ -17,7 +17,9 @@ double Trace::monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QByteArray Trace::line(double seconds, int label, const QString& text)
+namespace {
+
+QByteArray escaped(const QString& text)
 {
     QByteArray escaped;
     const QByteArray utf8 = text.toUtf8();
@@ -32,15 +34,34 @@ QByteArray Trace::line(double seconds, int label, const QString& text)
         else
             escaped += c;
     }
+    return escaped;
+}
+
+void write(const QByteArray& line)
+{
+    const QByteArray out = line + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QByteArray Trace::line(double seconds, int label, const QString& text)
+{
     return "yolvi-trace " + QByteArray::number(seconds, 'f', 6) + " infoText" + QByteArray::number(label)
-        + ' ' + escaped;
+        + ' ' + escaped(text);
 }
 
 void Trace::labelChanged(int label, const QString& text)
 {
     if (!enabled())
         return;
-    const QByteArray out = line(monotonicSeconds(), label, text) + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
-    std::fflush(stderr);
+    write(line(monotonicSeconds(), label, text));
+}
+
+void Trace::panelChanged(const QString& text)
+{
+    if (!enabled())
+        return;
+    write("yolvi-trace " + QByteArray::number(monotonicSeconds(), 'f', 6) + " panel " + escaped(text));
 }

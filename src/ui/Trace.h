@@ -6,12 +6,18 @@
 // written to standard error as one line
 //   yolvi-trace <CLOCK_MONOTONIC seconds, 6 decimals> infoText<1|2|3> <new text>
 // so that a test or benchmark can follow what the window shows and when. A backslash or a line
-// break inside the text is written as \\, \n or \r, so every change stays one line.
+// break inside the text is written as \\, \n or \r, so every change stays one line. The search
+// panel adds lines of the same form with "panel" in place of the label:
+//   yolvi-trace <seconds> panel search            a search has started for the current song
+//   yolvi-trace <seconds> panel <lyrics|album> N  that side shows N candidates
+//   yolvi-trace <seconds> panel <lyrics|album> -  that side shows what the track holds
 class Trace {
 public:
     static bool enabled();
     // Writes one line (when enabled) and flushes it; label is 1, 2 or 3.
     static void labelChanged(int label, const QString& text);
+    // Writes one panel line (when enabled).
+    static void panelChanged(const QString& text);
     // The same clock the trace uses, in seconds.
     static double monotonicSeconds();
     // The trace line for a change, without the final line break (for tests).

@@ -5,6 +5,7 @@
 #include "core/YVSongManager.h"
 #include "core/Player.h"
 #include "ui/MainViewController.h"
+#include "ui/SubViewController.h"
 #include "ui/YVPanel.h"
 
 using namespace Qt::StringLiterals;
@@ -12,10 +13,20 @@ using namespace Qt::StringLiterals;
 YolviAppDelegate::YolviAppDelegate(QObject* parent)
     : QObject(parent)
     , mainController_(std::make_unique<MainViewController>())
+    , subController_(std::make_unique<SubViewController>(mainController_.get()))
 {
+    mainController_->setSubController(subController_.get());
+    SubViewController* panel = subController_.get();
+    mainController_->setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
 }
 
-YolviAppDelegate::~YolviAppDelegate() = default;
+YolviAppDelegate::~YolviAppDelegate()
+{
+    // The loop reaches the panel through its hook: it ends before the panel goes.
+    mainController_->stop();
+    mainController_->waitUntilStopped(-1);
+    mainController_->setSearchPanel({});
+}
 
 void YolviAppDelegate::awakeFromNib()
 {
@@ -28,6 +39,9 @@ void YolviAppDelegate::awakeFromNib()
 void YolviAppDelegate::applicationWillFinishLaunching()
 {
     mainController_->showSubButton(false);
+    subController_->showAlbumButtons(false);
+    subController_->showLyricsButtons(false);
+    subController_->showProgressIndicator(false);
 }
 
 void YolviAppDelegate::applicationDidFinishLaunching()

@@ -4,6 +4,7 @@
 #include <memory>
 
 class MainViewController;
+class SubViewController;
 class Player;
 
 // The application controller: prepares the now-playing window, binds the one player object
@@ -26,8 +27,10 @@ public:
 
     std::shared_ptr<Player> player() const { return player_; }
     MainViewController* mainController() const { return mainController_.get(); }
+    SubViewController* subController() const { return subController_.get(); }
 
 private:
     std::shared_ptr<Player> player_;
     std::unique_ptr<MainViewController> mainController_;
+    std::unique_ptr<SubViewController> subController_;
 };

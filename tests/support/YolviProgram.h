@@ -58,6 +58,8 @@ public:
 
     QProcess& process() { return process_; }
     const QList<TraceEvent>& events() const { return events_; }
+    // The search panel's lines ("search", "lyrics 2", "album -", ...), label 0.
+    const QList<TraceEvent>& panelEvents() const { return panelEvents_; }
     QString label(int number) const { return labels_[number - 1]; }
 
     // Index of the first event at or after `from` that sets the label to the text, or -1.
@@ -116,8 +118,15 @@ private:
                 continue;
             TraceEvent event;
             event.seconds = line.mid(12, timeEnd - 12).toDouble();
-            event.label = line.mid(timeEnd + 1, labelEnd - timeEnd - 1).sliced(8).toInt();
             event.text = QString::fromUtf8(line.mid(labelEnd + 1));
+            const QByteArray what = line.mid(timeEnd + 1, labelEnd - timeEnd - 1);
+            if (what == "panel") {
+                panelEvents_.append(event);
+                continue;
+            }
+            if (!what.startsWith("infoText"))
+                continue;
+            event.label = what.sliced(8).toInt();
             if (event.label >= 1 && event.label <= 3) {
                 labels_[event.label - 1] = event.text;
                 events_.append(event);
@@ -128,5 +137,6 @@ private:
     QProcess process_;
     QByteArray pending_;
     QList<TraceEvent> events_;
+    QList<TraceEvent> panelEvents_;
     QString labels_[3];
 };

@@ -1,0 +1,206 @@
+// How soon the search panel shows what the providers find, and what the open panel costs.
+//
+// The real `yolvi` program starts with its search panel open (YOLVI_OPEN_PANEL=1) and follows the
+// fake MPRIS player. Local fake sites answer after set delays: Alsong and Gom for the lyrics, Bugs
+// and Coverholic (a page, then the cover) for the artwork; the other sites refuse at once. For
+// each of several tracks the bench reads the program's trace (YOLVI_TRACE=1, CLOCK_MONOTONIC) and
+// measures, from the start of the panel's search, the time until the first candidate is shown and
+// until the last one is (both pop-ups complete), against the fastest and the slowest provider
+// chain (the sum of one provider's delays). Then, with the panel open after the searches and the
+// track playing with a line every 3 s, it samples the program's resident memory (VmRSS, VmHWM)
+// and its CPU time over 20 s.
+//
+// Run it inside a private session bus: bench/panel.sh <build dir>.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/ProcessStats.h"
+#include "support/YolviProgram.h"
+
+using namespace Qt::StringLiterals;
+using ProcessStats::cpuSeconds;
+using ProcessStats::statusField;
+
+namespace {
+
+constexpr int tracks = 8;
+// The delays of the fakes, in milliseconds.
+constexpr int alsongDelay = 120;
+constexpr int gomDelay = 260;
+constexpr int bugsPageDelay = 150;
+constexpr int bugsCoverDelay = 60;
+constexpr int coverholicPageDelay = 100;
+constexpr int coverholicCoverDelay = 320;
+constexpr double fastestChain = alsongDelay;
+constexpr double slowestChain = coverholicPageDelay + coverholicCoverDelay;
+
+const QString musicSite = u"http://music.bugs.test"_s;
+
+FakeHttpAnswer answer(const QByteArray& body, int delayMs, const QByteArray& type = "text/html")
+{
+    FakeHttpAnswer a;
+    a.body = body;
+    a.contentType = type;
+    a.delayMs = delayMs;
+    return a;
+}
+
+// Index of the first panel line at or after `from` with the text, or -1.
+qsizetype findPanel(const YolviProgram& yolvi, const QString& text, qsizetype from)
+{
+    const QList<TraceEvent>& lines = yolvi.panelEvents();
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (lines.at(i).text == text)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString audio = dir.filePath(u"song0.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    spec.title = u"Afterglow"_s;
+    spec.artist = u"The Marlows"_s;
+    spec.album = u"Hush!"_s;
+    if (!AudioFiles::make(audio, spec)) {
+        std::fprintf(stderr, "bench_panel: ffmpeg could not make the audio file\n");
+        return 1;
+    }
+    for (int k = 1; k < tracks; ++k)
+        QFile::copy(audio, dir.filePath(u"song%1.mp3"_s.arg(k)));
+
+    // Every track has the same audio: Alsong answers every request after its delay.
+    QList<QByteArray> lines;
+    for (int k = 0; k < 20; ++k)
+        lines.append(QString::asprintf("[%02d:%02d.00]", k * 3 / 60, k * 3 % 60).toUtf8() + u"줄 %1"_s.arg(k).toUtf8());
+    FakeAlsong alsong;
+    alsong.setFault(answer(FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!", lines), alsongDelay, "application/soap+xml"));
+    FakeHttpServer gom;
+    gom.on("GET", "/cgi-bin/lyrics.cgi",
+           answer("<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>", gomDelay));
+    FakeHttpServer bugs;
+    bugs.on("GET", "/album",
+            answer((u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                    + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a><a class=\"artistname\">The Marlows</a>"_s)
+                       .toUtf8(),
+                   bugsPageDelay));
+    bugs.on("GET", "/album/images/original/123456/12345678.jpg", answer(AudioFiles::jpeg(300, 300, 0xcc3333), bugsCoverDelay, "image/jpeg"));
+    FakeHttpServer coverholic;
+    coverholic.on("GET", "/",
+                  answer("<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                         "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>",
+                         coverholicPageDelay));
+    coverholic.on("GET", "//c/1.jpg", answer(AudioFiles::jpeg(500, 500, 0x3366cc), coverholicCoverDelay, "image/jpeg"));
+    const QString refused = u"http://127.0.0.1:%1"_s.arg(closedPort());
+
+    FakeMprisPlayer player(u"yolvipanelbench"_s);
+    const auto play = [&](int k) {
+        FakeMprisTrack track;
+        track.trackId = u"/org/yolvi/bench/%1"_s.arg(k);
+        track.url = QUrl::fromLocalFile(dir.filePath(u"song%1.mp3"_s.arg(k))).toString();
+        track.title = u"Afterglow"_s;
+        track.artist = u"The Marlows"_s;
+        track.album = u"Hush!"_s;
+        player.setTrack(track);
+        player.setPositionSeconds(0);
+    };
+    play(0);
+    player.setPlaybackStatus(u"Playing"_s);
+
+    qputenv("YOLVI_OPEN_PANEL", "1");
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"yolvipanelbench"_s },
+                         { u"services/alsong"_s, alsong.server.baseUrl() },
+                         { u"services/gom"_s, gom.baseUrl() },
+                         { u"services/bugsSearch"_s, bugs.baseUrl() },
+                         { u"services/bugsMusic"_s, musicSite },
+                         { u"services/bugsImage"_s, bugs.baseUrl() },
+                         { u"services/coverholic"_s, coverholic.baseUrl() },
+                         { u"services/naverSearch"_s, refused },
+                         { u"services/naverMusic"_s, refused },
+                         { u"services/gasazip"_s, refused },
+                         { u"services/lyricwiki"_s, refused },
+                         { u"services/utamap"_s, refused },
+                         { u"services/lrclib"_s, refused } });
+    if (yolvi.process().state() != QProcess::Running) {
+        std::fprintf(stderr, "bench_panel: yolvi did not start\n");
+        return 1;
+    }
+    const QList<TraceEvent>& trace = yolvi.panelEvents();
+    const qint64 pid = yolvi.process().processId();
+
+    QList<double> firsts, lasts;
+    qsizetype from = 0;
+    for (int k = 0; k < tracks; ++k) {
+        if (k > 0)
+            play(k);
+        qsizetype start = -1, lyrics = -1, album = -1;
+        const bool done = YolviProgram::waitUntil([&] {
+            if (start < 0 && (start = findPanel(yolvi, u"search"_s, from)) < 0)
+                return false;
+            lyrics = findPanel(yolvi, u"lyrics 2"_s, start);
+            album = findPanel(yolvi, u"album 2"_s, start);
+            return lyrics >= 0 && album >= 0;
+        }, 30000);
+        if (!done) {
+            std::fprintf(stderr, "bench_panel: track %d: the panel never showed every candidate\n", k);
+            for (const TraceEvent& line : trace)
+                std::fprintf(stderr, "  %.3f %s\n", line.seconds, qPrintable(line.text));
+            return 1;
+        }
+        const double t0 = trace.at(start).seconds;
+        double first = -1;
+        for (qsizetype i = start + 1; i < trace.size() && first < 0; ++i) {
+            const QString& text = trace.at(i).text;
+            if ((text.startsWith(u"lyrics "_s) || text.startsWith(u"album "_s)) && !text.endsWith(u'-'))
+                first = trace.at(i).seconds;
+        }
+        firsts.append((first - t0) * 1000);
+        lasts.append((std::max(trace.at(lyrics).seconds, trace.at(album).seconds) - t0) * 1000);
+        from = std::max(lyrics, album) + 1;
+        // A moment between tracks, as a listener's songs are minutes apart.
+        YolviProgram::waitUntil([] { return false; }, 500);
+    }
+
+    std::sort(firsts.begin(), firsts.end());
+    std::sort(lasts.begin(), lasts.end());
+    const double firstMedian = firsts.at(firsts.size() / 2);
+    const double lastMedian = lasts.at(lasts.size() / 2);
+    std::printf("search panel, %d tracks (fake delays: Alsong %d ms, Gom %d ms, Bugs %d+%d ms, Coverholic %d+%d ms)\n",
+                tracks, alsongDelay, gomDelay, bugsPageDelay, bugsCoverDelay, coverholicPageDelay, coverholicCoverDelay);
+    std::printf("  first candidate shown: median %.1f ms, worst %.1f ms; fastest chain %.0f ms (target <= %.0f ms)\n",
+                firstMedian, firsts.last(), fastestChain, fastestChain + 30);
+    std::printf("  last candidate shown:  median %.1f ms, worst %.1f ms; slowest chain %.0f ms (target <= %.1f ms); ratio median %.4f, worst %.4f\n",
+                lastMedian, lasts.last(), slowestChain, slowestChain * 1.02, lastMedian / slowestChain, lasts.last() / slowestChain);
+
+    // The panel stands open after its searches while the track plays (a line every 3 s).
+    YolviProgram::waitUntil([] { return false; }, 2000);
+    const double cpuStart = cpuSeconds(pid);
+    QElapsedTimer wallClock;
+    wallClock.start();
+    YolviProgram::waitUntil([] { return false; }, 20000);
+    const double cpu = cpuSeconds(pid) - cpuStart;
+    const double wall = double(wallClock.nsecsElapsed()) / 1e9;
+    std::printf("  resident memory with the panel open: VmRSS %s, peak VmHWM %s (target <= 60 MB)\n",
+                statusField(pid, "VmRSS").constData(), statusField(pid, "VmHWM").constData());
+    std::printf("  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n",
+                cpu, wall, cpu / wall * 100.0);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "ui/ShareTokenCapture.h"
+
+#include <optional>
+
+#include "platform/Settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Piece `index` of the text split at the marker; none when there is no such piece.
+std::optional<QString> piece(const QString& text, const QString& marker, int index)
+{
+    const QStringList pieces = text.split(marker);
+    if (index >= pieces.size())
+        return std::nullopt;
+    return pieces.at(index);
+}
+
+// Piece 0 of (piece 1 of text split at `open`) split at `close`.
+std::optional<QString> between(const QString& text, const QString& open, const QString& close)
+{
+    const std::optional<QString> after = piece(text, open, 1);
+    if (!after)
+        return std::nullopt;
+    return piece(*after, close, 0);
+}
+
+ShareTokenCapture captured(const std::optional<QString>& text)
+{
+    if (!text)
+        return {};
+    return {ShareTokenCapture::Kind::Value, *text};
+}
+
+} // namespace
+
+bool ShareTokenCapture::servedBy(const QUrl& address, const QString& serviceKey)
+{
+    const QUrl base(Settings::service(serviceKey));
+    if (!base.isValid() || base.host().isEmpty() || !address.isValid())
+        return false;
+    const auto defaultPort = [](const QUrl& url) { return url.scheme() == u"https"_s ? 443 : 80; };
+    return address.scheme() == base.scheme() && address.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && address.port(defaultPort(address)) == base.port(defaultPort(base));
+}
+
+ShareTokenCapture ShareTokenCapture::examine(int social, const QUrl& mainFrame, const QString& bodyHtml)
+{
+    switch (social) {
+    case 420: {
+        // The dialog sends the browser on to the application's redirect page with the token in
+        // the address fragment.
+        const QString address = mainFrame.toString(QUrl::FullyEncoded);
+        if (!address.contains(u"#access_token"_s) || !servedBy(mainFrame, u"appSite"_s))
+            return {};
+        const std::optional<QString> after = piece(address, u"#access_token="_s, 1);
+        return captured(after ? piece(*after, u"&"_s, 0) : std::nullopt);
+    }
+    case 150:
+        if (!bodyHtml.contains(u"수락했습니다"_s) || !servedBy(mainFrame, u"me2day"_s))
+            return {};
+        return {Kind::Accepted, {}};
+    case 140:
+        if (!bodyHtml.contains(u"<div id=\"oauth_pin\">"_s) || !servedBy(mainFrame, u"twitterMain"_s))
+            return {};
+        return captured(between(bodyHtml, u"<code>"_s, u"</code>"_s));
+    case 149:
+        if (!bodyHtml.contains(u"<div class=\"code\">"_s) || !servedBy(mainFrame, u"daumApi"_s))
+            return {};
+        return captured(between(bodyHtml, u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
+    default:
+        return {};
+    }
+}

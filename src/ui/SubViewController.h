@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "platform/WorkQueue.h"
+#include "core/YVResult.h"
+#include "ui/YVDataSource.h"
+#include "ui/YVSegmentedControl.h"
+
+class MainViewController;
+class QMessageBox;
+class QPropertyAnimation;
+class YVSong;
+
+// The search panel: the lower part of the now-playing window while it is enlarged. While it is
+// open ("loaded") it searches every lyrics and artwork provider for the current song, shows the
+// best candidate of each side as the candidates arrive, lets the user pick another one from a
+// pop-up, enlarge the artwork, edit the lyrics, and save the chosen lyrics or artwork into the
+// track. A side without candidates shows what the track holds (the stored look).
+//
+// search, reset, loaded, showProgressIndicator, showAlbum, showLyrics and the showButtons pair
+// may be called from any thread (the sync loop calls search on its worker); they post every
+// widget change to the main thread. Everything else runs on the main thread.
+class SubViewController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int closedHeight = 143;
+    static constexpr int openHeight = 557;
+    // How far the bottom edge (and the top edge) moves when the panel opens.
+    static constexpr int edgeMove = 207;
+
+    static const QString albumSaveFailedText;
+    static const QString lyricsSaveFailedText;
+    static const QString retryText;
+    static const QString confirmText;
+    static const QString searchingText;
+
+    explicit SubViewController(MainViewController* mainController, QObject* parent = nullptr);
+    ~SubViewController() override;
+    Q_DISABLE_COPY_MOVE(SubViewController)
+
+    // Restarts both searches for the current song; does nothing while the panel is closed.
+    void search();
+    // Drops pending searches and returns both sides to the stored look.
+    void reset();
+    bool loaded() const { return loaded_; }
+    void setLoaded(bool loaded);
+
+    void showAlbumButtons(bool flag);
+    void showLyricsButtons(bool flag);
+    // Counts a search task in (true) or out (false); the spinner shows while the count is not 0.
+    void showProgressIndicator(bool flag);
+    // Candidates look (true) or stored look (false) of the current song.
+    void showAlbum(bool flag);
+    void showLyrics(bool flag);
+
+    // Actions of the widgets (main thread).
+    void albumPopUpButtonClicked(QComboBox* sender);
+    void albumButtonClicked(YVSegmentedControl* sender);
+    void lyricsPopUpButtonClicked(QComboBox* sender);
+    void lyricsButtonClicked(YVSegmentedControl* sender);
+    void confirmButtonClicked(QAbstractButton* sender);
+    // The close button of an overlay: removes the overlay and the blur.
+    void closeButtonClicked(QAbstractButton* sender);
+
+    // Opens or closes the panel in the main controller's window; the body of the main
+    // controller's detailAction.
+    void openOrClose(QAbstractButton* sender);
+
+    // The panel's view, laid over the whole enlarged window, and its widgets.
+    QWidget* view() const { return view_; }
+    QLabel* albumView() const { return albumView_; }
+    YVSegmentedControl* albumButton() const { return albumButton_; }
+    QComboBox* albumPopUpButton() const { return albumPopUpButton_; }
+    QListView* lyricsView() const { return lyricsView_; }
+    YVSegmentedControl* lyricsButton() const { return lyricsButton_; }
+    QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
+    QWidget* progressIndicator() const { return progressIndicator_; }
+    QLabel* progressText() const { return progressText_; }
+    // The place kept free in the panel for the share control.
+    QWidget* shareArea() const { return shareArea_; }
+    // The overlay shown now (enlarged artwork or the lyrics editor), or none.
+    QWidget* overlay() const { return overlay_; }
+    // The source of the lyrics list now.
+    const YVDataSource* dataSource() const { return dataSource_.get(); }
+    qint64 progressCount() const { return progress_->count; }
+    WorkQueue& searchLyricsQueue() { return searchLyricsQueue_; }
+    WorkQueue& searchAlbumQueue() { return searchAlbumQueue_; }
+
+    // A font of the panel (the Nanum family on this system) at a pixel size.
+    static QFont panelFont(int pixelSize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // A side has shown a new look (for tests and screenshots): "album" or "lyrics".
+    void lookShown(const QString& side, bool candidates);
+    // A save has ended, with its outcome.
+    void saveEnded(const QString& side, bool ok);
+    // An alert is up (it does not block; it closes itself with "확인").
+    void alertShown(QMessageBox* alert);
+    // An overlay was closed by its close button (a share in progress ends then).
+    void overlayClosed();
+
+private:
+    enum class Side { Album, Lyrics };
+    struct Progress {
+        std::atomic<qint64> count { 0 };
+    };
+    // What one side shows: for which song, which candidates (in the order of the pop-up), and
+    // whether the user has picked (or edited) so that arrivals no longer move the preview.
+    struct Shown {
+        std::shared_ptr<YVSong> song;
+        bool candidates = false;
+        QList<YVResult> items;
+        bool picked = false;
+    };
+
+    void buildView();
+    // Places the widgets for the window's width.
+    void layoutView();
+    void animateWindow(const QRect& to);
+    void startSide(Side side, const std::shared_ptr<YVSong>& song);
+    static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SubViewController>& self, bool flag);
+    void setSpinning(bool on);
+    // Main thread: the stored look, or the candidates look with these candidates.
+    void presentAlbum(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items);
+    void presentLyrics(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items);
+    // Main thread: a search of the side reports its ranked candidates so far for the song.
+    void candidatesArrived(Side side, const std::shared_ptr<YVSong>& song, const QList<YVResult>& items, bool ended);
+    void shownLook(const QString& side, bool candidates, qsizetype count);
+    void setAlbumImage(const std::optional<QImage>& image);
+    void setDataSource(const std::optional<QString>& text);
+    void applyLyricsFrame(bool candidates);
+    QWidget* makeOverlay();
+    QAbstractButton* makeCloseButton(QWidget* overlay, int x, int y);
+    void removeOverlay(QWidget* overlay);
+    void saveAlbum();
+    void saveLyrics();
+    void showAlert(const QString& message);
+
+    MainViewController* mainController_;
+    WorkQueue searchLyricsQueue_ { 1 };
+    WorkQueue searchAlbumQueue_ { 1 };
+    // Saves run one after another: two writers of one file at once would each rename their
+    // copy over the file, and the first change would be lost.
+    WorkQueue saveQueue_ { 1 };
+    std::atomic<bool> loaded_ { false };
+    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
+    QPointer<SubViewController> self_;
+
+    Shown album_;
+    Shown lyrics_;
+    std::unique_ptr<YVDataSource> dataSource_;
+    // The picture the album view shows, whole (the view shows it scaled).
+    std::optional<QImage> albumImage_;
+    QPointer<QPropertyAnimation> windowAnimation_;
+
+    QPointer<QWidget> view_;
+    QPointer<QLabel> albumView_;
+    QPointer<YVSegmentedControl> albumButton_;
+    QPointer<QComboBox> albumPopUpButton_;
+    QPointer<QListView> lyricsView_;
+    QPointer<YVSegmentedControl> lyricsButton_;
+    QPointer<QComboBox> lyricsPopUpButton_;
+    QPointer<QWidget> progressIndicator_;
+    QPointer<QLabel> progressText_;
+    QPointer<QWidget> shareArea_;
+    QPointer<QWidget> overlay_;
+};

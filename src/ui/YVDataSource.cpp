@@ -1,0 +1,54 @@
+#include "ui/YVDataSource.h"
+
+#include "platform/TextCodec.h"
+
+using namespace Qt::StringLiterals;
+
+const QString YVDataSource::noLyricsText = u"저장된 가사가 없습니다."_s;
+
+YVDataSource::YVDataSource(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+YVDataSource::YVDataSource(const std::optional<QString>& string, QObject* parent)
+    : QAbstractListModel(parent)
+{
+    if (!string)
+        return;
+    string_ = normalized(*string);
+    // Empty pieces stay: an empty text is one empty row, a final line feed a last empty row.
+    array_ = string_->split(u'\n', Qt::KeepEmptyParts);
+}
+
+QString YVDataSource::normalized(const QString& text)
+{
+    QString result = TextCodec::nfkc(text);
+    result.replace(u"\r\n"_s, u"\n"_s);
+    result.replace(u'\r', u'\n');
+    return result;
+}
+
+int YVDataSource::numberOfRows() const
+{
+    return string_ && array_ ? int(array_->size()) : 1;
+}
+
+QString YVDataSource::objectValue(int row) const
+{
+    if (string_ && array_)
+        return row >= 0 && row < array_->size() ? array_->at(row) : QString();
+    return noLyricsText;
+}
+
+int YVDataSource::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : numberOfRows();
+}
+
+QVariant YVDataSource::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return objectValue(index.row());
+}

@@ -1,0 +1,34 @@
+#include "ui/YVSegmentedControl.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+YVSegmentedControl::YVSegmentedControl(const QStringList& labels, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QToolButton(this);
+        button->setText(labels.at(i));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setFocusPolicy(Qt::NoFocus);
+        group_.addButton(button, i);
+        layout->addWidget(button);
+    }
+    connect(&group_, &QButtonGroup::idClicked, this, [this](int id) {
+        selected_ = id;
+        emit clicked(id);
+    });
+}
+
+int YVSegmentedControl::segmentCount() const
+{
+    return int(group_.buttons().size());
+}
+
+QAbstractButton* YVSegmentedControl::segment(int index) const
+{
+    return group_.button(index);
+}

@@ -1,0 +1,468 @@
+// The search panel as a user drives it: the real widgets (offscreen), clicks with QTest, the
+// real player bridge against a fake MPRIS player, real MP3 files, and local fake lyrics and
+// artwork sites. With YOLVI_SCREENSHOT_DIR set, each state of the panel is also written there
+// as a PNG (scripts/screenshots).
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/AudioFileTags.h"
+#include "core/MprisPlayer.h"
+#include "core/PlayerTestSupport.h"
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+#include "providers/ArtworkFixtures.h"
+#include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
+#include "support/FakeMprisPlayer.h"
+#include "ui/MainViewController.h"
+#include "ui/SubViewController.h"
+#include "ui/YVEffectManager.h"
+#include "ui/YVPanel.h"
+
+using namespace Qt::StringLiterals;
+using namespace providertest;
+
+namespace {
+
+const QString musicSite = u"http://music.bugs.test"_s;
+const QByteArray gomPath = "/cgi-bin/lyrics.cgi";
+
+// Gom's answer: two timed lines; its lyrics text has a carriage return, as services send them.
+const QByteArray gomAnswer = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">gom one</sync>\r\n\t\t"
+                             "<sync start=\"2500\">gom two</sync>\r\n\t</body></lyrics_reply>";
+
+class SubViewControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        templates_ = new QTemporaryDir;
+        AudioSpec spec;
+        spec.seconds = 60;  // long enough for both fingerprints
+        spec.title = u"Afterglow"_s;
+        spec.artist = u"The Marlows"_s;
+        spec.album = u"Hush!"_s;
+        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"a.mp3"_s), spec));
+        spec.title = u"Nothing Like It"_s;
+        spec.artist = u"Nobody"_s;
+        spec.album = u"None"_s;
+        spec.lyrics = u"B에 저장된 가사\n둘째 줄"_s;
+        // Another format, so that its fingerprints are not A's.
+        spec.format = u"flac"_s;
+        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"b.flac"_s), spec));
+    }
+    static void TearDownTestSuite()
+    {
+        delete templates_;
+        templates_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(templates_->filePath(u"a.mp3"_s), pathA));
+        ASSERT_TRUE(QFile::copy(templates_->filePath(u"b.flac"_s), pathB));
+        play(pathA, u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s);
+        player.setPlaybackStatus(u"Playing"_s);
+        Player::setShared(std::make_shared<MprisPlayer>(name));
+
+        ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(pathA),
+                                FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!",
+                                                       { "[00:01.00]alsong one", "[00:02.00]alsong two" })));
+        gomKey = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
+        gom.onRequest("GET", gomPath, [this](const FakeHttpRequest& request) {
+            FakeHttpAnswer answer = reply(200, request.query.contains(gomKey) ? gomAnswer : QByteArray("<lyrics_reply result=\"1\"></lyrics_reply>"));
+            answer.delayMs = gomDelayMs;
+            return answer;
+        });
+        serveArtwork();
+
+        main = std::make_unique<MainViewController>();
+        panel = std::make_unique<SubViewController>(main.get());
+        main->setSubController(panel.get());
+        window()->move(100, 400);
+        window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(newSong());
+        main->setStringOnInfoText1(u"The Marlows"_s, u"Afterglow"_s, u"Hush!"_s);
+        main->showSubButton(true);
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return main->subButton()->isEnabled(); }));
+    }
+
+    void TearDown() override
+    {
+        // Searches still running end against the fakes before they go.
+        PlayerTest::waitFor([&] { return panel->searchLyricsQueue().operationCount() == 0 && panel->searchAlbumQueue().operationCount() == 0; });
+        panel.reset();
+        main.reset();
+        YVSongManager::sharedManager().setSong(nullptr);
+        Player::setShared(nullptr);
+    }
+
+    void play(const QString& path, const QString& title, const QString& artist, const QString& album)
+    {
+        FakeMprisTrack track;
+        track.trackId = u"/org/yolvi/slot/0"_s;
+        track.url = QUrl::fromLocalFile(path).toString();
+        track.title = title;
+        track.artist = artist;
+        track.album = album;
+        player.setTrack(track);
+    }
+
+    // What the sync loop does on a new track: a record of the player's current track.
+    std::shared_ptr<YVSong> newSong()
+    {
+        std::shared_ptr<YVSong> song;
+        PlayerTest::waitFor([&] {
+            song = YVSong::initWithCurrentTrack();
+            return song && song->location() == QUrl::fromLocalFile(currentPath);
+        }, 10000);
+        YVSongManager::sharedManager().setSong(song);
+        return song;
+    }
+
+    // Bugs lists a looser match than Coverholic, which answers later: only the ranking puts
+    // Coverholic's cover first.
+    void serveArtwork()
+    {
+        bugs.on("GET", "/album",
+                reply(200, (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                            + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
+                              "<a class=\"artistname\">The Marlows</a>"_s)
+                               .toUtf8()));
+        bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, artworktest::jpeg(20, 20, 0xcc3333), "image/jpeg"));
+        coverholic.on("GET", "/",
+                      reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                 "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+        FakeHttpAnswer late = reply(200, artworktest::jpeg(30, 30, 0x3366cc), "image/jpeg");
+        late.delayMs = 300;
+        coverholic.on("GET", "//c/1.jpg", late);
+    }
+
+    YVPanel* window() const { return main->window(); }
+
+    void clickOpenControl() { QTest::mouseClick(main->subButton(), Qt::LeftButton); }
+
+    bool waitForWindowHeight(int height)
+    {
+        return PlayerTest::waitFor([&] { return window()->height() == height; }, 5000);
+    }
+
+    bool searchesEnded()
+    {
+        return PlayerTest::waitFor([&] {
+            return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
+                && panel->searchAlbumQueue().operationCount() == 0 && !panel->progressIndicator()->isVisibleTo(panel->view());
+        });
+    }
+
+    bool transitionsEnded()
+    {
+        return PlayerTest::waitFor([&] {
+            return YVEffectManager::runningTransition(panel->albumView()).isEmpty()
+                && YVEffectManager::runningTransition(panel->lyricsView()).isEmpty()
+                && YVEffectManager::runningTransition(panel->lyricsView()->viewport()).isEmpty();
+        }, 5000);
+    }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        const YVDataSource* source = panel->dataSource();
+        for (int row = 0; row < source->rowCount(); ++row)
+            texts.append(source->data(source->index(row)).toString());
+        return texts;
+    }
+
+    static QColor shadowOf(QWidget* widget)
+    {
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect());
+        return shadow ? shadow->color() : QColor();
+    }
+
+    static void click(YVSegmentedControl* control, int segment)
+    {
+        QTest::mouseClick(control->segment(segment), Qt::LeftButton);
+    }
+
+    // With YOLVI_SCREENSHOT_DIR set, the window (or the widget) as a PNG named after the state.
+    static void screenshot(QWidget* widget, const QString& state)
+    {
+        const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(state + u".png"_s), "PNG"));
+    }
+
+    static inline QTemporaryDir* templates_ = nullptr;
+    QTemporaryDir dir;
+    QString pathA = dir.filePath(u"a.mp3"_s);
+    QString pathB = dir.filePath(u"b.flac"_s);
+    QString currentPath = pathA;
+    QString name = PlayerTest::uniqueName("yolvipanel");
+    FakeMprisPlayer player { name };
+    FakeAlsong alsong;
+    FakeHttpServer gom;
+    QByteArray gomKey;
+    int gomDelayMs = 0;
+    FakeHttpServer bugs;
+    FakeHttpServer coverholic;
+    ScopedService alsongService { u"alsong"_s, alsong.server.baseUrl() };
+    ScopedService gomService { u"gom"_s, gom.baseUrl() };
+    ScopedService bugsSearch { u"bugsSearch"_s, bugs.baseUrl() };
+    ScopedService bugsMusic { u"bugsMusic"_s, musicSite };
+    ScopedService bugsImage { u"bugsImage"_s, bugs.baseUrl() };
+    ScopedService coverholicSite { u"coverholic"_s, coverholic.baseUrl() };
+    ScopedTimeout timeout { 5000 };
+    std::unique_ptr<MainViewController> main;
+    std::unique_ptr<SubViewController> panel;
+};
+
+TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
+{
+    const QRect closed = window()->geometry();
+    screenshot(window(), u"1-closed"_s);
+    clickOpenControl();
+    ASSERT_TRUE(waitForWindowHeight(SubViewController::openHeight));
+    EXPECT_EQ(window()->geometry().bottom(), closed.bottom() + SubViewController::edgeMove);
+    EXPECT_EQ(window()->geometry().top(), closed.top() - SubViewController::edgeMove);
+    EXPECT_TRUE(panel->loaded());
+    EXPECT_TRUE(panel->view()->isVisible());
+
+    // Searching: the stored look (no artwork, no lyrics in the file), controls hidden, spinner.
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 5000));
+    EXPECT_TRUE(panel->progressText()->isVisibleTo(panel->view()));
+    screenshot(window(), u"2-searching"_s);
+
+    // Candidates: the first arrivals show at once, the pop-ups fill as the others come.
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
+    ASSERT_TRUE(searchesEnded());
+    EXPECT_TRUE(panel->lyricsButton()->isVisible());
+    EXPECT_TRUE(panel->lyricsPopUpButton()->isVisible());
+    EXPECT_TRUE(panel->albumButton()->isVisible());
+    EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 255, 0));
+    EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 255, 0));
+    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
+    const QList<YVResult> lyrics = YVSongManager::sharedManager().song()->parsedLyricsDictsArray()->items();
+    ASSERT_EQ(lyrics.size(), 2);
+    EXPECT_EQ(panel->lyricsPopUpButton()->itemText(0),
+              u"%1 - %2  (%3, %4)"_s.arg(*lyrics[0].name, *lyrics[0].artist, *lyrics[0].source).arg(*lyrics[0].accuracy));
+    EXPECT_EQ(rows(), YVDataSource(lyrics[0].lyricsString).array());
+    EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush!  (Coverholic, "_s)) << panel->albumPopUpButton()->itemText(0).toStdString();
+    EXPECT_TRUE(panel->albumPopUpButton()->itemText(1).startsWith(u"Hush  (Bugs, "_s));
+    ASSERT_TRUE(transitionsEnded());
+    screenshot(window(), u"3-candidates"_s);
+
+    // Pick the second lyrics candidate.
+    panel->lyricsPopUpButton()->setFocus();
+    QTest::keyClick(panel->lyricsPopUpButton(), Qt::Key_Down);
+    EXPECT_EQ(panel->lyricsPopUpButton()->currentIndex(), 1);
+    EXPECT_EQ(rows(), YVDataSource(lyrics[1].lyricsString).array());
+    ASSERT_TRUE(transitionsEnded());
+    screenshot(window(), u"4-second-picked"_s);
+
+    // Enlarge the artwork, then close.
+    click(panel->albumButton(), 0);
+    ASSERT_TRUE(panel->overlay());
+    EXPECT_EQ(YVEffectManager::filterName(panel->view()), u"blur"_s);
+    auto* enlarged = panel->overlay()->findChild<QLabel*>(u"enlargedArtwork"_s);
+    ASSERT_TRUE(enlarged);
+    EXPECT_EQ(enlarged->geometry(), QRect(56, SubViewController::openHeight - 47 - 320, 320, 320));
+    screenshot(window(), u"5-enlarged"_s);
+    QTest::mouseClick(panel->overlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
+    EXPECT_FALSE(panel->overlay());
+    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+
+    // Edit the lyrics: "확인" takes the text into the list, the file keeps its lyrics.
+    click(panel->lyricsButton(), 0);
+    ASSERT_TRUE(panel->overlay());
+    auto* editor = panel->overlay()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), *panel->dataSource()->string());
+    screenshot(window(), u"6-editor"_s);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"first edit"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor->insertPlainText(u"고친 둘째 줄"_s);
+    QTest::mouseClick(panel->overlay()->findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
+    EXPECT_FALSE(panel->overlay());
+    EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
+    EXPECT_FALSE(AudioFileTags::readLyrics(pathA).value_or(QString()).contains(u"고친"_s));
+
+    // Save both sides; each returns to the stored look, now showing what the file holds.
+    QList<QPair<QString, bool>> saves;
+    QObject::connect(panel.get(), &SubViewController::saveEnded, [&](const QString& side, bool ok) { saves.append({ side, ok }); });
+    click(panel->lyricsButton(), 1);
+    click(panel->albumButton(), 1);
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return saves.size() == 2; }));
+    EXPECT_EQ(saves, (QList<QPair<QString, bool>> { { u"lyrics"_s, true }, { u"album"_s, true } }));
+    EXPECT_EQ(AudioFileTags::readLyrics(pathA), u"first edit\n고친 둘째 줄"_s);
+    const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(pathA);
+    ASSERT_TRUE(pictures && !pictures->isEmpty());
+    EXPECT_EQ(QImage::fromData(pictures->first()).size(), QSize(30, 30));
+    EXPECT_TRUE(AudioFiles::decodesCleanly(pathA));
+    EXPECT_FALSE(panel->lyricsButton()->isVisible());
+    EXPECT_FALSE(panel->albumButton()->isVisible());
+    EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 0, 0));
+    EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 0, 0));
+    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
+    EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
+    screenshot(window(), u"7-saved"_s);
+
+    // Closing gives the window back its height and place.
+    clickOpenControl();
+    ASSERT_TRUE(waitForWindowHeight(SubViewController::closedHeight));
+    EXPECT_EQ(window()->geometry(), closed);
+    EXPECT_FALSE(panel->loaded());
+    EXPECT_FALSE(panel->view()->isVisible());
+}
+
+TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWritesNothing)
+{
+    clickOpenControl();
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
+    ASSERT_TRUE(searchesEnded());
+    const QByteArray before = AudioFiles::contents(pathA);
+    const QByteArray beforeB = AudioFiles::contents(pathB);
+
+    // The player moves on; the loop has not noticed yet, so the panel still shows song A.
+    play(pathB, u"Nothing Like It"_s, u"Nobody"_s, u"None"_s);
+    ASSERT_TRUE(PlayerTest::waitFor([&] {
+        auto now = Player::shared()->currentTrack()->location();
+        return now && *now == QUrl::fromLocalFile(pathB);
+    }));
+
+    QList<QMessageBox*> alerts;
+    QObject::connect(panel.get(), &SubViewController::alertShown, [&](QMessageBox* alert) { alerts.append(alert); });
+    bool saved = true;
+    QObject::connect(panel.get(), &SubViewController::saveEnded, [&](const QString&, bool ok) { saved = ok; });
+    click(panel->lyricsButton(), 1);
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return alerts.size() == 1; }));
+    EXPECT_FALSE(saved);
+    QMessageBox* alert = alerts.first();
+    EXPECT_EQ(alert->text(), u"가사 저장 실패"_s);
+    EXPECT_EQ(alert->informativeText(), u"다시 시도하여 주십시오."_s);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().first()->text(), u"확인"_s);
+    // The alert does not hold the event loop: the window goes on taking posted work.
+    EXPECT_TRUE(alert->isVisible());
+    main->setStringOnInfoText1(u"a"_s, u"b"_s, u"c"_s);
+    EXPECT_TRUE(PlayerTest::waitFor([&] { return main->infoText2()->text() == u"b"_s; }, 3000));
+    screenshot(alert, u"8-alert"_s);
+    QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return !alert->isVisible(); }, 3000));
+
+    click(panel->albumButton(), 1);
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return alerts.size() == 2; }));
+    EXPECT_EQ(alerts.last()->text(), u"앨범 사진 저장 실패"_s);
+
+    // Neither file was touched, and the panel still shows the candidates.
+    EXPECT_EQ(AudioFiles::contents(pathA), before);
+    EXPECT_EQ(AudioFiles::contents(pathB), beforeB);
+    EXPECT_TRUE(panel->lyricsButton()->isVisible());
+    EXPECT_EQ(panel->lyricsPopUpButton()->count(), 2);
+}
+
+TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
+{
+    gomDelayMs = 800;
+    const std::shared_ptr<YVSong> songA = YVSongManager::sharedManager().song();
+    clickOpenControl();
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 5000));
+
+    // The loop notices the new track while A's lyrics search still waits for Gom.
+    play(pathB, u"Nothing Like It"_s, u"Nobody"_s, u"None"_s);
+    currentPath = pathB;
+    QStringList candidateLooks;
+    QObject::connect(panel.get(), &SubViewController::lookShown, [&](const QString& side, bool candidates) {
+        if (candidates)
+            candidateLooks.append(side);
+    });
+    ASSERT_TRUE(newSong());
+    panel->search();
+    ASSERT_TRUE(searchesEnded());
+    // A's outcome (an empty candidates look on B) never appeared.
+    EXPECT_TRUE(candidateLooks.isEmpty()) << candidateLooks.join(u',').toStdString();
+
+    // A's search ran to its end and kept its candidates in A's record...
+    EXPECT_EQ(songA->parsedLyricsDictsArray()->count(), 2);
+    // ...but the panel shows B: nothing found, so its stored lyrics, and no controls.
+    EXPECT_EQ(rows(), QStringList({ u"B에 저장된 가사"_s, u"둘째 줄"_s }));
+    EXPECT_FALSE(panel->lyricsButton()->isVisible());
+    EXPECT_FALSE(panel->albumButton()->isVisible());
+    EXPECT_EQ(panel->lyricsPopUpButton()->count(), 0);
+    EXPECT_EQ(panel->albumPopUpButton()->count(), 0);
+    ASSERT_TRUE(transitionsEnded());
+    screenshot(window(), u"9-new-track-nothing-found"_s);
+}
+
+TEST_F(SubViewControllerTest, SearchWhileClosedDoesNothing)
+{
+    int looks = 0;
+    QObject::connect(panel.get(), &SubViewController::lookShown, [&] { ++looks; });
+    panel->search();
+    QTest::qWait(300);
+    EXPECT_EQ(looks, 0);
+    EXPECT_EQ(panel->progressCount(), 0);
+    EXPECT_TRUE(alsong.server.requests().isEmpty());
+    EXPECT_TRUE(gom.requests().isEmpty());
+    EXPECT_TRUE(bugs.requests().isEmpty());
+    EXPECT_TRUE(coverholic.requests().isEmpty());
+    EXPECT_EQ(window()->height(), SubViewController::closedHeight);
+}
+
+TEST_F(SubViewControllerTest, EscClosesAnOpenOverlay)
+{
+    clickOpenControl();
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 2; }));
+    click(panel->albumButton(), 0);
+    ASSERT_TRUE(panel->overlay());
+    QTest::keyClick(panel->overlay(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->overlay());
+    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    EXPECT_TRUE(panel->loaded());
+}
+
+// The spinner shows while the count of search tasks is above 0.
+TEST_F(SubViewControllerTest, ProgressCount)
+{
+    struct Case {
+        const char* name;
+        QList<int> steps;  // 1 counts in, 0 counts out, -1 is a reset
+        qint64 count;
+        bool spinning;
+    };
+    const Case cases[] = {
+        { "one task", { 1 }, 1, true },
+        { "two tasks, one ended", { 1, 1, 0 }, 1, true },
+        { "both ended", { 1, 1, 0, 0 }, 0, false },
+        { "never below zero", { 0, 0 }, 0, false },
+        { "below zero, then one", { 0, 1 }, 1, true },
+        { "a reset takes one off", { 1, 1, -1 }, 1, true },
+        { "after a reset the first end hides it", { 1, 1, -1, 0 }, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (panel->progressCount() > 0)
+            panel->showProgressIndicator(false);
+        for (int step : c.steps) {
+            if (step < 0)
+                panel->reset();
+            else
+                panel->showProgressIndicator(step == 1);
+        }
+        EXPECT_EQ(panel->progressCount(), c.count);
+        EXPECT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()) == c.spinning; }, 2000));
+        EXPECT_EQ(panel->progressText()->isVisibleTo(panel->view()), c.spinning);
+    }
+}
+
+} // namespace
