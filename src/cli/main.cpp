@@ -317,7 +317,7 @@ int search(const QStringList& words)
         song = songForFile(positional.at(1));
     } else if (positional.size() == 1 && args.has(u"title"_s) && args.has(u"artist"_s)) {
         song = YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileTrack::Tags{
-            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s)}));
+            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s), std::nullopt}));
     } else {
         return usageError(u"FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."_s, u"search"_s);
     }

@@ -417,12 +417,12 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
         }
     }
 
-    // By default: Alsong, then Gom.
+    // By default: the local sources, Alsong, Gom, then the open database.
     QStringList names;
     const SyncedLyricsLookup lookup;
     for (const SyncedLyricsLookup::Source& source : lookup.sources())
         names.append(source.name);
-    EXPECT_EQ(names, (QStringList { u"Alsong"_s, u"Gom"_s }));
+    EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"Alsong"_s, u"Gom"_s, u"LRCLIB"_s }));
 }
 
 TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
