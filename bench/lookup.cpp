@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Track changes per source; the first argument overrides it.
-constexpr int defaultRounds = 20;
+constexpr int defaultRounds = 10;
 const QString loadingText = u"불러오는 중..."_s;
 
 double monotonicSeconds()
@@ -123,8 +123,9 @@ int main(int argc, char** argv)
     int change = 0;
     for (int round = 0; round < rounds; ++round) {
         for (Source& source : sources) {
-            // Following the lines of the track before: the change is seen within one pass.
-            YolviProgram::waitUntil([] { return false; }, 300);
+            // Past the title card of the track before, following its lines: the change is seen
+            // within one pass (during the title card it would wait for the card's end).
+            YolviProgram::waitUntil([] { return false; }, 1800);
             FakeMprisTrack next;
             next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
             next.url = QUrl::fromLocalFile(source.file).toString();
