@@ -480,8 +480,17 @@ public:
     {
     }
 
+    // The timing offset that the first track followed gets (and keeps, as the window's would).
+    void setFirstOffset(NowPlayingFollower* follower, std::optional<int> milliseconds)
+    {
+        follower_ = follower;
+        firstOffset_ = milliseconds;
+    }
+
     void songChanged(const std::shared_ptr<YVSong>& song) override
     {
+        if (follower_ && firstOffset_)
+            follower_->setOffsetMs(*std::exchange(firstOffset_, std::nullopt));
         if (printedAny_)
             out(u"\n"_s);
         printedAny_ = true;
@@ -496,6 +505,9 @@ public:
         case Shown::Lines:
             lastNotice_.clear();
             out(u"\n%1\n> %2\n%3\n"_s.arg(infoText1, infoText2, infoText3));
+            return;
+        case Shown::Offset:
+            out(infoText3 + u'\n');
             return;
         case Shown::PlayerAbsent:
         case Shown::PlayerStopped:
@@ -513,15 +525,25 @@ public:
 
 private:
     MprisPlayer* mpris_;
+    NowPlayingFollower* follower_ = nullptr;
+    std::optional<int> firstOffset_;
     bool printedAny_ = false;
     QString lastNotice_;
 };
 
 int now(const QStringList& words)
 {
-    const CliArguments args(words, {}, {u"follow"_s});
+    const CliArguments args(words, {u"offset"_s}, {u"follow"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"now"_s);
+    std::optional<int> offset;
+    if (const std::optional<QString> value = args.value(u"offset"_s)) {
+        if (!args.has(u"follow"_s))
+            return usageError(u"--offset 은 --follow 와 함께만 씁니다."_s, u"now"_s);
+        offset = parseInt(*value);
+        if (!offset)
+            return usageError(u"--offset 은 밀리초 단위의 정수입니다: %1"_s.arg(*value), u"now"_s);
+    }
     if (!args.positional().isEmpty())
         return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
     const std::shared_ptr<Player> player = Player::shared();
@@ -544,6 +566,7 @@ int now(const QStringList& words)
     // Follows as the window does, until interrupted.
     FollowPrinter printer(mpris);
     NowPlayingFollower follower(printer);
+    printer.setFirstOffset(&follower, offset);
     follower.start();
     follower.waitUntilStopped(-1);
     return exitFound;

@@ -644,4 +644,40 @@ TEST_F(CliTest, NowFollowsTheLines)
     EXPECT_LT(output.indexOf(before), output.indexOf(during));
 }
 
+TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    FakeMprisPlayer player(playerName);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    // 4 s in, the first line (at 5 s) is sung once the lines are 1.5 s earlier.
+    player.setPositionSeconds(4.0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"YOLVI_CONFIG"_s, config);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), {u"now"_s, u"--follow"_s, u"--offset"_s, u"1500"_s});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString output;
+    const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;
+    for (int waited = 0; waited < 30000 && !output.contains(during); waited += 100) {
+        process.waitForReadyRead(100);
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_TRUE(output.contains(during)) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"싱크 +1.5초\n"_s)) << output.toStdString();
+    QSettings settings(config, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(u"syncOffsets/"_s + QString::fromLatin1(QUrl::toPercentEncoding(path))).toInt(), 1500);
+
+    EXPECT_EQ(run({u"now"_s, u"--offset"_s, u"100"_s}).code, 2);
+    EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--offset"_s, u"soon"_s}).code, 2);
+}
+
 } // namespace
