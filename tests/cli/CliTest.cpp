@@ -85,14 +85,14 @@ protected:
 
     QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
     {
-        AudioSpec spec;
-        spec.title = title;
-        spec.artist = artist;
-        spec.album = u"겨울"_s;
+        GeneratedAudio generated;
+        generated.title = title;
+        generated.artist = artist;
+        generated.album = u"겨울"_s;
         // Long enough that the first half of the file holds the 163840 fingerprinted bytes.
-        spec.seconds = 45;
+        generated.seconds = 45;
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(AudioFiles::make(path, spec));
+        EXPECT_TRUE(AudioFiles::make(path, generated));
         return path;
     }
 
@@ -483,7 +483,7 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"하나 & 둘\n셋"_s));
 
     const CliRun json = run({u"search"_s, u"lyrics"_s, path, u"--json"_s});
-    ASSERT_EQ(json.code, 0);
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
     const QJsonArray candidates = QJsonDocument::fromJson(json.out.toUtf8()).array();
     ASSERT_FALSE(candidates.isEmpty());
     EXPECT_EQ(candidates.at(0).toObject().value(u"accuracy"_s).toInt(), 1000);
