@@ -66,16 +66,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QByteArray lrc = "[00:00.50]첫 줄\n[00:03.00]둘째 줄\n[00:06.00]셋째 줄\n";
 
-    AudioSpec sidecarSpec;
+    GeneratedAudio sidecarSpec;
     sidecarSpec.seconds = 20;
     const QString sidecarAudio = dir.filePath(u"sidecar.mp3"_s);
     QFile sidecar(dir.filePath(u"sidecar.lrc"_s));
-    AudioSpec tagSpec = sidecarSpec;
+    GeneratedAudio tagSpec = sidecarSpec;
     // The album of each LRC header is not the track's own: its title card proves where the
     // lines came from.
     tagSpec.lyrics = QString::fromUtf8("[al:태그 앨범]\n" + lrc);
     const QString tagAudio = dir.filePath(u"tag.mp3"_s);
-    AudioSpec serviceSpec = sidecarSpec;
+    GeneratedAudio serviceSpec = sidecarSpec;
     serviceSpec.seconds = 45;  // long enough for the fingerprint
     const QString serviceAudio = dir.filePath(u"service.mp3"_s);
     if (!AudioFiles::make(sidecarAudio, sidecarSpec) || !AudioFiles::make(tagAudio, tagSpec)

@@ -385,7 +385,7 @@ TEST_F(CliTest, SyncedSavesTheLrcFileBesideTheAudioFileOnlyOnce)
 TEST_F(CliTest, SyncedNotFound)
 {
     const QString path = mp3(u"song.mp3"_s);
-    // Both services answer, but neither knows the file.
+    // Both services answer, but neither knows the file; nor does the open database (404).
     FakeHttpAnswer unknown;
     unknown.body = "<strStatusID>0</strStatusID>";
     server.on("POST", "/alsongwebservice/service1.asmx", unknown);
@@ -396,7 +396,10 @@ TEST_F(CliTest, SyncedNotFound)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
-    EXPECT_EQ(server.requests().size(), 2);
+    QList<QByteArray> asked;
+    for (const FakeHttpRequest& request : server.requests())
+        asked.append(request.path);
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/cgi-bin/lyrics.cgi", "/api/get"}));
 }
 
 TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
@@ -432,8 +435,10 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     server.on("GET", "/cgi-bin/lyrics.cgi", gom);
     const CliRun skipped = run({u"synced"_s, path});
     EXPECT_EQ(skipped.code, 1);
-    ASSERT_EQ(server.requests().size(), 1);
+    // Gom, then the open database, which goes by the names.
+    ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
+    EXPECT_EQ(server.requests().last().path, "/api/get");
 }
 
 TEST_F(CliTest, SearchesEndAtTheirDeadline)

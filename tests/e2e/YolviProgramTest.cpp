@@ -139,7 +139,7 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
 
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"local song.mp3"_s);
-    AudioSpec spec;
+    GeneratedAudio spec;
     spec.seconds = 14;
     spec.title = u"로컬 노래"_s;
     spec.artist = u"가수"_s;

@@ -6,7 +6,7 @@
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,8 +33,8 @@ TEST(SyncedLyricsLookupOrder, LocalSourcesFirstAndNoServiceAskedWhenTheyHaveLine
     for (const char* key : {"alsong", "gom", "lrclib"})
         Settings::setValue(u"services/"_s + QLatin1StringView(key), services.baseUrl());
     Settings::setValue(u"services/timeoutMs"_s, 2000);
-    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-        FixedTrack::Tags{u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}, QUrl::fromLocalFile(audio)));
+    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(
+        FakeTrack::fixed(u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
     ASSERT_TRUE(song);
     song->setLyrics(u"[00:02.00]from the tag"_s);
 
