@@ -314,9 +314,12 @@ QList<YVResult> searchCandidates(const std::shared_ptr<YVSong>& song, bool lyric
             err(u"%1\t%2\t%3"_s.arg(provider, YVParser::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
         };
     }
-    YVSearchJob job(song, lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(), listener);
+    YVSearchJob job(song,
+                    YVProviderLists::withDeadline(lyrics ? YVProviderLists::lyricsProviders()
+                                                         : YVProviderLists::artworkProviders()),
+                    listener);
     job.start();
-    // Each provider gives up after its own time-outs, so the search always ends.
+    // The deadline ends every provider's requests, so the search always ends.
     while (!job.waitUntilFinished(std::chrono::seconds(1))) {
     }
     return job.ranked();
