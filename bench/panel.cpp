@@ -198,8 +198,9 @@ int main(int argc, char** argv)
     YolviProgram::waitUntil([] { return false; }, 20000);
     const double cpu = cpuSeconds(pid) - cpuStart;
     const double wall = double(wallClock.nsecsElapsed()) / 1e9;
-    std::printf("  resident memory with the panel open: VmRSS %s, peak VmHWM %s (target <= 60 MB)\n",
-                statusField(pid, "VmRSS").constData(), statusField(pid, "VmHWM").constData());
+    std::printf("  resident memory with the panel open: VmRSS %s (anonymous %s, files %s), peak VmHWM %s (target <= 60 MB)\n",
+                statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
+                statusField(pid, "RssFile").constData(), statusField(pid, "VmHWM").constData());
     std::printf("  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n",
                 cpu, wall, cpu / wall * 100.0);
     return 0;

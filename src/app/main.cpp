@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -71,6 +72,9 @@ void openPanelAtStart(MainViewController& controller)
 
 int main(int argc, char** argv)
 {
+    // Searches run on many short-lived workers; two allocator arenas keep their freed memory
+    // from staying resident in one arena per worker.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yolvi"));
     quitOnSignals(app);
