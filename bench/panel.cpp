@@ -195,6 +195,14 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "  %.3f %s\n", line.seconds, qPrintable(line.text));
             return 1;
         }
+        // The search that found them is the last one started before they showed (opening the
+        // panel before the first track is loaded starts one that finds no song).
+        for (qsizetype i = std::min(lyrics, album); i > start; --i) {
+            if (trace.at(i).text == u"search"_s) {
+                start = i;
+                break;
+            }
+        }
         const double t0 = trace.at(start).seconds;
         double first = -1;
         for (qsizetype i = start + 1; i < trace.size() && first < 0; ++i) {
