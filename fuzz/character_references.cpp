@@ -1,11 +1,12 @@
-// Feeds arbitrary text to the decimal character-reference decoder, read both as UTF-16 code
-// units (lone surrogates included) and as UTF-8.
+// Feeds arbitrary text to the decimal character-reference decoder and to the attribute-value
+// decoder, read both as UTF-16 code units (lone surrogates included) and as UTF-8.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/YVSong.h"
+#include "search/YVHtmlEntities.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ void check(const QString& input)
     if (output.size() > input.size())
         std::abort();
     if (!input.contains(QStringLiteral("&#")) && output != input)
+        std::abort();
+    // Every reference is longer than what it stands for, and without "&" nothing changes.
+    const QString attribute = YVHtmlEntities::decodeAttribute(input);
+    if (attribute.size() > input.size())
+        std::abort();
+    if (!input.contains(u'&') && attribute != input)
         std::abort();
 }
 

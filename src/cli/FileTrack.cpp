@@ -1,10 +1,5 @@
 #include "cli/FileTrack.h"
 
-#include <QBuffer>
-#include <taglib/fileref.h>
-#include <taglib/tpropertymap.h>
-
-#include "core/AudioFileTags.h"
 #include "platform/FileName.h"
 
 using namespace Qt::StringLiterals;
@@ -24,18 +19,7 @@ const FileTrack::Tags& FileTrack::tags()
 {
     if (tags_)
         return *tags_;
-    tags_.emplace();
-    const TagLib::FileRef file(FileName::encode(path_).constData(), false);
-    if (file.isNull())
-        return *tags_;
-    const TagLib::PropertyMap properties = file.file()->properties();
-    const auto read = [&properties](const char* key) -> std::optional<QString> {
-        const auto found = properties.find(key);
-        if (found == properties.end() || found->second.isEmpty())
-            return std::nullopt;
-        return QString::fromStdString(found->second.toString(", ").to8Bit(true));
-    };
-    *tags_ = Tags{read("TITLE"), read("ARTIST"), read("ALBUM"), read("ALBUMARTIST")};
+    tags_ = AudioFileTags::readTextTags(path_);
     return *tags_;
 }
 
@@ -69,7 +53,10 @@ std::optional<QString> FileTrack::lyrics()
 
 bool FileTrack::setLyrics(const QString& lyrics)
 {
-    return AudioFileTags::writeLyrics(path_, lyrics);
+    lastError_.clear();
+    if (!fromFile_)
+        return false;
+    return AudioFileTags::writeLyrics(path_, lyrics, &lastError_);
 }
 
 std::optional<int> FileTrack::artworkCount()
@@ -94,16 +81,13 @@ std::optional<ArtworkData> FileTrack::artworkData(int index)
     return picture;
 }
 
-bool FileTrack::setArtworkData(int index, const QImage& image)
+bool FileTrack::setArtworkData(int index, const ArtworkData& artwork)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const bool png = image.hasAlphaChannel();
-    if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 92))
+    lastError_.clear();
+    if (!fromFile_)
         return false;
     picturesRead_ = false;
-    return AudioFileTags::writePicture(path_, index, bytes, png ? u"image/png"_s : u"image/jpeg"_s);
+    return AudioFileTags::writeArtwork(path_, index, artwork, &lastError_);
 }
 
 std::shared_ptr<Track> FileTrack::get()

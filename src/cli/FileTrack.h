@@ -4,17 +4,18 @@
 #include <QList>
 #include <QString>
 
+#include "core/AudioFileTags.h"
 #include "core/Track.h"
 
 // A track that is an audio file on disk, without a player: its tags come from the file.
 // Lets the command-line program run the same song records, providers and writes as the window.
 // The file's tags and pictures are read once, on first use, and kept: a song record asks for
 // each of them in turn. A picture written through the track makes the next read see the file.
+// Reads and writes go through AudioFileTags; a write that answers false leaves its reason in
+// lastError().
 class FileTrack : public Track {
 public:
-    struct Tags {
-        std::optional<QString> name, artist, album, albumArtist;
-    };
+    using Tags = AudioFileTags::TextTags;
 
     // A file's own tags; path should name an existing regular file.
     explicit FileTrack(QString path);
@@ -30,9 +31,12 @@ public:
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
     std::optional<ArtworkData> artworkData(int index) override;
-    bool setArtworkData(int index, const QImage& image) override;
+    bool setArtworkData(int index, const ArtworkData& artwork) override;
     std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
+
+    // Why the last write through this track failed, for a person; empty after a write that worked.
+    QString lastError() const { return lastError_; }
 
 private:
     const Tags& tags();
@@ -44,4 +48,5 @@ private:
     std::optional<Tags> tags_;
     bool picturesRead_ = false;
     std::optional<QList<QByteArray>> pictures_;
+    QString lastError_;
 };

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -23,11 +22,12 @@
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
 #include "core/YVSong.h"
+#include "follow/NowPlayingFollower.h"
+#include "follow/SyncedLyricsLookup.h"
 #include "platform/FileName.h"
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
-#include "providers/YVProviderLists.h"
 #include "providers/artwork/YVArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
@@ -143,7 +143,6 @@ QList<QPair<float, QString>> timedLines(const YVResult& record)
     return lines;
 }
 
-
 QJsonValue optionalText(const std::optional<QString>& text)
 {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
@@ -239,7 +238,7 @@ int synced(const QStringList& words)
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
         return exitNotFound;
     }
-    const auto result = YVProviderLists::syncedLyrics(songForFile(path));
+    const auto result = SyncedLyricsLookup().find(songForFile(path));
     if (!result) {
         err(u"싱크 가사를 찾을 수 없습니다."_s);
         return exitNotFound;
@@ -348,21 +347,12 @@ int search(const QStringList& words)
 
     if (const auto savePath = args.value(u"save"_s)) {
         const YVResult& best = candidates.first();
-        bool saved = false;
-        if (lyrics) {
-            QFile file;
-            const QByteArray bytes = best.lyricsString.value_or(QString()).toUtf8();
-            saved = FileName::open(file, *savePath, QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                && file.flush();
-        } else if (best.artwork) {
-            // The format follows the name's suffix as QImage::save would; JPEG without one.
-            const QByteArray suffix = QFileInfo(*savePath).suffix().toLower().toLatin1();
-            const QByteArray format = suffix == "png" || suffix == "bmp" ? suffix.toUpper() : QByteArray("JPEG");
-            QFile file;
-            saved = FileName::open(file, *savePath, QIODevice::WriteOnly)
-                && best.artwork->save(&file, format.constData()) && file.flush();
-        }
-        if (!saved) {
+        // A cover is saved as it was fetched (a complete JPEG), whatever the extension says.
+        const std::optional<QByteArray> bytes
+            = lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
+        QFile file;
+        if (!bytes || !FileName::open(file, *savePath, QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
+            || !file.flush()) {
             err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
             return exitNotFound;
         }
@@ -442,7 +432,6 @@ int writeArtwork(const QStringList& words)
         return exitNotFound;
     }
     const QByteArray bytes = read.value_or(QByteArray());
-    const bool png = bytes.startsWith("\x89PNG");
     const bool jpeg = bytes.startsWith("\xFF\xD8");
     // The decoder fills a cut-off JPEG with grey and calls it a picture: such a file is refused
     // here as a download that broke off is.
@@ -460,27 +449,69 @@ int writeArtwork(const QStringList& words)
     }
     // Like the search panel: replace the first picture, or add one with --append.
     const int index = args.has(u"append"_s) ? *count : 0;
+    // JPEG and PNG files are stored as they are; other pictures are encoded.
     QString reason;
-    const bool written = png || jpeg
-        ? AudioFileTags::writePicture(audioPath, index, bytes,
-                                      png ? u"image/png"_s : u"image/jpeg"_s, &reason)
-        : track.setArtworkData(index, *image);
-    if (!written) {
-        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason.isEmpty() ? u"쓰기 실패"_s : reason));
+    if (!AudioFileTags::writeArtwork(audioPath, index, {image, bytes}, &reason)) {
+        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason));
         return exitNotFound;
     }
     return exitFound;
 }
 
-void printTrack(Player& player, MprisPlayer* mpris)
+void printTrack(const QString& busName, const std::optional<QString>& artist, const std::optional<QString>& name,
+                const std::optional<QString>& album, const std::optional<QUrl>& location)
 {
-    const auto track = player.currentTrack();
-    const auto location = track->get() ? track->get()->location() : std::nullopt;
     out(u"플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n"_s
-            .arg(mpris ? mpris->busName() : QString(), track->artist().value_or(QString()),
-                 track->name().value_or(QString()), track->album().value_or(QString()),
+            .arg(busName, artist.value_or(QString()), name.value_or(QString()), album.value_or(QString()),
                  location ? location->toLocalFile() : QString()));
 }
+
+// Prints what the follower reports: each new track, then its lines whenever they change; the
+// prompts and "not found" once each until something else is printed. Called on the follower's
+// worker, the only thread that prints while following.
+class FollowPrinter : public NowPlayingListener {
+public:
+    explicit FollowPrinter(MprisPlayer* mpris)
+        : mpris_(mpris)
+    {
+    }
+
+    void songChanged(const std::shared_ptr<YVSong>& song) override
+    {
+        if (printedAny_)
+            out(u"\n"_s);
+        printedAny_ = true;
+        lastNotice_.clear();
+        printTrack(mpris_ ? mpris_->busName() : QString(), song->artist(), song->name(), song->album(),
+                   song->location());
+    }
+
+    void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override
+    {
+        switch (what) {
+        case Shown::Lines:
+            lastNotice_.clear();
+            out(u"\n%1\n> %2\n%3\n"_s.arg(infoText1, infoText2, infoText3));
+            return;
+        case Shown::PlayerAbsent:
+        case Shown::PlayerStopped:
+        case Shown::NotFound:
+            if (infoText3 != lastNotice_)
+                out(infoText3 + u'\n');
+            lastNotice_ = infoText3;
+            return;
+        case Shown::Loading:
+        case Shown::Album:
+        case Shown::TitleCard:
+            return;
+        }
+    }
+
+private:
+    MprisPlayer* mpris_;
+    bool printedAny_ = false;
+    QString lastNotice_;
+};
 
 int now(const QStringList& words)
 {
@@ -500,52 +531,18 @@ int now(const QStringList& words)
         return exitNotFound;
     }
     if (!args.has(u"follow"_s)) {
-        printTrack(*player, mpris);
+        const auto track = player->currentTrack();
+        const auto file = track->get() ? track->get()->location() : std::nullopt;
+        printTrack(mpris ? mpris->busName() : QString(), track->artist(), track->name(), track->album(), file);
         return exitFound;
     }
 
-    // Follows like the window: a new track is looked up, then the three lines are printed
-    // whenever the display index changes, until interrupted.
-    std::optional<QString> heldID;
-    std::optional<YVResult> result;
-    int previousIndex = -1;
-    bool printedAny = false;
-    for (;;) {
-        // One cheap look a pass, from the player's view that its signals keep current.
-        const Playhead look = player->playhead();
-        if (!look.running || look.state == PlaybackState::Stopped) {
-            QThread::msleep(500);
-            continue;
-        }
-        const std::optional<QString>& id = look.persistentID;
-        if (id != heldID) {
-            heldID = id;
-            previousIndex = -1;
-            result.reset();
-            if (!id)
-                continue;
-            if (printedAny)
-                out(u"\n"_s);
-            printedAny = true;
-            printTrack(*player, mpris);
-            if (const auto song = YVSong::initWithCurrentTrack())
-                result = YVProviderLists::syncedLyrics(song);
-            if (!result)
-                out(u"싱크 가사를 찾을 수 없습니다.\n"_s);
-            // The look is as old as the search: the position is taken at the next one.
-            continue;
-        }
-        if (result && result->sync && result->lyricsArray) {
-            const QList<float>& sync = *result->sync;
-            const QStringList& texts = *result->lyricsArray;
-            const int i = YVSong::findAppropriateSyncIndex(sync, float(look.position));
-            if (i != previousIndex && i >= 0 && i + 2 < texts.size()) {
-                out(u"\n%1\n> %2\n%3\n"_s.arg(texts.at(i), texts.at(i + 1), texts.at(i + 2)));
-                previousIndex = i;
-            }
-        }
-        QThread::msleep(40);
-    }
+    // Follows as the window does, until interrupted.
+    FollowPrinter printer(mpris);
+    NowPlayingFollower follower(printer);
+    follower.start();
+    follower.waitUntilStopped(-1);
+    return exitFound;
 }
 
 const QList<Command>& commands()

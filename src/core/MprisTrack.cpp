@@ -1,6 +1,5 @@
 #include "core/MprisTrack.h"
 
-#include <QBuffer>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -217,22 +216,13 @@ std::optional<ArtworkData> MprisTrack::artworkData(int index)
     return picture;
 }
 
-bool MprisTrack::setArtworkData(int index, const QImage& image)
+bool MprisTrack::setArtworkData(int index, const ArtworkData& artwork)
 {
-    if (image.isNull())
-        return false;
     const std::optional<QString> path = filePath();
     if (!path)
         return false;
-    // JPEG keeps covers small; a picture with transparency keeps it as PNG.
-    const bool png = image.hasAlphaChannel();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 90))
-        return false;
     QString error;
-    if (AudioFileTags::writePicture(*path, index, bytes, png ? u"image/png"_s : u"image/jpeg"_s, &error))
+    if (AudioFileTags::writeArtwork(*path, index, artwork, &error))
         return true;
     SystemLog::log(u"Could not store artwork: "_s + error);
     return false;

@@ -33,7 +33,7 @@ public:
     bool setLyrics(const QString& lyrics) override;
     std::optional<int> artworkCount() override;
     std::optional<ArtworkData> artworkData(int index) override;
-    bool setArtworkData(int index, const QImage& image) override;
+    bool setArtworkData(int index, const ArtworkData& artwork) override;
     std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
     // mpris:length (microseconds) in seconds; none when it is missing or not positive.

@@ -31,9 +31,11 @@ public:
 
     // The artworks list: its count (none on error), the picture of one element, and a write
     // of one element, where the element at index == count adds a new artwork after the others.
+    // A picture to write is an image, or the JPEG/PNG bytes it came as (stored as they are, so
+    // no quality is lost), or both.
     virtual std::optional<int> artworkCount() = 0;
     virtual std::optional<ArtworkData> artworkData(int index) = 0;
-    virtual bool setArtworkData(int index, const QImage& image) = 0;
+    virtual bool setArtworkData(int index, const ArtworkData& artwork) = 0;
 
     // Resolves the reference into the concrete track behind it (none when there is none).
     virtual std::shared_ptr<Track> get() = 0;

@@ -31,7 +31,16 @@ bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::s
 bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
                              bool override)
 {
-    if (!image || image->isNull() || !song)
+    if (!image || image->isNull())
+        return false;
+    return writeAlbum(ArtworkData{image, std::nullopt}, song, override);
+}
+
+bool TrackWriter::writeAlbum(const ArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override)
+{
+    if ((!artwork.data || artwork.data->isEmpty()) && (!artwork.image || artwork.image->isNull()))
+        return false;
+    if (!song)
         return false;
     const std::shared_ptr<Track> track = trackStillCurrent(*song);
     if (!track)
@@ -43,7 +52,7 @@ bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shar
             return false;
         index = *count;
     }
-    return track->setArtworkData(index, *image);
+    return track->setArtworkData(index, artwork);
 }
 
 QList<Playlist> TrackWriter::getPlaylists()

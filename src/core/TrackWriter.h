@@ -19,5 +19,8 @@ public:
 
     bool writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song);
     bool writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song, bool override);
+    // The same with the cover as it was fetched: JPEG or PNG bytes are stored unchanged, an
+    // image without them is encoded.
+    bool writeAlbum(const ArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override);
     QList<Playlist> getPlaylists();
 };

@@ -3,6 +3,7 @@
 // The result record: one candidate found by one provider. A small value type with no
 // dependencies beyond Qt Core/Gui value classes, so that the song record can hold lists of it.
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -20,6 +21,9 @@ struct YVResult {
     std::optional<QList<float>> sync;
     std::optional<QStringList> lyricsArray;
     std::optional<QImage> artwork;
+    // The cover exactly as fetched (a complete JPEG), so that saving it loses nothing. Not a key
+    // of its own: it travels with "artwork", which empty() looks at.
+    std::optional<QByteArray> artworkBytes;
     std::optional<int> accuracy;
     // Provider identifier keys.
     std::optional<QString> gasazipID;

@@ -164,11 +164,15 @@ HttpResponse Http::send(const HttpRequest& request)
     CURL* h = curl.get();
 
     // libcurl would add "Accept: */*" and, for larger bodies, "Expect: 100-continue";
-    // the request carries exactly its own headers.
+    // the request carries exactly its own headers, and the program's name unless it names
+    // itself otherwise (many sites refuse a request that says nothing of its sender).
     bool hasAccept = false;
+    bool hasUserAgent = false;
     for (const auto& [name, value] : request.headers) {
         if (name.compare("Accept", Qt::CaseInsensitive) == 0)
             hasAccept = true;
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0)
+            hasUserAgent = true;
     }
     curl_slist* list = nullptr;
     if (!hasAccept)
@@ -207,6 +211,9 @@ HttpResponse Http::send(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    const QByteArray agent = userAgent();
+    if (!hasUserAgent)
+        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
@@ -268,6 +275,11 @@ HttpResponse Http::send(const HttpRequest& request)
     response.status = static_cast<int>(status);
     response.body = std::move(transfer.body);
     return response;
+}
+
+QByteArray Http::userAgent()
+{
+    return QByteArrayLiteral("Yolvi/" YOLVI_VERSION);
 }
 
 HttpResponse Http::get(const QByteArray& url, int timeoutMs)

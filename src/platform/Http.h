@@ -62,6 +62,9 @@ public:
     static constexpr qint64 maxBodyBytes = 16 * 1024 * 1024;
     static constexpr int maxRedirects = 5;
 
+    // "Yolvi/<version>": sent as the User-Agent of every request whose own headers name none.
+    static QByteArray userAgent();
+
     static HttpResponse send(const HttpRequest& request);
     static HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
 

@@ -1,10 +1,10 @@
 #include "providers/YVProviderLists.h"
 
 #include "core/YVSong.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
 #include "providers/artwork/YVBugsParser.h"
+#include "platform/Settings.h"
 #include "providers/artwork/YVCoverholicParser.h"
+#include "providers/artwork/YVManiaDBParser.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGasazipParser.h"
 #include "providers/lyrics/YVGomParser.h"
@@ -30,19 +30,16 @@ QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 
 QList<YVProviderFactory> YVProviderLists::artworkProviders()
 {
-    return {
+    QList<YVProviderFactory> providers{
         yvProvider<YVBugsParser>(u"Bugs"_s),
         yvProvider<YVCoverholicParser>(u"Coverholic"_s),
     };
+    // The ManiaDB interface answers only with an API key of one's own, so it joins when one is set.
+    if (!Settings::key(u"maniadb"_s).isEmpty())
+        providers.append(yvProvider<YVManiaDBParser>(u"ManiaDB"_s));
+    return providers;
 }
 
-std::optional<YVResult> YVProviderLists::syncedLyrics(const std::shared_ptr<YVSong>& song)
-{
-    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
-    if (std::optional<YVResult> result = YVAlsongParser(song).parse())
-        return result;
-    return YVGomParser(song).parse();
-}
 
 bool YVSong::searchLyricsWithQueue()
 {

@@ -69,14 +69,6 @@ std::optional<QString> YVProviderRequests::field(QStringView text, QStringView o
     return after->left(end).toString();
 }
 
-QString YVProviderRequests::replaceEntities(QString text)
-{
-    text.replace(u"&amp;"_s, u" & "_s);
-    text.replace(u"&quot;"_s, u" \" "_s);
-    text.replace(u"&apos;"_s, u"'"_s);
-    return text;
-}
-
 QStringList YVProviderRequests::queryList(const QString& first, const QString& second,
                                           const std::optional<QString>& albumArtist)
 {
@@ -165,12 +157,16 @@ bool YVProviderRequests::isSuccess(const HttpResponse& answer)
     return answer.ok && answer.status >= 200 && answer.status < 300;
 }
 
-std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept accept)
+std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Accept accept)
 {
-    const HttpResponse answer = get(url);
     if (accept == Accept::Success ? !isSuccess(answer) : !answer.ok)
         return std::nullopt;
     return TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
+}
+
+std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept accept)
+{
+    return text(get(url), accept);
 }
 
 std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(

@@ -34,9 +34,6 @@ public:
     // either marker is missing there. The text between may be empty.
     static std::optional<QString> field(QStringView text, QStringView open, QStringView close);
 
-    // "&amp;" -> " & ", "&quot;" -> " \" ", "&apos;" -> "'", in this order.
-    static QString replaceEntities(QString text);
-
     // The queries of a title and artist search in the order they are tried: first + second,
     // first + album artist (when there is a non-empty one), first alone, each normalised with
     // options 1, 2 and 4 in turn and joined with "+". Entry 0 is the empty string, which is
@@ -73,8 +70,9 @@ public:
 
     // Which answers count for getText.
     enum class Accept { Success, AnyStatus };
-    // GET of the address; the body decoded as UTF-8 when an answer arrived that counts (by
-    // default only a 2xx one).
+    // The body decoded as UTF-8 when an answer arrived that counts (by default only a 2xx one).
+    static std::optional<QString> text(const HttpResponse& answer, Accept accept = Accept::Success);
+    // GET of the address, read by text().
     static std::optional<QString> getText(const QByteArray& url, Accept accept = Accept::Success);
 
     // For a song with a track and a file of one of the extensions (in any case): the MD5 of

@@ -9,37 +9,14 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <iterator>
-
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
-#include "core/Player.h"
 #include "platform/MainThread.h"
-#include "providers/YVProviderLists.h"
 #include "ui/ShadowedLabel.h"
 #include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-const QString MainViewController::playerAbsentText = u"음악 플레이어를 실행하여 주십시오"_s;
-const QString MainViewController::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
-const QString MainViewController::loadingText = u"불러오는 중..."_s;
-const QString MainViewController::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
-
 namespace {
-
-constexpr auto promptPause = 3s;
-constexpr auto titleCardPause = 1500ms;
-constexpr auto followPass = 40ms;
-// Never wake again sooner than this after a read: a player whose position moves in steps would
-// otherwise be asked in a tight loop just before a line.
-constexpr auto shortestSleep = 1ms;
 
 // The status image: a plain white note, drawn so that the program needs no picture files.
 QPixmap noteImage()
@@ -77,40 +54,20 @@ QPixmap arrowImage()
     return pixmap;
 }
 
-// The start times in ascending order, to be searched by nextStart. A start that is not a number
-// is left out: it is never after any position.
-QList<float> ascendingStarts(const QList<float>& sync)
-{
-    QList<float> starts;
-    starts.reserve(sync.size());
-    std::copy_if(sync.begin(), sync.end(), std::back_inserter(starts), [](float start) { return !std::isnan(start); });
-    std::sort(starts.begin(), starts.end());
-    return starts;
-}
-
-// The smallest start time after t, which is when the display can next change. The times of a
-// service's list need not ascend (lines without a time read as zero), hence the sorted copy.
-std::optional<float> nextStart(const QList<float>& ascending, float t)
-{
-    const auto next = std::upper_bound(ascending.begin(), ascending.end(), t);
-    if (next == ascending.end())
-        return std::nullopt;
-    return *next;
-}
-
 } // namespace
 
 MainViewController::MainViewController(QObject* parent)
     : QObject(parent)
     , self_(this)
+    , follower_(std::make_unique<NowPlayingFollower>(static_cast<NowPlayingListener&>(*this)))
 {
     buildView();
 }
 
 MainViewController::~MainViewController()
 {
-    stop();
-    waitUntilStopped(-1);
+    // The follower reports to this object until its worker has left the loop.
+    follower_.reset();
     delete window_.data();
 }
 
@@ -273,188 +230,29 @@ SubViewController* MainViewController::subController() const
     return subController_;
 }
 
-void MainViewController::setSearchPanel(SearchPanelHook hook)
+void MainViewController::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)
 {
-    std::lock_guard lock(hookMutex_);
-    searchPanel_ = std::move(hook);
-}
-
-void MainViewController::startSearchOfPanel()
-{
-    SearchPanelHook hook;
-    {
-        std::lock_guard lock(hookMutex_);
-        hook = searchPanel_;
+    setStringOnInfoText1(infoText1, infoText2, infoText3);
+    if (what == Shown::Lines && lastShown_ != Shown::Lines) {
+        MainThread::post([self = self_] {
+            if (self)
+                emit self->linesShown();
+        });
     }
-    if (hook.loaded && hook.search && hook.loaded())
-        hook.search();
-}
-
-void MainViewController::stop()
-{
-    std::lock_guard lock(control_->mutex);
-    control_->stop = true;
-    control_->wake.notify_all();
-}
-
-bool MainViewController::waitUntilStopped(int timeoutMs)
-{
-    std::unique_lock lock(control_->mutex);
-    const auto ended = [this] { return !control_->alive; };
-    if (timeoutMs < 0) {
-        control_->wake.wait(lock, ended);
-        return true;
-    }
-    return control_->wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
-}
-
-bool MainViewController::stopRequested() const
-{
-    std::lock_guard lock(control_->mutex);
-    return control_->stop || WorkQueue::isCancelled();
-}
-
-bool MainViewController::sleepUntil(Clock::time_point when)
-{
-    std::unique_lock lock(control_->mutex);
-    control_->wake.wait_until(lock, when, [this] { return control_->stop; });
-    return !control_->stop && !WorkQueue::isCancelled();
-}
-
-bool MainViewController::sleepFor(Clock::duration duration)
-{
-    return sleepUntil(Clock::now() + duration);
+    lastShown_ = what;
 }
 
 void MainViewController::realtimeSync()
 {
-    {
-        std::lock_guard lock(control_->mutex);
-        if (control_->alive || control_->stop)
-            return;
-        control_->alive = true;
-    }
-    realtimeSyncQueue_.addOperation([this, control = control_] {
-        while (!stopRequested())
-            realtimeSyncProcess();
-        std::lock_guard lock(control->mutex);
-        control->alive = false;
-        control->wake.notify_all();
-    });
+    follower_->start();
 }
 
-void MainViewController::realtimeSyncProcess()
+void MainViewController::stop()
 {
-    const std::shared_ptr<Player> player = Player::shared();
-    if (!player || !player->isRunning()) {
-        forgetHeldTrack_ = true;
-        setStringOnInfoText1({}, {}, playerAbsentText);
-        sleepFor(promptPause);
-        return;
-    }
-    if (player->playerState() == PlaybackState::Stopped) {
-        forgetHeldTrack_ = true;
-        setStringOnInfoText1({}, {}, playerStoppedText);
-        sleepFor(promptPause);
-        return;
-    }
-
-    const std::shared_ptr<YVSong> held = YVSongManager::sharedManager().song();
-    const std::optional<QString> current = player->currentTrack()->persistentID();
-    if (!forgetHeldTrack_ && held && held->trackID() == current) {
-        sleepFor(promptPause);
-        return;
-    }
-
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
-    YVSongManager::sharedManager().setSong(song);
-    if (!song) {
-        sleepFor(promptPause);
-        return;
-    }
-    forgetHeldTrack_ = false;
-
-    nowProcessing(true);
-    showSubButton(true);
-    setStringOnInfoText1({}, {}, loadingText);
-    startSearchOfPanel();
-
-    const std::optional<YVResult> result = YVProviderLists::syncedLyrics(song);
-    nowProcessing(false);
-    if (!result) {
-        const QString artist = song->artist().value_or(QString());
-        const QString name = song->name().value_or(QString());
-        setStringOnInfoText1(artist, name, notFoundText);
-        sleepFor(promptPause);
-        setStringOnInfoText1(artist, name, song->album().value_or(QString()));
-        return;
-    }
-    follow(song, *result);
+    follower_->stop();
 }
 
-void MainViewController::follow(const std::shared_ptr<YVSong>& song, const YVResult& result)
+bool MainViewController::waitUntilStopped(int timeoutMs)
 {
-    setStringOnInfoText1(result.artist.value_or(QString()), result.name.value_or(QString()),
-                         result.album.value_or(QString()));
-    if (!sleepFor(titleCardPause))
-        return;
-
-    const QList<float> sync = result.sync.value_or(QList<float>());
-    const QList<float> starts = ascendingStarts(sync);
-    const QStringList lines = result.lyricsArray.value_or(QStringList());
-    const std::shared_ptr<Player> player = Player::shared();
-    const std::optional<QString> trackID = song->trackID();
-    // Lyrics whose every line is blank leave the title card up rather than three empty labels.
-    const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
-    std::optional<int> previous;
-    std::optional<float> previousPosition;
-
-    while (!stopRequested()) {
-        // One cheap look a pass: the player's view answers from what its signals told it.
-        const Playhead look = player->playhead();
-        if (look.persistentID != trackID)
-            return;
-        // Taken after the look, so that a wake-up reckoned from its position is never early.
-        const Clock::time_point readAt = Clock::now();
-        const float position = float(look.position);
-        if (anyText) {
-            const int index = displayIndex(sync, position);
-            if (index != previous) {
-                setStringOnInfoText1(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2));
-                if (!previous)
-                    MainThread::post([self = self_] {
-                        if (self)
-                            emit self->linesShown();
-                    });
-            }
-            previous = index;
-        }
-
-        // Look again after one pass at the latest, or when the next line is due if that comes
-        // sooner and the position is moving (a paused player is simply asked every pass).
-        Clock::time_point wake = readAt + followPass;
-        const bool moving = !previousPosition || position > *previousPosition;
-        if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
-            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*next) - double(position)));
-            wake = std::clamp(due, readAt + shortestSleep, wake);
-        }
-        previousPosition = position;
-        if (!sleepUntil(wake))
-            return;
-    }
-}
-
-int MainViewController::displayIndex(const QList<float>& sync, float position)
-{
-    int index = YVSong::findAppropriateSyncIndex(sync, position);
-    // With the two sentinels at the end, n - 4 is the last place the display reaches before
-    // them (the line before the last, the last line and the first sentinel).
-    if (sync.size() >= 4)
-        index = std::min(index, int(sync.size()) - 4);
-    return index;
-}
-
-QString MainViewController::lineAt(const QStringList& lines, int k)
-{
-    return k >= 0 && k < lines.size() ? lines.at(k) : QString();
+    return follower_->waitUntilStopped(timeoutMs);
 }

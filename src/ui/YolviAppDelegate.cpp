@@ -17,7 +17,7 @@ YolviAppDelegate::YolviAppDelegate(QObject* parent)
 {
     mainController_->setSubController(subController_.get());
     SubViewController* panel = subController_.get();
-    mainController_->setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+    mainController_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
 }
 
 YolviAppDelegate::~YolviAppDelegate()
@@ -25,7 +25,7 @@ YolviAppDelegate::~YolviAppDelegate()
     // The loop reaches the panel through its hook: it ends before the panel goes.
     mainController_->stop();
     mainController_->waitUntilStopped(-1);
-    mainController_->setSearchPanel({});
+    mainController_->follower().setSearchPanel({});
 }
 
 void YolviAppDelegate::awakeFromNib()
@@ -51,7 +51,7 @@ void YolviAppDelegate::applicationDidFinishLaunching()
     window->raise();
     window->activateWindow();
     mainController_->setImageViewOpacity(0.5);
-    mainController_->setStringOnInfoText1({}, {}, MainViewController::loadingText);
+    mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     YVSongManager::sharedManager();
     mainController_->realtimeSync();

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/AudioFileTags.h"
 #include "core/YVSong.h"
@@ -45,9 +46,13 @@ protected:
         settings.sync();
     }
 
-    CliRun run(const QStringList& arguments, const QByteArray& input = {})
+    // launcher: a command that runs yolvi-cli with the arguments appended to it (setpriv, unshare).
+    CliRun run(const QStringList& arguments, const QByteArray& input = {}, const QStringList& launcher = {})
     {
-        return runProgram(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), arguments, input);
+        const QString cli = QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli");
+        if (launcher.isEmpty())
+            return runProgram(cli, arguments, input);
+        return runProgram(launcher.first(), launcher.mid(1) + QStringList{cli} + arguments, input);
     }
 
     CliRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
@@ -431,12 +436,18 @@ TEST_F(CliTest, SearchArtworkSavesTheBestCover)
     cover.contentType = "image/jpeg";
     cover.body = AudioFiles::jpeg(40, 30);
     server.on("GET", "//c/1.jpg", cover);
-    const QString saved = dir.filePath(u"cover.jpg"_s);
-    const CliRun r = run({u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
-                          u"--album"_s, u"Hush!"_s, u"--save"_s, saved});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << r.out.toStdString();
-    EXPECT_EQ(QImage(saved).size(), QSize(40, 30));
+    // The bytes as fetched, whatever the extension says (or whether Qt knows it at all).
+    for (const QString& name : {u"cover.jpg"_s, u"cover.png"_s, u"cover.artwork"_s, u"cover"_s}) {
+        const QString saved = dir.filePath(name);
+        const CliRun r = run({u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
+                              u"--album"_s, u"Hush!"_s, u"--save"_s, saved});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << r.out.toStdString();
+        EXPECT_EQ(QImage(saved).size(), QSize(40, 30)) << name.toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), cover.body) << name.toStdString();
+    }
 }
 
 TEST_F(CliTest, SearchFindsNothing)
@@ -471,7 +482,8 @@ TEST_F(CliTest, WriteLyricsAndArtwork)
         f.write(AudioFiles::jpeg(32, 24));
     }
     EXPECT_EQ(run({u"write-artwork"_s, path, image}).code, 0);
-    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 1);
+    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()), QList<QByteArray>{AudioFiles::jpeg(32, 24)})
+        << "a JPEG is stored as it is";
     EXPECT_EQ(run({u"write-artwork"_s, u"--append"_s, path, image}).code, 0);
     EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 2);
 
@@ -485,6 +497,63 @@ TEST_F(CliTest, WriteLyricsAndArtwork)
     QFile a(path), b(dir.filePath(u"before.mp3"_s));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(CliTest, WritesThatCannotBeMadeSayWhyAndChangeNothing)
+{
+    const QString cover = dir.filePath(u"cover.jpg"_s);
+    {
+        // Noise does not compress: a cover of some hundred kilobytes.
+        QImage noise(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x ^ y) % 255));
+        }
+        ASSERT_TRUE(noise.save(cover, "JPEG", 100));
+    }
+    // A full disk: a small file system of its own, filled but for a few kilobytes.
+    const QString mount = dir.filePath(u"small"_s);
+    ASSERT_TRUE(QDir().mkdir(mount));
+    const QString original = mp3(u"song.mp3"_s);
+    const QString onSmall = mount + u"/song.mp3"_s;
+    // Run as: sh -c fill MOUNT ORIGINAL yolvi-cli ARGUMENTS...
+    const QString fill = u"mount -t tmpfs -o size=4m tmpfs \"$0\" || exit 77; original=$1; shift; "
+                         "cp \"$original\" \"$0/song.mp3\"; cat /dev/zero > \"$0/fill\" 2>/dev/null; "
+                         "truncate -s -8K \"$0/fill\"; \"$@\"; code=$?; "
+                         "cmp -s \"$0/song.mp3\" \"$original\" && echo unchanged; ls -A \"$0\"; exit $code"_s;
+    for (const QStringList& write : {QStringList{u"write-artwork"_s, onSmall, cover},
+                                     QStringList{u"write-lyrics"_s, onSmall, dir.filePath(u"lyrics.txt"_s)}}) {
+        QFile lyrics(dir.filePath(u"lyrics.txt"_s));
+        ASSERT_TRUE(lyrics.open(QIODevice::WriteOnly));
+        lyrics.write(QByteArray(20000, 'a'));
+        lyrics.close();
+        const CliRun full = run(write, {}, {u"unshare"_s, u"-m"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s,
+                                            fill, mount, original});
+        if (full.code == 77)
+            GTEST_SKIP() << "no private mount here (needs root): " << full.err.toStdString();
+        EXPECT_EQ(full.code, 1) << write.first().toStdString() << full.err.toStdString();
+        EXPECT_TRUE(full.err.contains(u"no space left"_s)) << full.err.toStdString();
+        EXPECT_EQ(full.out, u"unchanged\nfill\nsong.mp3\n"_s) << "the file is as it was and no copy is left";
+    }
+
+    // A file the user may not write, though the folder is theirs.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the case of a file of another owner needs root to make it";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString home = dir.filePath(u"home"_s);
+    ASSERT_TRUE(QDir().mkdir(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    const QString rootsFile = home + u"/song.mp3"_s;
+    ASSERT_TRUE(QFile::copy(original, rootsFile));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(u"lyrics.txt"_s)).constData(), 0644), 0);
+    const CliRun refused = run({u"write-lyrics"_s, rootsFile, dir.filePath(u"lyrics.txt"_s)}, {},
+                               {u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(u"permission denied"_s)) << refused.err.toStdString();
+    QFile a(rootsFile), b(original);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(QFileInfo(rootsFile).ownerId(), 0u);
 }
 
 TEST_F(CliTest, NowShowsThePlayersTrack)
@@ -520,7 +589,8 @@ TEST_F(CliTest, NowFollowsTheLines)
     track.artist = u"별빛소녀"_s;
     player.setTrack(track);
     player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(4.0);
+    // Early enough that the 1.5 s title card is over before the first line at 5 s.
+    player.setPositionSeconds(1.0);
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -111,20 +113,26 @@ TEST_P(AudioFileTagsFormats, PicturesAreReplacedOrAppendedByIndex)
 TEST_P(AudioFileTagsFormats, AFailedWriteLeavesTheOriginalUntouched)
 {
     const QByteArray before = AudioFiles::contents(path);
-    QString copySeen;
+    bool hookRan = false;
     AudioFileTags::setBeforeReplaceHook([&](const QString& temporaryPath) {
-        copySeen = temporaryPath;
-        // The copy is complete and tagged when the hook runs; it is hidden next to the original.
+        hookRan = true;
+        // The copy is complete and tagged when the hook runs; it has no name in the folder yet,
+        // and it lies on the original's file system, so that it can take the original's place.
         EXPECT_NE(AudioFiles::contents(temporaryPath), before);
         EXPECT_GT(AudioFiles::contents(temporaryPath).size(), before.size() / 2);
+        EXPECT_EQ(allEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
+        struct stat copy {};
+        struct stat original {};
+        EXPECT_EQ(::stat(QFile::encodeName(temporaryPath).constData(), &copy), 0);
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &original), 0);
+        EXPECT_EQ(copy.st_dev, original.st_dev);
         return false;
     });
     QString error;
     EXPECT_FALSE(AudioFileTags::writeLyrics(path, koreanLyrics, &error));
     AudioFileTags::setBeforeReplaceHook({});
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QFileInfo(copySeen).fileName().startsWith(u'.'));
-    EXPECT_EQ(QFileInfo(copySeen).absolutePath(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(hookRan);
     EXPECT_EQ(AudioFiles::contents(path), before);
     EXPECT_EQ(allEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
     EXPECT_EQ(visibleEntries(dir.path()), QStringList{QFileInfo(path).fileName()});
@@ -226,23 +234,52 @@ TEST_F(AudioFileTagsFiles, WhatIsNoTaggableAudioFileIsRefusedAndLeftAlone)
     EXPECT_EQ(allEntries(dir.path()), (QStringList{u"notes.mp3"_s, u"song.mp3"_s, u"sound.wav"_s}));
 }
 
-TEST_F(AudioFileTagsFiles, AbandonedCopiesAreRemovedOnceStale)
+TEST_F(AudioFileTagsFiles, ACoverIsStoredAsFetchedOrEncodedOnce)
 {
-    const QString stale = dir.filePath(u".song.mp3.yolvi-ABCDEF"_s);
-    const QString fresh = dir.filePath(u".song.mp3.yolvi-GHIJKL"_s);
-    for (const QString& copy : {stale, fresh}) {
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("half a copy");
-    }
+    QImage opaque(12, 10, QImage::Format_RGB32);
+    opaque.fill(Qt::red);
+    QImage translucent(6, 6, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 255, 128));
+    const QByteArray jpeg = AudioFiles::jpeg(20, 20, 0x00ff00);
+    QByteArray png;
     {
-        QFile file(stale);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(opaque.save(&buffer, "PNG"));
     }
-    ASSERT_TRUE(AudioFileTags::writeLyrics(path, koreanLyrics));
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_TRUE(QFile::exists(fresh)) << "a copy that may still be in use is kept";
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(opaque.save(&buffer, "BMP"));
+    }
+    struct Case {
+        const char* name;
+        ArtworkData artwork;
+        QByteArray stored;
+        const char* mimeType;
+    };
+    const Case cases[] = {
+        {"JPEG bytes as fetched", {opaque, jpeg}, jpeg, "image/jpeg"},
+        {"PNG bytes as fetched", {std::nullopt, png}, png, "image/png"},
+        {"an image alone", {opaque, std::nullopt}, AudioFileTags::encodeCover(opaque), "image/jpeg"},
+        {"an image with transparency", {translucent, std::nullopt}, AudioFileTags::encodeCover(translucent),
+         "image/png"},
+        {"bytes of another format", {opaque, bmp}, AudioFileTags::encodeCover(opaque), "image/jpeg"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(AudioFileTags::writeArtwork(path, 0, c.artwork, &error)) << c.name << error.toStdString();
+        const QByteArray stored = AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).value(0);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(AudioFileTags::mimeTypeOf(stored), QString::fromLatin1(c.mimeType)) << c.name;
+    }
+    const QImage decoded = QImage::fromData(AudioFileTags::encodeCover(opaque));
+    EXPECT_EQ(decoded.size(), opaque.size());
+    QString error;
+    EXPECT_FALSE(AudioFileTags::writeArtwork(path, 0, {std::nullopt, bmp}, &error)) << "bytes nobody can store as is";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(AudioFileTags::writeArtwork(path, 0, {}, &error));
 }
 
 TEST_F(AudioFileTagsFiles, WritesFromTwoThreadsDoNotLoseEachOther)
@@ -320,13 +357,77 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
         EXPECT_TRUE(now == before || lyrics == u"가사 A"_s || lyrics == u"가사 B"_s) << round;
         EXPECT_EQ(audioAfterTag(now), audio) << "the audio is whole, round " << round;
         EXPECT_EQ(visibleEntries(dir.path()), QStringList{u"big.mp3"_s}) << round;
-        // A copy left by the killed writer is hidden; the next write does not trip over it.
+        // Whatever the killed writer left, the next write neither trips over it nor keeps it.
         ASSERT_TRUE(AudioFileTags::writeLyrics(path, u"처음 가사"_s));
-        for (const QString& hidden : allEntries(dir.path())) {
-            if (hidden.startsWith(u'.'))
-                QFile::remove(dir.filePath(hidden));
-        }
+        EXPECT_EQ(allEntries(dir.path()), QStringList{u"big.mp3"_s}) << "no copy is left behind, round " << round;
     }
+    EXPECT_TRUE(decodesCleanly(path));
+}
+
+} // namespace
+
+namespace {
+
+const QString turnsFileVariable = u"YOLVI_TEST_TAG_TURNS_FILE"_s;
+const QString turnsWhatVariable = u"YOLVI_TEST_TAG_TURNS_WHAT"_s;
+constexpr int turns = 5;
+
+QByteArray turnPicture(int turn)
+{
+    return AudioFiles::jpeg(8 + turn, 8, 0x110000 * unsigned(turn + 1));
+}
+
+QString turnLyrics(int turn)
+{
+    return u"가사 %1"_s.arg(turn);
+}
+
+// Run by the test below as a child process: writes lyrics or the first picture, turn after turn.
+TEST(AudioFileTagsProcesses, WriterChild)
+{
+    const QString path = qEnvironmentVariable("YOLVI_TEST_TAG_TURNS_FILE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as the child of TwoProgramsWritingOneFileLoseNothing";
+    const bool lyrics = qEnvironmentVariable("YOLVI_TEST_TAG_TURNS_WHAT") == u"lyrics"_s;
+    int written = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        QString error;
+        const bool done = lyrics ? AudioFileTags::writeLyrics(path, turnLyrics(turn), &error)
+                                 : AudioFileTags::writePicture(path, 0, turnPicture(turn), u"image/jpeg"_s, &error);
+        written += done;
+        if (!done)
+            std::printf("failed: %s\n", qPrintable(error));
+    }
+    std::printf("RESULT %d\n", written);
+    std::fflush(stdout);
+}
+
+TEST(AudioFileTagsProcesses, TwoProgramsWritingOneFileLoseNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"shared.mp3"_s);
+    AudioSpec format;
+    format.title = u"함께"_s;
+    format.withPicture = true;
+    format.padTagBytes = 2 << 20;  // a large tag, so that the writes overlap
+    ASSERT_TRUE(AudioFiles::make(path, format));
+
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(turnsFileVariable, path);
+        environment.insert(turnsWhatVariable, i == 0 ? u"lyrics"_s : u"picture"_s);
+        writers[i].setProcessEnvironment(environment);
+        writers[i].start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=AudioFileTagsProcesses.WriterChild"_s});
+    }
+    for (QProcess& writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(120000));
+        const QByteArray output = writer.readAllStandardOutput();
+        EXPECT_TRUE(output.contains("RESULT " + QByteArray::number(turns))) << output.constData();
+    }
+    // Each program's last write is in the file: neither undid the other.
+    EXPECT_EQ(AudioFileTags::readLyrics(path), turnLyrics(turns - 1));
+    EXPECT_EQ(AudioFileTags::readPictures(path), QList<QByteArray>{turnPicture(turns - 1)});
     EXPECT_TRUE(decodesCleanly(path));
 }
 

@@ -66,17 +66,15 @@ public:
             return std::nullopt;
         return state->artworks[index];
     }
-    bool setArtworkData(int index, const QImage& image) override
+    bool setArtworkData(int index, const ArtworkData& artwork) override
     {
         if (fails("setArtworkData") || index < 0 || index > state->artworks.size())
             return false;
         state->writes.append(QStringLiteral("artwork:%1").arg(index));
-        ArtworkData picture;
-        picture.image = image;
         if (index == state->artworks.size())
-            state->artworks.append(picture);
+            state->artworks.append(artwork);
         else
-            state->artworks[index] = picture;
+            state->artworks[index] = artwork;
         return true;
     }
     std::shared_ptr<Track> get() override

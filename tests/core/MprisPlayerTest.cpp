@@ -196,7 +196,7 @@ TEST_F(MprisPlayerTest, APlayerThatErrsOrHangsAnswersNone)
         EXPECT_EQ(track->artworkCount(), std::nullopt) << hang;
         EXPECT_EQ(app.playerState(), PlaybackState::Stopped) << hang;
         EXPECT_EQ(app.playerPosition(), 0.0) << hang;
-        EXPECT_FALSE(track->setArtworkData(0, QImage(4, 4, QImage::Format_RGB32))) << hang;
+        EXPECT_FALSE(track->setArtworkData(0, {QImage(4, 4, QImage::Format_RGB32), {}})) << hang;
         player.setAnswerDelayMs(0);
         player.setAnswerErrors(false);
         EXPECT_TRUE(waitFor([&] { return track->name() == u"첫 곡"_s; })) << hang;
@@ -264,11 +264,11 @@ TEST_F(MprisPlayerTest, WritesGoIntoTheCurrentFile)
 
     QImage opaque(8, 8, QImage::Format_RGB32);
     opaque.fill(Qt::red);
-    ASSERT_TRUE(track->setArtworkData(1, opaque));
+    ASSERT_TRUE(track->setArtworkData(1, {opaque, {}}));
     QImage translucent(8, 8, QImage::Format_ARGB32);
     translucent.fill(QColor(0, 0, 255, 128));
-    ASSERT_TRUE(track->setArtworkData(0, translucent));
-    EXPECT_FALSE(track->setArtworkData(5, opaque));
+    ASSERT_TRUE(track->setArtworkData(0, {translucent, {}}));
+    EXPECT_FALSE(track->setArtworkData(5, {opaque, {}}));
     ASSERT_EQ(track->artworkCount(), 2);
     const QByteArray first = *track->artworkData(0)->data;
     const QByteArray second = *track->artworkData(1)->data;

@@ -95,7 +95,6 @@ TEST_F(HttpTest, SendsOwnHeadersInOrderAndNothingUnasked)
     const QList<QByteArray> names = headerNames(r);
     EXPECT_FALSE(names.contains("expect"));
     EXPECT_FALSE(names.contains("accept"));
-    EXPECT_FALSE(names.contains("user-agent"));
     QList<QByteArray> own;
     for (const QByteArray& name : names) {
         if (name.startsWith("x-") || name == "charset" || name == "content-type")
@@ -112,6 +111,27 @@ TEST_F(HttpTest, SendsOwnHeadersInOrderAndNothingUnasked)
     ASSERT_TRUE(Http::send(request).ok);
     EXPECT_EQ(server.requests().value(0).header("accept"), "text/html");
     EXPECT_EQ(headerNames(server.requests().value(0)).count("accept"), 1);
+}
+
+TEST_F(HttpTest, NamesTheProgramUnlessTheRequestNamesItself)
+{
+    ASSERT_TRUE(Http::userAgent().startsWith("Yolvi/"));
+    EXPECT_GT(Http::userAgent().size(), 6);  // the version follows
+    ASSERT_TRUE(Http::get(url("/h")).ok);
+    HttpRequest own;
+    own.url = url("/h");
+    own.headers = {{"X-First", "1"}, {"user-agent", "Other/2"}};
+    ASSERT_TRUE(Http::send(own).ok);
+
+    const QList<FakeHttpRequest> received = server.requests();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].header("User-Agent"), Http::userAgent());
+    EXPECT_EQ(headerNames(received[0]).count("user-agent"), 1);
+    EXPECT_EQ(received[1].header("User-Agent"), "Other/2");
+    EXPECT_EQ(headerNames(received[1]).count("user-agent"), 1);
+    // The request's own headers come after what the layer adds, in their order.
+    const QList<QByteArray> names = headerNames(received[1]);
+    EXPECT_LT(names.indexOf("x-first"), names.indexOf("user-agent"));
 }
 
 TEST_F(HttpTest, RefusesHeadersThatWouldSplitTheRequest)

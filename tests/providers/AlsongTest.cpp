@@ -1,6 +1,7 @@
 #include "providers/lyrics/YVAlsongParser.h"
 
 #include "SyncedLyricsTestSupport.h"
+#include "platform/Http.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 
@@ -63,6 +64,15 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
             charset = i;
     }
     EXPECT_LT(contentType, charset) << "charset goes after Content-Type";
+    // The program names itself ahead of the service's own headers, which stay exactly as given.
+    EXPECT_EQ(request.header("User-Agent"), Http::userAgent());
+    QList<QPair<QByteArray, QByteArray>> own;
+    for (const auto& header : request.headers) {
+        if (!QList<QByteArray>{"host", "user-agent", "content-length"}.contains(header.first.toLower()))
+            own.append(header);
+    }
+    EXPECT_EQ(own, (QList<QPair<QByteArray, QByteArray>>{
+                       {"SOAPAction", "ALSongWebServer/GetLyric5"}, {"Content-Type", "application/soap+xml"}, {"charset", "utf-8"}}));
 
     const QString checksum = md5Hex(bytes.mid(3002, YVAlsongParser::fingerprintBytes));
     const QByteArray expected =

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ArtworkFixtures.h"
+#include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/YVProviderLists.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
 #include "providers/artwork/YVManiaDBParser.h"
@@ -93,6 +95,40 @@ TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)
     EXPECT_TRUE(song->parsedAlbumDictsArray()->isEmpty());
     EXPECT_FALSE(bugs.requests().isEmpty());
     EXPECT_FALSE(coverholic.requests().isEmpty());
+}
+
+TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
+{
+    ASSERT_TRUE(song);
+    serveBoth();
+    FakeHttpServer maniadb;
+    ScopedService maniadbApi{u"maniadbApi"_s, maniadb.baseUrl()};
+    ScopedService maniadbImage{u"maniadbImage"_s, maniadb.baseUrl()};
+    maniadb.on("GET", "/api/search.asp",
+               reply(200, "<rss><total>1</total><item id=\"123456\"></item></rss>", "text/xml"));
+    maniadb.on("GET", "/api/album.asp",
+               reply(200, "<maniadb:shorttitle><![CDATA[Hush!]]></maniadb:shorttitle><name><![CDATA[The Marlows]]></name>",
+                     "text/xml"));
+    maniadb.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(40, 40), "image/jpeg"));
+
+    // Without a key nothing changes: the interface is never asked.
+    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_EQ(song->parsedAlbumDictsArray()->count(), 2);
+    EXPECT_TRUE(maniadb.requests().isEmpty());
+
+    Settings::setValue(u"keys/maniadb"_s, u"0123456789abcdef0123"_s);
+    const auto withKey = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
+        FixedTrack::Tags{u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s}));
+    ASSERT_TRUE(withKey);
+    const bool found = withKey->searchAlbumWithQueue();
+    Settings::remove(u"keys/maniadb"_s);
+    EXPECT_TRUE(found);
+    QStringList sources;
+    for (const YVResult& candidate : withKey->parsedAlbumDictsArray()->items())
+        sources.append(candidate.source.value_or(QString()));
+    sources.sort();
+    EXPECT_EQ(sources, (QStringList{u"Bugs"_s, u"Coverholic"_s, u"ManiaDB"_s}));
+    EXPECT_EQ(YVProviderLists::artworkProviders().size(), 2);
 }
 
 TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)

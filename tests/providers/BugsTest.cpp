@@ -155,10 +155,12 @@ TEST_F(BugsTest, ABadCoverEndsThatSearchAndTheNextQueryIsTried)
         YVBugsParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
         EXPECT_FALSE(parser.parse()) << bad.what;
         EXPECT_EQ(sentQueries().size(), 4) << bad.what;
-        // Once the first album is accepted no later entry is tried, even though it matches.
+        // Once the first album is accepted no later entry is tried, even though it matches; every
+        // query accepts that album again, and its cover, asked for once in the search, is
+        // answered by what came back then.
         const QList<FakeHttpRequest> tried = images.requests();
-        for (const FakeHttpRequest& request : tried)
-            EXPECT_EQ(request.path, "/album/images/original/123456/12345678.jpg") << bad.what;
+        ASSERT_EQ(tried.size(), 1) << bad.what;
+        EXPECT_EQ(tried.first().path, "/album/images/original/123456/12345678.jpg") << bad.what;
     }
 }
 

@@ -78,6 +78,8 @@ TEST_F(CoverholicTest, FetchesASitePathFromTheSiteHost)
     EXPECT_GE(record->accuracy.value_or(0), 70);
     ASSERT_TRUE(record->artwork);
     EXPECT_EQ(record->artwork->size(), QSize(50, 40));
+    // The cover as fetched travels with the picture, so that a save stores it unchanged.
+    EXPECT_EQ(record->artworkBytes, jpeg(50, 40));
     QList<QByteArray> targets;
     for (const FakeHttpRequest& request : site.requests())
         targets.append(request.path);
@@ -142,6 +144,11 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
              + cover(u"data:image/jpeg;base64,AAAA"_s, u"A"_s, u"B"_s), {}},
         {"broken entry then good one", cover(u"ftp://x/1.jpg"_s, u"A"_s, u"B"_s) + cover(u"/c/2.jpg"_s, u"C"_s, u"D"_s),
          {{u"/c/2.jpg"_s, u"C"_s, u"D"_s}}},
+        // The link is an attribute value: its entities stand for the characters of the address,
+        // while the text cells keep the site's own spaced replacements.
+        {"entities in the link", cover(u"/c/1.jpg?w=1&amp;h=2&#38;s=&#x33;"_s, u"A &amp; B"_s, u"C"_s),
+         {{u"/c/1.jpg?w=1&h=2&s=3"_s, u"A  &  B"_s, u"C"_s}}},
+        {"a reference that hides a space", cover(u"/c/1&#32;.jpg"_s, u"A"_s, u"B"_s), {}},
     };
     for (const Case& c : cases) {
         QList<QStringList> got;

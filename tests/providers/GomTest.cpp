@@ -1,6 +1,7 @@
 #include "providers/lyrics/YVGomParser.h"
 
 #include "SyncedLyricsTestSupport.h"
+#include "platform/Http.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 
@@ -63,6 +64,12 @@ TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)
     EXPECT_EQ(requests[0].path, kPath);
     EXPECT_EQ(requests[0].query, "cmd=find_get_lyrics&file_key=" + checksum.toLatin1());
     EXPECT_TRUE(requests[0].body.isEmpty());
+    // No header of the service's own: the host, and the program's name that every request carries.
+    QList<QByteArray> names;
+    for (const auto& header : requests[0].headers)
+        names.append(header.first.toLower());
+    EXPECT_EQ(names, (QList<QByteArray>{"host", "user-agent"}));
+    EXPECT_EQ(requests[0].header("User-Agent"), Http::userAgent());
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->sync, (QList<float>{-1, -1, 1234.0f / 1000.0f, 5678.0f / 1000.0f, kSentinel, kSentinel}));

@@ -109,6 +109,8 @@ TEST(LyricWikiPages, SearchHitsAndPageNames)
     EXPECT_EQ(YVLyricWikiParser::searchHitPageName(QString::fromUtf8(searchPage(u"Some Artist:Some Song"_s))),
               u"Some Artist:Some Song"_s);
     EXPECT_EQ(YVLyricWikiParser::searchHitPageName(marker + u"A:B\">"_s + marker + u"C:D\">"_s), u"A:B"_s);
+    EXPECT_EQ(YVLyricWikiParser::searchHitPageName(marker + u"Tom &amp; Jerry:Rock &#x27;n&#39; Roll&quot;\">"_s),
+              u"Tom & Jerry:Rock 'n' Roll\""_s);
     EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"A:B\"> no results matching"_s));
     EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"\">"_s));
     EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"A:B"_s));
@@ -211,9 +213,38 @@ TEST_F(LyricWikiTest, RejectedPagesAndEmptyPagesLeadToTheNextQuery)
         "/index.php?search=Afterglow+Marlows",
         "/Gracenote:Someone_Else:Other_Song",
         "/index.php?search=Afterglow",
-        "/Gracenote:Someone_Else:Other_Song",
+        // The second hit of the same page is judged again on what the first request brought.
     };
     EXPECT_EQ(targets(), expected);
+}
+
+TEST_F(LyricWikiTest, PageNamesOfHitsAreDecodedAndEachPageIsAskedOnce)
+{
+    // Every query finds the same hit, another band's song, whose name carries entities and a
+    // reference, and whose Gracenote page needs content.
+    for (const char* query : {"search=Salt+%26+Pepper+Nora+Vale", "search=Salt+Pepper+Nora+Vale",
+                                     "search=Salt+%26+Pepper", "search=Salt+Pepper"})
+        search(query, u"Someone Else&#39;s Band:Salt &amp; Pepper"_s);
+    server.on("GET", "/Gracenote:Someone_Else's_Band:Salt_&_Pepper", reply(404, needsContentPage));
+    server.on("GET", "/Someone_Else's_Band:Salt_&_Pepper", reply(200, songPage(u"Their song"_s)));
+    EXPECT_FALSE(parse(u"Salt & Pepper"_s, u"Nora Vale"_s).has_value());
+    const std::vector<std::string> expected {
+        "/Gracenote:Nora_Vale:Salt_&_Pepper",
+        "/index.php?search=Salt+%26+Pepper+Nora+Vale",
+        "/Gracenote:Someone_Else's_Band:Salt_&_Pepper",
+        "/Someone_Else's_Band:Salt_&_Pepper",
+        "/index.php?search=Salt+Pepper+Nora+Vale",
+        "/index.php?search=Salt+%26+Pepper",
+        "/index.php?search=Salt+Pepper",
+    };
+    EXPECT_EQ(targets(), expected);
+
+    // For that band's song the hit is found, and shown with its name decoded.
+    const std::optional<YVResult> found = parse(u"Salt & Pepper"_s, u"Someone Else"_s);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->artist, u"Someone Else's Band"_s);
+    EXPECT_EQ(found->name, u"Salt & Pepper"_s);
+    EXPECT_EQ(found->lyricsString, u"Their song\n"_s);
 }
 
 TEST_F(LyricWikiTest, AlbumArtistQueriesAndAnAmpersandInTheTitle)

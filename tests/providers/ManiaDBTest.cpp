@@ -54,18 +54,16 @@ protected:
     QList<FakeHttpRequest> detailRequests() const { return requestsTo(api, "/api/album.asp"); }
 };
 
-TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderWithoutSkippingRepeats)
+TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderSendingEachAddressOnce)
 {
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
     YVManiaDBParser parser(song(u"Glow (Remix)"_s, u"The Marlows"_s, u"Abbey Road"_s));
     EXPECT_FALSE(parser.parse());
 
+    // Types 0 to 2 and 3 to 5 give the same addresses for this album: each is sent once within
+    // the search, and the types after the first are answered by what it brought.
     const QList<QStringList> expected = {
         {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
-        {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
-        {u"album"_s, u"Abbey+Road"_s, u"artist"_s, u"The+Marlows"_s},
-        {u"album"_s, u"Abbey+Road"_s},
-        {u"album"_s, u"Abbey+Road"_s},
         {u"album"_s, u"Abbey+Road"_s},
         {u"song"_s, u"Glow+(Remix)"_s, u"artist"_s, u"The+Marlows"_s},
         {u"song"_s, u"Glow+Remix+"_s, u"artist"_s, u"The+Marlows"_s},
@@ -98,12 +96,17 @@ TEST_F(ManiaDBTest, AnEmptyAlbumStillSendsAnEmptyQuery)
 {
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
     EXPECT_FALSE(YVManiaDBParser(song(u"Glow"_s, u"The Marlows"_s, u""_s)).parse());
+    // Types 0 to 2 (album, with the artist) are one address, 3 to 5 (album alone) another, and
+    // the one-word title makes 6 to 8 and 9 to 11 one address each.
     const QList<FakeHttpRequest> sent = searches();
-    ASSERT_EQ(sent.size(), 12);
-    for (int type = 0; type < 6; ++type) {
-        EXPECT_EQ(queryValue(sent[type], "query"), QString()) << type;
-        EXPECT_EQ(queryValue(sent[type], "query2"), type < 3 ? std::optional(u"The+Marlows"_s) : std::nullopt) << type;
-    }
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(queryValue(sent[0], "query"), QString());
+    EXPECT_EQ(queryValue(sent[0], "query2"), u"The+Marlows"_s);
+    EXPECT_EQ(queryValue(sent[1], "query"), QString());
+    EXPECT_EQ(queryValue(sent[1], "query2"), std::nullopt);
+    EXPECT_EQ(queryValue(sent[2], "query"), u"Glow"_s);
+    EXPECT_EQ(queryValue(sent[3], "query"), u"Glow"_s);
+    EXPECT_EQ(queryValue(sent[3], "query2"), std::nullopt);
 }
 
 TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
@@ -152,7 +155,8 @@ TEST_F(ManiaDBTest, EachListedAlbumCostsOneDetailRequest)
     serveDetails({});
     EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse());
     EXPECT_EQ(detailRequests().size(), 10);
-    EXPECT_EQ(searches().size(), 12);
+    // Twelve types, six distinct addresses for this song.
+    EXPECT_EQ(searches().size(), 6);
     EXPECT_TRUE(images.requests().isEmpty());
 }
 
@@ -198,11 +202,12 @@ TEST_F(ManiaDBTest, ABadCoverEndsThatTypeAndTheNextTypeIsTried)
         images.clearRequests();
         images.on("GET", "/images/album/123/123456_1_f.jpg", bad.answer);
         EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << bad.what;
-        EXPECT_EQ(searches().size(), 12) << bad.what;
-        // One detail request per type: the accepted first album ends the type.
-        EXPECT_EQ(detailRequests().size(), 12) << bad.what;
-        for (const FakeHttpRequest& request : images.requests())
-            EXPECT_EQ(request.path, "/images/album/123/123456_1_f.jpg") << bad.what;
+        EXPECT_EQ(searches().size(), 6) << bad.what;
+        // The accepted first album ends each type; its details and its cover are asked for once
+        // in the search, and the later types are answered by what came back then.
+        EXPECT_EQ(detailRequests().size(), 1) << bad.what;
+        ASSERT_EQ(images.requests().size(), 1) << bad.what;
+        EXPECT_EQ(images.requests().first().path, "/images/album/123/123456_1_f.jpg") << bad.what;
     }
 }
 
@@ -223,7 +228,7 @@ TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
         api.on("GET", "/api/search.asp", answer);
         serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
         EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
-        EXPECT_EQ(searches().size(), 12) << what;
+        EXPECT_EQ(searches().size(), 6) << what;
         EXPECT_TRUE(detailRequests().isEmpty()) << what;
 
         // A bad details answer ends the type before its later items.
@@ -231,7 +236,7 @@ TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
         api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
         api.onRequest("GET", "/api/album.asp", [answer](const FakeHttpRequest&) { return answer; });
         EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
-        EXPECT_EQ(detailRequests().size(), 12) << what;
+        EXPECT_EQ(detailRequests().size(), 1) << what;
     }
     EXPECT_TRUE(images.requests().isEmpty());
 }

@@ -172,10 +172,10 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
          {"Love+Song+(Acoustic+Ver.)+Nora+Vale", "Love+Song+Acoustic+Ver++Nora+Vale", "Love+Song++Nora+Vale",
           "Love+Song+(Acoustic+Ver.)+Vale+Band", "Love+Song+Acoustic+Ver++Vale+Band", "Love+Song++Vale+Band",
           "Love+Song+(Acoustic+Ver.)", "Love+Song+Acoustic+Ver+", "Love+Song+"}},
-        // Equal entries that are not neighbours are both sent.
+        // Equal entries that are not neighbours are asked for, but each address is sent once
+        // within the search: the later ones are answered by what the first brought.
         {song(u"Glow"_s, u"Nora (Live)"_s, std::nullopt, u"Nora (Live)"_s),
-         {"Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+", "Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+",
-          "Glow"}},
+         {"Glow+Nora+(Live)", "Glow+Nora+Live+", "Glow+Nora+", "Glow"}},
         {song(u"별빛"_s, u"소녀"_s), {"%EB%B3%84%EB%B9%9B+%EC%86%8C%EB%85%80", "%EB%B3%84%EB%B9%9B"}},
     };
     for (const Case& c : cases) {
@@ -188,6 +188,38 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
         // The no-results page ends each query before the lyrics page.
         EXPECT_TRUE(music.requests().isEmpty());
     }
+}
+
+TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
+{
+    serveSearch("Salt+%26+Pepper's+Nora+Vale", reply(200, searchPage("111")));
+    serveLyrics("trackId=111", reply(200, lyricsPage(u"Salt &amp; Pepper&#39;s"_s, u"&quot;Nora &#x56;ale&quot;"_s,
+                                                      u"la &amp; la"_s)));
+    const auto record = YVNaverParser(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).parse();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, u"Salt & Pepper's"_s);
+    EXPECT_EQ(record->artist, u"\"Nora Vale\""_s);
+    // Judged as the same title and artist written plainly.
+    YVResult plain;
+    plain.name = u"Salt & Pepper's"_s;
+    plain.artist = u"\"Nora Vale\""_s;
+    EXPECT_EQ(record->accuracy, YVNaverParser(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).checkValidationOfSearchResult(plain));
+    // The lyrics are body text: only "<br/>" and decimal references, as before.
+    EXPECT_EQ(record->lyricsString, u"la &amp; la"_s);
+}
+
+TEST_F(NaverSites, APageThatSeveralQueriesLeadToIsFetchedOnce)
+{
+    // Both queries list the same track, whose candidate is another song's.
+    serveSearch("Afterglow+Marlows", reply(200, searchPage("111")));
+    serveSearch("Afterglow", reply(200, searchPage("111")));
+    serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
+    EXPECT_EQ(YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
+    EXPECT_EQ(targets(search), (QList<QByteArray>{searchTarget("Afterglow+Marlows"), searchTarget("Afterglow")}));
+    EXPECT_EQ(targets(music), (QList<QByteArray>{"/lyric/index.nhn?trackId=111"}));
+    // A new search asks again: the answers are kept for one search only.
+    EXPECT_EQ(YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
+    EXPECT_EQ(targets(music).size(), 2);
 }
 
 TEST_F(NaverSites, FirstAcceptedCandidateWins)

@@ -237,6 +237,30 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
     EXPECT_EQ(targets(), expected);
 }
 
+TEST_F(UtamapTest, EachListedArtistIsLookedUpOnceInASearch)
+{
+    // Three rows by one artist and one by another, none accepted: one lookup per artist.
+    setArtist(sjisPage(resultPage({
+        { u"41"_s, u"ほかの歌"_s, u"HANAKO"_s },
+        { u"42"_s, u"べつの歌"_s, u"だれか"_s },
+        { u"43"_s, u"ちがう歌"_s, u"HANAKO"_s },
+        { u"44"_s, u"さいごの歌"_s, u"HANAKO"_s },
+    })));
+    naverAnswer = [](const FakeHttpRequest&) { return naverArtistPage(u"はなこ"_s); };
+    EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
+    const std::vector<std::string> expected {
+        (titleSearch + sakura).toStdString(),
+        (artistSearch + hanako).toStdString(),
+        "/search.naver?where=music_artist&query=HANAKO",
+        "/search.naver?where=music_artist&query=%E3%81%A0%E3%82%8C%E3%81%8B",
+    };
+    EXPECT_EQ(targets(), expected);
+    // The memo belongs to one search: the next one asks again.
+    server.clearRequests();
+    EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
+    EXPECT_EQ(targets().size(), expected.size());
+}
+
 TEST_F(UtamapTest, RejectedTitleHitsLeadToArtistSearch)
 {
     setTitle(sjisPage(resultPage({ { u"1"_s, u"さくら"_s, u"だれか"_s } })));

@@ -15,6 +15,6 @@ std::optional<QString> FixedTrack::lyrics() { return std::nullopt; }
 bool FixedTrack::setLyrics(const QString&) { return false; }
 std::optional<int> FixedTrack::artworkCount() { return 0; }
 std::optional<ArtworkData> FixedTrack::artworkData(int) { return std::nullopt; }
-bool FixedTrack::setArtworkData(int, const QImage&) { return false; }
+bool FixedTrack::setArtworkData(int, const ArtworkData&) { return false; }
 std::shared_ptr<Track> FixedTrack::get() { return shared_from_this(); }
 std::optional<QUrl> FixedTrack::location() { return file_; }

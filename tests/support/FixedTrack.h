@@ -29,7 +29,7 @@ public:
     bool setLyrics(const QString&) override;
     std::optional<int> artworkCount() override;
     std::optional<ArtworkData> artworkData(int) override;
-    bool setArtworkData(int, const QImage&) override;
+    bool setArtworkData(int, const ArtworkData&) override;
     std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
 

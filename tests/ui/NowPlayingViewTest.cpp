@@ -4,67 +4,33 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "SyncLoopFixture.h"
+#include "support/FollowerFixture.h"
+#include "ui/MainViewController.h"
 #include "ui/Trace.h"
 #include "ui/YVPanel.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The time list and lines as the services prepare them: two lead-ins, the lines, two sentinels.
-const QList<float> padded = { -1, -1, 5, 9, 9, 12, 6039.99f, 6039.99f };
-const QStringList paddedLines = { u" "_s, u" "_s, u"A"_s, u"B1"_s, u"B2"_s, u"C"_s, u" "_s, u" "_s };
-
-QStringList shownAt(const QList<float>& sync, const QStringList& lines, float position)
-{
-    const int i = MainViewController::displayIndex(sync, position);
-    return { MainViewController::lineAt(lines, i), MainViewController::lineAt(lines, i + 1),
-             MainViewController::lineAt(lines, i + 2) };
-}
-
-} // namespace
-
-TEST(NowPlayingLines, ThreeLinesForEveryPositionStayInsideTheList)
-{
-    const struct {
-        float position;
-        QStringList expected;
-    } cases[] = {
-        { 0, { u" "_s, u" "_s, u"A"_s } },
-        { 5, { u" "_s, u"A"_s, u"B1"_s } },
-        // A line and its translation share a start time: both, from the top.
-        { 9.5f, { u"B1"_s, u"B2"_s, u"C"_s } },
-        { 12, { u"B2"_s, u"C"_s, u" "_s } },
-        // At and past the sentinel the display stays as after the last line.
-        { 6039.99f, { u"B2"_s, u"C"_s, u" "_s } },
-        { 1e9f, { u"B2"_s, u"C"_s, u" "_s } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(shownAt(padded, paddedLines, c.position), c.expected) << "at " << c.position;
-}
-
-TEST(NowPlayingLines, ListsOfAnyShapeNeverReadOutsideTheLines)
-{
-    const struct {
-        QList<float> sync;
-        QStringList lines;
-    } cases[] = {
-        { {}, {} },
-        { { 1 }, { u"only"_s } },
-        { { 1, 2 }, { u"a"_s } },       // fewer lines than times
-        { { 3, 4, 5, 6, 7 }, {} },      // times without lines
-        { { -1, -1, 6039.99f, 6039.99f }, { u" "_s, u" "_s, u" "_s, u" "_s } },
-    };
-    for (const auto& c : cases) {
-        for (const float position : { -5.0f, 0.0f, 1.0f, 4.5f, 100.0f, 7000.0f }) {
-            const QStringList shown = shownAt(c.sync, c.lines, position);
-            EXPECT_EQ(shown.size(), 3);
-        }
+// The window following the in-process player: what its labels show.
+class NowPlayingViewTest : public FollowerFixture {
+protected:
+    void start() override
+    {
+        controller_ = std::make_unique<MainViewController>();
+        QObject::connect(controller_.get(), &MainViewController::infoTextsShown, controller_.get(),
+                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
+        controller_->realtimeSync();
     }
-    EXPECT_EQ(MainViewController::lineAt({ u"x"_s }, -1), QString());
-    EXPECT_EQ(MainViewController::lineAt({ u"x"_s }, 1), QString());
-}
+    void stopFollowing() override { controller_.reset(); }
+    ShownTexts now() const override
+    {
+        return { controller_->infoText1()->text(), controller_->infoText2()->text(), controller_->infoText3()->text() };
+    }
+    QList<ShownTexts> shown() const override { return shown_; }
+
+    std::unique_ptr<MainViewController> controller_;
+    QList<ShownTexts> shown_;
+};
 
 TEST(NowPlayingTrace, OneLinePerChangeWithTheClockAndTheLabel)
 {
@@ -98,7 +64,7 @@ TEST(NowPlayingWindow, IsAFramelessTranslucentPanelThatCanBeActive)
 
 // Follows a track in-process and writes the window as it looks to a PNG in the temporary
 // folder (yolvi-now-playing.png), for a person to look at.
-TEST_F(SyncLoopTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
+TEST_F(NowPlayingViewTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
 {
     const QUrl file = makeAudioFile(u"shot.mp3"_s);
     alsongKnows(file, alsongBody("봄날", "방탄소년단", "YOU NEVER WALK ALONE",
@@ -130,4 +96,22 @@ TEST_F(SyncLoopTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
         }
     }
     EXPECT_GT(white, 30);
+}
+
+TEST_F(NowPlayingViewTest, AServiceThatHangsUntilItsTimeOutLeavesTheWindowResponsive)
+{
+    FakeHttpAnswer slow;
+    slow.delayMs = 60000;
+    setAlsongFault(slow);
+    player_->setTrack(trackInfo(u"slow"_s, makeAudioFile(u"slow.mp3"_s)));
+    start();
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, NowPlayingFollower::loadingText }));
+
+    // While the loop waits for the service, the main thread goes on painting and posting.
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(waitUntil([&] { return ran; }, 2000));
+    EXPECT_FALSE(controller_->window()->grab().isNull());
+
+    EXPECT_TRUE(waitForShown({ u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText }, 60000));
 }

@@ -3,23 +3,20 @@
 #include "platform/ImageDecode.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "providers/YVRequestMemo.h"
 
-std::optional<QImage> YVArtworkFetch::getCover(const QByteArray& url)
-{
-    const HttpResponse answer = YVProviderRequests::get(url);
-    if (!YVProviderRequests::isSuccess(answer))
-        return std::nullopt;
-    return decodeCover(answer.body);
-}
-
-std::optional<YVResult> YVArtworkFetch::withCover(YVResult record, const QByteArray& url)
+std::optional<YVResult> YVArtworkFetch::withCover(YVRequestMemo& requests, YVResult record, const QByteArray& url)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    std::optional<QImage> cover = getCover(url);
+    const HttpResponse answer = requests.get(url);
+    if (!YVProviderRequests::isSuccess(answer))
+        return std::nullopt;
+    std::optional<QImage> cover = decodeCover(answer.body);
     if (!cover)
         return std::nullopt;
     record.artwork = std::move(cover);
+    record.artworkBytes = answer.body;
     return record;
 }
 

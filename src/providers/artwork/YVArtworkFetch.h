@@ -6,15 +6,18 @@
 
 #include "core/YVResult.h"
 
+class YVRequestMemo;
+
 // The artwork providers' cover request: a GET whose answer must be a whole JPEG picture.
 class YVArtworkFetch {
 public:
-    // GET of the address; the body decoded as a JPEG picture at its own size, refused when it is
-    // not one, has zero width, or claims more pixels than ImageDecode allows.
-    static std::optional<QImage> getCover(const QByteArray& url);
-    // The accepted record with the cover of the address as its artwork; none when the work is
-    // cancelled or no cover comes back (the first accepted record decides, so nothing else is tried).
-    static std::optional<YVResult> withCover(YVResult record, const QByteArray& url);
+    // The accepted record with the cover of the address (asked through the provider's requests)
+    // as its artwork, decoded at its own size, and the bytes as fetched; none when the work is
+    // cancelled, the answer is no 2xx one, or decodeCover refuses it (the first accepted record
+    // decides, so nothing else is tried).
+    static std::optional<YVResult> withCover(YVRequestMemo& requests, YVResult record, const QByteArray& url);
+    // The bytes as a JPEG picture; none when they are not a complete one, it has zero width, or
+    // it claims more pixels than ImageDecode allows.
     static std::optional<QImage> decodeCover(const QByteArray& bytes);
     // True when the bytes hold a JPEG stream from its start marker to its end marker. The
     // decoder fills in a cut-off picture with grey and calls it a success, so a download that

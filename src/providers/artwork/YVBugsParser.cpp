@@ -5,6 +5,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> page = YVProviderRequests::getText(searchAddress(*query));
+    const std::optional<QString> page = requests_.getText(searchAddress(*query));
     if (!page)
         return std::nullopt;
     for (YVResult& record : albumEntries(*page, albumPagePrefix())) {
@@ -39,7 +40,7 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
         const std::optional<QString> path = imagePath(*record.bugsID);
         if (!path)
             return std::nullopt;
-        return YVArtworkFetch::withCover(std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
+        return YVArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
@@ -67,8 +68,8 @@ QList<YVResult> YVBugsParser::albumEntries(const QString& page, const QString& p
             continue;
         YVResult record;
         record.bugsID = *id;
-        record.album = YVProviderRequests::replaceEntities(*title);
-        record.artist = YVProviderRequests::replaceEntities(*artistName);
+        record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
+        record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
         entries.append(record);
     }
     return entries;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Album artwork from the Bugs music site: album searches by album and artist, then the cover
@@ -33,4 +34,7 @@ public:
     // Addresses on the configured hosts.
     static QByteArray searchAddress(const QString& query);
     static QString albumPagePrefix();
+
+private:
+    YVRequestMemo requests_;
 };

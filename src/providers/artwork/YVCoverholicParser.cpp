@@ -5,6 +5,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,7 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> page = YVProviderRequests::getText(searchAddress(*query));
+    const std::optional<QString> page = requests_.getText(searchAddress(*query));
     if (!page)
         return std::nullopt;
     const QString site = Settings::service(u"coverholic"_s);
@@ -56,7 +57,7 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
         const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
         if (!address)
             return std::nullopt;
-        return YVArtworkFetch::withCover(std::move(record), *address);
+        return YVArtworkFetch::withCover(requests_, std::move(record), *address);
     }
     return std::nullopt;
 }
@@ -69,7 +70,10 @@ QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
     const QStringList pieces = page.split(coverMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];
-        const std::optional<QString> link = YVProviderRequests::cut(entry, linkMarker, u"\""_s);
+        // The link is an attribute value, so "&amp;" in it stands for "&" of the address.
+        std::optional<QString> link = YVProviderRequests::cut(entry, linkMarker, u"\""_s);
+        if (link)
+            link = YVHtmlEntities::decodeAttribute(*link);
         // A link that would be fetched with another scheme, or not at all, counts as missing.
         if (!link || !imageAddress(*link, QString()))
             continue;
@@ -82,8 +86,8 @@ QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
             continue;
         YVResult record;
         record.coverholicID = *link;
-        record.album = YVProviderRequests::replaceEntities(*title);
-        record.artist = YVProviderRequests::replaceEntities(*artistName);
+        record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
+        record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
         entries.append(record);
     }
     return entries;

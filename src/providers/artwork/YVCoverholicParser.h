@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Album artwork from the Coverholic cover site: searches by album title alone, then the image
@@ -32,4 +33,7 @@ public:
     static std::optional<QByteArray> imageAddress(const QString& link, const QString& siteAddress);
 
     static QByteArray searchAddress(const QString& query);
+
+private:
+    YVRequestMemo requests_;
 };

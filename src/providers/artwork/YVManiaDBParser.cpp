@@ -62,7 +62,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> answer = YVProviderRequests::getText(*address);
+    const std::optional<QString> answer = requests_.getText(*address);
     if (!answer)
         return std::nullopt;
     const std::optional<qint64> count = total(*answer);
@@ -71,7 +71,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
     for (const QString& id : itemIds(*answer)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> details = YVProviderRequests::getText(detailsAddress(id));
+        const std::optional<QString> details = requests_.getText(detailsAddress(id));
         if (!details)
             return std::nullopt;
         const std::optional<QPair<QString, QString>> titleAndArtist = albumDetails(*details);
@@ -87,7 +87,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
         const std::optional<QString> path = imagePath(id);
         if (!path)
             return std::nullopt;
-        return YVArtworkFetch::withCover(std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
+        return YVArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }

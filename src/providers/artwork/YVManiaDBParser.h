@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Album artwork from the ManiaDB music database's XML interface: up to twelve searches by album
@@ -36,4 +37,7 @@ public:
     // "/images/album/<first three characters of the id>/<id>_1_f.jpg"; none for an id shorter
     // than three characters.
     static std::optional<QString> imagePath(const QString& id);
+
+private:
+    YVRequestMemo requests_;
 };

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +56,7 @@ std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
     if (!title || !artist || !album || !lyric)
         return std::nullopt;
 
-    lyric->replace(u"&amp;"_s, u"&"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
+    *lyric = YVHtmlEntities::replace(*lyric, YVHtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;
     // Each piece is "[mm:ss.xx]" followed by the line.

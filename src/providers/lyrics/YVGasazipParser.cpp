@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,7 @@ std::optional<YVResult> YVGasazipParser::getGasazipLyrics(const std::optional<QS
     const std::optional<QByteArray> search = searchUrl(Settings::service(u"gasazip"_s), *query);
     if (!search)
         return std::nullopt;
-    const std::optional<QString> searchPage = YVProviderRequests::getText(*search);
+    const std::optional<QString> searchPage = requests_.getText(*search);
     if (!searchPage)
         return std::nullopt;
     std::optional<YVResult> record = firstAcceptedHit(*searchPage, [this](YVResult& hit) {
@@ -43,7 +44,7 @@ std::optional<YVResult> YVGasazipParser::getGasazipLyrics(const std::optional<QS
     const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"gasazip"_s), *record->gasazipID);
     if (!url)
         return std::nullopt;
-    const std::optional<QString> lyricsPage = YVProviderRequests::getText(*url);
+    const std::optional<QString> lyricsPage = requests_.getText(*url);
     if (!lyricsPage)
         return std::nullopt;
     std::optional<QString> lyrics = lyricsFromLyricsPage(*lyricsPage);
@@ -94,8 +95,8 @@ std::optional<YVResult> YVGasazipParser::hitFromPiece(const QString& hitPiece)
 
     YVResult hit;
     hit.gasazipID = *id;
-    hit.artist = YVProviderRequests::replaceEntities(*artistName);
-    hit.name = YVProviderRequests::replaceEntities(*title);
+    hit.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
+    hit.name = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
     return hit;
 }
 
@@ -135,6 +136,8 @@ std::optional<QString> YVGasazipParser::lyricsFromLyricsPage(const QString& page
     if (!lyrics || lyrics->isEmpty())
         return std::nullopt;
     lyrics->replace(u"<br />"_s, QString());
-    lyrics->replace(u"&nbsp;"_s, u" "_s);
-    return replaceDecimalUnicodeWithString(YVProviderRequests::replaceEntities(*lyrics));
+    // The lyrics page spaces its lines with "&nbsp;" ahead of the entities every site's text has.
+    static constexpr YVHtmlEntities::Replacement spaces[] = {{u"&nbsp;", u" "}};
+    return replaceDecimalUnicodeWithString(
+        YVHtmlEntities::replace(YVHtmlEntities::replace(*lyrics, spaces), YVHtmlEntities::spacedText));
 }

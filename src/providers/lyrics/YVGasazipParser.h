@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Plain lyrics from the Gasazip site: for each query the search page lists hits as
@@ -38,4 +39,7 @@ public:
     static QList<YVResult> hitsFromSearchPage(const QString& page);
     // The cleaned lyrics of a lyrics page; none when the markers are missing or the text is empty.
     static std::optional<QString> lyricsFromLyricsPage(const QString& page);
+
+private:
+    YVRequestMemo requests_;
 };

@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -88,8 +89,7 @@ std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
     if (!body || body->isEmpty())
         return std::nullopt;
 
-    QString text = replaceDecimalUnicodeWithString(*body);
-    text.replace(u"&amp;"_s, u"&"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&apos;"_s, u"'"_s);
+    const QString text = YVHtmlEntities::replace(replaceDecimalUnicodeWithString(*body), YVHtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;
     // Each item is <sync start="milliseconds">line, the closing tag cut off by the split.

@@ -37,7 +37,6 @@ HttpRequest YVLrclibParser::request(const QString& name, const QString& artist, 
     HttpRequest request;
     request.method = "GET";
     request.url = Http::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/get?"_s) + query;
-    request.headers = {{"User-Agent", "Yolvi/" YOLVI_VERSION}};
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +59,7 @@ std::optional<YVResult> YVLyricWikiParser::parse()
                                           });
 }
 
-std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query) const
+std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query)
 {
     if (query && query->isEmpty())
         return std::nullopt;
@@ -67,7 +68,7 @@ std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optiona
     if (query) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> page = YVProviderRequests::getText(searchUrl(base, *query), anyAnswer);
+        const std::optional<QString> page = requests_.getText(searchUrl(base, *query), anyAnswer);
         if (!page)
             return std::nullopt;
         const std::optional<QString> pageName = searchHitPageName(*page);
@@ -86,7 +87,7 @@ std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optiona
     return fetchPage(pageNameFor(*songArtist, *songName), *songArtist, *songName);
 }
 
-std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle) const
+std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
 {
     QString wikiName = pageName;
     wikiName.replace(u' ', u'_');
@@ -94,13 +95,13 @@ std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, co
 
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    std::optional<QString> page = YVProviderRequests::getText(pageUrl(base, u"/Gracenote:"_s, wikiName), anyAnswer);
+    std::optional<QString> page = requests_.getText(pageUrl(base, u"/Gracenote:"_s, wikiName), anyAnswer);
     if (!page)
         return std::nullopt;
     if (needsContent(*page)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        page = YVProviderRequests::getText(pageUrl(base, u"/"_s, wikiName), anyAnswer);
+        page = requests_.getText(pageUrl(base, u"/"_s, wikiName), anyAnswer);
         if (!page || needsContent(*page))
             return std::nullopt;
     }
@@ -136,7 +137,8 @@ std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
     const qsizetype end = page.indexOf(u"\">"_s, start);
     if (end < 0 || end == start)
         return std::nullopt;
-    return page.mid(start, end - start);
+    // The name is an attribute value: a page "Tom &amp; Jerry:..." is asked for as "Tom & Jerry:...".
+    return YVHtmlEntities::decodeAttribute(page.mid(start, end - start));
 }
 
 std::optional<std::pair<QString, QString>> YVLyricWikiParser::splitPageName(const QString& pageName)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Plain lyrics from the LyricWiki site: one wiki page per song, named "Artist:Title".
@@ -16,7 +17,7 @@ public:
     std::optional<YVResult> parse() override;
     // With a query: the first hit of the wiki's search. Without: the page named after the song.
     // An unvalidated record (artist, name, lyricsString), or none.
-    std::optional<YVResult> getLyricWikiLyrics(const std::optional<QString>& query) const;
+    std::optional<YVResult> getLyricWikiLyrics(const std::optional<QString>& query);
 
     // The pieces below are pure and cut the site's pages by their markers.
 
@@ -24,7 +25,8 @@ public:
     static QStringList queryList(const QString& name, const QString& artist, const QString& albumArtist);
     // "Artist:Title" with every word capitalised, as the wiki names its pages.
     static QString pageNameFor(const QString& artist, const QString& title);
-    // The page name of the first search hit; none for the no-results page or missing markers.
+    // The page name of the first search hit, its entities and references decoded; none for the
+    // no-results page or missing markers.
     static std::optional<QString> searchHitPageName(const QString& page);
     // Artist and title of a page name (pieces 0 and 1 at ":"); none without a piece 1.
     static std::optional<std::pair<QString, QString>> splitPageName(const QString& pageName);
@@ -37,5 +39,6 @@ public:
     static QByteArray searchUrl(const QString& base, const QString& query);
 
 private:
-    std::optional<YVResult> fetchPage(const QString& pageName, const QString& artist, const QString& title) const;
+    std::optional<YVResult> fetchPage(const QString& pageName, const QString& artist, const QString& title);
+    YVRequestMemo requests_;
 };

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +33,7 @@ std::optional<YVResult> YVNaverParser::getNaverLyrics(const std::optional<QStrin
     const std::optional<QByteArray> search = searchUrl(Settings::service(u"naverSearch"_s), *query);
     if (!search)
         return std::nullopt;
-    const std::optional<QString> searchPage = YVProviderRequests::getText(*search);
+    const std::optional<QString> searchPage = requests_.getText(*search);
     if (!searchPage)
         return std::nullopt;
     const std::optional<QString> trackId = trackIdFromSearchPage(*searchPage);
@@ -41,7 +42,7 @@ std::optional<YVResult> YVNaverParser::getNaverLyrics(const std::optional<QStrin
     const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"naverMusic"_s), *trackId);
     if (!url)
         return std::nullopt;
-    const std::optional<QString> lyricsPage = YVProviderRequests::getText(*url);
+    const std::optional<QString> lyricsPage = requests_.getText(*url);
     if (!lyricsPage)
         return std::nullopt;
     std::optional<YVResult> record = recordFromLyricsPage(*lyricsPage);
@@ -97,9 +98,10 @@ std::optional<YVResult> YVNaverParser::recordFromLyricsPage(const QString& page)
         return std::nullopt;
     lyrics->replace(u"<br/>"_s, u"\n"_s);
 
+    // Title and artist are attribute values: "Salt &amp; Pepper" is shown and judged as "Salt & Pepper".
     YVResult record;
-    record.name = *title;
-    record.artist = *artistName;
+    record.name = YVHtmlEntities::decodeAttribute(*title);
+    record.artist = YVHtmlEntities::decodeAttribute(*artistName);
     record.lyricsString = replaceDecimalUnicodeWithString(*lyrics);
     return record;
 }

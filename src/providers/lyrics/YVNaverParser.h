@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Plain lyrics from the Naver music pages: for each query the lyrics search lists tracks, the
@@ -31,7 +32,11 @@ public:
     // The first track id on a search page; none for the no-results page, a missing or empty id,
     // or an id that is not all ASCII letters and digits.
     static std::optional<QString> trackIdFromSearchPage(const QString& page);
-    // Title, artist and cleaned lyrics from a lyrics page (no accuracy yet); none when a field
+    // Title and artist (attribute values, their entities and references decoded) and cleaned
+    // lyrics from a lyrics page (no accuracy yet); none when a field
     // is missing or empty or the page holds the age-restriction notice instead of lyrics.
     static std::optional<YVResult> recordFromLyricsPage(const QString& page);
+
+private:
+    YVRequestMemo requests_;
 };

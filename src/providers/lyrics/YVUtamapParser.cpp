@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
+#include "search/YVHtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -67,18 +68,19 @@ std::optional<QString> YVUtamapParser::searchPage(const QByteArray& url)
     return TextCodec::decode(retry.body, TextCodec::Encoding::EucJp);
 }
 
-std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists) const
+std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists)
 {
     for (Hit& hit : hitRows(page)) {
         if (officialArtists) {
-            hit.artist = replaceArtistWithOfficialArtist(hit.artist);
+            // Rows of one artist share one lookup within the search.
+            hit.artist = requests_.officialArtist(hit.artist);
             if (hit.artist.isEmpty())
                 continue;
         }
         YVResult record;
         record.utamapID = hit.utamapID;
-        record.artist = YVProviderRequests::replaceEntities(hit.artist);
-        record.name = YVProviderRequests::replaceEntities(hit.name);
+        record.artist = YVHtmlEntities::replace(hit.artist, YVHtmlEntities::spacedText);
+        record.name = YVHtmlEntities::replace(hit.name, YVHtmlEntities::spacedText);
         if (checkValidationOfSearchResult(record) != 0)
             return record;
     }

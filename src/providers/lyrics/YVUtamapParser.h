@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "providers/YVRequestMemo.h"
 #include "search/YVParser.h"
 
 // Plain lyrics of Japanese songs from the Utamap site. Its search (by title, then by artist)
@@ -44,7 +45,9 @@ private:
     // as EUC-JP); none when the search has to be given up.
     static std::optional<QString> searchPage(const QByteArray& url);
     // The record of the first row of a page that the validation accepts.
-    std::optional<YVResult> firstAcceptedRow(const QString& page, bool officialArtists) const;
+    std::optional<YVResult> firstAcceptedRow(const QString& page, bool officialArtists);
     // The accepted record with its lyrics, or none.
     static std::optional<YVResult> withLyrics(YVResult record);
+
+    YVRequestMemo requests_;
 };

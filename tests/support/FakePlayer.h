@@ -108,7 +108,7 @@ public:
     bool setLyrics(const QString&) override { return false; }
     std::optional<int> artworkCount() override { return 0; }
     std::optional<ArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const QImage&) override { return false; }
+    bool setArtworkData(int, const ArtworkData&) override { return false; }
     std::shared_ptr<Track> get() override { return player_->track() ? std::make_shared<FakeCurrentTrack>(player_) : nullptr; }
     std::optional<QUrl> location() override
     {

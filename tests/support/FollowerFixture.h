@@ -1,6 +1,8 @@
 #pragma once
 
-// The sync loop against an in-process player and local fake Alsong and Gom services.
+// Following an in-process player with local fake Alsong and Gom services: what the follower
+// (or the window that shows it) showed, and helpers to wait for it. A test fixture derives from
+// FollowerFixture and says how it starts following and where it reads what is shown.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,13 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "FakePlayer.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
 #include "platform/Settings.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
-#include "ui/MainViewController.h"
+#include "support/FakePlayer.h"
 
 struct ShownTexts {
     QString top, middle, bottom;
@@ -51,7 +52,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
     return true;
 }
 
-class SyncLoopTest : public ::testing::Test {
+class FollowerFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -76,11 +77,11 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            for (const ShownTexts& shown : shown_)
-                ADD_FAILURE() << "shown: " << ::testing::PrintToString(shown);
+            for (const ShownTexts& texts : shown())
+                ADD_FAILURE() << "shown: " << ::testing::PrintToString(texts);
             ADD_FAILURE() << "now: " << ::testing::PrintToString(now());
         }
-        controller_.reset();
+        stopFollowing();
         Player::setShared(nullptr);
     }
 
@@ -111,18 +112,14 @@ protected:
 
     void setAlsongFault(std::optional<FakeHttpAnswer> fault) { alsong_.setFault(std::move(fault)); }
 
-    void start()
-    {
-        controller_ = std::make_unique<MainViewController>();
-        QObject::connect(controller_.get(), &MainViewController::infoTextsShown, controller_.get(),
-                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
-        controller_->realtimeSync();
-    }
-
-    ShownTexts now() const
-    {
-        return { controller_->infoText1()->text(), controller_->infoText2()->text(), controller_->infoText3()->text() };
-    }
+    // Starts following the player.
+    virtual void start() = 0;
+    // Ends following; the fixture is torn down after it.
+    virtual void stopFollowing() = 0;
+    // The texts shown now, top to bottom.
+    virtual ShownTexts now() const = 0;
+    // Every change of the shown texts so far, in order.
+    virtual QList<ShownTexts> shown() const = 0;
 
     // Waits until the labels show these texts.
     bool waitForShown(const ShownTexts& texts, int timeoutMs = 15000)
@@ -136,8 +133,9 @@ protected:
     {
         return waitUntil([&] {
             qsizetype next = 0;
-            for (qsizetype i = from; i < shown_.size() && next < sequence.size(); ++i) {
-                if (shown_.at(i) == sequence.at(next))
+            const QList<ShownTexts> record = shown();
+            for (qsizetype i = from; i < record.size() && next < sequence.size(); ++i) {
+                if (record.at(i) == sequence.at(next))
                     ++next;
             }
             return next == sequence.size();
@@ -151,6 +149,4 @@ protected:
     std::unique_ptr<ScopedService> alsongService_;
     std::unique_ptr<ScopedService> gomService_;
     std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
-    std::unique_ptr<MainViewController> controller_;
-    QList<ShownTexts> shown_;
 };

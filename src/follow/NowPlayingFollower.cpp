@@ -1,0 +1,245 @@
+#include "follow/NowPlayingFollower.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+const QString NowPlayingFollower::playerAbsentText = u"음악 플레이어를 실행하여 주십시오"_s;
+const QString NowPlayingFollower::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
+const QString NowPlayingFollower::loadingText = u"불러오는 중..."_s;
+const QString NowPlayingFollower::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
+
+namespace {
+
+using Shown = NowPlayingListener::Shown;
+
+// Never wake again sooner than this after a read: a player whose position moves in steps would
+// otherwise be asked in a tight loop just before a line.
+constexpr auto shortestSleep = 1ms;
+
+// The start times in ascending order, to be searched by nextStart. A start that is not a number
+// is left out: it is never after any position.
+QList<float> ascendingStarts(const QList<float>& sync)
+{
+    QList<float> starts;
+    starts.reserve(sync.size());
+    std::copy_if(sync.begin(), sync.end(), std::back_inserter(starts), [](float start) { return !std::isnan(start); });
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The smallest start time after t, which is when the display can next change. The times of a
+// service's list need not ascend (lines without a time read as zero), hence the sorted copy.
+std::optional<float> nextStart(const QList<float>& ascending, float t)
+{
+    const auto next = std::upper_bound(ascending.begin(), ascending.end(), t);
+    if (next == ascending.end())
+        return std::nullopt;
+    return *next;
+}
+
+} // namespace
+
+NowPlayingFollower::NowPlayingFollower(NowPlayingListener& listener, SyncedLyricsLookup lookup)
+    : listener_(listener)
+    , lookup_(std::move(lookup))
+{
+}
+
+NowPlayingFollower::~NowPlayingFollower()
+{
+    stop();
+    waitUntilStopped(-1);
+}
+
+void NowPlayingFollower::setSearchPanel(SearchPanelHook hook)
+{
+    std::lock_guard lock(hookMutex_);
+    searchPanel_ = std::move(hook);
+}
+
+void NowPlayingFollower::startSearchOfPanel()
+{
+    SearchPanelHook hook;
+    {
+        std::lock_guard lock(hookMutex_);
+        hook = searchPanel_;
+    }
+    if (hook.loaded && hook.search && hook.loaded())
+        hook.search();
+}
+
+void NowPlayingFollower::stop()
+{
+    std::lock_guard lock(control_->mutex);
+    control_->stop = true;
+    control_->wake.notify_all();
+}
+
+bool NowPlayingFollower::waitUntilStopped(int timeoutMs)
+{
+    std::unique_lock lock(control_->mutex);
+    const auto ended = [this] { return !control_->alive; };
+    if (timeoutMs < 0) {
+        control_->wake.wait(lock, ended);
+        return true;
+    }
+    return control_->wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
+}
+
+bool NowPlayingFollower::stopRequested() const
+{
+    std::lock_guard lock(control_->mutex);
+    return control_->stop || WorkQueue::isCancelled();
+}
+
+bool NowPlayingFollower::sleepUntil(Clock::time_point when)
+{
+    std::unique_lock lock(control_->mutex);
+    control_->wake.wait_until(lock, when, [this] { return control_->stop; });
+    return !control_->stop && !WorkQueue::isCancelled();
+}
+
+bool NowPlayingFollower::sleepFor(Clock::duration duration)
+{
+    return sleepUntil(Clock::now() + duration);
+}
+
+void NowPlayingFollower::start()
+{
+    {
+        std::lock_guard lock(control_->mutex);
+        if (control_->alive || control_->stop)
+            return;
+        control_->alive = true;
+    }
+    queue_.addOperation([this, control = control_] {
+        while (!stopRequested())
+            cycle();
+        std::lock_guard lock(control->mutex);
+        control->alive = false;
+        control->wake.notify_all();
+    });
+}
+
+void NowPlayingFollower::cycle()
+{
+    const std::shared_ptr<Player> player = Player::shared();
+    if (!player || !player->isRunning()) {
+        forgetHeldTrack_ = true;
+        listener_.show({}, {}, playerAbsentText, Shown::PlayerAbsent);
+        sleepFor(promptPause);
+        return;
+    }
+    if (player->playerState() == PlaybackState::Stopped) {
+        forgetHeldTrack_ = true;
+        listener_.show({}, {}, playerStoppedText, Shown::PlayerStopped);
+        sleepFor(promptPause);
+        return;
+    }
+
+    const std::shared_ptr<YVSong> held = YVSongManager::sharedManager().song();
+    const std::optional<QString> current = player->currentTrack()->persistentID();
+    if (!forgetHeldTrack_ && held && held->trackID() == current) {
+        sleepFor(promptPause);
+        return;
+    }
+
+    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    YVSongManager::sharedManager().setSong(song);
+    if (!song) {
+        sleepFor(promptPause);
+        return;
+    }
+    forgetHeldTrack_ = false;
+    listener_.songChanged(song);
+
+    listener_.nowProcessing(true);
+    listener_.showSubButton(true);
+    listener_.show({}, {}, loadingText, Shown::Loading);
+    startSearchOfPanel();
+
+    const std::optional<YVResult> result = lookup_.find(song);
+    listener_.nowProcessing(false);
+    if (!result) {
+        const QString artist = song->artist().value_or(QString());
+        const QString name = song->name().value_or(QString());
+        listener_.show(artist, name, notFoundText, Shown::NotFound);
+        sleepFor(promptPause);
+        listener_.show(artist, name, song->album().value_or(QString()), Shown::Album);
+        return;
+    }
+    follow(song, *result);
+}
+
+double NowPlayingFollower::playPosition(const Playhead& look)
+{
+    return look.position;
+}
+
+void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVResult& result)
+{
+    listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
+                   result.album.value_or(QString()), Shown::TitleCard);
+    if (!sleepFor(titleCardPause))
+        return;
+
+    const QList<float> sync = result.sync.value_or(QList<float>());
+    const QList<float> starts = ascendingStarts(sync);
+    const QStringList lines = result.lyricsArray.value_or(QStringList());
+    const std::shared_ptr<Player> player = Player::shared();
+    const std::optional<QString> trackID = song->trackID();
+    // Lyrics whose every line is blank leave the title card up rather than three empty labels.
+    const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    std::optional<int> previous;
+    std::optional<float> previousPosition;
+
+    while (!stopRequested()) {
+        // One cheap look a pass: the player's view answers from what its signals told it.
+        const Playhead look = player->playhead();
+        if (look.persistentID != trackID)
+            return;
+        // Taken after the look, so that a wake-up reckoned from its position is never early.
+        const Clock::time_point readAt = Clock::now();
+        const float position = float(playPosition(look));
+        if (anyText) {
+            const int index = displayIndex(sync, position);
+            if (index != previous)
+                listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2), Shown::Lines);
+            previous = index;
+        }
+
+        // Look again after one pass at the latest, or when the next line is due if that comes
+        // sooner and the position is moving (a paused player is simply asked every pass).
+        Clock::time_point wake = readAt + followPass;
+        const bool moving = !previousPosition || position > *previousPosition;
+        if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
+            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*next) - double(position)));
+            wake = std::clamp(due, readAt + shortestSleep, wake);
+        }
+        previousPosition = position;
+        if (!sleepUntil(wake))
+            return;
+    }
+}
+
+int NowPlayingFollower::displayIndex(const QList<float>& sync, float position)
+{
+    int index = YVSong::findAppropriateSyncIndex(sync, position);
+    // With the two sentinels at the end, n - 4 is the last place the display reaches before
+    // them (the line before the last, the last line and the first sentinel).
+    if (sync.size() >= 4)
+        index = std::min(index, int(sync.size()) - 4);
+    return index;
+}
+
+QString NowPlayingFollower::lineAt(const QStringList& lines, int k)
+{
+    return k >= 0 && k < lines.size() ? lines.at(k) : QString();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/Player.h"
+#include "follow/NowPlayingListener.h"
+#include "follow/SyncedLyricsLookup.h"
+#include "platform/WorkQueue.h"
+
+class YVSong;
+struct YVResult;
+
+// Follows the player and says what the now-playing view shows, without any widget. It runs one
+// endless loop on a worker of its own; each cycle:
+//   - no player running, or the player stopped: the prompt, then 3 s of waiting;
+//   - the held track still current: 3 s of waiting;
+//   - a new track: a song record made and stored in YVSongManager, "불러오는 중...", the
+//     search panel's search when the panel is loaded, then the timed lyrics from the lookup
+//     (Alsong, then Gom). None: artist, title and "싱크 가사를 찾을 수 없습니다.", 3 s later
+//     artist, title, album. Found: the answer's artist, title and album for 1.5 s, then the
+//     three lines at the play position until the track changes.
+// While following it looks at the player (its playhead(), which MPRIS answers from a view its
+// signals keep current) at least every 40 ms and, while the position moves, wakes exactly when
+// the next line starts. The display index is held at n - 4, so that past the last line the view
+// keeps the line before it, the last line and a blank. After a prompt the held track counts as
+// new, so that the same track playing again after a stop or a quit shows its lines again.
+//
+// Everything is reported to the listener, from the worker (see NowPlayingListener).
+class NowPlayingFollower {
+public:
+    // What the search panel offers: when it is loaded, a new track also starts its search.
+    // Both are called on the follower's worker.
+    struct SearchPanelHook {
+        std::function<bool()> loaded;
+        std::function<void()> search;
+    };
+
+    static const QString playerAbsentText;
+    static const QString playerStoppedText;
+    static const QString loadingText;
+    static const QString notFoundText;
+
+    static constexpr std::chrono::milliseconds promptPause { 3000 };
+    static constexpr std::chrono::milliseconds titleCardPause { 1500 };
+    static constexpr std::chrono::milliseconds followPass { 40 };
+
+    // The listener must outlive the follower.
+    explicit NowPlayingFollower(NowPlayingListener& listener, SyncedLyricsLookup lookup = SyncedLyricsLookup());
+    // Stops the loop and waits for its worker to leave it.
+    ~NowPlayingFollower();
+    NowPlayingFollower(const NowPlayingFollower&) = delete;
+    NowPlayingFollower& operator=(const NowPlayingFollower&) = delete;
+
+    // Starts the endless loop on the follower's worker (once; later calls do nothing).
+    void start();
+    // One cycle of the loop (on the worker).
+    void cycle();
+
+    void setSearchPanel(SearchPanelHook hook);
+
+    // Asks the loop to end (from any thread); a worker blocked in a request to the player or a
+    // service leaves at the end of that request.
+    void stop();
+    // Waits up to timeoutMs (forever when negative) for the loop to have ended.
+    bool waitUntilStopped(int timeoutMs);
+
+    // The index from which entries i, i+1, i+2 of the lines are shown at position t. Past the
+    // last sentinel the display stays as it was after the last line started.
+    static int displayIndex(const QList<float>& sync, float position);
+    // The entry k of the lines, or an empty text outside them.
+    static QString lineAt(const QStringList& lines, int k);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct LoopControl {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        bool alive = false;
+    };
+
+    bool stopRequested() const;
+    // Sleeps; false when the loop is asked to end.
+    bool sleepFor(Clock::duration duration);
+    bool sleepUntil(Clock::time_point when);
+    void follow(const std::shared_ptr<YVSong>& song, const YVResult& result);
+    void startSearchOfPanel();
+    // The play position the lines follow, in seconds, taken from one look at the player.
+    static double playPosition(const Playhead& look);
+
+    NowPlayingListener& listener_;
+    const SyncedLyricsLookup lookup_;
+    WorkQueue queue_ { 1 };
+    std::shared_ptr<LoopControl> control_ = std::make_shared<LoopControl>();
+    std::mutex hookMutex_;
+    SearchPanelHook searchPanel_;
+    // Set after a prompt: the next track the player has counts as new, also when it is the one
+    // held, so that its lines come back. Worker only.
+    bool forgetHeldTrack_ = false;
+};

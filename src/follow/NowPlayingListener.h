@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class YVSong;
+
+// What a NowPlayingFollower reports, in the order it happens. Every call comes from the
+// follower's worker thread, never from the main thread: a window posts each one to its own
+// thread (in the order received) and returns at once, since the follower waits for the call.
+class NowPlayingListener {
+public:
+    // What the three texts of a show are.
+    enum class Shown {
+        PlayerAbsent,   // "", "", the prompt to start a player (again every 3 s)
+        PlayerStopped,  // "", "", the prompt to play something (again every 3 s)
+        Loading,        // "", "", "불러오는 중..."
+        NotFound,       // artist, title, "싱크 가사를 찾을 수 없습니다."
+        Album,          // artist, title, album: 3 s after NotFound, until the track changes
+        TitleCard,      // the answer's artist, title, album, for 1.5 s before the lines
+        Lines,          // the line before, the line being sung, the line after
+    };
+
+    virtual ~NowPlayingListener() = default;
+
+    // The three texts, top to bottom. Lines come only when the display changes; the rest come
+    // whenever the follower shows them, also when they are the same as before.
+    virtual void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) = 0;
+    // The timed lyrics of a new track are being looked up (true), or the lookup has ended.
+    virtual void nowProcessing(bool) {}
+    // True on every new track: from then on there is a song to search for.
+    virtual void showSubButton(bool) {}
+    // A new track: its song record, already held by YVSongManager (never null).
+    virtual void songChanged(const std::shared_ptr<YVSong>&) {}
+};

@@ -1,0 +1,52 @@
+#include "follow/SyncedLyricsLookup.h"
+
+#include <QDeadlineTimer>
+
+#include "core/YVSong.h"
+#include "platform/Http.h"
+#include "platform/Settings.h"
+#include "platform/WorkQueue.h"
+#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/YVGomParser.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A source that asks one provider, made afresh for the request as every provider is.
+template <class Provider>
+SyncedLyricsLookup::Source providerSource(const QString& name)
+{
+    return {name, [](const std::shared_ptr<YVSong>& song) { return Provider(song).parse(); }};
+}
+
+} // namespace
+
+QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
+{
+    return {providerSource<YVAlsongParser>(u"Alsong"_s), providerSource<YVGomParser>(u"Gom"_s)};
+}
+
+SyncedLyricsLookup::SyncedLyricsLookup(QList<Source> sources)
+    : sources_(std::move(sources))
+{
+}
+
+std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& song) const
+{
+    // The sources together within one deadline, so that a slow service cannot hold the track's
+    // lines back for long.
+    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    for (const Source& source : sources_) {
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (!source.find)
+            continue;
+        std::optional<YVResult> result = source.find(song);
+        if (result && !result->empty()) {
+            result->source = source.name;
+            return result;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,343 @@
+#include "platform/SafeFileReplace.h"
+
+#include <QRandomGenerator>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/FileName.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A named copy is ".yolvi-" and six letters or digits: short, so that a file whose own name
+// takes all the bytes the file system allows can still be replaced. Older versions of this
+// program named their copies ".<file name>.yolvi-XXXXXX"; both forms end the same way.
+constexpr char copyMarker[] = ".yolvi-";
+constexpr int markerLength = sizeof(copyMarker) - 1;
+constexpr int randomLength = 6;
+// Attempts at a fresh name, and at locking a file that keeps being replaced under us.
+constexpr int attempts = 100;
+
+bool isCopyName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (name[0] != '.' || length < size_t(markerLength + randomLength))
+        return false;
+    const char* marker = name + length - markerLength - randomLength;
+    if (std::strncmp(marker, copyMarker, markerLength) != 0)
+        return false;
+    for (const char* c = marker + markerLength; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+QByteArray randomCopyName()
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(copyMarker);
+    for (int i = 0; i < randomLength; ++i)
+        name.append(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+    return name;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool isNoSpace(int number)
+{
+    return number == ENOSPC || number == EDQUOT;
+}
+
+void closeDescriptor(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+} // namespace
+
+SafeFileReplace::SafeFileReplace(QString path)
+    : path_(std::move(path))
+{
+}
+
+SafeFileReplace::~SafeFileReplace()
+{
+    closeAll();
+}
+
+QString SafeFileReplace::noSpaceReason(const QString& path)
+{
+    return u"no space left on the device for %1"_s.arg(path);
+}
+
+bool SafeFileReplace::fail(const QString& reason)
+{
+    error_ = reason;
+    closeAll();
+    return false;
+}
+
+bool SafeFileReplace::failWithErrno(const QString& what, int number)
+{
+    if (isNoSpace(number))
+        return fail(noSpaceReason(target_));
+    return fail(u"%1: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(number))));
+}
+
+QString SafeFileReplace::resolvedPath(const QString& path)
+{
+    const QString absolute = FileName::absolute(path);
+    const QByteArray encoded = FileName::encode(absolute);
+    struct stat link {};
+    if (::lstat(encoded.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return absolute;
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(encoded.constData(), nullptr), &::free);
+    return real ? FileName::decode(QByteArray(real.get())) : QString();
+}
+
+QString SafeFileReplace::copyPath() const
+{
+    return u"/proc/self/fd/%1"_s.arg(copy_);
+}
+
+bool SafeFileReplace::lacksRoomFor(qint64 bytes) const
+{
+    struct statvfs space {};
+    const int fd = copy_ >= 0 ? copy_ : folder_;
+    return fd >= 0 && ::fstatvfs(fd, &space) == 0 && qint64(space.f_bavail) * qint64(space.f_frsize) < bytes;
+}
+
+bool SafeFileReplace::begin(qint64 growth)
+{
+    error_.clear();
+    target_ = resolvedPath(path_);
+    if (target_.isEmpty())
+        return fail(u"the link %1 points to no file"_s.arg(path_));
+    const QByteArray target = FileName::encode(target_);
+    const qsizetype slash = target.lastIndexOf('/');
+    fileName_ = target.mid(slash + 1);
+    const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
+    folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return failWithErrno(u"cannot open the folder of %1"_s.arg(target_), errno);
+    if (!openAndLock())
+        return false;
+    if (identity_.st_nlink > 1)
+        return fail(u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s.arg(
+            target_));
+    removeAbandonedCopies();
+    if (lacksRoomFor(qint64(identity_.st_size) + growth))
+        return fail(noSpaceReason(target_));
+    return createCopy() && copyContents();
+}
+
+bool SafeFileReplace::openAndLock()
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        struct stat named {};
+        if (::fstatat(folder_, fileName_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+        // Opening a device or a pipe for writing may already do something; only files are opened.
+        if (!S_ISREG(named.st_mode))
+            return fail(u"%1 is not a regular file"_s.arg(target_));
+        // Opening for writing asks the file itself, not only its folder, whether this user may
+        // change it.
+        const int fd =
+            ::openat(folder_, fileName_.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EACCES || errno == EPERM)
+                return fail(u"this user may not write %1 (permission denied)"_s.arg(target_));
+            if (errno == ENOENT || errno == ELOOP)
+                continue;
+            return failWithErrno(u"cannot open %1"_s.arg(target_), errno);
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int lockError = errno;
+        // While this writer waited, the one before it may have put a new file in place: the
+        // lock counts only if it is on the file the name still gives.
+        struct stat held {};
+        if (locked == 0 && ::fstat(fd, &held) == 0
+            && ::fstatat(folder_, fileName_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino && S_ISREG(held.st_mode)) {
+            original_ = fd;
+            identity_ = held;
+            return true;
+        }
+        ::close(fd);
+        if (locked != 0)
+            return failWithErrno(u"cannot lock %1"_s.arg(target_), lockError);
+    }
+    return fail(u"%1 keeps being replaced by another program"_s.arg(target_));
+}
+
+void SafeFileReplace::removeAbandonedCopies()
+{
+    DIR* listing = ::fdopendir(::dup(folder_));
+    if (!listing)
+        return;
+    std::vector<QByteArray> abandoned;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isCopyName(entry->d_name))
+            abandoned.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const QByteArray& name : abandoned) {
+        int fd = ::openat(folder_, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat held {};
+        struct stat named {};
+        // A writer that still runs holds the lock on its copy; a copy nobody holds is abandoned.
+        if (fd >= 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folder_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev)
+            ::unlinkat(folder_, name.constData(), 0);
+        closeDescriptor(fd);
+    }
+}
+
+bool SafeFileReplace::createCopy()
+{
+    copy_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Some file systems cannot make a file without a name; there the copy is named from the start.
+    for (int attempt = 0; copy_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == EEXIST)
+         && attempt < attempts;
+         ++attempt) {
+        namedCopy_ = randomCopyName();
+        copy_ = ::openat(folder_, namedCopy_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (copy_ < 0) {
+        const int number = errno;
+        namedCopy_.clear();
+        if (number == EACCES || number == EPERM)
+            return fail(u"this user may not create files in the folder of %1 (permission denied)"_s.arg(target_));
+        return failWithErrno(u"cannot create a temporary file next to %1"_s.arg(target_), number);
+    }
+    ::flock(copy_, LOCK_EX);
+    struct stat made {};
+    if (::fstat(copy_, &made) != 0)
+        return failWithErrno(u"cannot read the copy of %1"_s.arg(target_), errno);
+    if ((made.st_uid != identity_.st_uid || made.st_gid != identity_.st_gid)
+        && ::fchown(copy_, identity_.st_uid, identity_.st_gid) != 0)
+        return fail(u"%1 belongs to an owner or group that this user cannot give a new file, so it is left as it is"_s
+                        .arg(target_));
+    return true;
+}
+
+bool SafeFileReplace::copyContents()
+{
+    std::vector<char> buffer(1 << 20);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(original_, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+        if (got == 0)
+            break;
+        if (!writeAll(copy_, buffer.data(), size_t(got)))
+            return failWithErrno(u"cannot copy %1"_s.arg(target_), errno);
+        offset += got;
+    }
+    if (::lseek(copy_, 0, SEEK_SET) != 0)
+        return failWithErrno(u"cannot copy %1"_s.arg(target_), errno);
+    return true;
+}
+
+bool SafeFileReplace::commit()
+{
+    if (copy_ < 0)
+        return fail(error_.isEmpty() ? u"nothing to write into %1"_s.arg(target_) : error_);
+    if (::fsync(copy_) != 0)
+        return failWithErrno(u"cannot flush the copy of %1"_s.arg(target_), errno);
+    if (::fchmod(copy_, identity_.st_mode & 07777) != 0)
+        return failWithErrno(u"cannot set the mode of the copy of %1"_s.arg(target_), errno);
+    if (!stillTheFileCopied() || !linkAndRename())
+        return false;
+    ::fsync(folder_);
+    closeAll();
+    return true;
+}
+
+bool SafeFileReplace::stillTheFileCopied()
+{
+    struct stat named {};
+    if (::fstatat(folder_, fileName_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return fail(u"%1 was removed while it was being written; it is not brought back"_s.arg(target_));
+        return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+    }
+    struct stat held {};
+    const bool unchanged = ::fstat(original_, &held) == 0 && named.st_dev == identity_.st_dev
+        && named.st_ino == identity_.st_ino && held.st_size == identity_.st_size
+        && sameTime(held.st_mtim, identity_.st_mtim) && sameTime(held.st_ctim, identity_.st_ctim);
+    if (!unchanged)
+        return fail(u"%1 was changed by another program while it was being written; it is left as that program left it"_s
+                        .arg(target_));
+    return true;
+}
+
+bool SafeFileReplace::linkAndRename()
+{
+    if (namedCopy_.isEmpty()) {
+        const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(copy_);
+        int linked = -1;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            namedCopy_ = randomCopyName();
+            linked = ::linkat(AT_FDCWD, self.constData(), folder_, namedCopy_.constData(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT)
+                linked = ::linkat(copy_, "", folder_, namedCopy_.constData(), AT_EMPTY_PATH);
+            if (linked == 0 || errno != EEXIST)
+                break;
+        }
+        if (linked != 0) {
+            const int number = errno;
+            namedCopy_.clear();
+            return failWithErrno(u"cannot put the copy of %1 in place"_s.arg(target_), number);
+        }
+    }
+    if (::renameat(folder_, namedCopy_.constData(), folder_, fileName_.constData()) != 0)
+        return failWithErrno(u"cannot replace %1"_s.arg(target_), errno);
+    namedCopy_.clear();
+    return true;
+}
+
+void SafeFileReplace::closeAll()
+{
+    if (!namedCopy_.isEmpty() && folder_ >= 0)
+        ::unlinkat(folder_, namedCopy_.constData(), 0);
+    namedCopy_.clear();
+    closeDescriptor(copy_);
+    closeDescriptor(original_);
+    closeDescriptor(folder_);
+}

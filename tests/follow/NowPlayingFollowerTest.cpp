@@ -1,0 +1,444 @@
+#include <QThread>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "follow/NowPlayingFollower.h"
+#include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
+#include "support/FollowerFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The texts exactly as a user sees them.
+const QString absent = u"음악 플레이어를 실행하여 주십시오"_s;
+const QString stopped = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
+const QString loading = u"불러오는 중..."_s;
+const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
+
+const QList<QByteArray> threeLines = { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" };
+
+// Lets the main thread run for a while without waiting for anything.
+void runEventsFor(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// The time list and lines as the services prepare them: two lead-ins, the lines, two sentinels.
+const QList<float> padded = { -1, -1, 5, 9, 9, 12, 6039.99f, 6039.99f };
+const QStringList paddedLines = { u" "_s, u" "_s, u"A"_s, u"B1"_s, u"B2"_s, u"C"_s, u" "_s, u" "_s };
+
+QStringList shownAt(const QList<float>& sync, const QStringList& lines, float position)
+{
+    const int i = NowPlayingFollower::displayIndex(sync, position);
+    return { NowPlayingFollower::lineAt(lines, i), NowPlayingFollower::lineAt(lines, i + 1),
+             NowPlayingFollower::lineAt(lines, i + 2) };
+}
+
+// Keeps what the follower reported, from its worker: each change of the three texts, the
+// search button's state and the song records.
+class Recorder : public NowPlayingListener {
+public:
+    void show(const QString& a, const QString& b, const QString& c, Shown) override
+    {
+        std::lock_guard lock(mutex_);
+        calledOnMainThread_ = calledOnMainThread_ || MainThread::isMainThread();
+        const ShownTexts texts { a, b, c };
+        if (texts != now_)
+            shown_.append(texts);
+        now_ = texts;
+    }
+    void showSubButton(bool flag) override
+    {
+        std::lock_guard lock(mutex_);
+        subButton_ = flag;
+    }
+    void songChanged(const std::shared_ptr<YVSong>& song) override
+    {
+        std::lock_guard lock(mutex_);
+        songs_.append(song);
+    }
+
+    ShownTexts now() const
+    {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    QList<ShownTexts> shown() const
+    {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    bool subButton() const
+    {
+        std::lock_guard lock(mutex_);
+        return subButton_;
+    }
+    bool calledOnMainThread() const
+    {
+        std::lock_guard lock(mutex_);
+        return calledOnMainThread_;
+    }
+    QList<std::shared_ptr<YVSong>> songs() const
+    {
+        std::lock_guard lock(mutex_);
+        return songs_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    ShownTexts now_;
+    QList<ShownTexts> shown_;
+    bool subButton_ = false;
+    bool calledOnMainThread_ = false;
+    QList<std::shared_ptr<YVSong>> songs_;
+};
+
+} // namespace
+
+class NowPlayingFollowerTest : public FollowerFixture {
+protected:
+    void start() override
+    {
+        follower_ = std::make_unique<NowPlayingFollower>(recorder_);
+        follower_->start();
+    }
+    void stopFollowing() override { follower_.reset(); }
+    ShownTexts now() const override { return recorder_.now(); }
+    QList<ShownTexts> shown() const override { return recorder_.shown(); }
+
+    Recorder recorder_;
+    std::unique_ptr<NowPlayingFollower> follower_;
+};
+
+TEST_F(NowPlayingFollowerTest, PromptsWhileThePlayerIsAbsentOrStopped)
+{
+    player_->setRunning(false);
+    start();
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+
+    player_->setRunning(true);
+    player_->setState(PlaybackState::Stopped);
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    EXPECT_FALSE(recorder_.subButton());
+}
+
+TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
+{
+    const QUrl file = makeAudioFile(u"a.mp3"_s);
+    alsongKnows(file, alsongBody("제목", "가수", "앨범", threeLines));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(0);
+    player_->setTrack(trackInfo(u"a"_s, file));
+    start();
+
+    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s }, { u" "_s, u" "_s, u"첫 줄"_s } }));
+    const std::shared_ptr<YVSong> held = YVSongManager::sharedManager().song();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->trackID(), u"a"_s);
+    EXPECT_EQ(held->name(), u"노래 a"_s);
+    EXPECT_TRUE(recorder_.subButton());
+
+    // Seeking forwards, backwards, to the end and past the sentinel time.
+    const struct {
+        double position;
+        ShownTexts expected;
+    } steps[] = {
+        { 1.2, { u" "_s, u"첫 줄"_s, u"둘째 줄"_s } },
+        { 2.6, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } },
+        { 4.5, { u"둘째 줄"_s, u"셋째 줄"_s, u" "_s } },
+        { 1.0, { u" "_s, u"첫 줄"_s, u"둘째 줄"_s } },
+        { 7000, { u"둘째 줄"_s, u"셋째 줄"_s, u" "_s } },
+        { 0, { u" "_s, u" "_s, u"첫 줄"_s } },
+    };
+    for (const auto& step : steps) {
+        player_->setPosition(step.position);
+        EXPECT_TRUE(waitForShown(step.expected)) << "at " << step.position << " s";
+    }
+
+    // Paused, the lines stay as they are.
+    const qsizetype before = shown().size();
+    runEventsFor(400);
+    EXPECT_EQ(shown().size(), before);
+
+    // Playing on, the lines come one after the other.
+    player_->setPosition(0.7);
+    player_->setState(PlaybackState::Playing);
+    EXPECT_TRUE(waitForSequence({ { u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
+}
+
+TEST_F(NowPlayingFollowerTest, LinesWithTheSameStartTimeFillTheLabelsFromTheTop)
+{
+    const QUrl file = makeAudioFile(u"pair.mp3"_s);
+    alsongKnows(file, alsongBody("t", "a", "b", { "[00:01.00]원문", "[00:01.00]번역", "[00:03.00]다음" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1.5);
+    player_->setTrack(trackInfo(u"pair"_s, file));
+    start();
+    EXPECT_TRUE(waitForShown({ u"원문"_s, u"번역"_s, u"다음"_s }));
+}
+
+TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSearchPanel)
+{
+    const QUrl first = makeAudioFile(u"first.mp3"_s);
+    const QUrl second = makeAudioFile(u"second.mp3"_s);
+    alsongKnows(first, alsongBody("하나", "가수", "앨범", { "[00:00.50]하나의 줄" }));
+    alsongKnows(second, alsongBody("둘", "가수", "앨범", { "[00:00.50]둘의 줄" }));
+    std::atomic<int> searches { 0 };
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1);
+    player_->setTrack(trackInfo(u"first"_s, first));
+    start();
+    follower_->setSearchPanel({ [] { return true; }, [&searches] { ++searches; } });
+    ASSERT_TRUE(waitForShown({ u" "_s, u"하나의 줄"_s, u" "_s }));
+
+    const qsizetype before = shown().size();
+    player_->setTrack(trackInfo(u"second"_s, second));
+    EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"둘"_s, u"앨범"_s }, { u" "_s, u"둘의 줄"_s, u" "_s } }, before));
+    EXPECT_EQ(YVSongManager::sharedManager().song()->trackID(), u"second"_s);
+    EXPECT_GE(searches.load(), 1);
+}
+
+TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbum)
+{
+    const QUrl file = makeAudioFile(u"unknown.mp3"_s);
+    player_->setTrack(trackInfo(u"u"_s, file));
+    start();
+    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 u"_s, u"노래 u"_s, notFound }, { u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s } }));
+
+    // Gom was asked for the same file, by its own fingerprint.
+    const QList<FakeHttpRequest> asked = gom_.requests();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().path, "/cgi-bin/lyrics.cgi");
+    EXPECT_TRUE(asked.first().query.contains("file_key=" + YVSong::getMD5ValueOfLocation(file, 102400)->toLatin1()));
+
+    // Nothing changes until the track does.
+    const qsizetype before = shown().size();
+    runEventsFor(3500);
+    EXPECT_EQ(shown().size(), before);
+}
+
+TEST_F(NowPlayingFollowerTest, GomAnswersWhenAlsongDoesNot)
+{
+    const QUrl file = makeAudioFile(u"gom.mp3"_s);
+    FakeHttpAnswer answer;
+    answer.body = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>";
+    gom_.on("GET", "/cgi-bin/lyrics.cgi", answer);
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.6);
+    player_->setTrack(trackInfo(u"g"_s, file));
+    start();
+    // Gom's answer has no tags of its own: the title card shows the song's.
+    EXPECT_TRUE(waitForSequence({ { u"가수 g"_s, u"노래 g"_s, u"앨범 g"_s }, { u"one"_s, u"two"_s, u" "_s } }));
+}
+
+TEST_F(NowPlayingFollowerTest, TheSameTrackAfterAStopOrAQuitShowsItsLinesAgain)
+{
+    const QUrl file = makeAudioFile(u"again.mp3"_s);
+    alsongKnows(file, alsongBody("다시", "가수", "앨범", { "[00:00.50]다시 줄" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1);
+    player_->setTrack(trackInfo(u"again"_s, file));
+    start();
+    const ShownTexts lines { u" "_s, u"다시 줄"_s, u" "_s };
+    ASSERT_TRUE(waitForShown(lines));
+
+    player_->setState(PlaybackState::Stopped);
+    player_->setTrack(std::nullopt);
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    player_->setTrack(trackInfo(u"again"_s, file));
+    player_->setState(PlaybackState::Paused);
+    EXPECT_TRUE(waitForShown(lines));
+
+    // The player quits while the loop follows, and comes back with the same track.
+    player_->setRunning(false);
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    player_->setRunning(true);
+    EXPECT_TRUE(waitForShown(lines));
+}
+
+TEST_F(NowPlayingFollowerTest, FaultsOfAlsongEndInGomAndTheNotFoundText)
+{
+    FakeHttpAnswer hangUp;
+    hangUp.hangUp = true;
+    FakeHttpAnswer cutShort;
+    cutShort.resetMidBody = true;
+    cutShort.body = QByteArray(4096, 'x');
+    FakeHttpAnswer serverError;
+    serverError.status = 500;
+    serverError.body = "<html>error</html>";
+    FakeHttpAnswer noLyricField;
+    noLyricField.body = "<strStatusID>1</strStatusID><strTitle>t</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum>";
+    FakeHttpAnswer notUtf8;
+    notUtf8.body = "<strStatusID>1</strStatusID><strTitle>\xff\xfe</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum><strLyric>[00:01.00]x</strLyric>";
+    const FakeHttpAnswer faults[] = { hangUp, cutShort, serverError, noLyricField, notUtf8 };
+
+    start();
+    int row = 0;
+    for (const FakeHttpAnswer& fault : faults) {
+        setAlsongFault(fault);
+        const QString id = u"fault"_s + QString::number(row++);
+        const qsizetype before = shown().size();
+        player_->setTrack(trackInfo(id, makeAudioFile(id + u".mp3"_s)));
+        EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 "_s + id, u"노래 "_s + id, notFound } }, before)) << "fault " << row;
+    }
+}
+
+TEST_F(NowPlayingFollowerTest, ATrackWithoutAFileIsNotAskedFor)
+{
+    player_->setTrack(trackInfo(u"stream"_s, std::nullopt));
+    start();
+    ASSERT_TRUE(waitForShown({ u"가수 stream"_s, u"노래 stream"_s, notFound }));
+    EXPECT_TRUE(alsong_.server.requests().isEmpty());
+    EXPECT_TRUE(gom_.requests().isEmpty());
+}
+
+TEST_F(NowPlayingFollowerTest, LyricsWithoutATimedLineLeaveTheTitleCard)
+{
+    const QUrl file = makeAudioFile(u"empty.mp3"_s);
+    alsongKnows(file, alsongBody("빈", "가수", "앨범", {}));
+    player_->setTrack(trackInfo(u"empty"_s, file));
+    start();
+    ASSERT_TRUE(waitForShown({ u"가수"_s, u"빈"_s, u"앨범"_s }));
+    runEventsFor(2500);
+    EXPECT_EQ(now(), (ShownTexts { u"가수"_s, u"빈"_s, u"앨범"_s }));
+}
+
+TEST_F(NowPlayingFollowerTest, StoppingWhileTheLoopWaitsEndsItPromptly)
+{
+    player_->setRunning(false);
+    start();
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    follower_->stop();
+    EXPECT_TRUE(follower_->waitUntilStopped(2000));
+}
+
+
+TEST(NowPlayingFollowerLines, ThreeLinesForEveryPositionStayInsideTheList)
+{
+    const struct {
+        float position;
+        QStringList expected;
+    } cases[] = {
+        { 0, { u" "_s, u" "_s, u"A"_s } },
+        { 5, { u" "_s, u"A"_s, u"B1"_s } },
+        // A line and its translation share a start time: both, from the top.
+        { 9.5f, { u"B1"_s, u"B2"_s, u"C"_s } },
+        { 12, { u"B2"_s, u"C"_s, u" "_s } },
+        // At and past the sentinel the display stays as after the last line.
+        { 6039.99f, { u"B2"_s, u"C"_s, u" "_s } },
+        { 1e9f, { u"B2"_s, u"C"_s, u" "_s } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownAt(padded, paddedLines, c.position), c.expected) << "at " << c.position;
+}
+
+TEST(NowPlayingFollowerLines, ListsOfAnyShapeNeverReadOutsideTheLines)
+{
+    const struct {
+        QList<float> sync;
+        QStringList lines;
+    } cases[] = {
+        { {}, {} },
+        { { 1 }, { u"only"_s } },
+        { { 1, 2 }, { u"a"_s } },       // fewer lines than times
+        { { 3, 4, 5, 6, 7 }, {} },      // times without lines
+        { { -1, -1, 6039.99f, 6039.99f }, { u" "_s, u" "_s, u" "_s, u" "_s } },
+    };
+    for (const auto& c : cases) {
+        for (const float position : { -5.0f, 0.0f, 1.0f, 4.5f, 100.0f, 7000.0f }) {
+            const QStringList shown = shownAt(c.sync, c.lines, position);
+            EXPECT_EQ(shown.size(), 3);
+        }
+    }
+    EXPECT_EQ(NowPlayingFollower::lineAt({ u"x"_s }, -1), QString());
+    EXPECT_EQ(NowPlayingFollower::lineAt({ u"x"_s }, 1), QString());
+}
+
+TEST_F(NowPlayingFollowerTest, ReportsEachNewTrackOnceFromItsWorker)
+{
+    const QUrl file = makeAudioFile(u"once.mp3"_s);
+    alsongKnows(file, alsongBody("한 번", "가수", "앨범", { "[00:00.50]한 줄" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1);
+    player_->setTrack(trackInfo(u"once"_s, file));
+    start();
+    ASSERT_TRUE(waitForShown({ u" "_s, u"한 줄"_s, u" "_s }));
+    runEventsFor(3500);
+    const QList<std::shared_ptr<YVSong>> songs = recorder_.songs();
+    ASSERT_EQ(songs.size(), 1);
+    EXPECT_EQ(songs.first(), YVSongManager::sharedManager().song());
+    EXPECT_EQ(songs.first()->trackID(), u"once"_s);
+    EXPECT_FALSE(recorder_.calledOnMainThread());
+}
+
+namespace {
+
+// A source that answers a record named after itself, or nothing, and counts its calls.
+SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std::shared_ptr<QStringList> asked)
+{
+    return { name, [=](const std::shared_ptr<YVSong>&) -> std::optional<YVResult> {
+                asked->append(name);
+                if (!answers)
+                    return std::nullopt;
+                YVResult result;
+                result.name = name;
+                return result;
+            } };
+}
+
+} // namespace
+
+TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
+{
+    const struct {
+        QList<bool> answers;
+        QStringList asked;
+        std::optional<QString> found;
+    } cases[] = {
+        { { true, true }, { u"s0"_s }, u"s0"_s },
+        { { false, true, true }, { u"s0"_s, u"s1"_s }, u"s1"_s },
+        { { false, false }, { u"s0"_s, u"s1"_s }, std::nullopt },
+        { {}, {}, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const auto asked = std::make_shared<QStringList>();
+        QList<SyncedLyricsLookup::Source> sources;
+        for (qsizetype i = 0; i < c.answers.size(); ++i)
+            sources.append(countingSource(u"s%1"_s.arg(i), c.answers.at(i), asked));
+        const std::optional<YVResult> result = SyncedLyricsLookup(sources).find(std::make_shared<YVSong>());
+        EXPECT_EQ(*asked, c.asked);
+        ASSERT_EQ(result.has_value(), c.found.has_value());
+        if (result) {
+            EXPECT_EQ(result->name, c.found);
+            EXPECT_EQ(result->source, c.found);
+        }
+    }
+
+    // By default: Alsong, then Gom.
+    QStringList names;
+    const SyncedLyricsLookup lookup;
+    for (const SyncedLyricsLookup::Source& source : lookup.sources())
+        names.append(source.name);
+    EXPECT_EQ(names, (QStringList { u"Alsong"_s, u"Gom"_s }));
+}
+
+TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
+{
+    const auto asked = std::make_shared<QStringList>();
+    QList<SyncedLyricsLookup::Source> sources { countingSource(u"s0"_s, false, asked), countingSource(u"s1"_s, true, asked) };
+    sources.first().find = [asked](const std::shared_ptr<YVSong>&) -> std::optional<YVResult> {
+        asked->append(u"s0"_s);
+        WorkQueue::setCurrentThreadCancelled(true);
+        return std::nullopt;
+    };
+    std::optional<YVResult> result;
+    std::thread worker([&] {
+        result = SyncedLyricsLookup(sources).find(std::make_shared<YVSong>());
+    });
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(*asked, QStringList { u"s0"_s });
+}
