@@ -89,6 +89,8 @@ public:
     QWidget* shareArea() const { return shareArea_; }
     // The overlay shown now (enlarged artwork or the lyrics editor), or none.
     QWidget* overlay() const { return overlay_; }
+    // The picture the album view shows now, whole (none for "noartwork").
+    std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
     const YVDataSource* dataSource() const { return dataSource_.get(); }
     qint64 progressCount() const { return progress_->count; }
