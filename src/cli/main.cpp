@@ -19,6 +19,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/FileTrack.h"
+#include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
 #include "core/YVSong.h"
@@ -77,6 +78,10 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
   now [--follow]                   플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
+  login NETWORK                    공유할 네트워크에 로그인
+  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
+  logout [NETWORK]                 저장된 로그인 정보 지우기
 
   --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
   --version                        버전
@@ -612,7 +617,8 @@ int main(int argc, char** argv)
     const auto command = std::find_if(commands().cbegin(), commands().cend(),
                                       [&first](const Command& c) { return c.name == first; });
     if (CliArguments::asksForHelp(words) || first == u"help"_s) {
-        out(command == commands().cend() ? QString::fromUtf8(programHelp) : command->help);
+        out(command != commands().cend() ? command->help
+                                         : SocialCommands::help(first).value_or(QString::fromUtf8(programHelp)));
         return exitFound;
     }
     if (words.isEmpty())
@@ -621,7 +627,9 @@ int main(int argc, char** argv)
         out(u"yolvi-cli " YOLVI_VERSION "\n"_s);
         return exitFound;
     }
-    if (command == commands().cend())
-        return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
-    return command->run(words.mid(1));
+    if (command != commands().cend())
+        return command->run(words.mid(1));
+    if (const auto code = SocialCommands::run(first, words.mid(1)))
+        return *code;
+    return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
 }

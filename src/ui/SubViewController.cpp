@@ -503,7 +503,7 @@ void SubViewController::candidatesArrived(Side side, const std::shared_ptr<YVSon
     if (!shown.picked && before && !sameCandidate(*before, items.first())) {
         if (side == Side::Album) {
             YVEffectManager::addTransition(albumView_, YVEffectManager::sharedManager().fadeTransition());
-            setAlbumImage(items.first().artwork);
+            setAlbumImage(items.first().artwork, items.first().artworkBytes);
         } else {
             YVEffectManager::addTransition(lyricsView_, YVEffectManager::sharedManager().fadeTransition());
             setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(YVDataSource::noLyricsText));
@@ -522,7 +522,8 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
         setAlbumImage(song->artwork());
     } else {
         YVEffectManager::addTransition(albumView_, effects.copyTransition());
-        setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork);
+        setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
+                      items.isEmpty() ? std::nullopt : items.first().artworkBytes);
         albumPopUpButton_->clear();
         for (const YVResult& candidate : items)
             albumPopUpButton_->addItem(entryText(valueOr(candidate.album), candidate));
@@ -556,9 +557,10 @@ void SubViewController::shownLook(const QString& side, bool candidates, qsizetyp
     emit lookShown(side, candidates);
 }
 
-void SubViewController::setAlbumImage(const std::optional<QImage>& image)
+void SubViewController::setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes)
 {
     albumImage_ = image && !image->isNull() ? image : std::nullopt;
+    albumBytes_ = albumImage_ ? bytes : std::nullopt;
     const int side = albumView_->width() > 0 ? albumView_->width() : albumSide;
     albumView_->setPixmap(albumImage_ ? QPixmap::fromImage(albumImage_->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
                                       : noArtworkImage(side));
@@ -583,7 +585,7 @@ void SubViewController::albumPopUpButtonClicked(QComboBox* sender)
         return;
     album_.picked = true;
     YVEffectManager::addTransition(albumView_, YVEffectManager::sharedManager().fadeTransition());
-    setAlbumImage(album_.items.at(index).artwork);
+    setAlbumImage(album_.items.at(index).artwork, album_.items.at(index).artworkBytes);
 }
 
 void SubViewController::lyricsPopUpButtonClicked(QComboBox* sender)
@@ -712,9 +714,10 @@ void SubViewController::saveAlbum()
     // whose candidates the panel shows. The write refuses a song that is no longer the player's
     // track, so a track change never receives another song's picture.
     const std::shared_ptr<YVSong> song = album_.song;
-    const std::optional<QImage> image = albumImage_;
-    saveQueue_.addOperation([self = self_, song, image] {
-        const bool ok = song && TrackWriter().writeAlbum(image, song, true);
+    // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
+    const ArtworkData artwork{albumImage_, albumBytes_};
+    saveQueue_.addOperation([self = self_, song, artwork] {
+        const bool ok = song && artwork.image && TrackWriter().writeAlbum(artwork, song, true);
         if (ok)
             song->refresh();
         MainThread::post([self, song, ok] {

@@ -140,7 +140,8 @@ private:
     // Main thread: a search of the side reports its ranked candidates so far for the song.
     void candidatesArrived(Side side, const std::shared_ptr<YVSong>& song, const QList<YVResult>& items, bool ended);
     void shownLook(const QString& side, bool candidates, qsizetype count);
-    void setAlbumImage(const std::optional<QImage>& image);
+    // The picture to show, and the bytes it was fetched as when it is a candidate's cover.
+    void setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes = std::nullopt);
     void setDataSource(const std::optional<QString>& text);
     void applyLyricsFrame(bool candidates);
     QWidget* makeOverlay();
@@ -163,8 +164,10 @@ private:
     Shown album_;
     Shown lyrics_;
     std::unique_ptr<YVDataSource> dataSource_;
-    // The picture the album view shows, whole (the view shows it scaled).
+    // The picture the album view shows, whole (the view shows it scaled), and, for a candidate's
+    // cover, the bytes it was fetched as, which a save stores unchanged.
     std::optional<QImage> albumImage_;
+    std::optional<QByteArray> albumBytes_;
     QPointer<QPropertyAnimation> windowAnimation_;
 
     QPointer<QWidget> view_;

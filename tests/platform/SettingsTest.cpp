@@ -87,6 +87,8 @@ TEST_F(SettingsTest, ServicesHaveDefaultsAndTakeOnlyWebAddresses)
         {u"bugsImage"_s, u"http://image.bugsm.co.kr"_s},
         {u"twitterApi"_s, u"https://api.twitter.com"_s},
         {u"shortener"_s, u"https://www.googleapis.com"_s},
+        {u"me2day"_s, u"https://me2day.net"_s},
+        {u"appSite"_s, u"https://yolvi.net"_s},
         {u"help"_s, u"http://yolvi.net/help"_s},
     };
     for (const auto& [key, expected] : defaults)

@@ -1,5 +1,7 @@
 #include "support/TestSettings.h"
 
+#include <QCoreApplication>
+
 #include "platform/Settings.h"
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,8 @@ TestSettings::TestSettings()
                             "twitterApi", "twitterMain", "daumApi", "facebookMain", "facebookGraph", "appSite",
                             "me2day", "youtube", "shortener", "connectivity", "help", "lrclib"})
         Settings::setValue(u"services/"_s + QLatin1StringView(key), u"http://127.0.0.1:9"_s);
+    // The test keyring is shared by every test process of a run: each keeps to its own entries.
+    Settings::setValue(u"keychainService"_s, u"yolvi-test-%1"_s.arg(QCoreApplication::applicationPid()));
 }
 
 TestSettings::~TestSettings()

@@ -309,6 +309,8 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(pathA);
     ASSERT_TRUE(pictures && !pictures->isEmpty());
     EXPECT_EQ(QImage::fromData(pictures->first()).size(), QSize(30, 30));
+    // The cover goes into the file as it was fetched, not encoded anew.
+    EXPECT_EQ(pictures->first(), artworktest::jpeg(30, 30, 0x3366cc));
     EXPECT_TRUE(AudioFiles::decodesCleanly(pathA));
     EXPECT_FALSE(panel->lyricsButton()->isVisible());
     EXPECT_FALSE(panel->albumButton()->isVisible());

@@ -1,0 +1,328 @@
+#include "cli/SocialCommands.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <QUrl>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "cli/CliArguments.h"
+#include "cli/FileTrack.h"
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+#include "platform/Settings.h"
+#include "social/YVFacebookControl.h"
+#include "social/YVMe2dayControl.h"
+#include "social/YVOAuthControl.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+
+void out(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString& message, const QString& command)
+{
+    err(u"yolvi-cli: "_s + message);
+    err(u"도움말: yolvi-cli %1 --help"_s.arg(command));
+    return exitUsage;
+}
+
+int failure(const QString& message)
+{
+    err(u"yolvi-cli: "_s + message);
+    return exitFailed;
+}
+
+struct Network {
+    QString name;
+    QString title;
+    int code;
+};
+
+const QList<Network>& networks()
+{
+    // The order of the application's log-out: Twitter, Facebook, Me2day, Yozm.
+    static const QList<Network> list = {
+        {u"twitter"_s, u"Twitter"_s, YVSocialTwitter},
+        {u"facebook"_s, u"Facebook"_s, YVSocialFacebook},
+        {u"me2day"_s, u"Me2day"_s, YVSocialMe2day},
+        {u"yozm"_s, u"Yozm"_s, YVSocialYozm},
+    };
+    return list;
+}
+
+std::optional<Network> networkNamed(const QString& name)
+{
+    for (const Network& network : networks()) {
+        if (network.name == name.toLower())
+            return network;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<YVSocialControl> accountFor(int code)
+{
+    switch (code) {
+    case YVSocialFacebook:
+        return YVFacebookControl::init();
+    case YVSocialMe2day:
+        return YVMe2dayControl::init();
+    default:
+        return YVOAuthControl::initForSocial(code);
+    }
+}
+
+std::optional<QString> readLine()
+{
+    QTextStream in(stdin);
+    QString line;
+    if (!in.readLineInto(&line))
+        return std::nullopt;
+    return line.trimmed();
+}
+
+// The access token in the address the Facebook dialog sent the browser to ("...#access_token=T&...").
+std::optional<QString> tokenInRedirect(const QString& address)
+{
+    const QString marker = u"access_token="_s;
+    const qsizetype at = address.indexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + marker.size();
+    qsizetype end = address.indexOf(u'&', start);
+    if (end < 0)
+        end = address.size();
+    const QString token = QUrl::fromPercentEncoding(address.mid(start, end - start).toUtf8());
+    return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+}
+
+// The song of the file, of the tags given, or of the player's current track.
+std::shared_ptr<YVSong> songFor(const CliArguments& args, const QStringList& files, QString* problem)
+{
+    if (!files.isEmpty()) {
+        const QString path = files.first();
+        if (!QFileInfo(path).isFile()) {
+            *problem = u"파일을 열 수 없습니다: %1"_s.arg(path);
+            return nullptr;
+        }
+        return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
+    }
+    if (args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s))
+        return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(
+            FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt}));
+    std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    if (!song || !song->trackID())
+        *problem = u"공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오."_s;
+    return song && song->trackID() ? song : nullptr;
+}
+
+std::optional<QString> shareFormat(const CliArguments& args)
+{
+    if (const auto format = args.value(u"format"_s))
+        return format;
+    if (Settings::contains(u"shareFormat"_s))
+        return Settings::value(u"shareFormat"_s).toString();
+    return std::nullopt;
+}
+
+int compose(const QStringList& words)
+{
+    const CliArguments args(words, {u"network"_s, u"format"_s, u"lyrics"_s, u"title"_s, u"artist"_s, u"album"_s}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"compose"_s);
+    const auto name = args.value(u"network"_s);
+    if (!name)
+        return usageError(u"--network 가 필요합니다 (twitter, yozm, facebook, me2day)."_s, u"compose"_s);
+    const auto network = networkNamed(*name);
+    if (!network)
+        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(*name), u"compose"_s);
+    const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s);
+    if (args.positional().size() > 1 || (args.positional().size() == 1) == byTags)
+        return usageError(u"FILE 하나, 또는 --title, --artist, --album 을 지정해 주십시오."_s, u"compose"_s);
+    QString problem;
+    const auto song = songFor(args, args.positional(), &problem);
+    if (!song)
+        return failure(problem);
+    const auto status =
+        YVSocialControl::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s), network->code);
+    if (!status)
+        return failure(u"글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."_s);
+    out(*status + u'\n');
+    return exitDone;
+}
+
+int login(const QStringList& words)
+{
+    const CliArguments args(words, {}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"login"_s);
+    if (args.positional().size() != 1)
+        return usageError(u"네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day)."_s, u"login"_s);
+    const auto network = networkNamed(args.positional().first());
+    if (!network)
+        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"login"_s);
+    const auto account = accountFor(network->code);
+    const auto address = account->requestToken();
+    if (!address)
+        return failure(u"%1 에 로그인을 시작할 수 없습니다."_s.arg(network->title));
+    out(u"브라우저에서 다음 주소를 열어 로그인하여 주십시오:\n%1\n"_s.arg(*address));
+    bool signedIn = false;
+    if (network->code == YVSocialMe2day) {
+        out(u"로그인을 허락한 뒤 Enter 를 눌러 주십시오.\n"_s);
+        readLine();
+        signedIn = account->accessToken();
+    } else if (network->code == YVSocialFacebook) {
+        out(u"로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"_s);
+        const auto redirect = readLine();
+        const auto token = redirect ? tokenInRedirect(*redirect) : std::nullopt;
+        if (!token)
+            return failure(u"주소에 access_token 이 없습니다."_s);
+        signedIn = account->accessToken(token);
+    } else {
+        out(u"화면에 나온 PIN 을 입력하여 주십시오:\n"_s);
+        const auto pin = readLine();
+        if (!pin || pin->isEmpty())
+            return failure(u"PIN 이 입력되지 않았습니다."_s);
+        signedIn = account->accessToken(pin);
+    }
+    if (!signedIn)
+        return failure(u"%1 에 로그인하지 못했습니다."_s.arg(network->title));
+    if (!account->saveUserTokens())
+        return failure(u"로그인 정보를 저장하지 못했습니다 (키링을 쓸 수 없습니다)."_s);
+    out(u"%1 에 로그인되었습니다.\n"_s.arg(network->title));
+    return exitDone;
+}
+
+int share(const QStringList& words)
+{
+    const CliArguments args(words, {u"format"_s, u"lyrics"_s, u"text"_s}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"share"_s);
+    const QStringList& positional = args.positional();
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(u"네트워크와 (선택) FILE 을 지정해 주십시오."_s, u"share"_s);
+    const auto network = networkNamed(positional.first());
+    if (!network)
+        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(positional.first()), u"share"_s);
+    if (args.has(u"text"_s) && (args.has(u"format"_s) || args.has(u"lyrics"_s)))
+        return usageError(u"--text 는 --format, --lyrics 와 함께 쓸 수 없습니다."_s, u"share"_s);
+
+    const auto account = accountFor(network->code);
+    if (!account->verified())
+        return failure(u"%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오."_s.arg(
+            network->title, network->name));
+    std::optional<QString> status = args.value(u"text"_s);
+    const QStringList files = positional.mid(1);
+    // Facebook and Me2day link their posts to the current song: a file named here is that song.
+    if (!status || !files.isEmpty()) {
+        QString problem;
+        const auto song = songFor(args, files, &problem);
+        if (!song && !status)
+            return failure(problem);
+        YVSongManager::sharedManager().setSong(song);
+        if (!status)
+            status = YVSocialControl::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s),
+                                                          network->code);
+    }
+    if (!status)
+        return failure(u"글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."_s);
+    if (status->size() > network->code)
+        return failure(u"글이 %1자를 넘습니다 (%2자)."_s.arg(network->code).arg(status->size()));
+    if (!account->post(status))
+        return failure(u"%1 에 공유하지 못했습니다."_s.arg(network->title));
+    out(*status + u'\n');
+    return exitDone;
+}
+
+int logout(const QStringList& words)
+{
+    const CliArguments args(words, {}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"logout"_s);
+    if (args.positional().size() > 1)
+        return usageError(u"네트워크는 하나만 지정해 주십시오."_s, u"logout"_s);
+    QList<Network> chosen = networks();
+    if (!args.positional().isEmpty()) {
+        const auto network = networkNamed(args.positional().first());
+        if (!network)
+            return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"logout"_s);
+        chosen = {*network};
+    }
+    for (const Network& network : chosen)
+        accountFor(network.code)->deleteUserTokens();
+    out(u"로그아웃이 완료되었습니다.\n"_s);
+    return exitDone;
+}
+
+struct SocialCommand {
+    QString name;
+    QString help;
+    std::function<int(const QStringList&)> run;
+};
+
+const QList<SocialCommand>& commands()
+{
+    static const QList<SocialCommand> list = {
+        {u"compose"_s,
+         u"사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]\n"
+         "                       [--lyrics TEXT] (FILE | --title T --artist A --album B)\n\n"
+         "공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).\n"
+         "형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식\n"
+         "\"[tag] \\\"[lyrics]\\\" [name] - [artist] [youtube]\". 글을 만들 수 없으면 1 로 끝납니다.\n"_s,
+         compose},
+        {u"login"_s,
+         u"사용법: yolvi-cli login twitter|yozm|facebook|me2day\n\n"
+         "웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),\n"
+         "로그인 후 이동한 주소 (Facebook), 또는 허락한 뒤의 Enter (Me2day) 를 읽습니다.\n"
+         "로그인 정보는 키링에 저장됩니다.\n"_s,
+         login},
+        {u"share"_s,
+         u"사용법: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]\n"
+         "                     [--text STATUS] [FILE]\n\n"
+         "FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로\n"
+         "올립니다. 로그인되어 있지 않거나 올리지 못하면 이유를 출력하고 1 로 끝납니다.\n"_s,
+         share},
+        {u"logout"_s,
+         u"사용법: yolvi-cli logout [twitter|yozm|facebook|me2day]\n\n"
+         "저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 네 곳 모두).\n"_s,
+         logout},
+    };
+    return list;
+}
+
+} // namespace
+
+std::optional<int> SocialCommands::run(const QString& command, const QStringList& words)
+{
+    for (const SocialCommand& c : commands()) {
+        if (c.name == command)
+            return c.run(words);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SocialCommands::help(const QString& command)
+{
+    for (const SocialCommand& c : commands()) {
+        if (c.name == command)
+            return c.help;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,106 @@
+#include "social/YVFacebookControl.h"
+
+#include "core/YVSongManager.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString storageKey = u"facebook"_s;
+
+} // namespace
+
+std::shared_ptr<YVFacebookControl> YVFacebookControl::init()
+{
+    auto account = std::make_shared<YVFacebookControl>(Tag{});
+    account->setSocial(YVSocialFacebook);
+    account->client_id = Settings::key(u"facebookClientId"_s);
+    account->app_secret = Settings::key(u"facebookSecret"_s);
+    const QString graph = Settings::service(u"facebookGraph"_s);
+    account->userAuthorizeURL = Settings::service(u"facebookMain"_s) + u"/dialog/oauth?redirect_uri="_s
+        + Settings::service(u"appSite"_s)
+        + u"/yolvi/facebook.php&scope=publish_stream,offline_access&response_type=token&client_id="_s;
+    account->userInfoURL = graph + u"/me?access_token="_s;
+    account->postURL = graph + u"/"_s;
+    account->loadUserTokens();
+    return account;
+}
+
+std::optional<QString> YVFacebookControl::requestToken()
+{
+    if (client_id.isEmpty())
+        return std::nullopt;
+    return userAuthorizeURL + stringByAddingPercentEncoding(client_id);
+}
+
+bool YVFacebookControl::accessToken(const std::optional<QString>& token)
+{
+    if (!token)
+        return false;
+    access_token = token;
+    HttpRequest request;
+    request.url = (userInfoURL + stringByAddingPercentEncoding(*token)).toUtf8();
+    const Answer answer = send(request, false);
+    if (!answer.ok || answer.text.contains(u"\"error\""_s))
+        return false;
+    const auto id = piece(piece(answer.text, u"\"id\""_s, 1), u"\""_s, 1);
+    if (!id)
+        return false;
+    userID = id;
+    setVerified(true);
+    return true;
+}
+
+bool YVFacebookControl::post(const std::optional<QString>& text)
+{
+    if (!verified() || !text)
+        return false;
+    const std::optional<QString> link = getYouTubeShortURL(YVSongManager::sharedManager().song());
+    // Every value is form-encoded: a status with "&" or "=" stays one message.
+    QList<QPair<QString, QString>> fields = {{u"message"_s, *text},
+                                             {u"access_token"_s, access_token.value_or(QString())}};
+    if (link)
+        fields.append({u"link"_s, *link});
+    HttpRequest request;
+    request.method = "POST";
+    request.url = (postURL + stringByAddingPercentEncoding(userID.value_or(QString())) + u"/feed"_s).toUtf8();
+    request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
+    request.body = formBody(fields);
+    const Answer answer = send(request, true);
+    if (!answer.ok)
+        return false;
+    if (answer.text.contains(u"\"error\""_s)) {
+        SystemLog::log(u"Facebook Error: %1"_s.arg(answer.text));
+        return false;
+    }
+    return true;
+}
+
+void YVFacebookControl::loadUserTokens()
+{
+    if (app_secret.isEmpty())
+        return;
+    const std::optional<QString> stored = loadStoredLogin(storageKey, app_secret);
+    access_token = piece(stored, u"&"_s, 0);
+    userID = piece(stored, u"&"_s, 1);
+    if (!userID) {
+        access_token.reset();
+        setVerified(false);
+        return;
+    }
+    setVerified(true);
+}
+
+bool YVFacebookControl::saveUserTokens()
+{
+    if (!verified() || app_secret.isEmpty() || !access_token || !userID)
+        return false;
+    return storeLogin(storageKey, *access_token + u'&' + *userID);
+}
+
+void YVFacebookControl::deleteUserTokens()
+{
+    removeStoredLogin(storageKey);
+}

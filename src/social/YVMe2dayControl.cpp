@@ -1,0 +1,124 @@
+#include "social/YVMe2dayControl.h"
+
+#include "core/YVSongManager.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString storageKey = u"me2day"_s;
+
+} // namespace
+
+std::shared_ptr<YVMe2dayControl> YVMe2dayControl::init()
+{
+    auto account = std::make_shared<YVMe2dayControl>(Tag{});
+    account->setSocial(YVSocialMe2day);
+    account->akey = Settings::key(u"me2dayKey"_s);
+    const QString host = Settings::service(u"me2day"_s);
+    account->requestTokenURL = host + u"/api/get_auth_url.json"_s;
+    account->userAuthorizeURL = host + u"/api/start_auth?token="_s;
+    account->accessTokenURL = host + u"/api/get_full_auth_token.json?token="_s;
+    account->postURL = host + u"/api/create_post/"_s;
+    account->iconURL = Settings::service(u"appSite"_s) + u"/yolvi/icon_small.png"_s;
+    account->loadUserTokens();
+    return account;
+}
+
+HttpRequest YVMe2dayControl::request(const QString& url) const
+{
+    HttpRequest r;
+    r.method = "POST";
+    r.url = url.toUtf8();
+    r.headers.append({QByteArray("me2_application_key"), QByteArray(akey.toUtf8())});
+    return r;
+}
+
+std::optional<QString> YVMe2dayControl::requestToken()
+{
+    const Answer answer = send(request(requestTokenURL), true);
+    if (!answer.ok)
+        return std::nullopt;
+    const auto oneTime = piece(piece(answer.text, u"\"token\":\""_s, 1), u"\""_s, 0);
+    if (!oneTime)
+        return std::nullopt;
+    token = oneTime;
+    return userAuthorizeURL + stringByAddingPercentEncoding(*token);
+}
+
+bool YVMe2dayControl::accessToken()
+{
+    if (!token)
+        return false;
+    const Answer answer = send(request(accessTokenURL + stringByAddingPercentEncoding(*token)), true);
+    if (!answer.ok)
+        return false;
+    const auto id = piece(piece(answer.text, u"user_id"_s, 1), u"\""_s, 2);
+    if (!id)
+        return false;
+    userID = id;
+    const auto full = piece(piece(answer.text, u"auth_token"_s, 1), u"\""_s, 2);
+    if (!full)
+        return false;
+    auth_token = full;
+    setVerified(true);
+    return true;
+}
+
+bool YVMe2dayControl::post(const std::optional<QString>& text)
+{
+    if (!verified() || !text)
+        return false;
+    const QString id = userID.value_or(QString());
+    const QString credentials =
+        base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
+    const std::optional<QString> link = getYouTubeShortURL(YVSongManager::sharedManager().song());
+    HttpRequest r = request(postURL + stringByAddingPercentEncoding(id) + u".json"_s);
+    r.headers.prepend({QByteArray("Authorization"), QByteArray("Basic " + credentials.toLatin1())});
+    r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
+    // Every value is form-encoded: a status with "&" or "=" stays one post body.
+    QList<QPair<QString, QString>> fields = {
+        {u"post[body]"_s, *text}, {u"post[tags]"_s, u"nowplaying Yolvi"_s}, {u"icon_url"_s, iconURL}};
+    if (link)
+        fields.append({u"callback_url"_s, *link});
+    fields.append({u"content_type"_s, u"music"_s});
+    r.body = formBody(fields);
+    const Answer answer = send(r, false);
+    if (!answer.ok)
+        return false;
+    if (answer.text.contains(u"\"code\""_s)) {
+        SystemLog::log(u"Me2day Error: %1"_s.arg(answer.text));
+        return false;
+    }
+    return true;
+}
+
+void YVMe2dayControl::loadUserTokens()
+{
+    if (akey.isEmpty())
+        return;
+    const std::optional<QString> stored = loadStoredLogin(storageKey, akey);
+    token.reset();
+    auth_token = piece(stored, u"&"_s, 0);
+    userID = piece(stored, u"&"_s, 1);
+    if (!userID) {
+        auth_token.reset();
+        setVerified(false);
+        return;
+    }
+    setVerified(true);
+}
+
+bool YVMe2dayControl::saveUserTokens()
+{
+    if (!verified() || akey.isEmpty() || !auth_token || !userID)
+        return false;
+    return storeLogin(storageKey, *auth_token + u'&' + *userID);
+}
+
+void YVMe2dayControl::deleteUserTokens()
+{
+    removeStoredLogin(storageKey);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/Http.h"
+
+class YVSong;
+
+// Network codes: each names a network and is the greatest length of its status in UTF-16 code
+// units. 0 is an account that serves none.
+enum YVSocialNetwork : int {
+    YVSocialNone = 0,
+    YVSocialTwitter = 140,
+    YVSocialYozm = 149,
+    YVSocialMe2day = 150,
+    YVSocialFacebook = 420,
+};
+
+// The base of the four account classes (YVOAuthControl for Twitter and Yozm, YVFacebookControl,
+// YVMe2dayControl) and the class-level helpers of signed requests, the status composer and the
+// short link.
+//
+// An account is owned by whoever made it, through a shared pointer (the background forms below
+// keep it alive until they are done). The blocking operations send their requests on the
+// calling thread and wait for them (up to the request time-out each); call them from one thread
+// at a time. A window calls the *InBackground forms instead: they run the same operation on the
+// social worker (one operation at a time, in the order asked, for all accounts), and the
+// callback then runs on the main thread, posted to its event queue, with the result the
+// blocking form would have given. Without an application object the callback is dropped.
+//
+// Failures are false results or no address, never exceptions. Keys, secrets and tokens are never
+// logged or shown.
+class YVSocialControl : public std::enable_shared_from_this<YVSocialControl> {
+public:
+    // A bare account: fastShare false, verified false, social 0. It never posts.
+    YVSocialControl();
+    virtual ~YVSocialControl();
+    Q_DISABLE_COPY_MOVE(YVSocialControl)
+
+    // Starts a sign-in: the address of the page the user must see, or none.
+    virtual std::optional<QString> requestToken();
+    // Completes a sign-in without a value from the page (Me2day).
+    virtual bool accessToken();
+    // Completes a sign-in with the value taken from the page: the verifier code (Twitter, Yozm)
+    // or the access token (Facebook). Me2day and the bare account answer false.
+    virtual bool accessToken(const std::optional<QString>& value);
+    // Posts the status; true when the network accepted it. False without sending when the
+    // account is not verified or the text is none.
+    virtual bool post(const std::optional<QString>& text);
+    // Reads this network's stored login and sets verified.
+    virtual void loadUserTokens();
+    // Stores the signed-in user's login in the credential store; true when stored.
+    virtual bool saveUserTokens();
+    // Removes this network's stored login (the account's own fields stay as they are).
+    virtual void deleteUserTokens();
+
+    bool fastShare() const { return fastShare_; }
+    void setFastShare(bool fastShare) { fastShare_ = fastShare; }
+    bool verified() const { return verified_; }
+    int social() const { return social_; }
+
+    // The same operations on the social worker; `done` runs on the main thread.
+    void requestTokenInBackground(std::function<void(std::optional<QString>)> done);
+    void accessTokenInBackground(std::function<void(bool)> done);
+    void accessTokenInBackground(std::optional<QString> value, std::function<void(bool)> done);
+    void postInBackground(std::optional<QString> text, std::function<void(bool)> done);
+    void saveUserTokensInBackground(std::function<void(bool)> done);
+    void deleteUserTokensInBackground(std::function<void()> done);
+
+    // Percent-encodes the UTF-8 bytes of every character except A-Z, a-z, 0-9, "-", "_", "~"
+    // (so "." becomes "%2E"), with upper-case hexadecimal digits.
+    static QString stringByAddingPercentEncoding(const QString& string);
+    // The same, but "." stays: what is left bare are exactly the unreserved characters of URIs.
+    static QString stringByAddingPercentEncodingForURL(const QString& string);
+    // Every space becomes "%20"; nothing else changes.
+    static QString stringByFillingBlanks(const QString& string);
+    // HMAC-SHA1 of the text's UTF-8 bytes with the key's UTF-8 bytes, in base64 (28 characters).
+    static QString SHA1Sign(const QString& text, const QString& key);
+    // Standard base64 (RFC 4648 alphabet, "=" padding), without line breaks.
+    static QString base64(const QByteArray& data);
+
+    // The short link to a video search for the song's title and artist, from the link
+    // shortener; none when there is no song, the request fails, or the answer holds no link.
+    // Blocks for the request.
+    static std::optional<QString> getYouTubeShortURL(const std::shared_ptr<YVSong>& song);
+    // The status for the network from the share format (the default one when none), the song
+    // and an optional lyric excerpt; the compact form when the full one is longer than the
+    // network's limit. None without a song, title, artist or album, or for an unknown network.
+    // Makes at most one request (the short link), and only when the format asks for the link.
+    static std::optional<QString> makeStatusWithFormat(const std::optional<QString>& format,
+                                                       const std::shared_ptr<YVSong>& song,
+                                                       const std::optional<QString>& lyricsString, int forSocial);
+    // The format used when none is given.
+    static QString defaultShareFormat();
+
+protected:
+    void setVerified(bool verified) { verified_ = verified; }
+    void setSocial(int social) { social_ = social; }
+
+    // What a request brought back.
+    struct Answer {
+        // False after a transport failure or a cancellation (then `error` says which).
+        bool ok = false;
+        QString text;
+        QString error;
+    };
+    // Sends the request with the request time-out. With `testsCancel`, the calling thread's
+    // cancel flag is looked at before sending and after the answer, and a set flag fails it.
+    static Answer send(HttpRequest request, bool testsCancel);
+    // "name=value&..." with every name and value form-encoded, so that no text can add or
+    // change a parameter.
+    static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
+    // The login stored under the key in the credential store or, when there is none, in the old
+    // keyed archive of the settings entry of the same name (under the archive key), which is
+    // then moved into the credential store.
+    static std::optional<QString> loadStoredLogin(const QString& storageKey, const QString& archiveKey);
+    // Writes the login to the credential store and drops any old settings entry; true when stored.
+    static bool storeLogin(const QString& storageKey, const QString& text);
+    // Removes the login from the credential store and the settings, ignoring failures.
+    static void removeStoredLogin(const QString& storageKey);
+    // Piece k of the text cut at every occurrence of the marker, or none when there is no piece k.
+    static std::optional<QString> piece(const std::optional<QString>& text, const QString& marker, int k);
+
+private:
+    // Runs the operation on the social worker and hands its result to `done` on the main thread.
+    template <typename Result>
+    void inBackground(std::function<Result(YVSocialControl&)> operation, std::function<void(Result)> done);
+
+    std::atomic<bool> fastShare_ = false;
+    std::atomic<bool> verified_ = false;
+    std::atomic<int> social_ = YVSocialNone;
+};

@@ -1,0 +1,98 @@
+#include "SocialTestSupport.h"
+#include "social/YVMe2dayControl.h"
+#include "social/YVSocialControl.h"
+
+using namespace Qt::StringLiterals;
+
+TEST(SocialControlTest, PercentEncodersAndBlankFiller)
+{
+    struct Case {
+        QString text, encoded, forUrl, filled;
+    };
+    const Case cases[] = {
+        {u"a b.c~-_"_s, u"a%20b%2Ec~-_"_s, u"a%20b.c~-_"_s, u"a%20b.c~-_"_s},
+        {u"가"_s, u"%EA%B0%80"_s, u"%EA%B0%80"_s, u"가"_s},
+        {u"%"_s, u"%25"_s, u"%25"_s, u"%"_s},
+        {u"+"_s, u"%2B"_s, u"%2B"_s, u"+"_s},
+        {u"a b&c"_s, u"a%20b%26c"_s, u"a%20b%26c"_s, u"a%20b&c"_s},
+        {u"':/?#[]@!$&’()*+,;="_s, u"%27%3A%2F%3F%23%5B%5D%40%21%24%26%E2%80%99%28%29%2A%2B%2C%3B%3D"_s,
+         u"%27%3A%2F%3F%23%5B%5D%40%21%24%26%E2%80%99%28%29%2A%2B%2C%3B%3D"_s, u"':/?#[]@!$&’()*+,;="_s},
+        {u"\"<>{}\n"_s, u"%22%3C%3E%7B%7D%0A"_s, u"%22%3C%3E%7B%7D%0A"_s, u"\"<>{}\n"_s},
+        {u"AZaz09"_s, u"AZaz09"_s, u"AZaz09"_s, u"AZaz09"_s},
+        {u"😀"_s, u"%F0%9F%98%80"_s, u"%F0%9F%98%80"_s, u"😀"_s},
+        {QString(), QString(), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(YVSocialControl::stringByAddingPercentEncoding(c.text), c.encoded) << c.text.toStdString();
+        EXPECT_EQ(YVSocialControl::stringByAddingPercentEncodingForURL(c.text), c.forUrl) << c.text.toStdString();
+        EXPECT_EQ(YVSocialControl::stringByFillingBlanks(c.text), c.filled) << c.text.toStdString();
+    }
+}
+
+TEST(SocialControlTest, Base64AndSignature)
+{
+    const std::pair<QByteArray, QString> base64[] = {
+        {"abc", u"YWJj"_s}, {"ab", u"YWI="_s}, {"a", u"YQ=="_s}, {"", QString()},
+        {QByteArray(200, '\xff'), QString(u"/"_s.repeated(266) + u"8="_s)},
+    };
+    for (const auto& [bytes, text] : base64)
+        EXPECT_EQ(YVSocialControl::base64(bytes), text) << bytes.toStdString();
+
+    // RFC 2202's second HMAC-SHA1 case, and the empty message under the empty key.
+    EXPECT_EQ(YVSocialControl::SHA1Sign(u"what do ya want for nothing?"_s, u"Jefe"_s), u"7/zfauXrL6LSdBbV8YTfnCWafHk="_s);
+    EXPECT_EQ(YVSocialControl::SHA1Sign(QString(), QString()), u"+9sdGxiqbAgyS31ktx+3Y3BpDh0="_s);
+    EXPECT_EQ(YVSocialControl::SHA1Sign(u"가"_s, u"secret&"_s).size(), 28);
+}
+
+TEST(SocialControlTest, BareAccountServesNoNetwork)
+{
+    auto account = std::make_shared<YVSocialControl>();
+    EXPECT_EQ(account->social(), 0);
+    EXPECT_FALSE(account->verified());
+    EXPECT_FALSE(account->fastShare());
+    account->setFastShare(true);
+    EXPECT_TRUE(account->fastShare());
+    EXPECT_EQ(account->requestToken(), std::nullopt);
+    EXPECT_FALSE(account->accessToken());
+    EXPECT_FALSE(account->accessToken(u"code"_s));
+    EXPECT_FALSE(account->post(u"status"_s));
+    EXPECT_FALSE(account->saveUserTokens());
+}
+
+class SocialControlBackgroundTest : public SocialAccountTest {};
+
+TEST_F(SocialControlBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainThread)
+{
+    FakeMe2day me2day(server);
+    FakeShortener shortener(server);
+    std::shared_ptr<YVSocialControl> account = YVMe2dayControl::init();
+
+    bool called = false;
+    std::optional<QString> address;
+    QThread* callbackThread = nullptr;
+    account->requestTokenInBackground([&](std::optional<QString> result) {
+        address = result;
+        callbackThread = QThread::currentThread();
+        called = true;
+    });
+    waitFor(called);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(callbackThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(address, server.baseUrl() + u"/api/start_auth?token="_s + FakeMe2day::oneTimeToken);
+
+    // Asked in a row, they run in that order; the account lives until the last answer even when
+    // its owner lets go at once.
+    QList<int> order;
+    account->accessTokenInBackground([&](bool ok) { order.append(ok ? 1 : -1); });
+    account->saveUserTokensInBackground([&](bool ok) { order.append(ok ? 2 : -2); });
+    account->postInBackground(u"a&b"_s, [&](bool ok) { order.append(ok ? 3 : -3); });
+    bool deleted = false;
+    account->deleteUserTokensInBackground([&] { deleted = true; });
+    account.reset();
+    waitFor(deleted);
+    EXPECT_EQ(order, (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(deleted);
+    ASSERT_EQ(me2day.posts().size(), 1);
+    EXPECT_EQ(me2day.posts().first().value(u"post[body]"_s), u"a&b"_s);
+    EXPECT_EQ(stored(u"me2day"_s), std::nullopt);
+}
