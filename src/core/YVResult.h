@@ -50,15 +50,21 @@ public:
     YVResultList() = default;
     Q_DISABLE_COPY_MOVE(YVResultList)
 
-    void append(const YVResult& record)
+    // order: the place of the record's provider in its search's list, which ranks records of
+    // equal accuracy.
+    void append(const YVResult& record, int order = 0)
     {
         std::lock_guard lock(mutex_);
-        items_.append(record);
+        items_.append({record, order});
     }
     QList<YVResult> items() const
     {
         std::lock_guard lock(mutex_);
-        return items_;
+        QList<YVResult> records;
+        records.reserve(items_.size());
+        for (const Item& item : items_)
+            records.append(item.record);
+        return records;
     }
     qsizetype count() const
     {
@@ -66,18 +72,26 @@ public:
         return items_.size();
     }
     bool isEmpty() const { return count() == 0; }
-    // Highest "accuracy" first; a record without one counts as 0.
+    // Highest "accuracy" first (a record without one counts as 0); equal accuracies by order,
+    // then as they were appended.
     void sortByAccuracy()
     {
         std::lock_guard lock(mutex_);
-        std::stable_sort(items_.begin(), items_.end(), [](const YVResult& a, const YVResult& b) {
-            return a.accuracy.value_or(0) > b.accuracy.value_or(0);
+        std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+            const int accuracyA = a.record.accuracy.value_or(0);
+            const int accuracyB = b.record.accuracy.value_or(0);
+            return accuracyA != accuracyB ? accuracyA > accuracyB : a.order < b.order;
         });
     }
 
 private:
+    struct Item {
+        YVResult record;
+        int order;
+    };
+
     mutable std::mutex mutex_;
-    QList<YVResult> items_;
+    QList<Item> items_;
 };
 
 using YVResultListPtr = std::shared_ptr<YVResultList>;

@@ -116,6 +116,13 @@ void WorkQueue::cancelAllOperations()
     }
 }
 
+void WorkQueue::cancelRunningOperations()
+{
+    std::lock_guard lock(state_->mutex);
+    for (const Flag& flag : state_->workerFlags)
+        flag->store(true);
+}
+
 int WorkQueue::operationCount() const
 {
     std::lock_guard lock(state_->mutex);

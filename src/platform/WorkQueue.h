@@ -16,6 +16,9 @@ public:
 
     void addOperation(std::function<void()> task);
     void cancelAllOperations();
+    // Sets the cancel flag of every worker running a task of this queue now, so that work which
+    // looks at it ends early; the tasks themselves still run to their end.
+    void cancelRunningOperations();
     // Tasks waiting plus tasks running.
     int operationCount() const;
     // Blocks until the queue holds no task. Returns false early (leaving the tasks alone) when the

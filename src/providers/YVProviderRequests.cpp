@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include <QRegularExpression>
+
 #include "core/YVSong.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "search/YVParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,21 @@ bool isAsciiLetterOrDigit(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// A marker as a reason may quote it: short, on one line.
+QString quoted(QStringView marker)
+{
+    constexpr qsizetype longest = 40;
+    QString text = marker.left(longest).toString().simplified();
+    if (marker.size() > longest)
+        text += u"..."_s;
+    return u"\u00ab"_s + text + u"\u00bb"_s;
+}
+
+void noteMissing(QStringView marker)
+{
+    YVParser::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
 }
 }
 
@@ -42,7 +60,11 @@ std::optional<QStringView> YVProviderRequests::piece(QStringView text, QStringVi
 std::optional<QString> YVProviderRequests::piece(const QString& text, const QString& marker, int k)
 {
     const std::optional<QStringView> found = piece(QStringView(text), QStringView(marker), k);
-    return found ? std::optional<QString>(found->toString()) : std::nullopt;
+    if (!found) {
+        noteMissing(marker);
+        return std::nullopt;
+    }
+    return found->toString();
 }
 
 std::optional<QString> YVProviderRequests::piece(const std::optional<QString>& text, const QString& marker, int k)
@@ -53,19 +75,26 @@ std::optional<QString> YVProviderRequests::piece(const std::optional<QString>& t
 std::optional<QString> YVProviderRequests::cut(const QString& text, const QString& start, const QString& end)
 {
     std::optional<QString> value = piece(piece(text, start, 1), end, 0);
-    if (!value || value->isEmpty())
+    if (!value || value->isEmpty()) {
+        if (value)
+            YVParser::noteOutcomeReason(u"nothing after the marker "_s + quoted(start));
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<QString> YVProviderRequests::field(QStringView text, QStringView open, QStringView close)
 {
     const std::optional<QStringView> after = piece(text, open, 1);
-    if (!after)
+    if (!after) {
+        noteMissing(open);
         return std::nullopt;
+    }
     const qsizetype end = after->indexOf(close);
-    if (end < 0)
+    if (end < 0) {
+        noteMissing(close);
         return std::nullopt;
+    }
     return after->left(end).toString();
 }
 
@@ -149,19 +178,39 @@ bool YVProviderRequests::isPlainToken(const QString& value)
 
 HttpResponse YVProviderRequests::get(const QByteArray& url)
 {
-    return Http::get(url, Settings::requestTimeoutMs());
+    HttpResponse answer = Http::get(url, Settings::requestTimeoutMs());
+    if (!answer.ok)
+        YVParser::noteOutcomeReason(failureReason(answer));
+    return answer;
 }
 
 bool YVProviderRequests::isSuccess(const HttpResponse& answer)
 {
-    return answer.ok && answer.status >= 200 && answer.status < 300;
+    const bool success = answer.ok && answer.status >= 200 && answer.status < 300;
+    if (!success)
+        YVParser::noteOutcomeReason(failureReason(answer));
+    return success;
+}
+
+QString YVProviderRequests::failureReason(const HttpResponse& answer)
+{
+    if (answer.ok)
+        return u"HTTP status %1"_s.arg(answer.status);
+    // Transport errors may quote an address, which may carry a key in its query.
+    static const QRegularExpression address(u"[A-Za-z][A-Za-z0-9+.-]*://\\S*"_s);
+    QString error = answer.error;
+    error.replace(address, u"(address)"_s);
+    return u"no answer: "_s + (error.isEmpty() ? u"transport error"_s : error);
 }
 
 std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Accept accept)
 {
     if (accept == Accept::Success ? !isSuccess(answer) : !answer.ok)
         return std::nullopt;
-    return TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
+    std::optional<QString> text = TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
+    if (!text)
+        YVParser::noteOutcomeReason(u"answer is not UTF-8"_s);
+    return text;
 }
 
 std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept accept)
@@ -174,16 +223,30 @@ std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
     const std::function<HttpRequest(const QString&)>& request)
 {
     const std::optional<QUrl> file = song.location();
-    if (!song.thisTrack() || !file)
+    if (!song.thisTrack() || !file) {
+        YVParser::noteOutcomeReason(u"no audio file"_s);
         return std::nullopt;
-    if (!extensions.contains(QFileInfo(file->path()).suffix(), Qt::CaseInsensitive))
+    }
+    if (!extensions.contains(QFileInfo(file->path()).suffix(), Qt::CaseInsensitive)) {
+        YVParser::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
         return std::nullopt;
+    }
     const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(*file, bytes);
-    if (!checksum || WorkQueue::isCancelled())
+    if (!checksum) {
+        YVParser::noteOutcomeReason(u"no fingerprint of the file"_s);
         return std::nullopt;
+    }
+    if (WorkQueue::isCancelled()) {
+        YVParser::noteOutcomeReason(u"cancelled"_s);
+        return std::nullopt;
+    }
     const HttpResponse response = Http::send(request(*checksum));
+    if (WorkQueue::isCancelled()) {
+        YVParser::noteOutcomeReason(u"cancelled"_s);
+        return std::nullopt;
+    }
     // An error page is no answer, whatever it holds.
-    if (WorkQueue::isCancelled() || !isSuccess(response))
+    if (!isSuccess(response))
         return std::nullopt;
     return response.body;
 }

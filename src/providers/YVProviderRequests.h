@@ -62,11 +62,16 @@ public:
     // may go into a later address as it is.
     static bool isPlainToken(const QString& value);
 
-    // GET of the address with the request time-out (Settings::requestTimeoutMs).
+    // GET of the address with the request time-out (Settings::requestTimeoutMs); without an
+    // answer, notes its failureReason for the provider at work.
     static HttpResponse get(const QByteArray& url);
     // True when an answer arrived with a 2xx status: an error page is not the page asked for,
     // whatever it contains.
+    // A false one notes its failureReason for the provider at work (YVParser::noteOutcomeReason).
     static bool isSuccess(const HttpResponse& answer);
+    // Why an answer does not count, for a provider's outcome reason: "HTTP status 404", or
+    // "no answer: timeout" (an address in the transport's text is left out).
+    static QString failureReason(const HttpResponse& answer);
 
     // Which answers count for getText.
     enum class Accept { Success, AnyStatus };

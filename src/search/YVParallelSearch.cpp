@@ -2,26 +2,7 @@
 
 #include "core/YVSong.h"
 #include "platform/WorkQueue.h"
-
-namespace {
-
-// One provider's task: make the provider, ask it once, keep a non-empty answer.
-void runProvider(const YVProviderFactory& factory, const std::shared_ptr<YVSong>& song,
-                 const YVResultListPtr& list)
-{
-    // A provider's fault must not take down the worker or hold up the others.
-    try {
-        const std::unique_ptr<YVParser> provider = factory(song);
-        if (!provider)
-            return;
-        const std::optional<YVResult> result = provider->parse();
-        if (result && !result->empty() && list)
-            list->append(*result);
-    } catch (...) {
-    }
-}
-
-} // namespace
+#include "search/YVSearchJob.h"
 
 bool YVParallelSearch::search(const std::shared_ptr<YVSong>& song, const YVResultListPtr& list,
                               const QList<YVProviderFactory>& providers)
@@ -29,16 +10,23 @@ bool YVParallelSearch::search(const std::shared_ptr<YVSong>& song, const YVResul
     if (list && !list->isEmpty())
         return true;
 
-    WorkQueue queue(maxConcurrent);
-    for (const YVProviderFactory& factory : providers) {
-        // Each task holds the song and the list, so both outlive a search that gave up early.
-        queue.addOperation([factory, song, list] { runProvider(factory, song, list); });
+    YVSearchJob::Listener listener;
+    // Each candidate goes into the list as its provider ends, also after this search gave up.
+    listener.found = [list](const YVResult& candidate, int order, const QList<YVResult>&) {
+        if (list)
+            list->append(candidate, order);
+    };
+    YVSearchJob job(song, providers, std::move(listener));
+    job.start();
+    // The caller's cancel flag is looked at while waiting: set, the providers that have not
+    // started are dropped and the search gives up at once, leaving the running ones to end.
+    while (!job.waitUntilFinished(std::chrono::milliseconds(50))) {
+        if (WorkQueue::isCancelled()) {
+            job.stopStarting();
+            return false;
+        }
     }
-    if (!queue.waitUntilAllOperationsAreFinished() || WorkQueue::isCancelled()) {
-        queue.cancelAllOperations();
-        return false;
-    }
-    if (!list || list->isEmpty())
+    if (WorkQueue::isCancelled() || !list || list->isEmpty())
         return false;
     list->sortByAccuracy();
     return true;

@@ -18,19 +18,16 @@ class YVNamedProvider : public Provider {
 public:
     YVNamedProvider(const std::shared_ptr<YVSong>& song, QString source)
         : Provider(song)
-        , source_(std::move(source))
     {
+        this->setSourceName(std::move(source));
     }
     std::optional<YVResult> parse() override
     {
         std::optional<YVResult> result = Provider::parse();
         if (result && !result->empty())
-            result->source = source_;
+            result->source = this->sourceName();
         return result;
     }
-
-private:
-    QString source_;
 };
 
 template <class Provider>
@@ -41,10 +38,10 @@ YVProviderFactory yvProvider(const QString& source)
     };
 }
 
-// The parallel search shared by the lyrics and the artwork search: runs every provider on a
-// new queue of at most maxConcurrent tasks, appends each non-empty result to the list, waits
-// for the last provider (waking as soon as it ends, giving up when the caller's cancel flag is
-// set), then sorts the list best first.
+// The blocking parallel search shared by the lyrics and the artwork search, over a YVSearchJob:
+// appends each candidate to the list as its provider ends, waits for the last provider (waking
+// as soon as it ends, giving up when the caller's cancel flag is set), then sorts the list best
+// first, equal accuracies in the order of the provider list.
 class YVParallelSearch {
 public:
     static constexpr int maxConcurrent = 5;

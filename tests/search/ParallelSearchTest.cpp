@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "FakeProviders.h"
 #include "core/YVSong.h"
 #include "platform/WorkQueue.h"
 #include "search/YVParallelSearch.h"
@@ -16,143 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What the fake providers of one search saw: how many ran at once and in which order.
-class Probe {
-public:
-    void enter(const QString& name)
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-        maxRunning_ = std::max(maxRunning_, running_);
-        started_.append(name);
-        changed_.notify_all();
-    }
-    void leave()
-    {
-        std::lock_guard lock(mutex_);
-        --running_;
-        changed_.notify_all();
-    }
-    // Holds a provider until `count` providers run at once, or gives up after a long while.
-    void waitForRunning(int count)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return running_ >= count; });
-    }
-    // Holds a provider until the test lets every held provider go.
-    void waitForRelease()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return released_; });
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-    int maxRunning() const
-    {
-        std::lock_guard lock(mutex_);
-        return maxRunning_;
-    }
-    int running() const
-    {
-        std::lock_guard lock(mutex_);
-        return running_;
-    }
-    QStringList started() const
-    {
-        std::lock_guard lock(mutex_);
-        return started_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    int running_ = 0;
-    int maxRunning_ = 0;
-    bool released_ = false;
-    QStringList started_;
-};
-
-struct Behaviour {
-    enum Outcome { Candidate, Nothing, EmptyRecord, Throws };
-    QString name;
-    int delayMs = 0;
-    Outcome outcome = Candidate;
-    int accuracy = 0;
-    // Waits until this many providers run at once (shows the limit is reached, not just kept).
-    int holdUntilRunning = 0;
-    bool holdUntilReleased = false;
-};
-
-class FakeProvider : public YVParser {
-public:
-    FakeProvider(const std::shared_ptr<YVSong>& song, Behaviour behaviour, std::shared_ptr<Probe> probe)
-        : YVParser(song), behaviour_(std::move(behaviour)), probe_(std::move(probe))
-    {
-    }
-
-    std::optional<YVResult> parse() override
-    {
-        probe_->enter(behaviour_.name);
-        if (behaviour_.holdUntilRunning > 0)
-            probe_->waitForRunning(behaviour_.holdUntilRunning);
-        if (behaviour_.holdUntilReleased)
-            probe_->waitForRelease();
-        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour_.delayMs));
-        probe_->leave();
-        switch (behaviour_.outcome) {
-        case Behaviour::Nothing:
-            return std::nullopt;
-        case Behaviour::EmptyRecord:
-            return YVResult{};
-        case Behaviour::Throws:
-            throw std::runtime_error("provider fault");
-        case Behaviour::Candidate:
-            break;
-        }
-        YVResult result;
-        result.name = behaviour_.name;
-        // The song's fields reach the provider.
-        result.artist = artist();
-        result.accuracy = behaviour_.accuracy;
-        return result;
-    }
-
-private:
-    Behaviour behaviour_;
-    std::shared_ptr<Probe> probe_;
-};
-
-QList<YVProviderFactory> fakes(const QList<Behaviour>& behaviours, const std::shared_ptr<Probe>& probe)
-{
-    QList<YVProviderFactory> factories;
-    for (const Behaviour& behaviour : behaviours) {
-        factories.append([behaviour, probe](const std::shared_ptr<YVSong>& song) {
-            return std::make_unique<FakeProvider>(song, behaviour, probe);
-        });
-    }
-    return factories;
-}
-
-std::shared_ptr<YVSong> makeSong()
-{
-    auto song = std::make_shared<YVSong>();
-    song->setName(u"Afterglow"_s);
-    song->setArtist(u"The Marlows"_s);
-    return song;
-}
-
-QStringList namesOf(const YVResultList& list)
-{
-    QStringList names;
-    for (const YVResult& record : list.items())
-        names.append(record.name.value_or(QString()));
-    return names;
-}
 
 // Seven providers for five slots: candidates, failures, an empty record, a fault.
 QList<Behaviour> sevenProviders()
@@ -187,6 +51,20 @@ TEST(ParallelSearch, KeepsTheCandidatesBestFirstWithFiveProvidersAtMost)
     firstFive.sort();
     EXPECT_EQ(firstFive, (QStringList{u"empty"_s, u"fault"_s, u"nothing"_s, u"slow85"_s, u"synced"_s}));
     EXPECT_EQ(probe->running(), 0);
+}
+
+TEST(ParallelSearch, EqualAccuraciesRankInTheOrderOfTheProviderList)
+{
+    const auto probe = std::make_shared<Probe>();
+    const auto list = std::make_shared<YVResultList>();
+    // The later a provider stands in the list, the sooner it finishes.
+    EXPECT_TRUE(YVParallelSearch::search(makeSong(), list,
+                                         fakes({ { u"first"_s, 300, Behaviour::Candidate, 80 },
+                                                 { u"second"_s, 150, Behaviour::Candidate, 80 },
+                                                 { u"best"_s, 100, Behaviour::Candidate, 90 },
+                                                 { u"third"_s, 0, Behaviour::Candidate, 80 } },
+                                               probe)));
+    EXPECT_EQ(namesOf(*list), (QStringList { u"best"_s, u"first"_s, u"second"_s, u"third"_s }));
 }
 
 TEST(ParallelSearch, ASecondSearchReturnsTheKeptCandidatesWithoutAskingAgain)

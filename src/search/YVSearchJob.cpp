@@ -1,0 +1,217 @@
+#include "search/YVSearchJob.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "core/YVSong.h"
+#include "platform/SystemLog.h"
+#include "platform/WorkQueue.h"
+
+using namespace Qt::StringLiterals;
+
+struct YVSearchJob::State {
+    struct Found {
+        int order;
+        YVResult record;
+    };
+
+    std::shared_ptr<YVSong> song;
+    QList<YVProviderFactory> providers;
+    Listener listener;
+    WorkQueue queue { maxConcurrent };
+
+    // Taken for every report and by cancel, so that no report starts after cancel returns; a
+    // report may call cancel on its own thread.
+    std::recursive_mutex reportMutex;
+    bool cancelled = false;
+
+    mutable std::mutex mutex;
+    std::condition_variable ended;
+    bool started = false;
+    bool noMoreStarts = false;
+    int remaining = 0;
+    bool finished = false;
+    QList<Found> found;
+
+    QList<YVResult> rankedLocked() const
+    {
+        QList<YVResult> records;
+        records.reserve(found.size());
+        for (const Found& entry : found)
+            records.append(entry.record);
+        return records;
+    }
+
+    void run(int order);
+    void report(int order, const QString& name, std::optional<YVResult> result, const QString& reason);
+    void endOne();
+};
+
+namespace {
+
+// What a provider gave, or why it gave nothing.
+struct Outcome {
+    QString name;
+    std::optional<YVResult> result;
+    QString reason;
+};
+
+Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<YVSong>& song, int order)
+{
+    Outcome outcome;
+    outcome.name = u"provider %1"_s.arg(order + 1);
+    // A provider's fault must not take down the worker or hold up the others.
+    try {
+        const std::unique_ptr<YVParser> provider = factory ? factory(song) : nullptr;
+        if (!provider) {
+            outcome.reason = u"no provider"_s;
+            return outcome;
+        }
+        if (!provider->sourceName().isEmpty())
+            outcome.name = provider->sourceName();
+        std::optional<YVResult> result = provider->runParse();
+        if (result && !result->empty()) {
+            outcome.result = std::move(result);
+        } else {
+            outcome.reason = provider->outcomeReason();
+            if (outcome.reason.isEmpty())
+                outcome.reason = result ? u"empty answer"_s : u"nothing found"_s;
+        }
+    } catch (const std::exception& fault) {
+        outcome.reason = u"fault: "_s + QString::fromUtf8(fault.what());
+    } catch (...) {
+        outcome.reason = u"fault of an unknown kind"_s;
+    }
+    return outcome;
+}
+
+} // namespace
+
+void YVSearchJob::State::run(int order)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (noMoreStarts) {
+            endOne();
+            return;
+        }
+    }
+    Outcome outcome = ask(providers.value(order), song, order);
+    if (!outcome.result)
+        SystemLog::log(u"search: %1 gave nothing: %2"_s.arg(outcome.name, outcome.reason));
+    report(order, outcome.name, std::move(outcome.result), outcome.reason);
+    std::lock_guard lock(mutex);
+    endOne();
+}
+
+void YVSearchJob::State::report(int order, const QString& name, std::optional<YVResult> result, const QString& reason)
+{
+    std::lock_guard reporting(reportMutex);
+    if (cancelled)
+        return;
+    if (!result) {
+        if (listener.failed)
+            listener.failed(name, reason);
+        return;
+    }
+    QList<YVResult> ranked;
+    {
+        std::lock_guard lock(mutex);
+        // Best first; equal accuracies in the order of the provider list.
+        const auto before = [](const Found& a, const Found& b) {
+            const int accuracyA = a.record.accuracy.value_or(0);
+            const int accuracyB = b.record.accuracy.value_or(0);
+            return accuracyA != accuracyB ? accuracyA > accuracyB : a.order < b.order;
+        };
+        Found entry { order, *result };
+        found.insert(std::upper_bound(found.begin(), found.end(), entry, before), entry);
+        ranked = rankedLocked();
+    }
+    if (listener.found)
+        listener.found(*result, order, ranked);
+}
+
+// Under mutex. The last provider to end reports the end.
+void YVSearchJob::State::endOne()
+{
+    if (--remaining > 0)
+        return;
+    const QList<YVResult> ranked = rankedLocked();
+    mutex.unlock();
+    {
+        std::lock_guard reporting(reportMutex);
+        if (!cancelled && listener.finished)
+            listener.finished(ranked);
+    }
+    mutex.lock();
+    finished = true;
+    ended.notify_all();
+}
+
+YVSearchJob::YVSearchJob(std::shared_ptr<YVSong> song, QList<YVProviderFactory> providers, Listener listener)
+    : state_(std::make_shared<State>())
+{
+    state_->song = std::move(song);
+    state_->providers = std::move(providers);
+    state_->listener = std::move(listener);
+}
+
+YVSearchJob::~YVSearchJob() = default;
+
+void YVSearchJob::start()
+{
+    const std::shared_ptr<State> state = state_;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->started)
+            return;
+        state->started = true;
+        state->remaining = int(state->providers.size());
+    }
+    if (state->providers.isEmpty()) {
+        std::lock_guard lock(state->mutex);
+        ++state->remaining;
+        state->endOne();
+        return;
+    }
+    for (int order = 0; order < state->providers.size(); ++order) {
+        // Each task holds the job's state, so a job dropped early still ends cleanly.
+        state->queue.addOperation([state, order] { state->run(order); });
+    }
+}
+
+void YVSearchJob::cancel()
+{
+    {
+        std::lock_guard reporting(state_->reportMutex);
+        state_->cancelled = true;
+    }
+    stopStarting();
+    state_->queue.cancelRunningOperations();
+}
+
+void YVSearchJob::stopStarting()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->noMoreStarts = true;
+}
+
+bool YVSearchJob::waitUntilFinished(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->ended.wait_for(lock, timeout, [this] { return state_->finished; });
+}
+
+bool YVSearchJob::isFinished() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->finished;
+}
+
+QList<YVResult> YVSearchJob::ranked() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->rankedLocked();
+}
