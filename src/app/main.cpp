@@ -5,15 +5,18 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <optional>
 #include <unistd.h>
 
 #include "core/Player.h"
 #include "ui/MainViewController.h"
 #include "ui/YVPanel.h"
 #include "ui/YolviAppDelegate.h"
+#include "ui/YolviBusInterface.h"
 
 namespace {
 
@@ -59,6 +62,33 @@ void screenshotOnFirstLines(MainViewController& controller)
     });
 }
 
+const char usage[] =
+    "Usage: yolvi [OPTION]\n"
+    "Shows the synced lyrics of what the music player plays in a small floating window.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "When Yolvi already runs, starting it again brings its window to the front.\n"
+    "Settings: ~/.config/yolvi/yolvi.conf, or the file named by YOLVI_CONFIG.\n";
+
+// --help and --version are answered before the window system is reached, so that they work
+// without a display. Other arguments are left to Qt (such as -platform).
+std::optional<int> answerInformationOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("yolvi %s\n", YOLVI_VERSION);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 // YOLVI_OPEN_PANEL=1: the search panel opens at start, as by a click on the open control (for
 // the panel's benchmark).
 void openPanelAtStart(MainViewController& controller)
@@ -72,16 +102,35 @@ void openPanelAtStart(MainViewController& controller)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv))
+        return *answered;
     // Searches run on many short-lived workers; two allocator arenas keep their freed memory
     // from staying resident in one arena per worker.
     mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yolvi"));
+    QApplication::setApplicationVersion(QStringLiteral(YOLVI_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.yolvi.Yolvi"));
+    // Whatever Qt did not take as its own option is not an option of this program.
+    if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::fprintf(stderr, "yolvi: unknown argument '%s'\n%s", qPrintable(rest.first()), usage);
+        return 2;
+    }
+    // Closing the preferences window must not end the program, whose window is a tool window.
+    QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);
 
     int status = 0;
     {
         YolviAppDelegate delegate;
+        YolviBusInterface bus(delegate);
+        if (bus.claim() == YolviBusInterface::Claim::AlreadyTaken) {
+            // One instance per settings file: the one running shows its window instead.
+            if (YolviBusInterface::showRunningInstance())
+                return 0;
+            std::fprintf(stderr, "yolvi: another instance holds %s but does not answer\n", qPrintable(YolviBusInterface::serviceName()));
+            return 1;
+        }
         delegate.awakeFromNib();
         delegate.applicationWillFinishLaunching();
         screenshotOnFirstLines(*delegate.mainController());

@@ -203,7 +203,9 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
     while (!stopRequested()) {
         // One cheap look a pass: the player's view answers from what its signals told it.
         const Playhead look = player->playhead();
-        if (look.persistentID != trackID)
+        // A player that stops keeps its track more often than not: the prompt says it stopped
+        // instead of the lines staying where they were.
+        if (look.persistentID != trackID || look.state == PlaybackState::Stopped)
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -134,7 +135,11 @@ bool SafeFileReplace::lacksRoomFor(qint64 bytes) const
 {
     struct statvfs space {};
     const int fd = copy_ >= 0 ? copy_ : folder_;
-    return fd >= 0 && ::fstatvfs(fd, &space) == 0 && qint64(space.f_bavail) * qint64(space.f_frsize) < bytes;
+    if (fd < 0 || ::fstatvfs(fd, &space) != 0)
+        return false;
+    // Root may also use the blocks the file system keeps in reserve.
+    const auto blocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    return qint64(blocks) * qint64(space.f_frsize) < bytes;
 }
 
 bool SafeFileReplace::begin(qint64 growth)
@@ -280,12 +285,51 @@ bool SafeFileReplace::commit()
         return fail(error_.isEmpty() ? u"nothing to write into %1"_s.arg(target_) : error_);
     if (::fsync(copy_) != 0)
         return failWithErrno(u"cannot flush the copy of %1"_s.arg(target_), errno);
+    if (!copyAttributes())
+        return false;
     if (::fchmod(copy_, identity_.st_mode & 07777) != 0)
         return failWithErrno(u"cannot set the mode of the copy of %1"_s.arg(target_), errno);
     if (!stillTheFileCopied() || !linkAndRename())
         return false;
     ::fsync(folder_);
     closeAll();
+    return true;
+}
+
+bool SafeFileReplace::copyAttributes()
+{
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(original_, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+            return true;
+        if (size < 0)
+            return failWithErrno(u"cannot read the extended attributes of %1"_s.arg(target_), errno);
+        names.resize(size_t(size));
+        const ssize_t got = size == 0 ? 0 : ::flistxattr(original_, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(size_t(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return failWithErrno(u"cannot read the extended attributes of %1"_s.arg(target_), errno);
+    }
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        // Security labels are the system's to give a new file, not ours to copy.
+        if (std::strncmp(name, "security.", 9) == 0)
+            continue;
+        ssize_t length = ::fgetxattr(original_, name, nullptr, 0);
+        if (length >= 0) {
+            value.resize(size_t(length));
+            length = length == 0 ? 0 : ::fgetxattr(original_, name, value.data(), value.size());
+        }
+        // An ACL or attribute that does not come along would change who may do what with the file.
+        if (length < 0 || ::fsetxattr(copy_, name, value.data(), size_t(length), 0) != 0)
+            return fail(u"the extended attribute %1 of %2 cannot be kept, so it is left as it is"_s.arg(
+                QString::fromUtf8(name), target_));
+    }
     return true;
 }
 

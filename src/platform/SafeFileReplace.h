@@ -16,7 +16,7 @@
 // and copies it into a temporary file in the same folder that has no name yet (O_TMPFILE), owned
 // like the original. A file with other names (hard links) is refused: replacing it would leave
 // the other names with the old contents. commit() flushes the copy, gives it the original's
-// mode, checks that the path still names the file that was copied and that nobody changed it
+// extended attributes (ACLs among them; security labels are left to the system) and mode, checks that the path still names the file that was copied and that nobody changed it
 // meanwhile (device, inode, size, times), then gives the copy a short hidden name and renames it
 // over the original, so every name the file system allows can be written. A copy left behind by
 // a writer that was killed between those two steps is removed by the next write in that folder
@@ -59,6 +59,7 @@ private:
     bool openAndLock();
     bool createCopy();
     bool copyContents();
+    bool copyAttributes();
     bool stillTheFileCopied();
     bool linkAndRename();
     void removeAbandonedCopies();

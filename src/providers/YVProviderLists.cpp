@@ -15,6 +15,44 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A provider run under the deadline of the search it belongs to, on whichever worker runs it:
+// its requests end by then, and the search ends with what came back before.
+class YVDeadlineParser : public YVParser {
+public:
+    YVDeadlineParser(const std::shared_ptr<YVSong>& song, std::unique_ptr<YVParser> provider, QDeadlineTimer deadline)
+        : YVParser(song)
+        , provider_(std::move(provider))
+        , deadline_(deadline)
+    {
+    }
+    std::optional<YVResult> parse() override
+    {
+        const HttpDeadline deadline(deadline_);
+        return provider_->parse();
+    }
+
+private:
+    std::unique_ptr<YVParser> provider_;
+    QDeadlineTimer deadline_;
+};
+
+// The providers, each under one deadline that starts now (Settings::deadlineMs).
+QList<YVProviderFactory> withDeadline(const QList<YVProviderFactory>& providers)
+{
+    const QDeadlineTimer deadline(Settings::deadlineMs());
+    QList<YVProviderFactory> bounded;
+    for (const YVProviderFactory& make : providers) {
+        bounded.append([make, deadline](const std::shared_ptr<YVSong>& song) -> std::unique_ptr<YVParser> {
+            return std::make_unique<YVDeadlineParser>(song, make(song), deadline);
+        });
+    }
+    return bounded;
+}
+
+} // namespace
+
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
@@ -44,11 +82,11 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
 bool YVSong::searchLyricsWithQueue()
 {
     return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedLyricsDictsArray(),
-                                    YVProviderLists::lyricsProviders());
+                                    withDeadline(YVProviderLists::lyricsProviders()));
 }
 
 bool YVSong::searchAlbumWithQueue()
 {
     return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedAlbumDictsArray(),
-                                    YVProviderLists::artworkProviders());
+                                    withDeadline(YVProviderLists::artworkProviders()));
 }

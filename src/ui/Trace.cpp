@@ -65,3 +65,12 @@ void Trace::panelChanged(const QString& text)
         return;
     write("yolvi-trace " + QByteArray::number(monotonicSeconds(), 'f', 6) + " panel " + escaped(text));
 }
+
+void Trace::event(const char* name)
+{
+    if (!enabled())
+        return;
+    const QByteArray out = "yolvi-event " + QByteArray::number(monotonicSeconds(), 'f', 6) + ' ' + name + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    std::fflush(stderr);
+}

@@ -11,6 +11,9 @@
 //   yolvi-trace <seconds> panel search            a search has started for the current song
 //   yolvi-trace <seconds> panel <lyrics|album> N  that side shows N candidates
 //   yolvi-trace <seconds> panel <lyrics|album> -  that side shows what the track holds
+// Moments of the program's life that are not label changes are written as
+//   yolvi-event <CLOCK_MONOTONIC seconds, 6 decimals> <name>
+// (for instance "windowShown", when the now-playing window is first painted).
 class Trace {
 public:
     static bool enabled();
@@ -18,6 +21,8 @@ public:
     static void labelChanged(int label, const QString& text);
     // Writes one panel line (when enabled).
     static void panelChanged(const QString& text);
+    // Writes one event line (when enabled) and flushes it; the name is one word.
+    static void event(const char* name);
     // The same clock the trace uses, in seconds.
     static double monotonicSeconds();
     // The trace line for a change, without the final line break (for tests).

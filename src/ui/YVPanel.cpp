@@ -23,6 +23,15 @@ void YVPanel::setBackgroundAlpha(double alpha)
     update();
 }
 
+void YVPanel::setHasShadow(bool shadow)
+{
+    if (shadow == hasShadow_)
+        return;
+    hasShadow_ = shadow;
+    background_ = QImage();
+    update();
+}
+
 void YVPanel::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
@@ -36,6 +45,11 @@ void YVPanel::paintEvent(QPaintEvent* event)
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(path, QColor::fromRgbF(0, 0, 0, float(backgroundAlpha_)));
+        if (hasShadow_) {
+            QPainterPath rim;
+            rim.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+            painter.strokePath(rim, QPen(QColor(0, 0, 0, 110), 1.5));
+        }
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

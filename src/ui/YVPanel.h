@@ -17,6 +17,11 @@ public:
     double backgroundAlpha() const { return backgroundAlpha_; }
     void setBackgroundAlpha(double alpha);
 
+    // The panel's shadow: a dark rim along its rounded edge that sets it off a light desktop.
+    // A frameless translucent window gets no shadow of its own from the window manager.
+    bool hasShadow() const { return hasShadow_; }
+    void setHasShadow(bool shadow);
+
     // A frameless tool window is still allowed to become the active window.
     bool canBecomeKeyWindow() const { return true; }
     bool canBecomeMainWindow() const { return true; }
@@ -26,6 +31,7 @@ protected:
 
 private:
     double backgroundAlpha_ = 0.8;
+    bool hasShadow_ = true;
     // The background drawn once for the current size and opacity: a change of a label repaints
     // only a copy of the part beneath it.
     QImage background_;

@@ -1,23 +1,61 @@
 #include "ui/YolviAppDelegate.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "core/YVSongManager.h"
 #include "core/Player.h"
+#include "platform/Http.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
 #include "ui/MainViewController.h"
+#include "ui/PreferencesController.h"
 #include "ui/SubViewController.h"
+#include "ui/Trace.h"
+#include "ui/WindowLook.h"
 #include "ui/YVPanel.h"
 
 using namespace Qt::StringLiterals;
+
+const QString YolviAppDelegate::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
+const QString YolviAppDelegate::restartText = u"다시 실행하여 주십시오"_s;
+const QString YolviAppDelegate::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
 
 YolviAppDelegate::YolviAppDelegate(QObject* parent)
     : QObject(parent)
     , mainController_(std::make_unique<MainViewController>())
     , subController_(std::make_unique<SubViewController>(mainController_.get()))
+    , prefController_(std::make_unique<PreferencesController>(mainController_.get()))
 {
     mainController_->setSubController(subController_.get());
     SubViewController* panel = subController_.get();
     mainController_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+
+    networkRetry_.setSingleShot(true);
+    networkRetry_.setInterval(networkRetryMs);
+    connect(&networkRetry_, &QTimer::timeout, this, &YolviAppDelegate::testNetwork);
+
+    widthAnimation_.setDuration(widthAnimationMs);
+    widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&widthAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        YVPanel* window = mainController_->window();
+        window->resize(value.toInt(), window->height());
+    });
+
+    YVPanel* window = mainController_->window();
+    window->installEventFilter(this);
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window, &QWidget::customContextMenuRequested, this, &YolviAppDelegate::showMenuAt);
+    buildMenu();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &YolviAppDelegate::applicationShouldTerminate);
 }
 
 YolviAppDelegate::~YolviAppDelegate()
@@ -26,14 +64,145 @@ YolviAppDelegate::~YolviAppDelegate()
     mainController_->stop();
     mainController_->waitUntilStopped(-1);
     mainController_->follower().setSearchPanel({});
+    // The tray menu and the context menu share actions owned by this object: the menus go first.
+    delete trayIcon_.data();
+    trayMenu_.reset();
+    contextMenu_.reset();
+}
+
+void YolviAppDelegate::buildMenu()
+{
+    contextMenu_ = std::make_unique<QMenu>();
+    QMenu* menu = contextMenu_.get();
+
+    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { helpMenuAction(); });
+    menu->addSeparator();
+    addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { wideMenuAction(); });
+    addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowMenuAction(); });
+    alwaysOnTopMenu_ = addMenuItem(menu, u"alwaysOnTop"_s, u"항상 위에"_s, QKeySequence(Qt::CTRL | Qt::Key_T), {});
+    alwaysOnTopMenu_->setCheckable(true);
+    // Qt flips a checkable item itself; the action applies the state it now has.
+    connect(alwaysOnTopMenu_, &QAction::triggered, this, [this] { alwaysOnTopAction(); });
+    menu->addSeparator();
+    addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { preferencesMenuAction(); });
+    menu->addSeparator();
+
+    // Quick share and log-out: present, and enabled once sharing is wired to them.
+    shareMenu_ = menu->addMenu(u"빠른 공유"_s);
+    for (const auto& [name, title] : { std::pair { u"twitter"_s, u"트위터"_s }, std::pair { u"facebook"_s, u"페이스북"_s },
+                                       std::pair { u"me2day"_s, u"미투데이"_s }, std::pair { u"yozm"_s, u"요즘"_s } })
+        addMenuItem(shareMenu_, name, title, {}, {})->setEnabled(false);
+    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, {})->setEnabled(false);
+    menu->addSeparator();
+
+    hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { toggleHidden(); });
+    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quitMenuAction(); });
+
+    // The keys work while the now-playing window is active, without opening the menu.
+    mainController_->window()->addActions(menuItems_);
+}
+
+QAction* YolviAppDelegate::addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
+                                       std::function<void()> action)
+{
+    auto* item = new QAction(title, this);
+    item->setObjectName(name);
+    if (!key.isEmpty()) {
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (action)
+        connect(item, &QAction::triggered, this, std::move(action));
+    menu->addAction(item);
+    menuItems_.append(item);
+    return item;
+}
+
+QAction* YolviAppDelegate::menuItem(const QString& name) const
+{
+    const auto found = std::find_if(menuItems_.begin(), menuItems_.end(), [&](QAction* item) { return item->objectName() == name; });
+    return found == menuItems_.end() ? nullptr : *found;
+}
+
+void YolviAppDelegate::showMenuAt(const QPoint& windowPosition)
+{
+    contextMenu_->popup(mainController_->window()->mapToGlobal(windowPosition));
+}
+
+void YolviAppDelegate::createTrayIcon()
+{
+    // Only where the desktop shows tray icons: elsewhere the icon, its picture and menu would
+    // cost memory and show nowhere.
+    if (trayIcon_ || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    trayMenu_ = std::make_unique<QMenu>();
+    for (QAction* item : contextMenu_->actions())
+        trayMenu_->addAction(item);
+    trayIcon_ = new QSystemTrayIcon(QIcon(u":/yolvi/org.yolvi.Yolvi.svg"_s), this);
+    trayIcon_->setToolTip(u"Yolvi"_s);
+    trayIcon_->setContextMenu(trayMenu_.get());
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggleHidden();
+    });
+    trayIcon_->show();
 }
 
 void YolviAppDelegate::awakeFromNib()
 {
     player_ = Player::shared();
+    restoreGeometry();
+    WindowLook::applyOpacity(*mainController_, WindowLook::storedOpacity());
+    {
+        const QSignalBlocker blocker(alwaysOnTopMenu_);
+        alwaysOnTopMenu_->setChecked(Settings::value(u"alwaysOnTop"_s, false).toBool());
+    }
+    alwaysOnTopAction();
+}
+
+void YolviAppDelegate::restoreGeometry()
+{
     YVPanel* window = mainController_->window();
-    window->setBackgroundAlpha(0.8);
-    mainController_->applyLabelShadow(window->backgroundAlpha());
+    const int width = Settings::value(u"sizX"_s, 0).toInt();
+    // 0 (or nothing usable) keeps the layout's width.
+    if (width > 0)
+        window->resize(width, window->height());
+    targetWidth_ = window->width();
+
+    if (!Settings::contains(u"posX"_s) || !Settings::contains(u"posY"_s))
+        return;
+    bool okX = false;
+    bool okY = false;
+    const QPoint stored(Settings::value(u"posX"_s).toInt(&okX), Settings::value(u"posY"_s).toInt(&okY));
+    if (!okX || !okY)
+        return;
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    // The primary screen is the fallback for a position on a screen that is gone.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screens.prepend(primary->availableGeometry());
+    window->move(keptOnScreens(QRect(stored, window->size()), screens));
+}
+
+QPoint YolviAppDelegate::keptOnScreens(const QRect& frame, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return frame.topLeft();
+    QRect best = screens.first();
+    qint64 bestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect overlap = screen.intersected(frame);
+        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    // Inside the screen; a window larger than the screen keeps its top left corner on it.
+    const int x = std::max(best.left(), std::min(frame.left(), best.right() + 1 - frame.width()));
+    const int y = std::max(best.top(), std::min(frame.top(), best.bottom() + 1 - frame.height()));
+    return { x, y };
 }
 
 void YolviAppDelegate::applicationWillFinishLaunching()
@@ -42,23 +211,240 @@ void YolviAppDelegate::applicationWillFinishLaunching()
     subController_->showAlbumButtons(false);
     subController_->showLyricsButtons(false);
     subController_->showProgressIndicator(false);
+    applyFonts();
+}
+
+void YolviAppDelegate::applyFonts()
+{
+    // The "new system" face where it is installed, else the Nanum families.
+    const bool newSystem = QFontDatabase::families().contains(u"Apple SD Gothic Neo"_s);
+    const int sizes[3] = { newSystem ? 16 : 15, newSystem ? 17 : 16, newSystem ? 16 : 15 };
+    QLabel* labels[3] = { mainController_->infoText1(), mainController_->infoText2(), mainController_->infoText3() };
+    for (int i = 0; i < 3; ++i) {
+        QFont font;
+        if (newSystem) {
+            font = QFont(u"Apple SD Gothic Neo"_s);
+            font.setWeight(QFont::ExtraBold);
+            font.setPixelSize(sizes[i]);
+        } else {
+            font = MainViewController::labelFont(sizes[i]);
+        }
+        labels[i]->setFont(font);
+    }
 }
 
 void YolviAppDelegate::applicationDidFinishLaunching()
 {
     YVPanel* window = mainController_->window();
+    window->setWindowOpacity(1);
     window->show();
     window->raise();
     window->activateWindow();
+    createTrayIcon();
     mainController_->setImageViewOpacity(0.5);
+    testNetwork();
+}
+
+bool YolviAppDelegate::connectivityPassed(bool answered, int status, const QByteArray& body)
+{
+    // An error status is the page missing (or a portal in between), not the network answering.
+    return answered && status >= 200 && status < 300 && TextCodec::decode(body, TextCodec::Encoding::Utf8).has_value();
+}
+
+void YolviAppDelegate::testNetwork()
+{
+    if (launched_)
+        return;
+    // Off the main thread, so that the window stays responsive while the network is slow or absent.
+    const QByteArray url = (Settings::service(u"connectivity"_s) + u"/library/test/success.html"_s).toUtf8();
+    const int timeoutMs = Settings::requestTimeoutMs();
+    networkQueue_.addOperation([url, timeoutMs, self = QPointer<YolviAppDelegate>(this)] {
+        const HttpResponse answer = Http::get(url, timeoutMs);
+        const bool passed = connectivityPassed(answer.ok, answer.status, answer.body);
+        MainThread::post([self, passed] {
+            if (self)
+                self->networkTested(passed);
+        });
+    });
+}
+
+void YolviAppDelegate::networkTested(bool passed)
+{
+    if (launched_)
+        return;
+    if (!passed) {
+        mainController_->nowProcessing(false);
+        mainController_->setStringOnInfoText1({}, offlineText, restartText);
+        // At login the network often comes up after the desktop: keep trying.
+        networkRetry_.start();
+        return;
+    }
+    launched_ = true;
+    mainController_->setStringOnInfoText1({}, {}, contactingPlayerText);
+    if (!player_->isRunning())
+        player_->launch();
     mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     YVSongManager::sharedManager();
     mainController_->realtimeSync();
 }
 
+void YolviAppDelegate::applicationShouldTerminate()
+{
+    const YVPanel* window = mainController_->window();
+    Settings::setValue(u"sizX"_s, storedWidth(window->width()));
+    Settings::setValue(u"posX"_s, window->x());
+    Settings::setValue(u"posY"_s, window->y());
+}
+
+int YolviAppDelegate::storedWidth(double width)
+{
+    return int(std::trunc(width));
+}
+
 bool YolviAppDelegate::applicationWillTerminate(int timeoutMs)
 {
+    networkRetry_.stop();
     mainController_->stop();
     return mainController_->waitUntilStopped(timeoutMs);
+}
+
+void YolviAppDelegate::applicationWillHide()
+{
+    YVPanel* window = mainController_->window();
+    window->setWindowOpacity(0);
+    window->hide();
+    hideMenu_->setText(u"보이기"_s);
+    emit windowShownChanged(false);
+}
+
+void YolviAppDelegate::applicationWillUnhide()
+{
+    YVPanel* window = mainController_->window();
+    window->setWindowOpacity(1);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    hideMenu_->setText(u"숨기기"_s);
+    emit windowShownChanged(true);
+}
+
+void YolviAppDelegate::toggleHidden()
+{
+    if (windowShown())
+        applicationWillHide();
+    else
+        applicationWillUnhide();
+}
+
+bool YolviAppDelegate::windowShown() const
+{
+    const YVPanel* window = mainController_->window();
+    return window->isVisible() && window->windowOpacity() > 0;
+}
+
+void YolviAppDelegate::helpMenuAction()
+{
+    QDesktopServices::openUrl(QUrl(Settings::service(u"help"_s)));
+}
+
+int YolviAppDelegate::widerWidth(int width)
+{
+    return width + widthStep;
+}
+
+int YolviAppDelegate::narrowerWidth(int width)
+{
+    // A window already narrower than the limit is left as it is rather than made wider.
+    return std::max(width - widthStep, std::min(width, narrowestWidth));
+}
+
+void YolviAppDelegate::wideMenuAction()
+{
+    animateWidthTo(widerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : mainController_->window()->width()));
+}
+
+void YolviAppDelegate::narrowMenuAction()
+{
+    animateWidthTo(narrowerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : mainController_->window()->width()));
+}
+
+void YolviAppDelegate::animateWidthTo(int width)
+{
+    // Repeated presses add up: each step starts from where the running one was heading.
+    widthAnimation_.stop();
+    targetWidth_ = width;
+    widthAnimation_.setStartValue(mainController_->window()->width());
+    widthAnimation_.setEndValue(width);
+    widthAnimation_.start();
+}
+
+void YolviAppDelegate::alwaysOnTopAction()
+{
+    const bool on = alwaysOnTopMenu_->isChecked();
+    YVPanel* window = mainController_->window();
+    if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
+        // Changing a window's flags hides it; a shown window is shown again where it was.
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (shown)
+            window->show();
+    }
+    Settings::setValue(u"alwaysOnTop"_s, on);
+}
+
+void YolviAppDelegate::preferencesMenuAction()
+{
+    prefController_->openWindow();
+}
+
+void YolviAppDelegate::toggleSearchPanel()
+{
+    mainController_->detailAction(nullptr);
+}
+
+void YolviAppDelegate::quitMenuAction()
+{
+    QCoreApplication::quit();
+}
+
+bool YolviAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    YVPanel* window = mainController_->window();
+    if (watched != window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (!firstPaintSeen_) {
+            firstPaintSeen_ = true;
+            Trace::event("windowShown");
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        // A press that no control took (the background, the labels) moves the window.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (window->windowHandle() && window->windowHandle()->startSystemMove())
+            return true;
+        dragging_ = true;
+        dragOffset_ = mouse->globalPosition().toPoint() - window->pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (dragging_) {
+            dragging_ = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }

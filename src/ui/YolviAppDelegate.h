@@ -1,36 +1,144 @@
 #pragma once
 
+#include <QAction>
+#include <QKeySequence>
+#include <QList>
+#include <QMenu>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <functional>
 #include <memory>
 
+#include "platform/WorkQueue.h"
+
 class MainViewController;
+class PreferencesController;
 class SubViewController;
 class Player;
 
-// The application controller: prepares the now-playing window, binds the one player object
-// and starts the real-time sync loop at the end of launch. Main thread only.
+// The application controller. It sets up the now-playing window from the settings (width,
+// position, background opacity, always on top), chooses the fonts, tests the network at launch
+// (off the main thread, again every 10 s until it passes), starts the player when none runs and
+// then the sync loop. It owns the menu, which the window's context menu and the tray icon both
+// show, and what its items do; it stores the width and position at quit. Main thread only.
 class YolviAppDelegate : public QObject {
     Q_OBJECT
 public:
+    // The texts of the launch.
+    static const QString offlineText;
+    static const QString restartText;
+    static const QString contactingPlayerText;
+
+    // Narrower never makes the window narrower than this; wider has no limit.
+    static constexpr int narrowestWidth = 432;
+    static constexpr int widthStep = 40;
+    static constexpr int networkRetryMs = 10000;
+    static constexpr int widthAnimationMs = 200;
+
     explicit YolviAppDelegate(QObject* parent = nullptr);
     ~YolviAppDelegate() override;
     Q_DISABLE_COPY_MOVE(YolviAppDelegate)
 
-    // Once, when the windows exist: binds the player object, sets up the window.
+    // Once, when the windows exist: binds the player object and sets up the window.
     void awakeFromNib();
-    // Once, before launch ends: the first states of the controls.
+    // Once, before launch ends: fonts and the first states of the controls.
     void applicationWillFinishLaunching();
-    // Once, when launch ends: shows the window and starts the sync loop.
+    // Once, when launch ends: shows the window and starts the network test, after which the
+    // player is started when absent and the sync loop begins.
     void applicationDidFinishLaunching();
-    // At quit: asks the loop to end; true when it did within timeoutMs.
+    // At quit: stores the window's width (truncated) and position.
+    void applicationShouldTerminate();
+    // After the event loop: asks the sync loop to end; true when it did within timeoutMs.
     bool applicationWillTerminate(int timeoutMs);
+
+    // The window hidden (alpha 0) or shown again in front (alpha 1).
+    void applicationWillHide();
+    void applicationWillUnhide();
+    void toggleHidden();
+    bool windowShown() const;
+
+    // The menu's actions.
+    void helpMenuAction();
+    void wideMenuAction();
+    void narrowMenuAction();
+    // Applies and stores the state of the always-on-top item.
+    void alwaysOnTopAction();
+    void preferencesMenuAction();
+    // Opens or closes the search panel.
+    void toggleSearchPanel();
+    void quitMenuAction();
+
+    // The width narrower and wider make of a width.
+    static int narrowerWidth(int width);
+    static int widerWidth(int width);
+    // The width stored at quit: cut to a whole number toward zero.
+    static int storedWidth(double width);
+    // Where a window of the given frame goes so that it lies on one of the screens' areas: on the
+    // screen it overlaps most (the first screen when it overlaps none), moved inside it.
+    static QPoint keptOnScreens(const QRect& frame, const QList<QRect>& screens);
+    // Whether the connectivity page's answer counts as "the network is there".
+    static bool connectivityPassed(bool answered, int status, const QByteArray& body);
 
     std::shared_ptr<Player> player() const { return player_; }
     MainViewController* mainController() const { return mainController_.get(); }
     SubViewController* subController() const { return subController_.get(); }
+    PreferencesController* prefController() const { return prefController_.get(); }
+    QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
+    // The window's context menu and the tray icon's menu (none where the desktop has no tray).
+    QMenu* contextMenu() const { return contextMenu_.get(); }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    // A menu item by its object name ("help", "wide", "narrow", "alwaysOnTop", "preferences",
+    // "twitter", "facebook", "me2day", "yozm", "logout", "hide", "quit"); null when unknown.
+    QAction* menuItem(const QString& name) const;
+
+signals:
+    // The window was hidden or shown through the menu, the tray or the bus.
+    void windowShownChanged(bool shown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The one place where the menu is made: every item, in order, with its title, key and
+    // action. The context menu, the tray menu and the window's keys all use these actions.
+    void buildMenu();
+    QAction* addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
+                         std::function<void()> action);
+    void showMenuAt(const QPoint& windowPosition);
+    void createTrayIcon();
+    void restoreGeometry();
+    void animateWidthTo(int width);
+    void testNetwork();
+    void networkTested(bool passed);
+    void applyFonts();
+
     std::shared_ptr<Player> player_;
     std::unique_ptr<MainViewController> mainController_;
     std::unique_ptr<SubViewController> subController_;
+    std::unique_ptr<PreferencesController> prefController_;
+    std::unique_ptr<QMenu> contextMenu_;
+    std::unique_ptr<QMenu> trayMenu_;
+    // Owned by the context menu; the tray menu shows the same submenu.
+    QPointer<QMenu> shareMenu_;
+    QList<QAction*> menuItems_;
+    QPointer<QAction> alwaysOnTopMenu_;
+    QPointer<QAction> hideMenu_;
+    QPointer<QSystemTrayIcon> trayIcon_;
+
+    WorkQueue networkQueue_ { 1 };
+    QTimer networkRetry_;
+    bool launched_ = false;
+
+    QVariantAnimation widthAnimation_;
+    int targetWidth_ = 0;
+
+    // A drag by hand where the window system cannot move the window itself.
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    bool firstPaintSeen_ = false;
 };

@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "core/AudioFileTags.h"
@@ -401,6 +404,40 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     EXPECT_EQ(skipped.code, 1);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
+}
+
+TEST_F(CliTest, SearchesEndAtTheirDeadline)
+{
+    // A port that takes connections and never answers: every request hangs until cut.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 128), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.beginGroup(u"services"_s);
+        for (const QString& key : settings.childKeys())
+            settings.setValue(key, u"http://127.0.0.1:%1"_s.arg(ntohs(address.sin_port)));
+        settings.setValue(u"deadlineMs"_s, 1500);
+        settings.endGroup();
+        settings.sync();
+    }
+    const QString path = mp3(u"song.mp3"_s);
+    // Each provider alone would wait its 20-s request time-out, several of them one after another.
+    for (const QStringList& words : {QStringList{u"search"_s, u"lyrics"_s, path},
+                                     QStringList{u"search"_s, u"artwork"_s, path}}) {
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun r = run(words);
+        EXPECT_EQ(r.code, 1) << words.join(u' ').toStdString();
+        EXPECT_LT(timer.elapsed(), 15000) << words.join(u' ').toStdString();
+    }
+    ::close(listener);
 }
 
 TEST_F(CliTest, SearchLyricsForFileAndSaveBest)

@@ -10,6 +10,7 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/PrivateBus.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
@@ -208,4 +209,40 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
     yolvi.process().terminate();
     EXPECT_TRUE(yolvi.process().waitForFinished(5000));
     EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
+}
+
+// No player runs at launch: yolvi starts the one of the setting "playerCommand" (the real mpv
+// playing a file whose lyrics Alsong knows) and follows it. Both are on a bus of their own, where
+// the other tests' mpv cannot be taken for this one.
+TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
+{
+    const QString plugin = mprisPlugin();
+    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
+        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+
+    QTemporaryDir dir;
+    const QString song = dir.filePath(u"song.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    spec.title = u"실행된 노래"_s;
+    ASSERT_TRUE(AudioFiles::make(song, spec));
+    FakeAlsong alsong;
+    ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song),
+                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:03.00]처음", "[00:04.50]다음" })));
+    FakeHttpServer gom;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+
+    const QString command = QStringList { u"mpv"_s, u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s,
+                                          u"--end=9"_s, u"--script="_s + plugin, song }
+                                .join(u' ');
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"mpv"_s }, { u"playerCommand"_s, command },
+                         { u"services/alsong"_s, alsong.server.baseUrl() }, { u"services/gom"_s, gom.baseUrl() } });
+    const qsizetype first = yolvi.waitFor(2, u"처음"_s);
+    ASSERT_GE(first, 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.waitFor(2, u"다음"_s, first), 0) << yolvi.dump().toStdString();
+    // mpv ends with its file, and the prompt comes back.
+    EXPECT_GE(yolvi.waitFor(3, absent, first, 30000), 0) << yolvi.dump().toStdString();
 }

@@ -252,6 +252,12 @@ TEST_F(NowPlayingFollowerTest, TheSameTrackAfterAStopOrAQuitShowsItsLinesAgain)
     player_->setState(PlaybackState::Paused);
     EXPECT_TRUE(waitForShown(lines));
 
+    // A player that keeps its track when it stops is stopped all the same.
+    player_->setState(PlaybackState::Stopped);
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    player_->setState(PlaybackState::Paused);
+    EXPECT_TRUE(waitForShown(lines));
+
     // The player quits while the loop follows, and comes back with the same track.
     player_->setRunning(false);
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));

@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -153,6 +154,39 @@ TEST_F(SafeFileReplaceTest, TheCopyIsInvisibleUntilItReplacesTheFileWhichKeepsMo
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST_F(SafeFileReplaceTest, ExtendedAttributesAndAccessListsComeAlong)
+{
+    // An access list that also lets the user "nobody" write: owner rw, nobody rw, group r,
+    // mask rw, others r (the kernel's xattr form: version 2, then tag, permissions, id).
+    QByteArray acl;
+    const auto add = [&acl](quint16 tag, quint16 permissions, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&permissions), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    };
+    const quint32 version = 2;
+    acl.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, 6, quint32(-1));
+    add(0x02, 6, otherUser);
+    add(0x04, 4, quint32(-1));
+    add(0x10, 6, quint32(-1));
+    add(0x20, 4, quint32(-1));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::setxattr(encoded.constData(), "user.yolvi.note", "kept", 4, 0) != 0
+        || ::setxattr(encoded.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes or access lists";
+    const mode_t mode = statOf(path).st_mode;
+
+    ASSERT_TRUE(appendAndCommit(path, " more"));
+    EXPECT_EQ(contents(path), "original more");
+    char value[256];
+    const ssize_t note = ::getxattr(encoded.constData(), "user.yolvi.note", value, sizeof value);
+    EXPECT_EQ(QByteArray(value, int(std::max<ssize_t>(note, 0))), "kept");
+    const ssize_t list = ::getxattr(encoded.constData(), "system.posix_acl_access", value, sizeof value);
+    EXPECT_EQ(QByteArray(value, int(std::max<ssize_t>(list, 0))), acl) << "who may write the file is unchanged";
+    EXPECT_EQ(statOf(path).st_mode, mode);
 }
 
 TEST_F(SafeFileReplaceTest, WhatTheUserMayNotWriteIsRefusedAndKeepsItsOwner)

@@ -115,15 +115,17 @@ protected:
         lyricsAnswer = std::move(answer);
     }
 
-    FakeHttpServer server;
-    ScopedService utamap { u"utamap"_s, server.baseUrl() };
-    ScopedService naver { u"naverSearch"_s, server.baseUrl() };
+    // The answers and their mutex come before the server, so that they outlive its threads
+    // (members end in reverse order): a connection still served at the end reads them.
     std::mutex mutex;
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> titleAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> artistAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
     std::function<FakeHttpAnswer(const FakeHttpRequest&)> naverAnswer
         = [](const FakeHttpRequest&) { return reply(200, u"검색결과가 없습니다"_s.toUtf8()); };
     FakeHttpAnswer lyricsAnswer = reply(200, u"test1=x&test2=さくら さくら\n弥生の空は"_s.toUtf8());
+    FakeHttpServer server;
+    ScopedService utamap { u"utamap"_s, server.baseUrl() };
+    ScopedService naver { u"naverSearch"_s, server.baseUrl() };
 };
 
 } // namespace

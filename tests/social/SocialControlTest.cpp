@@ -1,5 +1,9 @@
 #include "SocialTestSupport.h"
+#include "core/YVSong.h"
+#include "platform/WorkQueue.h"
+#include "social/YVFacebookControl.h"
 #include "social/YVMe2dayControl.h"
+#include "social/YVOAuthControl.h"
 #include "social/YVSocialControl.h"
 
 using namespace Qt::StringLiterals;
@@ -95,4 +99,36 @@ TEST_F(SocialControlBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainTh
     ASSERT_EQ(me2day.posts().size(), 1);
     EXPECT_EQ(me2day.posts().first().value(u"post[body]"_s), u"a&b"_s);
     EXPECT_EQ(stored(u"me2day"_s), std::nullopt);
+}
+
+TEST_F(SocialControlBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
+{
+    FakeOAuthNetwork twitter(server, true);
+    FakeFacebook facebook(server);
+    FakeMe2day me2day(server);
+    FakeShortener shortener(server);
+    ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    ASSERT_TRUE(Keychain::write(u"me2day"_s, FakeMe2day::fullToken + u'&' + FakeMe2day::userId));
+    ASSERT_TRUE(Keychain::write(u"facebook"_s, FakeFacebook::token + u'&' + FakeFacebook::userId));
+    auto oauth = YVOAuthControl::initForSocial(140);
+    auto fb = YVFacebookControl::init();
+    auto m2 = YVMe2dayControl::init();
+    auto song = std::make_shared<YVSong>();
+    song->setName(u"n"_s);
+    song->setArtist(u"a"_s);
+
+    WorkQueue::setCurrentThreadCancelled(true);
+    EXPECT_EQ(oauth->requestToken(), std::nullopt);
+    EXPECT_FALSE(oauth->post(u"status"_s));
+    EXPECT_EQ(m2->requestToken(), std::nullopt);
+    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(song), std::nullopt);
+    EXPECT_EQ(twitter.requestCount() + me2day.requestCount(), 0);
+    EXPECT_TRUE(shortener.longUrls().isEmpty());
+    ASSERT_TRUE(fb->verified());
+    EXPECT_FALSE(fb->post(u"status"_s));
+    EXPECT_EQ(facebook.requestCount(), 0);
+    WorkQueue::setCurrentThreadCancelled(false);
+    EXPECT_TRUE(oauth->post(u"status"_s));
+    EXPECT_TRUE(fb->post(u"status"_s));
+    EXPECT_TRUE(m2->post(u"status"_s));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop program `yolvi` started as a user would (offscreen, with its own settings file
-// and YOLVI_TRACE=1), and what it showed, read back from its label trace.
+// and YOLVI_TRACE=1), and what it showed, read back from its label trace. Unless the settings
+// name one, a local connectivity page answers the program's network test at launch.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,10 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "support/FakeHttpServer.h"
 
 struct TraceEvent {
     double seconds = 0;  // CLOCK_MONOTONIC
@@ -21,12 +26,18 @@ struct TraceEvent {
 class YolviProgram {
 public:
     // Writes the settings (player and service hosts) and starts the program.
-    YolviProgram(const QString& configPath, const QMap<QString, QString>& settings, const QString& screenshotPath = {})
+    YolviProgram(const QString& configPath, const QMap<QString, QString>& settings, const QString& screenshotPath = {},
+                 const QStringList& arguments = {})
     {
         {
             QSettings file(configPath, QSettings::IniFormat);
             for (auto it = settings.begin(); it != settings.end(); ++it)
                 file.setValue(it.key(), it.value());
+            if (!settings.contains(QStringLiteral("services/connectivity"))) {
+                connectivity_ = std::make_unique<FakeHttpServer>();
+                connectivity_->on("GET", "/library/test/success.html", FakeHttpAnswer { 200, "Success", "text/html", {}, 0, false, false });
+                file.setValue(QStringLiteral("services/connectivity"), connectivity_->baseUrl());
+            }
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -36,7 +47,7 @@ public:
             environment.insert(QStringLiteral("YOLVI_SCREENSHOT"), screenshotPath);
         process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readTrace(); });
-        process_.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"), {});
+        process_.start(program(), arguments);
         process_.waitForStarted(10000);
     }
     ~YolviProgram()
@@ -49,6 +60,8 @@ public:
             }
         }
     }
+
+    static QString program() { return QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"); }
 
     QProcess& process() { return process_; }
     const QList<TraceEvent>& events() const { return events_; }
@@ -64,6 +77,13 @@ public:
                 return i;
         }
         return -1;
+    }
+
+    // When the program wrote the event line "yolvi-event <seconds> <name>" first, if it did.
+    std::optional<double> eventAt(const QByteArray& name) const
+    {
+        const auto found = programEvents_.constFind(name);
+        return found == programEvents_.constEnd() ? std::nullopt : std::optional<double>(*found);
     }
 
     // Runs events until the label has been set to the text at or after `from`; its index or -1.
@@ -103,6 +123,13 @@ private:
         while ((end = pending_.indexOf('\n')) >= 0) {
             const QByteArray line = pending_.left(end);
             pending_.remove(0, end + 1);
+            // yolvi-event <seconds> <name>
+            if (line.startsWith("yolvi-event ")) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 3 && !programEvents_.contains(fields.at(2)))
+                    programEvents_.insert(fields.at(2), fields.at(1).toDouble());
+                continue;
+            }
             // yolvi-trace <seconds> infoText<n> <text>
             if (!line.startsWith("yolvi-trace "))
                 continue;
@@ -128,8 +155,10 @@ private:
         }
     }
 
+    std::unique_ptr<FakeHttpServer> connectivity_;
     QProcess process_;
     QByteArray pending_;
+    QMap<QByteArray, double> programEvents_;
     QList<TraceEvent> events_;
     QList<TraceEvent> panelEvents_;
     QString labels_[3];

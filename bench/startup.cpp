@@ -1,0 +1,115 @@
+// How fast the yolvi program shows its window, and how much memory it holds while following.
+//
+// Start-up: the real `yolvi` is started again and again (the first start warms the caches and is
+// not counted); for each start, the time from just before the process is started to the first
+// paint of the now-playing window, read from the program's trace ("yolvi-event ... windowShown",
+// CLOCK_MONOTONIC). Memory: yolvi follows the fake MPRIS player through lyrics from a fake Alsong,
+// a line a second, with the search panel closed; after 20 s of it, its resident memory (VmRSS)
+// and its peak (VmHWM).
+//
+// Run it inside a private session bus: bench/startup.sh <build dir>.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/YolviProgram.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int starts = 20;
+
+double monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QByteArray statusField(qint64 pid, const QByteArray& name)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+double kilobytesToMegabytes(const QByteArray& field)
+{
+    return field.split(' ').first().toDouble() / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    // No player on the bus: the program shows its prompt, nothing else runs.
+    QList<double> shown;
+    for (int i = 0; i <= starts; ++i) {
+        const double before = monotonicSeconds();
+        YolviProgram yolvi(dir.filePath(u"start%1.conf"_s.arg(i)), { { u"player"_s, u"yolvinobody"_s } });
+        if (!YolviProgram::waitUntil([&] { return yolvi.eventAt("windowShown").has_value(); }, 20000)) {
+            std::fprintf(stderr, "bench_startup: the window was never shown\n");
+            return 1;
+        }
+        if (i > 0)
+            shown.append((*yolvi.eventAt("windowShown") - before) * 1000.0);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::printf("start to window shown, %d warm starts: median %.1f ms, min %.1f ms, max %.1f ms (target <= 250 ms)\n",
+                starts, shown.at(shown.size() / 2), shown.first(), shown.last());
+
+    const QString audio = dir.filePath(u"bench.mp3"_s);
+    AudioSpec spec;
+    spec.seconds = 45;
+    if (!AudioFiles::make(audio, spec)) {
+        std::fprintf(stderr, "bench_startup: ffmpeg could not make the audio file\n");
+        return 1;
+    }
+    QList<QByteArray> lines;
+    for (int k = 0; k < 120; ++k)
+        lines.append(u"[%1:%2.00]가사 %3 번째 줄"_s.arg(k / 60, 2, 10, QChar(u'0')).arg(k % 60, 2, 10, QChar(u'0')).arg(k).toUtf8());
+    FakeAlsong alsong;
+    if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
+        std::fprintf(stderr, "bench_startup: the audio file has no fingerprint\n");
+        return 1;
+    }
+    FakeHttpServer gom;
+    FakeMprisPlayer player(u"yolvibenchmemory"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(audio).toString();
+    track.title = u"노래"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(0);
+    YolviProgram yolvi(dir.filePath(u"memory.conf"_s),
+                       { { u"player"_s, u"yolvibenchmemory"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
+                         { u"services/gom"_s, gom.baseUrl() } });
+    if (yolvi.waitFor(2, u"가사 5 번째 줄"_s, 0, 30000) < 0) {
+        std::fprintf(stderr, "bench_startup: yolvi never followed the player\n");
+        return 1;
+    }
+    YolviProgram::waitUntil([] { return false; }, 20000);
+    const qint64 pid = yolvi.process().processId();
+    const double rss = kilobytesToMegabytes(statusField(pid, "VmRSS"));
+    const double peak = kilobytesToMegabytes(statusField(pid, "VmHWM"));
+    std::printf("resident memory while following, panel closed: %.1f MB (peak %.1f MB; target <= 45 MB)\n", rss, peak);
+    return 0;
+}

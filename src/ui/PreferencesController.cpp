@@ -1,0 +1,126 @@
+#include "ui/PreferencesController.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/Settings.h"
+#include "ui/Autostart.h"
+#include "ui/MainViewController.h"
+#include "ui/WindowLook.h"
+#include "ui/YVPanel.h"
+
+using namespace Qt::StringLiterals;
+
+const QString PreferencesController::defaultShareFormat = u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
+
+PreferencesController::PreferencesController(MainViewController* mainController, QObject* parent)
+    : QObject(parent)
+    , mainController_(mainController)
+{
+    buildWindow();
+}
+
+PreferencesController::~PreferencesController()
+{
+    delete window_.data();
+}
+
+void PreferencesController::buildWindow()
+{
+    window_ = new QWidget(nullptr, Qt::Dialog);
+    window_->setWindowTitle(u"환경설정"_s);
+    window_->setMinimumWidth(460);
+
+    slider_ = new QSlider(Qt::Horizontal, window_);
+    slider_->setRange(0, sliderSteps);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(10);
+    slider_->setAccessibleName(u"배경 투명도"_s);
+    connect(slider_, &QSlider::valueChanged, this, &PreferencesController::changeSlider);
+    auto* sliderRow = new QHBoxLayout;
+    sliderRow->addWidget(new QLabel(u"투명"_s, window_));
+    sliderRow->addWidget(slider_, 1);
+    sliderRow->addWidget(new QLabel(u"불투명"_s, window_));
+
+    format_ = new QLineEdit(window_);
+    format_->setPlaceholderText(defaultShareFormat);
+    format_->setAccessibleName(u"공유 형식"_s);
+    connect(format_, &QLineEdit::textEdited, this, &PreferencesController::controlTextDidChange);
+    connect(format_, &QLineEdit::editingFinished, this, &PreferencesController::controlTextDidChange);
+    resetButton_ = new QPushButton(u"기본값"_s, window_);
+    resetButton_->setAutoDefault(false);
+    connect(resetButton_, &QPushButton::clicked, this, &PreferencesController::resetShareFormat);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(format_, 1);
+    formatRow->addWidget(resetButton_);
+
+    auto* placeholders = new QLabel(u"[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크"_s, window_);
+    placeholders->setWordWrap(true);
+    QFont small = placeholders->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    placeholders->setFont(small);
+
+    autostart_ = new QCheckBox(u"로그인 시 자동 실행"_s, window_);
+    connect(autostart_, &QCheckBox::toggled, this, [this](bool on) {
+        // A folder that cannot be written leaves the box showing what is really there.
+        if (!Autostart::setEnabled(on)) {
+            const QSignalBlocker blocker(autostart_);
+            autostart_->setChecked(Autostart::enabled());
+        }
+    });
+
+    auto* form = new QFormLayout;
+    form->addRow(u"배경 투명도"_s, sliderRow);
+    form->addRow(u"공유 형식"_s, formatRow);
+    form->addRow(QString(), placeholders);
+    auto* layout = new QVBoxLayout(window_);
+    layout->addLayout(form);
+    layout->addSpacing(6);
+    layout->addWidget(autostart_);
+    layout->addStretch(1);
+}
+
+double PreferencesController::sliderValue() const
+{
+    return double(slider_->value()) / sliderSteps;
+}
+
+void PreferencesController::openWindow()
+{
+    {
+        // Showing the stored values is not a move of the slider: nothing is stored here.
+        const QSignalBlocker sliderBlocker(slider_);
+        const QSignalBlocker autostartBlocker(autostart_);
+        // The slider starts where the window's opacity is, which is the stored value or 0.8 when
+        // nothing is stored yet: a first touch must not make the window jump to transparent.
+        slider_->setValue(int(std::lround(mainController_->window()->backgroundAlpha() * sliderSteps)));
+        autostart_->setChecked(Autostart::enabled());
+    }
+    if (Settings::contains(u"shareFormat"_s))
+        format_->setText(Settings::value(u"shareFormat"_s).toString());
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    window_->update();
+}
+
+void PreferencesController::changeSlider()
+{
+    const double value = sliderValue();
+    Settings::setValue(u"alphaValue"_s, QString::asprintf("%f", value));
+    WindowLook::applyOpacity(*mainController_, value);
+}
+
+void PreferencesController::resetShareFormat()
+{
+    format_->setText(defaultShareFormat);
+    Settings::setValue(u"shareFormat"_s, defaultShareFormat);
+}
+
+void PreferencesController::controlTextDidChange()
+{
+    Settings::setValue(u"shareFormat"_s, format_->text());
+}

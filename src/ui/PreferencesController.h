@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QString>
+#include <QWidget>
+
+class MainViewController;
+
+// The preferences window: the opacity of the now-playing window's black background (live, stored
+// as "alphaValue"), the share format from which a share's status text is made ("shareFormat",
+// stored on every change) with a button that brings back the default, and whether Yolvi starts
+// at login. Main thread only.
+class PreferencesController : public QObject {
+    Q_OBJECT
+public:
+    static const QString defaultShareFormat;
+    // The slider's steps between transparent (0) and opaque (the maximum).
+    static constexpr int sliderSteps = 100;
+
+    explicit PreferencesController(MainViewController* mainController, QObject* parent = nullptr);
+    ~PreferencesController() override;
+    Q_DISABLE_COPY_MOVE(PreferencesController)
+
+    // Shows the window in front with the stored values.
+    void openWindow();
+    // The slider moved (by the user or the keyboard): stores and applies its value.
+    void changeSlider();
+    // The reset button: the default share format, shown and stored.
+    void resetShareFormat();
+    // The format field's text changed, or its editing ended: the text is stored.
+    void controlTextDidChange();
+
+    QWidget* window() const { return window_; }
+    QSlider* slider() const { return slider_; }
+    QLineEdit* format() const { return format_; }
+    QPushButton* resetButton() const { return resetButton_; }
+    QCheckBox* autostartBox() const { return autostart_; }
+
+    // The slider's position as an opacity from 0 to 1.
+    double sliderValue() const;
+
+private:
+    void buildWindow();
+
+    MainViewController* mainController_;
+    QPointer<QWidget> window_;
+    QPointer<QSlider> slider_;
+    QPointer<QLineEdit> format_;
+    QPointer<QPushButton> resetButton_;
+    QPointer<QCheckBox> autostart_;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class YolviAppDelegate;
+
+// What the running Yolvi offers on the session bus, so that desktop shortcuts and scripts can
+// drive it and a second start can hand over to it:
+//   name       org.yolvi.Yolvi (another settings file, YOLVI_CONFIG, is another instance and
+//              gets a name of its own: org.yolvi.Yolvi.s<12 hex digits of its path's SHA-1>)
+//   object     /org/yolvi/Yolvi
+//   interface  org.yolvi.Yolvi
+//     Show()               the window in front
+//     Hide()               the window hidden
+//     ToggleSearchPanel()  opens or closes the search panel
+//     Quit()               ends Yolvi as the menu's 종료 does
+//     Visible (bool, read) whether the window is shown
+// To add a method: a Q_SCRIPTABLE public slot below (its name as callers see it), calling the
+// application controller; the README's list of methods says what it does.
+class YolviBusInterface : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.yolvi.Yolvi")
+    Q_PROPERTY(bool Visible READ visible)
+public:
+    static const QString objectPath;
+    static const QString interfaceName;
+    // The bus name of the instance that uses the current settings file.
+    static QString serviceName();
+    // The bus name of an instance started with YOLVI_CONFIG naming this file.
+    static QString serviceNameFor(const QString& settingsFile);
+
+    enum class Claim {
+        Claimed,       // this process is the instance: the object and the name are on the bus
+        AlreadyTaken,  // another instance has the name
+        NoBus,         // no session bus: the program runs alone, without the interface
+    };
+
+    explicit YolviBusInterface(YolviAppDelegate& delegate, QObject* parent = nullptr);
+    ~YolviBusInterface() override;
+    Q_DISABLE_COPY_MOVE(YolviBusInterface)
+
+    // Puts the object on the session bus, then takes the name; whoever takes the name first is
+    // the instance, so two programs started at once cannot both be it.
+    Claim claim();
+    // Asks the instance that has the name to show its window; false when it did not answer.
+    static bool showRunningInstance();
+
+    bool visible() const;
+
+public slots:
+    Q_SCRIPTABLE void Show();
+    Q_SCRIPTABLE void Hide();
+    Q_SCRIPTABLE void ToggleSearchPanel();
+    Q_SCRIPTABLE void Quit();
+
+private:
+    YolviAppDelegate& delegate_;
+    bool registered_ = false;
+};

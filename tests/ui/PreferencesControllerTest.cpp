@@ -1,0 +1,179 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/Settings.h"
+#include "ui/Autostart.h"
+#include "ui/MainViewController.h"
+#include "ui/PreferencesController.h"
+#include "ui/ShadowedLabel.h"
+#include "ui/YVPanel.h"
+#include "ui/YolviAppDelegate.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPointF labelOffset(YolviAppDelegate& delegate)
+{
+    return qobject_cast<ShadowedLabel*>(delegate.mainController()->infoText3())->shadowOffset();
+}
+
+qreal labelRadius(YolviAppDelegate& delegate)
+{
+    return qobject_cast<ShadowedLabel*>(delegate.mainController()->infoText3())->shadowBlurRadius();
+}
+
+} // namespace
+
+// The slider opens where the window's opacity is, stores every move as "%f" and changes the
+// window at once; the next start reads the stored value back.
+TEST(PreferencesController, TheSliderStoresItsValueAndTheWindowFollowsIt)
+{
+    {
+        YolviAppDelegate delegate;
+        delegate.awakeFromNib();
+        PreferencesController& preferences = *delegate.prefController();
+        preferences.openWindow();
+        // Nothing stored: the window is drawn at 0.8 and the slider says so.
+        EXPECT_EQ(preferences.slider()->value(), 80);
+        EXPECT_FALSE(Settings::contains(u"alphaValue"_s)) << "opening stores nothing";
+
+        const struct {
+            int position;
+            const char* stored;
+            double alpha;
+            bool shadow;
+            QPointF offset;
+            qreal radius;
+        } moves[] = {
+            { 40, "0.400000", 0.4, true, QPointF(0, 1), 0 },
+            { 0, "0.000000", 0, false, QPointF(0, 0), 1 },
+            { 39, "0.390000", 0.39, true, QPointF(0, 0), 1 },
+            { 100, "1.000000", 1, true, QPointF(0, 1), 0 },
+            { 40, "0.400000", 0.4, true, QPointF(0, 1), 0 },
+        };
+        for (const auto& move : moves) {
+            preferences.slider()->setValue(move.position);
+            EXPECT_EQ(Settings::value(u"alphaValue"_s).toString(), QLatin1StringView(move.stored)) << move.position;
+            YVPanel* window = delegate.mainController()->window();
+            EXPECT_DOUBLE_EQ(window->backgroundAlpha(), move.alpha) << move.position;
+            EXPECT_EQ(window->hasShadow(), move.shadow) << move.position;
+            EXPECT_EQ(labelOffset(delegate), move.offset) << move.position;
+            EXPECT_EQ(labelRadius(delegate), move.radius) << move.position;
+        }
+        // The keyboard moves it too.
+        preferences.slider()->setFocus();
+        QTest::keyClick(preferences.slider(), Qt::Key_Right);
+        EXPECT_EQ(Settings::value(u"alphaValue"_s).toString(), u"0.410000"_s);
+        preferences.slider()->setValue(40);
+    }
+    YolviAppDelegate next;
+    next.awakeFromNib();
+    EXPECT_DOUBLE_EQ(next.mainController()->window()->backgroundAlpha(), 0.4);
+    next.prefController()->openWindow();
+    EXPECT_EQ(next.prefController()->slider()->value(), 40);
+
+    // A stored value that is no number: a clear window, and the slider agrees.
+    Settings::setValue(u"alphaValue"_s, u"dark"_s);
+    YolviAppDelegate unreadable;
+    unreadable.awakeFromNib();
+    unreadable.prefController()->openWindow();
+    EXPECT_EQ(unreadable.prefController()->slider()->value(), 0);
+    EXPECT_FALSE(unreadable.mainController()->window()->hasShadow());
+}
+
+// The format field stores what it holds on every change, the empty text too, and the button
+// brings back the default. The window is written to yolvi-preferences.png in the temporary
+// folder, for a person to look at.
+TEST(PreferencesController, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
+{
+    YolviAppDelegate delegate;
+    delegate.awakeFromNib();
+    PreferencesController& preferences = *delegate.prefController();
+    QLineEdit* field = preferences.format();
+
+    // Nothing stored: the field keeps what it has.
+    preferences.openWindow();
+    EXPECT_EQ(field->text(), QString());
+    Settings::setValue(u"shareFormat"_s, u"[name] by [artist]"_s);
+    preferences.openWindow();
+    EXPECT_EQ(field->text(), u"[name] by [artist]"_s);
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(Settings::contains(u"shareFormat"_s));
+    EXPECT_EQ(Settings::value(u"shareFormat"_s).toString(), QString());
+    QTest::keyClicks(field, u"* [name]"_s);
+    EXPECT_EQ(Settings::value(u"shareFormat"_s).toString(), u"* [name]"_s);
+
+    QTest::mouseClick(preferences.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(field->text(), u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s);
+    EXPECT_EQ(Settings::value(u"shareFormat"_s).toString(), u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s);
+
+    preferences.window()->resize(preferences.window()->sizeHint());
+    EXPECT_TRUE(preferences.window()->grab().save(QDir::temp().filePath(u"yolvi-preferences.png"_s), "PNG"));
+}
+
+TEST(PreferencesController, TheAutostartBoxWritesAndRemovesTheLoginEntry)
+{
+    QTemporaryDir config;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString entry = config.filePath(u"autostart/org.yolvi.Yolvi.desktop"_s);
+    EXPECT_EQ(Autostart::entryPath(), entry);
+    {
+        YolviAppDelegate delegate;
+        PreferencesController& preferences = *delegate.prefController();
+        preferences.openWindow();
+        EXPECT_FALSE(preferences.autostartBox()->isChecked());
+
+        preferences.autostartBox()->click();
+        ASSERT_TRUE(QFile::exists(entry));
+        EXPECT_TRUE(Autostart::enabled());
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+        EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nType=Application\n"));
+
+        // Reopened, the box shows the entry that is there.
+        preferences.window()->hide();
+        preferences.openWindow();
+        EXPECT_TRUE(preferences.autostartBox()->isChecked());
+        preferences.autostartBox()->click();
+        EXPECT_FALSE(QFile::exists(entry));
+        EXPECT_FALSE(Autostart::enabled());
+    }
+    // An entry switched off by the desktop's own settings counts as off.
+    ASSERT_TRUE(QDir().mkpath(config.filePath(u"autostart"_s)));
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nExec=yolvi\nHidden=true\n");
+    }
+    EXPECT_FALSE(Autostart::enabled());
+    qputenv("XDG_CONFIG_HOME", previous);
+}
+
+TEST(PreferencesController, TheAutostartCommandIsOneArgumentWhateverThePathHolds)
+{
+    const struct {
+        QString path;
+        QString exec;
+    } cases[] = {
+        { u"/usr/bin/yolvi"_s, u"\"/usr/bin/yolvi\""_s },
+        { u"/opt/my apps/yolvi"_s, u"\"/opt/my apps/yolvi\""_s },
+        // Inside the quotes " ` $ \ are escaped; the desktop entry then doubles every backslash.
+        { u"/a\"b$c`d\\e"_s, u"\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\""_s },
+        // "%" would start a field code.
+        { u"/home/100%/yolvi"_s, u"\"/home/100%%/yolvi\""_s },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Autostart::execArgument(c.path), c.exec) << c.path.toStdString();
+    EXPECT_TRUE(Autostart::entry(u"/tmp/line\nbreak"_s).isEmpty());
+}
