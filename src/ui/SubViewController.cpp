@@ -520,6 +520,8 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
     YVEffectManager::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
     if (!candidates) {
         setAlbumImage(song->artwork());
+        // A hidden pop-up keeps no entries of candidates no longer shown.
+        albumPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(albumView_, effects.copyTransition());
         setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
@@ -540,6 +542,7 @@ void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool 
     applyLyricsFrame(candidates);
     if (!candidates) {
         setDataSource(song->lyrics());
+        lyricsPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;
