@@ -77,12 +77,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"song0.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;
-    spec.title = u"Afterglow"_s;
-    spec.artist = u"The Marlows"_s;
-    spec.album = u"Hush!"_s;
-    if (!AudioFiles::make(audio, spec)) {
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    generated.title = u"Afterglow"_s;
+    generated.artist = u"The Marlows"_s;
+    generated.album = u"Hush!"_s;
+    if (!AudioFiles::make(audio, generated)) {
         std::fprintf(stderr, "bench_panel: ffmpeg could not make the audio file\n");
         return 1;
     }

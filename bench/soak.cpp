@@ -117,9 +117,9 @@ int main(int argc, char** argv)
     QStringList urls;
     for (int song = 0; song <= songCount; ++song) {
         const QString path = dir.filePath(u"song%1.mp3"_s.arg(song));
-        AudioSpec spec;
-        spec.seconds = 45;
-        if (!AudioFiles::make(path, spec)) {
+        GeneratedAudio generated;
+        generated.seconds = 45;
+        if (!AudioFiles::make(path, generated)) {
             std::fprintf(stderr, "bench_soak: ffmpeg could not make the audio files\n");
             return 1;
         }

@@ -77,9 +77,9 @@ int main(int argc, char** argv)
                 starts, shown.at(shown.size() / 2), shown.first(), shown.last());
 
     const QString audio = dir.filePath(u"bench.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;
-    if (!AudioFiles::make(audio, spec)) {
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    if (!AudioFiles::make(audio, generated)) {
         std::fprintf(stderr, "bench_startup: ffmpeg could not make the audio file\n");
         return 1;
     }

@@ -106,9 +106,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"bench.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;  // only fingerprinted: the fake player's clock runs on past its end
-    if (!AudioFiles::make(audio, spec)) {
+    GeneratedAudio generated;
+    generated.seconds = 45;  // only fingerprinted: the fake player's clock runs on past its end
+    if (!AudioFiles::make(audio, generated)) {
         std::fprintf(stderr, "bench_sync: ffmpeg could not make the audio file\n");
         return 1;
     }

@@ -30,6 +30,7 @@
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
 #include "providers/artwork/YVArtworkFetch.h"
+#include "providers/lyrics/YVAlsongParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -169,7 +170,7 @@ int fingerprint(const QStringList& words)
         return usageError(args.error(), u"fingerprint"_s);
     if (args.positional().size() != 1)
         return usageError(u"파일 하나를 지정해 주십시오."_s, u"fingerprint"_s);
-    int bytes = 163840;
+    int bytes = YVAlsongParser::fingerprintBytes;
     if (const auto value = args.value(u"bytes"_s)) {
         const auto parsed = parseInt(*value);
         if (!parsed || *parsed <= 0)

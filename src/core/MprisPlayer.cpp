@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/MprisNames.h"
 #include "core/MprisPlayerView.h"
 #include "core/MprisTrack.h"
 #include "platform/Settings.h"
@@ -17,10 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString mprisPrefix = u"org.mpris.MediaPlayer2."_s;
-const QString mprisPath = u"/org/mpris/MediaPlayer2"_s;
-const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
-const QString playlistsInterface = u"org.mpris.MediaPlayer2.Playlists"_s;
+const QString& mprisPath = MprisNames::objectPath;
+const QString& playerInterface = MprisNames::playerInterface;
+const QString& playlistsInterface = MprisNames::playlistsInterface;
 // A player that does not answer within this time counts as not answering at all.
 constexpr int callTimeoutMs = 1000;
 
@@ -55,14 +55,13 @@ struct MprisPlayer::Private {
 
     std::optional<QList<QVariant>> busCall(const QString& method, const QList<QVariant>& arguments = {}) const
     {
-        return call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, method,
-                    arguments);
+        return call(MprisNames::busService, MprisNames::busPath, MprisNames::busService, method, arguments);
     }
 
     std::optional<QVariant> property(const QString& service, const QString& interface, const QString& name) const
     {
         const std::optional<QList<QVariant>> answer =
-            call(service, mprisPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, {interface, name});
+            call(service, mprisPath, MprisNames::propertiesInterface, u"Get"_s, {interface, name});
         if (!answer || answer->isEmpty() || answer->first().userType() != qMetaTypeId<QDBusVariant>())
             return std::nullopt;
         return answer->first().value<QDBusVariant>().variant();
@@ -83,7 +82,7 @@ struct MprisPlayer::Private {
             return {};
         QStringList names;
         for (const QString& name : answer->first().toStringList()) {
-            if (name.startsWith(mprisPrefix))
+            if (MprisNames::isPlayer(name))
                 names.append(name);
         }
         names.sort();
@@ -95,12 +94,12 @@ struct MprisPlayer::Private {
     QString busName() const
     {
         if (!playerName.isEmpty()) {
-            const QString wanted = mprisPrefix + playerName;
+            const QString wanted = MprisNames::busNameOf(playerName);
             const std::optional<QList<QVariant>> owned = busCall(u"NameHasOwner"_s, {wanted});
             if (owned && !owned->isEmpty() && owned->first().toBool())
                 return wanted;
             for (const QString& name : mprisNames()) {
-                if (name.startsWith(wanted + u'.'))
+                if (MprisNames::matches(name, playerName))
                     return name;
             }
             return {};
@@ -137,7 +136,7 @@ struct MprisPlayer::Private {
     std::optional<QVariantMap> playerProperties(const QString& service) const
     {
         const std::optional<QList<QVariant>> answer =
-            call(service, mprisPath, u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s, {playerInterface});
+            call(service, mprisPath, MprisNames::propertiesInterface, u"GetAll"_s, {playerInterface});
         if (!answer || answer->isEmpty())
             return std::nullopt;
         return MprisTrack::valuesOf(answer->first());

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/MprisNames.h"
 #include "core/MprisTrack.h"
 
 using namespace Qt::StringLiterals;
@@ -18,12 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const QString mprisPrefix = u"org.mpris.MediaPlayer2."_s;
-const QString mprisPath = u"/org/mpris/MediaPlayer2"_s;
-const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
-const QString propertiesInterface = u"org.freedesktop.DBus.Properties"_s;
-const QString busService = u"org.freedesktop.DBus"_s;
-const QString busPath = u"/org/freedesktop/DBus"_s;
+const QString& mprisPath = MprisNames::objectPath;
+const QString& playerInterface = MprisNames::playerInterface;
+const QString& propertiesInterface = MprisNames::propertiesInterface;
+const QString& busService = MprisNames::busService;
+const QString& busPath = MprisNames::busPath;
 
 QVariant unwrapped(const QVariant& value)
 {
@@ -131,15 +131,7 @@ struct MprisPlayerView::State {
     }
 
     // Whether a name appearing or vanishing may change which player is bound.
-    bool mayBind(const QString& name) const
-    {
-        if (!name.startsWith(mprisPrefix))
-            return false;
-        if (playerName.isEmpty())
-            return true;
-        const QString wanted = mprisPrefix + playerName;
-        return name == wanted || name.startsWith(wanted + u'.');
-    }
+    bool mayBind(const QString& name) const { return MprisNames::matches(name, playerName); }
 
     void setMetadata(const QVariant& value)
     {

@@ -6,27 +6,27 @@
 YVSong::YVSong() = default;
 YVSong::~YVSong() = default;
 
-#define YV_FIELD(Type, getter, setter, member)      \
+#define YV_FIELD(Type, getter, setter)              \
     Type YVSong::getter() const                     \
     {                                               \
         std::lock_guard lock(mutex_);               \
-        return member;                              \
+        return fields_.getter;                      \
     }                                               \
     void YVSong::setter(Type value)                 \
     {                                               \
         std::lock_guard lock(mutex_);               \
-        member = std::move(value);                  \
+        fields_.getter = std::move(value);          \
     }
 
-YV_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack, thisTrack_)
-YV_FIELD(std::optional<QString>, trackID, setTrackID, trackID_)
-YV_FIELD(std::optional<QString>, name, setName, name_)
-YV_FIELD(std::optional<QString>, album, setAlbum, album_)
-YV_FIELD(std::optional<QString>, artist, setArtist, artist_)
-YV_FIELD(std::optional<QString>, albumArtist, setAlbumArtist, albumArtist_)
-YV_FIELD(std::optional<QString>, lyrics, setLyrics, lyrics_)
-YV_FIELD(std::optional<QUrl>, location, setLocation, location_)
-YV_FIELD(std::optional<QImage>, artwork, setArtwork, artwork_)
+YV_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack)
+YV_FIELD(std::optional<QString>, trackID, setTrackID)
+YV_FIELD(std::optional<QString>, name, setName)
+YV_FIELD(std::optional<QString>, album, setAlbum)
+YV_FIELD(std::optional<QString>, artist, setArtist)
+YV_FIELD(std::optional<QString>, albumArtist, setAlbumArtist)
+YV_FIELD(std::optional<QString>, lyrics, setLyrics)
+YV_FIELD(std::optional<QUrl>, location, setLocation)
+YV_FIELD(std::optional<QImage>, artwork, setArtwork)
 #undef YV_FIELD
 
 YVResultListPtr YVSong::parsedLyricsDictsArray() const
@@ -41,18 +41,22 @@ YVResultListPtr YVSong::parsedAlbumDictsArray() const
     return parsedAlbumDictsArray_;
 }
 
+YVSong::Fields YVSong::fields() const
+{
+    std::lock_guard lock(mutex_);
+    return fields_;
+}
+
+void YVSong::setFields(Fields fields)
+{
+    std::lock_guard lock(mutex_);
+    fields_ = std::move(fields);
+}
+
 void YVSong::takeOverFieldsOf(const YVSong& song)
 {
     std::scoped_lock lock(mutex_, song.mutex_);
-    thisTrack_ = song.thisTrack_;
-    trackID_ = song.trackID_;
-    name_ = song.name_;
-    album_ = song.album_;
-    artist_ = song.artist_;
-    albumArtist_ = song.albumArtist_;
-    lyrics_ = song.lyrics_;
-    location_ = song.location_;
-    artwork_ = song.artwork_;
+    fields_ = song.fields_;
     parsedLyricsDictsArray_ = song.parsedLyricsDictsArray_;
     parsedAlbumDictsArray_ = song.parsedAlbumDictsArray_;
 }

@@ -21,6 +21,19 @@
 // providers (src/providers).
 class YVSong : public std::enable_shared_from_this<YVSong> {
 public:
+    // The snapshot of the track, every field but the two candidate lists: the one list of them.
+    struct Fields {
+        std::shared_ptr<Track> thisTrack;
+        std::optional<QString> trackID;
+        std::optional<QString> name;
+        std::optional<QString> album;
+        std::optional<QString> artist;
+        std::optional<QString> albumArtist;
+        std::optional<QString> lyrics;
+        std::optional<QUrl> location;
+        std::optional<QImage> artwork;
+    };
+
     // An empty record: every field none, no candidate lists.
     YVSong();
     virtual ~YVSong();
@@ -49,6 +62,9 @@ public:
     void setLocation(std::optional<QUrl> value);
     std::optional<QImage> artwork() const;
     void setArtwork(std::optional<QImage> value);
+    // Every field but the candidate lists, read or set in one go.
+    Fields fields() const;
+    void setFields(Fields fields);
     // Null for a record made with the plain constructor.
     YVResultListPtr parsedLyricsDictsArray() const;
     YVResultListPtr parsedAlbumDictsArray() const;
@@ -78,17 +94,9 @@ private:
     void readArtworkAndLyrics();
 
     mutable std::mutex mutex_;
-    std::shared_ptr<Track> thisTrack_;
+    Fields fields_;
     YVResultListPtr parsedLyricsDictsArray_;
     YVResultListPtr parsedAlbumDictsArray_;
-    std::optional<QImage> artwork_;
-    std::optional<QString> lyrics_;
-    std::optional<QString> trackID_;
-    std::optional<QString> name_;
-    std::optional<QString> album_;
-    std::optional<QString> artist_;
-    std::optional<QString> albumArtist_;
-    std::optional<QUrl> location_;
 };
 
 // Search-term option bits of makeStringAppropriateForSearch.

@@ -37,14 +37,6 @@ std::shared_ptr<YVSong> YVParallelSearch::sharedSong(YVSong& song)
     if (std::shared_ptr<YVSong> owned = song.weak_from_this().lock())
         return owned;
     auto copy = std::make_shared<YVSong>();
-    copy->setThisTrack(song.thisTrack());
-    copy->setTrackID(song.trackID());
-    copy->setName(song.name());
-    copy->setAlbum(song.album());
-    copy->setArtist(song.artist());
-    copy->setAlbumArtist(song.albumArtist());
-    copy->setLyrics(song.lyrics());
-    copy->setLocation(song.location());
-    copy->setArtwork(song.artwork());
+    copy->setFields(song.fields());
     return copy;
 }

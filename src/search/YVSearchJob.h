@@ -22,8 +22,9 @@ class YVSong;
 //     secret); the reason is also written to the system log;
 //   - finished: every provider has ended (after its last found or failed), with the ranked list.
 // Each report is made from the worker of the provider that caused it, one report at a time, in
-// the order they happen; a listener that touches widgets posts to the main thread. A listener
-// may call cancel from inside a report.
+// the order they happen; a listener that touches widgets posts to the main thread and never
+// waits for it (cancel from the main thread waits for a report under way). A listener may call
+// cancel from inside a report.
 //
 // cancel() drops the providers that have not started and sets the cancel flags of the workers of
 // those that run, so that they stop at their next look at it; no report comes after it returns.

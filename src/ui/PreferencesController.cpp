@@ -20,7 +20,6 @@ PreferencesController::PreferencesController(MainViewController* mainController,
     : QObject(parent)
     , mainController_(mainController)
 {
-    buildWindow();
 }
 
 PreferencesController::~PreferencesController()
@@ -90,6 +89,9 @@ double PreferencesController::sliderValue() const
 
 void PreferencesController::openWindow()
 {
+    // Made when first opened: most sessions never open it, and its widgets cost memory.
+    if (!window_)
+        buildWindow();
     {
         // Showing the stored values is not a move of the slider: nothing is stored here.
         const QSignalBlocker sliderBlocker(slider_);

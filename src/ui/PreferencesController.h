@@ -35,6 +35,7 @@ public:
     // The format field's text changed, or its editing ended: the text is stored.
     void controlTextDidChange();
 
+    // The window and its controls; null until the window is first opened.
     QWidget* window() const { return window_; }
     QSlider* slider() const { return slider_; }
     QLineEdit* format() const { return format_; }

@@ -9,6 +9,7 @@ YVPanel::YVPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKeyWindow());
     resize(defaultWidth, defaultHeight);
 }
 

@@ -22,9 +22,9 @@ public:
     bool hasShadow() const { return hasShadow_; }
     void setHasShadow(bool shadow);
 
-    // A frameless tool window is still allowed to become the active window.
+    // A frameless tool window is still allowed to become the active window (it takes the
+    // keyboard when shown), so that the search panel's fields can be typed in.
     bool canBecomeKeyWindow() const { return true; }
-    bool canBecomeMainWindow() const { return true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -85,14 +85,14 @@ protected:
 
     QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
     {
-        AudioSpec spec;
-        spec.title = title;
-        spec.artist = artist;
-        spec.album = u"겨울"_s;
+        GeneratedAudio generated;
+        generated.title = title;
+        generated.artist = artist;
+        generated.album = u"겨울"_s;
         // Long enough that the first half of the file holds the 163840 fingerprinted bytes.
-        spec.seconds = 45;
+        generated.seconds = 45;
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(AudioFiles::make(path, spec));
+        EXPECT_TRUE(AudioFiles::make(path, generated));
         return path;
     }
 

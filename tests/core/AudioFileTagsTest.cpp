@@ -49,14 +49,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         format = QString::fromLatin1(GetParam());
         path = dir.filePath(u"song."_s + (format == u"opus"_s ? u"ogg"_s : format));
-        AudioSpec spec;
-        spec.format = format;
-        spec.title = u"아리랑"_s;
-        spec.artist = u"민요"_s;
-        spec.album = u"옛 노래"_s;
-        spec.lyrics = u"old lyrics"_s;
-        spec.withPicture = true;
-        ASSERT_TRUE(AudioFiles::make(path, spec)) << format.toStdString();
+        GeneratedAudio generated;
+        generated.format = format;
+        generated.title = u"아리랑"_s;
+        generated.artist = u"민요"_s;
+        generated.album = u"옛 노래"_s;
+        generated.lyrics = u"old lyrics"_s;
+        generated.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(path, generated)) << format.toStdString();
     }
 
     QString title() const
@@ -148,11 +148,11 @@ TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"with-v1.mp3"_s);
-    AudioSpec spec;
-    spec.title = u"Plain Title"_s;
-    spec.artist = u"Plain Artist"_s;
-    spec.id3v1 = true;
-    ASSERT_TRUE(AudioFiles::make(path, spec));
+    GeneratedAudio generated;
+    generated.title = u"Plain Title"_s;
+    generated.artist = u"Plain Artist"_s;
+    generated.id3v1 = true;
+    ASSERT_TRUE(AudioFiles::make(path, generated));
     const QByteArray before = AudioFiles::contents(path);
     ASSERT_TRUE(before.right(128).startsWith("TAG"));
 
@@ -166,8 +166,8 @@ TEST(AudioFileTagsMp3, LyricsAreAnId3v2FrameThatFfprobeReadsAndId3v1StaysAsItWas
 
     // A file without ID3v1 tag does not get one.
     const QString plain = dir.filePath(u"without-v1.mp3"_s);
-    spec.id3v1 = false;
-    ASSERT_TRUE(AudioFiles::make(plain, spec));
+    generated.id3v1 = false;
+    ASSERT_TRUE(AudioFiles::make(plain, generated));
     ASSERT_TRUE(AudioFileTags::writeLyrics(plain, koreanLyrics));
     EXPECT_FALSE(AudioFiles::contents(plain).right(128).startsWith("TAG"));
 }
@@ -181,10 +181,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        AudioSpec spec;
-        spec.title = u"제목"_s;
-        spec.withPicture = true;
-        ASSERT_TRUE(AudioFiles::make(path, spec));
+        GeneratedAudio generated;
+        generated.title = u"제목"_s;
+        generated.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(path, generated));
     }
     QTemporaryDir dir;
     QString path = dir.filePath(u"song.mp3"_s);
@@ -328,11 +328,11 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"big.mp3"_s);
-    AudioSpec spec;
-    spec.title = u"큰 파일"_s;
-    spec.lyrics = u"처음 가사"_s;
-    spec.padTagBytes = 6 << 20;  // a large tag, so that a write takes a while
-    ASSERT_TRUE(AudioFiles::make(path, spec));
+    GeneratedAudio generated;
+    generated.title = u"큰 파일"_s;
+    generated.lyrics = u"처음 가사"_s;
+    generated.padTagBytes = 6 << 20;  // a large tag, so that a write takes a while
+    ASSERT_TRUE(AudioFiles::make(path, generated));
     const QByteArray original = AudioFiles::contents(path);
     const QByteArray audio = audioAfterTag(original);
     ASSERT_GT(audio.size(), 1000);
@@ -406,7 +406,7 @@ TEST(AudioFileTagsProcesses, TwoProgramsWritingOneFileLoseNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"shared.mp3"_s);
-    AudioSpec format;
+    GeneratedAudio format;
     format.title = u"함께"_s;
     format.withPicture = true;
     format.padTagBytes = 2 << 20;  // a large tag, so that the writes overlap

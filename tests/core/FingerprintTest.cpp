@@ -182,17 +182,17 @@ TEST(FingerprintTest, GeneratedAudioFilesMatchAnIndependentDigest)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    AudioSpec tagged;
+    GeneratedAudio tagged;
     // Long enough that the stretch after the tag still lies in the first half.
     tagged.seconds = 120;
     tagged.title = u"제목"_s;
     tagged.artist = u"가수"_s;
     tagged.padTagBytes = 200000;
-    AudioSpec plain;
+    GeneratedAudio plain;
     plain.seconds = 60;
-    AudioSpec m4a = plain;
+    GeneratedAudio m4a = plain;
     m4a.format = u"m4a"_s;
-    AudioSpec flac = plain;
+    GeneratedAudio flac = plain;
     flac.format = u"flac"_s;
 
     const QString taggedPath = dir.filePath(u"tagged.mp3"_s);

@@ -21,15 +21,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        AudioSpec spec;
-        spec.title = u"첫 곡"_s;
-        spec.lyrics = u"첫 줄\n둘째 줄"_s;
-        spec.withPicture = true;
-        ASSERT_TRUE(AudioFiles::make(dir.filePath(u"one.mp3"_s), spec));
-        spec.title = u"둘째 곡"_s;
-        spec.lyrics = u"다른 가사"_s;
-        spec.withPicture = false;
-        ASSERT_TRUE(AudioFiles::make(dir.filePath(u"two.mp3"_s), spec));
+        GeneratedAudio generated;
+        generated.title = u"첫 곡"_s;
+        generated.lyrics = u"첫 줄\n둘째 줄"_s;
+        generated.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(dir.filePath(u"one.mp3"_s), generated));
+        generated.title = u"둘째 곡"_s;
+        generated.lyrics = u"다른 가사"_s;
+        generated.withPicture = false;
+        ASSERT_TRUE(AudioFiles::make(dir.filePath(u"two.mp3"_s), generated));
         player.setTrack(trackOne());
         player.setPlaybackStatus(u"Playing"_s);
     }

@@ -51,17 +51,17 @@ protected:
         ASSERT_TRUE(bus.isConnected());
 
         // Long enough that mpv stays on the first file until the test moves it on.
-        AudioSpec spec;
-        spec.seconds = 300;
-        spec.title = u"첫 번째 노래"_s;
-        spec.artist = u"가수 하나"_s;
-        spec.album = u"첫 앨범"_s;
-        spec.albumArtist = u"앨범 가수"_s;
-        spec.withPicture = true;
-        ASSERT_TRUE(AudioFiles::make(first, spec));
-        spec.title = u"두 번째 노래"_s;
-        spec.artist = u"가수 둘"_s;
-        ASSERT_TRUE(AudioFiles::make(second, spec));
+        GeneratedAudio generated;
+        generated.seconds = 300;
+        generated.title = u"첫 번째 노래"_s;
+        generated.artist = u"가수 하나"_s;
+        generated.album = u"첫 앨범"_s;
+        generated.albumArtist = u"앨범 가수"_s;
+        generated.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(first, generated));
+        generated.title = u"두 번째 노래"_s;
+        generated.artist = u"가수 둘"_s;
+        ASSERT_TRUE(AudioFiles::make(second, generated));
 
         Settings::setValue(u"player"_s, u"mpv"_s);
         Player::setShared(

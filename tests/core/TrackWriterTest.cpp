@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "FakeTrack.h"
+#include "support/FakeTrack.h"
 #include "PlayerTestSupport.h"
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
@@ -106,16 +106,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        AudioSpec spec;
-        spec.title = u"하나"_s;
-        spec.lyrics = u"하나의 가사"_s;
-        spec.withPicture = true;
-        ASSERT_TRUE(AudioFiles::make(pathOne, spec));
+        GeneratedAudio generated;
+        generated.title = u"하나"_s;
+        generated.lyrics = u"하나의 가사"_s;
+        generated.withPicture = true;
+        ASSERT_TRUE(AudioFiles::make(pathOne, generated));
         ASSERT_TRUE(AudioFileTags::writePicture(pathOne, 1, AudioFiles::jpeg(10, 10, 0x00ff00), u"image/jpeg"_s));
-        spec.format = u"flac"_s;
-        spec.title = u"둘"_s;
-        spec.lyrics = u"둘의 가사"_s;
-        ASSERT_TRUE(AudioFiles::make(pathTwo, spec));
+        generated.format = u"flac"_s;
+        generated.title = u"둘"_s;
+        generated.lyrics = u"둘의 가사"_s;
+        ASSERT_TRUE(AudioFiles::make(pathTwo, generated));
         play(pathOne, u"하나"_s);
         player.setPlaybackStatus(u"Playing"_s);
         Player::setShared(std::make_shared<MprisPlayer>(name));

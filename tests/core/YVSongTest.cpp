@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "FakeTrack.h"
+#include "support/FakeTrack.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
 #include "support/AudioFiles.h"

@@ -53,16 +53,16 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     const QString unknown = dir.filePath(u"unknown.mp3"_s);
     // Long enough to be fingerprinted (half the file must hold the 163840 bytes); mpv plays only
     // the first seconds of each.
-    AudioSpec spec;
-    spec.seconds = 45;
-    spec.title = u"알려진 노래"_s;
-    spec.artist = u"가수"_s;
-    spec.album = u"앨범"_s;
-    ASSERT_TRUE(AudioFiles::make(known, spec));
-    spec.seconds = 46;
-    spec.title = u"모르는 노래"_s;
-    spec.artist = u"다른 가수"_s;
-    ASSERT_TRUE(AudioFiles::make(unknown, spec));
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    generated.title = u"알려진 노래"_s;
+    generated.artist = u"가수"_s;
+    generated.album = u"앨범"_s;
+    ASSERT_TRUE(AudioFiles::make(known, generated));
+    generated.seconds = 46;
+    generated.title = u"모르는 노래"_s;
+    generated.artist = u"다른 가수"_s;
+    ASSERT_TRUE(AudioFiles::make(unknown, generated));
     ASSERT_NE(YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(known), 163840),
               YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(unknown), 163840));
 
@@ -134,9 +134,9 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"song.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;
-    ASSERT_TRUE(AudioFiles::make(file, spec));
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, generated));
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(file), FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" })));
     FakeHttpServer gom;
@@ -184,9 +184,9 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"song.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;
-    ASSERT_TRUE(AudioFiles::make(file, spec));
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, generated));
     FakeHttpServer alsong;
     FakeHttpAnswer hang;
     hang.delayMs = 60000;
@@ -222,10 +222,10 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
 
     QTemporaryDir dir;
     const QString song = dir.filePath(u"song.mp3"_s);
-    AudioSpec spec;
-    spec.seconds = 45;
-    spec.title = u"실행된 노래"_s;
-    ASSERT_TRUE(AudioFiles::make(song, spec));
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    generated.title = u"실행된 노래"_s;
+    ASSERT_TRUE(AudioFiles::make(song, generated));
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song),
                             FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:03.00]처음", "[00:04.50]다음" })));

@@ -7,7 +7,7 @@
 #include "providers/artwork/YVBugsParser.h"
 #include "providers/artwork/YVCoverholicParser.h"
 #include "providers/artwork/YVManiaDBParser.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
@@ -26,8 +26,7 @@ protected:
     ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
     ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
     ScopedTimeout timeout{testTimeoutMs};
-    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-        FixedTrack::Tags{u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s}));
+    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
 
     // Bugs lists a looser match (the title without its "!"); Coverholic the exact one, and it
     // answers last, so only the sort puts it first.
@@ -117,8 +116,7 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
     EXPECT_TRUE(maniadb.requests().isEmpty());
 
     Settings::setValue(u"keys/maniadb"_s, u"0123456789abcdef0123"_s);
-    const auto withKey = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-        FixedTrack::Tags{u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s}));
+    const auto withKey = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
     ASSERT_TRUE(withKey);
     const bool found = withKey->searchAlbumWithQueue();
     Settings::remove(u"keys/maniadb"_s);

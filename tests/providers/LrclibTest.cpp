@@ -7,26 +7,18 @@
 #include "core/TimedLyrics.h"
 #include "platform/Http.h"
 #include "support/FakeHttpServer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // A player track that knows its length, as an MPRIS player says it.
-class TrackWithLength : public FixedTrack {
-public:
-    TrackWithLength(Tags tags, std::optional<double> seconds) : FixedTrack(std::move(tags)), seconds_(seconds) {}
-    std::optional<double> duration() override { return seconds_; }
-
-private:
-    std::optional<double> seconds_;
-};
-
 std::shared_ptr<YVSong> songOf(const QString& album, std::optional<double> seconds)
 {
-    return YVSong::initWithiTunesTrack(std::make_shared<TrackWithLength>(
-        FixedTrack::Tags{u"id-1"_s, u"Afterglow & Co"_s, album, u"The Marlows"_s}, seconds));
+    const std::shared_ptr<FakeTrack> track = FakeTrack::fixed(u"id-1"_s, u"Afterglow & Co"_s, album, u"The Marlows"_s);
+    track->state->duration = seconds;
+    return YVSong::initWithiTunesTrack(track);
 }
 
 QByteArray answerWith(const QByteArray& fields)

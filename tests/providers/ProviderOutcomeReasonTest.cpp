@@ -12,7 +12,7 @@
 #include "providers/YVProviderRequests.h"
 #include "search/YVSearchJob.h"
 #include "support/FakeHttpServer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +41,7 @@ QMap<QString, QString> reasonsOf(const std::shared_ptr<YVSong>& song, const QLis
 
 std::shared_ptr<YVSong> songWithoutFile()
 {
-    return YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-        FixedTrack::Tags { u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s }));
+    return YVSong::initWithiTunesTrack(FakeTrack::fixed(u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
 }
 
 } // namespace

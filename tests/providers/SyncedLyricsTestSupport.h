@@ -19,7 +19,7 @@
 #include "core/YVSong.h"
 #include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 namespace synced_test {
 
@@ -108,10 +108,8 @@ protected:
 
     static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
     {
-        return YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-            FixedTrack::Tags{QStringLiteral("stub-1"), QStringLiteral("노래 & Song"), QStringLiteral("앨범"),
-                             QStringLiteral("가수")},
-            std::move(file)));
+        return YVSong::initWithiTunesTrack(FakeTrack::fixed(QStringLiteral("stub-1"), QStringLiteral("노래 & Song"),
+                                                            QStringLiteral("앨범"), QStringLiteral("가수"), std::move(file)));
     }
 
     // Short enough that a silent server fails the test quickly.

@@ -6,7 +6,7 @@
 #include "core/YVSong.h"
 #include "support/AudioFiles.h"
 #include "support/FakeHttpServer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,11 +25,10 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString path = QDir(dir.path()).filePath(u"song.mp3"_s);
-        AudioSpec spec;
-        spec.seconds = 60;  // long enough for both fingerprints
-        ASSERT_TRUE(AudioFiles::make(path, spec));
-        song = YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-            FixedTrack::Tags{u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s}, QUrl::fromLocalFile(path)));
+        GeneratedAudio generated;
+        generated.seconds = 60;  // long enough for both fingerprints
+        ASSERT_TRUE(AudioFiles::make(path, generated));
+        song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(path)));
         ASSERT_TRUE(song);
         ASSERT_TRUE(song->parsedLyricsDictsArray());
     }

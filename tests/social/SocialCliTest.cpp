@@ -123,12 +123,12 @@ TEST_F(SocialCliTest, SharesTheSongOfAFileAndLogsOutOfAll)
 {
     FakeOAuthNetwork twitter(server, true);
     FakeMe2day me2day(server);
-    AudioSpec spec;
-    spec.title = u"첫눈"_s;
-    spec.artist = u"별빛소녀"_s;
-    spec.album = u"겨울"_s;
+    GeneratedAudio generated;
+    generated.title = u"첫눈"_s;
+    generated.artist = u"별빛소녀"_s;
+    generated.album = u"겨울"_s;
     const QString file = dir.filePath(u"song.mp3"_s);
-    ASSERT_TRUE(AudioFiles::make(file, spec));
+    ASSERT_TRUE(AudioFiles::make(file, generated));
 
     ASSERT_EQ(run({u"login"_s, u"twitter"_s}, "8675309\n").code, 0);
     ASSERT_EQ(run({u"login"_s, u"me2day"_s}, "\n").code, 0);

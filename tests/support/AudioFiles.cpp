@@ -46,24 +46,24 @@ bool runFfmpeg(const QStringList& arguments)
 
 // ffmpeg writes lyrics into MP3 only as a TXXX text, so the USLT frame (and the padding, which
 // ffmpeg cannot make large) are added here.
-bool finishMp3(const QString& path, const AudioSpec& spec)
+bool finishMp3(const QString& path, const GeneratedAudio& generated)
 {
-    if (spec.lyrics.isEmpty() && spec.padTagBytes <= 0)
+    if (generated.lyrics.isEmpty() && generated.padTagBytes <= 0)
         return true;
     TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
     if (!file.isValid())
         return false;
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-    if (!spec.lyrics.isEmpty()) {
+    if (!generated.lyrics.isEmpty()) {
         auto* lyrics = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF16);
         lyrics->setLanguage(TagLib::ByteVector("eng", 3));
-        lyrics->setText(tagText(spec.lyrics));
+        lyrics->setText(tagText(generated.lyrics));
         tag->addFrame(lyrics);
     }
-    if (spec.padTagBytes > 0) {
+    if (generated.padTagBytes > 0) {
         auto* padding = new TagLib::ID3v2::PrivateFrame;
         padding->setOwner("yolvi-test-padding");
-        padding->setData(TagLib::ByteVector(static_cast<unsigned>(spec.padTagBytes), '\x55'));
+        padding->setData(TagLib::ByteVector(static_cast<unsigned>(generated.padTagBytes), '\x55'));
         tag->addFrame(padding);
     }
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3,
@@ -87,7 +87,7 @@ bool addOggPicture(const QString& path, const QByteArray& jpegBytes)
 
 } // namespace
 
-bool AudioFiles::make(const QString& path, const AudioSpec& spec)
+bool AudioFiles::make(const QString& path, const GeneratedAudio& generated)
 {
     QTemporaryDir work;
     if (!work.isValid())
@@ -101,9 +101,9 @@ bool AudioFiles::make(const QString& path, const AudioSpec& spec)
     }
 
     QStringList arguments{u"-f"_s, u"lavfi"_s, u"-i"_s,
-                          u"sine=frequency=440:duration=%1"_s.arg(spec.seconds)};
-    const bool ogg = spec.format == u"ogg"_s || spec.format == u"opus"_s;
-    const bool embedCover = spec.withPicture && !ogg;
+                          u"sine=frequency=440:duration=%1"_s.arg(generated.seconds)};
+    const bool ogg = generated.format == u"ogg"_s || generated.format == u"opus"_s;
+    const bool embedCover = generated.withPicture && !ogg;
     if (embedCover)
         arguments << u"-i"_s << coverPath << u"-map"_s << u"0"_s << u"-map"_s << u"1"_s << u"-c:v"_s << u"copy"_s
                   << u"-disposition:v"_s << u"attached_pic"_s << u"-metadata:s:v"_s << u"comment=Cover (front)"_s;
@@ -111,23 +111,23 @@ bool AudioFiles::make(const QString& path, const AudioSpec& spec)
         if (!value.isEmpty())
             arguments << u"-metadata"_s << QString::fromLatin1(key) + u"="_s + value;
     };
-    meta("title", spec.title);
-    meta("artist", spec.artist);
-    meta("album", spec.album);
-    meta("album_artist", spec.albumArtist);
-    if (spec.format != u"mp3"_s)
-        meta("lyrics", spec.lyrics);
+    meta("title", generated.title);
+    meta("artist", generated.artist);
+    meta("album", generated.album);
+    meta("album_artist", generated.albumArtist);
+    if (generated.format != u"mp3"_s)
+        meta("lyrics", generated.lyrics);
 
-    if (spec.format == u"mp3"_s)
+    if (generated.format == u"mp3"_s)
         arguments << u"-c:a"_s << u"libmp3lame"_s << u"-id3v2_version"_s << u"3"_s << u"-write_id3v1"_s
-                  << (spec.id3v1 ? u"1"_s : u"0"_s) << u"-f"_s << u"mp3"_s;
-    else if (spec.format == u"m4a"_s)
+                  << (generated.id3v1 ? u"1"_s : u"0"_s) << u"-f"_s << u"mp3"_s;
+    else if (generated.format == u"m4a"_s)
         arguments << u"-c:a"_s << u"aac"_s << u"-f"_s << u"ipod"_s;
-    else if (spec.format == u"flac"_s)
+    else if (generated.format == u"flac"_s)
         arguments << u"-c:a"_s << u"flac"_s << u"-f"_s << u"flac"_s;
-    else if (spec.format == u"ogg"_s)
+    else if (generated.format == u"ogg"_s)
         arguments << u"-c:a"_s << u"libvorbis"_s << u"-f"_s << u"ogg"_s;
-    else if (spec.format == u"opus"_s)
+    else if (generated.format == u"opus"_s)
         arguments << u"-c:a"_s << u"libopus"_s << u"-f"_s << u"ogg"_s;
     else
         return false;
@@ -135,11 +135,11 @@ bool AudioFiles::make(const QString& path, const AudioSpec& spec)
     if (!runFfmpeg(arguments))
         return false;
 
-    if (spec.format == u"mp3"_s)
-        return finishMp3(path, spec);
-    if (spec.withPicture && spec.format == u"ogg"_s)
+    if (generated.format == u"mp3"_s)
+        return finishMp3(path, generated);
+    if (generated.withPicture && generated.format == u"ogg"_s)
         return addOggPicture<TagLib::Ogg::Vorbis::File>(path, cover);
-    if (spec.withPicture && spec.format == u"opus"_s)
+    if (generated.withPicture && generated.format == u"opus"_s)
         return addOggPicture<TagLib::Ogg::Opus::File>(path, cover);
     return true;
 }

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-struct AudioSpec {
+// What an audio file made for a test holds: its format, length, tags and cover.
+struct GeneratedAudio {
     QString format = QStringLiteral("mp3");  // mp3, m4a, flac, ogg
     double seconds = 2.0;
     QString title, artist, album, albumArtist, lyrics;
@@ -17,7 +18,7 @@ struct AudioSpec {
 class AudioFiles {
 public:
     // Writes the file at path (its folder must exist); returns false when ffmpeg failed.
-    static bool make(const QString& path, const AudioSpec& spec);
+    static bool make(const QString& path, const GeneratedAudio& generated);
     // A small JPEG of the given size and colour, as bytes.
     static QByteArray jpeg(int width, int height, unsigned rgb = 0x3366cc);
     // What ffprobe reads from the file's tags, as "key=value" lines.

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/Player.h"
+#include "support/FakeTrack.h"
 
 struct FakeTrackInfo {
     QString id;
@@ -34,10 +35,23 @@ public:
         clock_.restart();
         state_ = state;
     }
+    // A track's tags (its artist also as the album artist) and file; none: no track. The
+    // track's state is made anew, never changed, so the reader on another thread sees it whole.
     void setTrack(std::optional<FakeTrackInfo> track)
     {
+        std::shared_ptr<FakeTrackState> made;
+        if (track) {
+            made = std::make_shared<FakeTrackState>();
+            made->persistentID = track->id;
+            made->name = track->name;
+            made->artist = track->artist;
+            made->album = track->album;
+            made->albumArtist = track->artist;
+            made->location = track->location;
+            made->failing = { QStringLiteral("setLyrics"), QStringLiteral("setArtworkData") };
+        }
         std::lock_guard lock(mutex_);
-        track_ = std::move(track);
+        track_ = std::move(made);
     }
     // The position moves on with a clock while the state is playing.
     void setPosition(double seconds)
@@ -68,12 +82,11 @@ public:
     QList<Playlist> playlists() override { return {}; }
     bool launch() override { return false; }
 
-    std::optional<FakeTrackInfo> track()
+    // The state of the current track; null when there is none or the player does not run.
+    std::shared_ptr<FakeTrackState> trackState()
     {
         std::lock_guard lock(mutex_);
-        if (!running_)
-            return std::nullopt;
-        return track_;
+        return running_ ? track_ : nullptr;
     }
 
 private:
@@ -86,48 +99,13 @@ private:
     std::mutex mutex_;
     bool running_ = true;
     PlaybackState state_ = PlaybackState::Playing;
-    std::optional<FakeTrackInfo> track_;
+    std::shared_ptr<FakeTrackState> track_;
     double position_ = 0;
     QElapsedTimer clock_;
     std::atomic<int> positionReads_ { 0 };
 };
 
-// The live current-track reference: every call asks about whatever the player has now.
-class FakeCurrentTrack : public Track {
-public:
-    explicit FakeCurrentTrack(std::shared_ptr<FakePlayer> player)
-        : player_(std::move(player))
-    {
-    }
-    std::optional<QString> persistentID() override { return field(&FakeTrackInfo::id); }
-    std::optional<QString> name() override { return field(&FakeTrackInfo::name); }
-    std::optional<QString> album() override { return field(&FakeTrackInfo::album); }
-    std::optional<QString> artist() override { return field(&FakeTrackInfo::artist); }
-    std::optional<QString> albumArtist() override { return field(&FakeTrackInfo::artist); }
-    std::optional<QString> lyrics() override { return std::nullopt; }
-    bool setLyrics(const QString&) override { return false; }
-    std::optional<int> artworkCount() override { return 0; }
-    std::optional<ArtworkData> artworkData(int) override { return std::nullopt; }
-    bool setArtworkData(int, const ArtworkData&) override { return false; }
-    std::shared_ptr<Track> get() override { return player_->track() ? std::make_shared<FakeCurrentTrack>(player_) : nullptr; }
-    std::optional<QUrl> location() override
-    {
-        const std::optional<FakeTrackInfo> track = player_->track();
-        return track ? track->location : std::nullopt;
-    }
-
-private:
-    std::optional<QString> field(QString FakeTrackInfo::*member)
-    {
-        const std::optional<FakeTrackInfo> track = player_->track();
-        if (!track)
-            return std::nullopt;
-        return (*track).*member;
-    }
-    std::shared_ptr<FakePlayer> player_;
-};
-
 inline std::shared_ptr<Track> FakePlayer::currentTrack()
 {
-    return std::make_shared<FakeCurrentTrack>(shared_from_this());
+    return std::make_shared<FakeTrack>([player = shared_from_this()] { return player->trackState(); });
 }

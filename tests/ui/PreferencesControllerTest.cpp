@@ -93,10 +93,11 @@ TEST(PreferencesController, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
     YolviAppDelegate delegate;
     delegate.awakeFromNib();
     PreferencesController& preferences = *delegate.prefController();
-    QLineEdit* field = preferences.format();
+    EXPECT_EQ(preferences.window(), nullptr) << "made when first opened";
 
     // Nothing stored: the field keeps what it has.
     preferences.openWindow();
+    QLineEdit* field = preferences.format();
     EXPECT_EQ(field->text(), QString());
     Settings::setValue(u"shareFormat"_s, u"[name] by [artist]"_s);
     preferences.openWindow();

@@ -44,19 +44,19 @@ protected:
     static void SetUpTestSuite()
     {
         templates_ = new QTemporaryDir;
-        AudioSpec spec;
-        spec.seconds = 60;  // long enough for both fingerprints
-        spec.title = u"Afterglow"_s;
-        spec.artist = u"The Marlows"_s;
-        spec.album = u"Hush!"_s;
-        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"a.mp3"_s), spec));
-        spec.title = u"Nothing Like It"_s;
-        spec.artist = u"Nobody"_s;
-        spec.album = u"None"_s;
-        spec.lyrics = u"B에 저장된 가사\n둘째 줄"_s;
+        GeneratedAudio generated;
+        generated.seconds = 60;  // long enough for both fingerprints
+        generated.title = u"Afterglow"_s;
+        generated.artist = u"The Marlows"_s;
+        generated.album = u"Hush!"_s;
+        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"a.mp3"_s), generated));
+        generated.title = u"Nothing Like It"_s;
+        generated.artist = u"Nobody"_s;
+        generated.album = u"None"_s;
+        generated.lyrics = u"B에 저장된 가사\n둘째 줄"_s;
         // Another format, so that its fingerprints are not A's.
-        spec.format = u"flac"_s;
-        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"b.flac"_s), spec));
+        generated.format = u"flac"_s;
+        ASSERT_TRUE(AudioFiles::make(templates_->filePath(u"b.flac"_s), generated));
     }
     static void TearDownTestSuite()
     {
