@@ -29,7 +29,7 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
-#include "support/FixedTrack.h"
+#include "support/FakeTrack.h"
 #include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
 
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
     for (auto it = services.begin(); it != services.end(); ++it)
         Settings::setValue(it.key(), it.value());
     const auto chainSong = [&] {
-        return YVSong::initWithiTunesTrack(std::make_shared<FixedTrack>(
-            FixedTrack::Tags { u"chain"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s }, QUrl::fromLocalFile(audio)));
+        return YVSong::initWithiTunesTrack(
+            FakeTrack::fixed(u"chain"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
     };
     QList<double> alsongTimes, artworkTimes;
     for (int run = 0; run < 5; ++run) {
