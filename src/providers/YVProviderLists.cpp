@@ -26,11 +26,14 @@ public:
         , provider_(std::move(provider))
         , deadline_(deadline)
     {
+        setSourceName(provider_->sourceName());
     }
     std::optional<YVResult> parse() override
     {
         const HttpDeadline deadline(deadline_);
-        return provider_->parse();
+        std::optional<YVResult> result = provider_->runParse();
+        setOutcomeReason(provider_->outcomeReason());
+        return result;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <malloc.h>
 
 #include "core/YVSong.h"
@@ -20,6 +21,7 @@
 #include "providers/YVProviderLists.h"
 #include "search/YVSearchJob.h"
 #include "ui/MainViewController.h"
+#include "ui/SharePanel.h"
 #include "ui/Trace.h"
 #include "ui/YVEffectManager.h"
 #include "ui/YVPanel.h"
@@ -266,6 +268,18 @@ void SubViewController::buildView()
 
     shareArea_ = new QWidget(view_);
     shareArea_->setObjectName(u"shareArea"_s);
+    share_ = new SharePanel(view_, shareArea_,
+                            {[this] { return loaded(); },
+                             [this] {
+                                 if (mainController_)
+                                     mainController_->detailAction(nullptr);
+                             },
+                             [this] { return selectedLyrics(); },
+                             [this](bool blurred) {
+                                 YVEffectManager::setFilters(
+                                     view_, blurred ? &YVEffectManager::sharedManager().blurFilter() : nullptr);
+                             }},
+                            this);
 
     if (window)
         window->installEventFilter(this);
@@ -701,8 +715,49 @@ void SubViewController::confirmButtonClicked(QAbstractButton* sender)
     YVEffectManager::setFilters(view_, nullptr);
 }
 
+std::optional<QString> SubViewController::selectedLyrics() const
+{
+    if (!lyricsView_ || !dataSource_ || !lyricsView_->selectionModel())
+        return std::nullopt;
+    // The single "no lyrics" row stands for no line: it gives no excerpt.
+    const std::optional<QStringList> lines = dataSource_->array();
+    if (!lines)
+        return std::nullopt;
+    QList<int> rows;
+    for (const QModelIndex& index : lyricsView_->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList excerpt;
+    for (int row : rows) {
+        if (row >= 0 && row < lines->size())
+            excerpt.append(lines->at(row));
+    }
+    if (excerpt.isEmpty())
+        return std::nullopt;
+    return excerpt.join(u'\n');
+}
+
+std::shared_ptr<YVSocialControl> SubViewController::socialControl() const
+{
+    return share_ ? share_->socialControl() : nullptr;
+}
+
+void SubViewController::setSocialControl(std::shared_ptr<YVSocialControl> control)
+{
+    if (share_)
+        share_->setSocialControl(std::move(control));
+}
+
+void SubViewController::fastShareMenuClicked()
+{
+    if (share_)
+        share_->fastShareMenuClicked();
+}
+
 void SubViewController::closeButtonClicked(QAbstractButton* sender)
 {
+    // Any overlay's close ends a share in progress.
+    setSocialControl(nullptr);
     removeOverlay(sender ? sender->parentWidget() : nullptr);
     YVEffectManager::setFilters(view_, nullptr);
     // The window area that a share opened without the panel closes with its overlay.
