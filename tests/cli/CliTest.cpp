@@ -453,7 +453,7 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"하나 & 둘\n셋"_s));
 
     const CliRun json = run({u"search"_s, u"lyrics"_s, path, u"--json"_s});
-    ASSERT_EQ(json.code, 0);
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
     const QJsonArray candidates = QJsonDocument::fromJson(json.out.toUtf8()).array();
     ASSERT_FALSE(candidates.isEmpty());
     EXPECT_EQ(candidates.at(0).toObject().value(u"accuracy"_s).toInt(), 1000);
