@@ -270,8 +270,8 @@ TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList shares;
     for (QAction* item : delegate.contextMenu()->actions().at(10)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
-    EXPECT_EQ(shares, (QStringList { u"트위터 (off)"_s, u"페이스북 (off)"_s, u"미투데이 (off)"_s, u"요즘 (off)"_s }));
-    EXPECT_FALSE(delegate.menuItem(u"logout"_s)->isEnabled());
+    EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
+    EXPECT_TRUE(delegate.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
     for (QAction* item : delegate.contextMenu()->actions().at(8)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
