@@ -29,8 +29,10 @@
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
+#include "providers/YVProviderLists.h"
 #include "providers/artwork/YVArtworkFetch.h"
 #include "providers/lyrics/YVAlsongParser.h"
+#include "search/YVSearchJob.h"
 
 using namespace Qt::StringLiterals;
 
@@ -300,9 +302,34 @@ QJsonObject candidateJson(const YVResult& r)
     return o;
 }
 
+// Every provider of the kind at once, the candidates ranked best first. With verbose, one line
+// per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
+QList<YVResult> searchCandidates(const std::shared_ptr<YVSong>& song, bool lyrics, bool verbose)
+{
+    YVSearchJob::Listener listener;
+    if (verbose) {
+        listener.found = [](const YVResult& candidate, int, const QList<YVResult>&) {
+            err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
+        };
+        listener.failed = [](const QString& provider, const QString& reason) {
+            err(u"%1\t%2\t%3"_s.arg(provider, YVParser::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
+        };
+    }
+    YVSearchJob job(song,
+                    YVProviderLists::withDeadline(lyrics ? YVProviderLists::lyricsProviders()
+                                                         : YVProviderLists::artworkProviders()),
+                    listener);
+    job.start();
+    // The deadline ends every provider's requests, so the search always ends.
+    while (!job.waitUntilFinished(std::chrono::seconds(1))) {
+    }
+    return job.ranked();
+}
+
 int search(const QStringList& words)
 {
-    const CliArguments args(words, {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"save"_s}, {u"json"_s});
+    const CliArguments args(words, {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"save"_s},
+                            {u"json"_s, u"verbose"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"search"_s);
     const QStringList& positional = args.positional();
@@ -328,10 +355,8 @@ int search(const QStringList& words)
         return exitNotFound;
     }
 
-    const bool found = lyrics ? song->searchLyricsWithQueue() : song->searchAlbumWithQueue();
-    const YVResultListPtr list = lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
-    const QList<YVResult> candidates = list ? list->items() : QList<YVResult>();
-    if (!found || candidates.isEmpty()) {
+    const QList<YVResult> candidates = searchCandidates(song, lyrics, args.has(u"verbose"_s));
+    if (candidates.isEmpty()) {
         err(lyrics ? u"가사를 찾을 수 없습니다."_s : u"앨범 아트를 찾을 수 없습니다."_s);
         return exitNotFound;
     }
@@ -577,10 +602,12 @@ const QList<Command>& commands()
          synced},
         {u"search"_s,
          u"사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
-         "                     [--album-artist C]) [--json] [--save PATH]\n\n"
+         "                     [--album-artist C]) [--json] [--save PATH] [--verbose]\n\n"
          "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
          "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
-         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장.\n"_s,
+         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
+         "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
+         "rejected / failed, 이유).\n"_s,
          search},
         {u"write-lyrics"_s,
          u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"

@@ -4,7 +4,8 @@
 #include <QCloseEvent>
 #include <QJsonObject>
 #include <QSocketNotifier>
-#include <QToolButton>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -34,14 +35,9 @@ SignInWindow::SignInWindow(QWidget* parent)
     view_->setPage(page_);
     connect(page_, &QWebEnginePage::loadFinished, this, &SignInWindow::reportLoad);
 
-    auto* close = new QToolButton(this);
-    close->setText(u"✕"_s);
-    close->setToolTip(u"닫기"_s);
-    close->setAutoRaise(true);
-    close->setFixedSize(28, 28);
-    close->setStyleSheet(u"QToolButton { color: white; background: rgba(0,0,0,160); border-radius: 14px; }"_s);
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
-    closeButton_ = close;
+    // The panel's close button sits at this window's corner; Esc closes it too.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     resize(322, 300);
 }
 
@@ -129,6 +125,4 @@ void SignInWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     view_->setGeometry(rect());
-    closeButton_->move(4, 4);
-    closeButton_->raise();
 }

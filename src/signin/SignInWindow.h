@@ -40,7 +40,6 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     QWebEnginePage* page_ = nullptr;
     QWebEngineView* view_ = nullptr;
-    QWidget* closeButton_ = nullptr;
     QSocketNotifier* input_ = nullptr;
     int fd_ = -1;
     SignInProtocol::LineReader reader_;

@@ -27,6 +27,8 @@ public:
     // Closes the helper's window and ends it.
     void close();
     bool isRunning() const;
+    // The helper's process id while it runs, else 0 (for the benchmarks).
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
 
 signals:
     // A load of the web view finished: the main frame's address and the body's HTML.

@@ -11,13 +11,17 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <malloc.h>
 
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
+#include "providers/YVProviderLists.h"
+#include "search/YVSearchJob.h"
 #include "ui/MainViewController.h"
+#include "ui/SharePanel.h"
 #include "ui/Trace.h"
 #include "ui/YVEffectManager.h"
 #include "ui/YVPanel.h"
@@ -264,6 +268,18 @@ void SubViewController::buildView()
 
     shareArea_ = new QWidget(view_);
     shareArea_->setObjectName(u"shareArea"_s);
+    share_ = new SharePanel(view_, shareArea_,
+                            {[this] { return loaded(); },
+                             [this] {
+                                 if (mainController_)
+                                     mainController_->detailAction(nullptr);
+                             },
+                             [this] { return selectedLyrics(); },
+                             [this](bool blurred) {
+                                 YVEffectManager::setFilters(
+                                     view_, blurred ? &YVEffectManager::sharedManager().blurFilter() : nullptr);
+                             }},
+                            this);
 
     if (window)
         window->installEventFilter(this);
@@ -331,15 +347,38 @@ void SubViewController::startSide(Side side, const std::shared_ptr<YVSong>& song
     WorkQueue& queue = side == Side::Lyrics ? searchLyricsQueue_ : searchAlbumQueue_;
     queue.addOperation([progress = progress_, self = self_, song, side] {
         countProgress(progress, self, true);
-        const bool found = side == Side::Lyrics ? song->searchLyricsWithQueue() : song->searchAlbumWithQueue();
-        const YVResultListPtr list = side == Side::Lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
-        const QList<YVResult> items = found && list ? list->items() : QList<YVResult>();
-        if (!WorkQueue::isCancelled()) {
-            MainThread::post([self, side, song, items] {
+        const auto report = [self, side, song](const QList<YVResult>& ranked, bool ended) {
+            MainThread::post([self, side, song, ranked, ended] {
                 if (self)
-                    self->candidatesArrived(side, song, items, true);
+                    self->candidatesArrived(side, song, ranked, ended);
             });
+        };
+        const YVResultListPtr list = side == Side::Lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
+        // Candidates found before for this song stay in its record and show at once; a record
+        // without lists cannot keep any, so nobody is asked for it.
+        if (!list || !list->isEmpty()) {
+            report(list ? list->items() : QList<YVResult>(), true);
+            countProgress(progress, self, false);
+            return;
         }
+        YVSearchJob::Listener listener;
+        // Each candidate goes into the song's record and onto the panel as its provider ends.
+        listener.found = [list, report](const YVResult& candidate, int order, const QList<YVResult>& ranked) {
+            list->append(candidate, order);
+            report(ranked, false);
+        };
+        YVSearchJob job(song, side == Side::Lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(),
+                        std::move(listener));
+        job.start();
+        // The side stays in progress until every provider of it has ended.
+        while (!job.waitUntilFinished(std::chrono::milliseconds(50))) {
+            if (WorkQueue::isCancelled()) {
+                job.stopStarting();
+                break;
+            }
+        }
+        list->sortByAccuracy();
+        report(job.ranked(), true);
         countProgress(progress, self, false);
     });
 }
@@ -495,6 +534,8 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
     YVEffectManager::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
     if (!candidates) {
         setAlbumImage(song->artwork());
+        // A hidden pop-up keeps no entries of candidates no longer shown.
+        albumPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(albumView_, effects.copyTransition());
         setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
@@ -515,6 +556,7 @@ void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool 
     applyLyricsFrame(candidates);
     if (!candidates) {
         setDataSource(song->lyrics());
+        lyricsPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;
@@ -673,8 +715,49 @@ void SubViewController::confirmButtonClicked(QAbstractButton* sender)
     YVEffectManager::setFilters(view_, nullptr);
 }
 
+std::optional<QString> SubViewController::selectedLyrics() const
+{
+    if (!lyricsView_ || !dataSource_ || !lyricsView_->selectionModel())
+        return std::nullopt;
+    // The single "no lyrics" row stands for no line: it gives no excerpt.
+    const std::optional<QStringList> lines = dataSource_->array();
+    if (!lines)
+        return std::nullopt;
+    QList<int> rows;
+    for (const QModelIndex& index : lyricsView_->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList excerpt;
+    for (int row : rows) {
+        if (row >= 0 && row < lines->size())
+            excerpt.append(lines->at(row));
+    }
+    if (excerpt.isEmpty())
+        return std::nullopt;
+    return excerpt.join(u'\n');
+}
+
+std::shared_ptr<YVSocialControl> SubViewController::socialControl() const
+{
+    return share_ ? share_->socialControl() : nullptr;
+}
+
+void SubViewController::setSocialControl(std::shared_ptr<YVSocialControl> control)
+{
+    if (share_)
+        share_->setSocialControl(std::move(control));
+}
+
+void SubViewController::fastShareMenuClicked()
+{
+    if (share_)
+        share_->fastShareMenuClicked();
+}
+
 void SubViewController::closeButtonClicked(QAbstractButton* sender)
 {
+    // Any overlay's close ends a share in progress.
+    setSocialControl(nullptr);
     removeOverlay(sender ? sender->parentWidget() : nullptr);
     YVEffectManager::setFilters(view_, nullptr);
     // The window area that a share opened without the panel closes with its overlay.

@@ -18,6 +18,8 @@
 class MainViewController;
 class QMessageBox;
 class QPropertyAnimation;
+class SharePanel;
+class YVSocialControl;
 class YVSong;
 
 // The search panel: the lower part of the now-playing window while it is enlarged. While it is
@@ -85,10 +87,21 @@ public:
     QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
     QLabel* progressText() const { return progressText_; }
-    // The place kept free in the panel for the share control.
+    // The place of the share control in the panel, and the share side itself.
     QWidget* shareArea() const { return shareArea_; }
+    SharePanel* sharePanel() const { return share_; }
+    // The account of the share in progress (null when none); quick share from the menu sets it.
+    std::shared_ptr<YVSocialControl> socialControl() const;
+    void setSocialControl(std::shared_ptr<YVSocialControl> control);
+    // Quick share with the attached account: posts at once with a stored login, else signs in.
+    void fastShareMenuClicked();
+    // The lines of the selected rows of the lyrics list in row order, joined by line feeds;
+    // none when no line is selected.
+    std::optional<QString> selectedLyrics() const;
     // The overlay shown now (enlarged artwork or the lyrics editor), or none.
     QWidget* overlay() const { return overlay_; }
+    // The picture the album view shows now, whole (none for "noartwork").
+    std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
     const YVDataSource* dataSource() const { return dataSource_.get(); }
     qint64 progressCount() const { return progress_->count; }
@@ -178,5 +191,6 @@ private:
     QPointer<QWidget> progressIndicator_;
     QPointer<QLabel> progressText_;
     QPointer<QWidget> shareArea_;
+    SharePanel* share_ = nullptr;
     QPointer<QWidget> overlay_;
 };

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
@@ -12,12 +14,14 @@
 
 #include "core/YVSongManager.h"
 #include "core/Player.h"
+#include "social/YVSocialControl.h"
 #include "platform/Http.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "ui/MainViewController.h"
 #include "ui/PreferencesController.h"
+#include "ui/SharePanel.h"
 #include "ui/SubViewController.h"
 #include "ui/Trace.h"
 #include "ui/WindowLook.h"
@@ -87,12 +91,13 @@ void YolviAppDelegate::buildMenu()
     addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { preferencesMenuAction(); });
     menu->addSeparator();
 
-    // Quick share and log-out: present, and enabled once sharing is wired to them.
+    // Quick share to each network, and the log-out of all four.
     shareMenu_ = menu->addMenu(u"빠른 공유"_s);
-    for (const auto& [name, title] : { std::pair { u"twitter"_s, u"트위터"_s }, std::pair { u"facebook"_s, u"페이스북"_s },
-                                       std::pair { u"me2day"_s, u"미투데이"_s }, std::pair { u"yozm"_s, u"요즘"_s } })
-        addMenuItem(shareMenu_, name, title, {}, {})->setEnabled(false);
-    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, {})->setEnabled(false);
+    addMenuItem(shareMenu_, u"twitter"_s, u"트위터"_s, {}, [this] { twitterMenuAction(); });
+    addMenuItem(shareMenu_, u"facebook"_s, u"페이스북"_s, {}, [this] { facebookMenuAction(); });
+    addMenuItem(shareMenu_, u"me2day"_s, u"미투데이"_s, {}, [this] { me2dayMenuAction(); });
+    addMenuItem(shareMenu_, u"yozm"_s, u"요즘"_s, {}, [this] { yozmMenuAction(); });
+    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, [this] { logoutMenuAction(); });
     menu->addSeparator();
 
     hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { toggleHidden(); });
@@ -122,6 +127,79 @@ QAction* YolviAppDelegate::menuItem(const QString& name) const
 {
     const auto found = std::find_if(menuItems_.begin(), menuItems_.end(), [&](QAction* item) { return item->objectName() == name; });
     return found == menuItems_.end() ? nullptr : *found;
+}
+
+void YolviAppDelegate::twitterMenuAction()
+{
+    quickShare(SharePanel::TwitterSegment);
+}
+
+void YolviAppDelegate::facebookMenuAction()
+{
+    quickShare(SharePanel::FacebookSegment);
+}
+
+void YolviAppDelegate::me2dayMenuAction()
+{
+    quickShare(SharePanel::Me2daySegment);
+}
+
+void YolviAppDelegate::yozmMenuAction()
+{
+    quickShare(SharePanel::YozmSegment);
+}
+
+void YolviAppDelegate::quickShare(int segment)
+{
+    SubViewController* panel = subController_.get();
+    // An account attached to the panel (also one left from a dismissed share menu) means a
+    // share is under way.
+    if (!panel || panel->socialControl())
+        return;
+    std::shared_ptr<YVSocialControl> account = SharePanel::accountForSegment(segment);
+    if (!account)
+        return;
+    panel->setSocialControl(account);
+    // The sign-in needs the window area of the panel; a stored login posts without it.
+    if (!panel->loaded() && !account->verified())
+        mainController_->detailAction(nullptr);
+    panel->fastShareMenuClicked();
+}
+
+void YolviAppDelegate::logoutMenuAction()
+{
+    if (logoutAlert_)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
+                                QMessageBox::NoButton, mainController_->window());
+    QPushButton* confirm = box->addButton(u"확인"_s, QMessageBox::AcceptRole);
+    box->addButton(u"취소"_s, QMessageBox::RejectRole);
+    box->setDefaultButton(confirm);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
+        if (box->clickedButton() != confirm)
+            return;
+        // One after another on the accounts' worker, in this order; the notice follows the last.
+        const QList<int> order = {SharePanel::TwitterSegment, SharePanel::FacebookSegment, SharePanel::Me2daySegment,
+                                  SharePanel::YozmSegment};
+        for (int segment : order) {
+            const bool last = segment == order.last();
+            SharePanel::accountForSegment(segment)->deleteUserTokensInBackground([this, last] {
+                if (!last)
+                    return;
+                auto* notice = new QMessageBox(QMessageBox::Information, u"로그아웃 완료"_s,
+                                               u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
+                                               QMessageBox::NoButton, nullptr);
+                notice->addButton(u"확인"_s, QMessageBox::AcceptRole);
+                notice->setAttribute(Qt::WA_DeleteOnClose);
+                logoutAlert_ = notice;
+                notice->open();
+            });
+        }
+    });
+    logoutAlert_ = box;
+    box->open();
 }
 
 void YolviAppDelegate::showMenuAt(const QPoint& windowPosition)
@@ -211,6 +289,7 @@ void YolviAppDelegate::applicationWillFinishLaunching()
     subController_->showAlbumButtons(false);
     subController_->showLyricsButtons(false);
     subController_->showProgressIndicator(false);
+    subController_->setSocialControl(nullptr);
     applyFonts();
 }
 

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QMenu>
+#include <QMessageBox>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -72,6 +73,16 @@ public:
     // Opens or closes the search panel.
     void toggleSearchPanel();
     void quitMenuAction();
+    // Quick share to one network: posts at once with a stored login, else signs in first; does
+    // nothing while another share is under way.
+    void twitterMenuAction();
+    void facebookMenuAction();
+    void me2dayMenuAction();
+    void yozmMenuAction();
+    // Asks, then forgets the stored logins of all four networks.
+    void logoutMenuAction();
+    // The log-out question or its notice while one is up (for the tests).
+    QMessageBox* logoutAlert() const { return logoutAlert_; }
 
     // The width narrower and wider make of a width.
     static int narrowerWidth(int width);
@@ -104,6 +115,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void quickShare(int segment);
+
     // The one place where the menu is made: every item, in order, with its title, key and
     // action. The context menu, the tray menu and the window's keys all use these actions.
     void buildMenu();
@@ -128,6 +141,7 @@ private:
     QList<QAction*> menuItems_;
     QPointer<QAction> alwaysOnTopMenu_;
     QPointer<QAction> hideMenu_;
+    QPointer<QMessageBox> logoutAlert_;
     QPointer<QSystemTrayIcon> trayIcon_;
 
     WorkQueue networkQueue_ { 1 };

@@ -487,6 +487,49 @@ TEST_F(CliTest, SearchArtworkSavesTheBestCover)
     }
 }
 
+TEST_F(CliTest, SearchVerboseSaysWhatEachProviderDid)
+{
+    const auto answer = [](int status, const QByteArray& body, const QByteArray& type = "text/html") {
+        FakeHttpAnswer page;
+        page.status = status;
+        page.body = body;
+        page.contentType = type;
+        return page;
+    };
+    // Bugs lists another artist's album; Coverholic the song's own.
+    server.on("GET", "/album",
+              answer(200, (u"<dl class=\"albumInfo\"><a href=\""_s + server.baseUrl()
+                           + u"/album/12345678\" class=\"t\"><strong>Other Thing</strong></a>"
+                             "<a class=\"artistname\">Someone Else</a>"_s).toUtf8()));
+    server.on("GET", "/", answer(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                      "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+    server.on("GET", "//c/1.jpg", answer(200, AudioFiles::jpeg(40, 30), "image/jpeg"));
+    const QStringList words{u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
+                            u"--album"_s, u"Hush!"_s, u"--verbose"_s};
+    const CliRun found = run(words);
+    ASSERT_EQ(found.code, 0) << found.err.toStdString();
+    QStringList lines = found.err.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 2) << found.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u", 70 needed"_s)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], u"Coverholic\taccepted\taccuracy 82"_s);
+    // Standard output is what it is without the option.
+    EXPECT_TRUE(found.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << found.out.toStdString();
+
+    // A site that says it has nothing, and one that answers with an error page.
+    server.on("GET", "/album", answer(200, u"<p>검색 결과가 없습니다</p>"_s.toUtf8()));
+    server.on("GET", "/", answer(500, "oops"));
+    const CliRun none = run(words);
+    EXPECT_EQ(none.code, 1);
+    lines = none.err.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_GE(lines.size(), 2) << none.err.toStdString();
+    EXPECT_EQ(lines[0], u"Bugs\tfailed\tno search results"_s);
+    EXPECT_EQ(lines[1], u"Coverholic\tfailed\tHTTP status 500"_s);
+}
+
 TEST_F(CliTest, SearchFindsNothing)
 {
     const CliRun lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});

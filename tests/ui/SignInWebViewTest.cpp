@@ -16,7 +16,7 @@ TEST(SignInWebViewTest, HelperReportsEachFinishedLoadWithAddressAndBody)
 {
     FakeHttpServer server;
     server.on("GET", "/oauth/authorize",
-              {200, "<html><body><div id=\"oauth_pin\"><code>8152</code></div></body></html>"});
+              {200, "<html><body><div id=\"oauth_pin\"><code>8152</code></div></body></html>", "text/html", {}, 0, false, false});
     SignInWebView view(helper);
     QSignalSpy loads(&view, &SignInWebView::loadFinished);
     QSignalSpy closed(&view, &SignInWebView::closed);

@@ -269,8 +269,8 @@ TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList shares;
     for (QAction* item : delegate.contextMenu()->actions().at(8)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
-    EXPECT_EQ(shares, (QStringList { u"트위터 (off)"_s, u"페이스북 (off)"_s, u"미투데이 (off)"_s, u"요즘 (off)"_s }));
-    EXPECT_FALSE(delegate.menuItem(u"logout"_s)->isEnabled());
+    EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
+    EXPECT_TRUE(delegate.menuItem(u"logout"_s)->isEnabled());
     EXPECT_TRUE(delegate.menuItem(u"alwaysOnTop"_s)->isCheckable());
     EXPECT_EQ(delegate.menuItem(u"quit"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
     EXPECT_EQ(delegate.menuItem(u"preferences"_s)->shortcut(), QKeySequence(u"Ctrl+,"_s));

@@ -1,0 +1,495 @@
+#include "ui/SharePanel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QTimer>
+#include <QUrl>
+#include <malloc.h>
+
+#include "core/YVSongManager.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+#include "social/YVFacebookControl.h"
+#include "social/YVMe2dayControl.h"
+#include "social/YVOAuthControl.h"
+#include "social/YVSocialControl.h"
+#include "ui/ShareTokenCapture.h"
+#include "ui/SignInWebView.h"
+#include "ui/YVEffectManager.h"
+
+using namespace Qt::StringLiterals;
+
+const QString SharePanel::tokensSavedLog = u"User tokens has been successfully saved."_s;
+const QString SharePanel::tokensNotSavedLog = u"Something's wrong. User tokens has NOT been saved."_s;
+const QString SharePanel::noSignInAddressNotice = u"로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오."_s;
+
+namespace {
+
+// The shadow of the web view and the status text, as of the panel's other views.
+void addShadow(QWidget* widget)
+{
+    YVEffectManager::setShadow(widget, YVEffectManager::sharedManager().whiteColor(), 4);
+}
+
+// The red state of the counter and the post button while the status is too long.
+void setRed(QWidget* widget, bool red)
+{
+    YVEffectManager::setFilters(widget, red ? &YVEffectManager::sharedManager().redFilter() : nullptr);
+}
+
+QFont statusFont(int pixelSize)
+{
+    QFont font(u"NanumGothic"_s);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObject* parent)
+    : QObject(parent)
+    , panelView_(panelView)
+    , host_(std::move(host))
+    , signInProgram_(SignInWebView::defaultProgram())
+{
+    auto* control = new YVSegmentedControl({u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s}, shareArea);
+    control->setObjectName(u"shareButton"_s);
+    for (int segment = 0; segment < control->segmentCount(); ++segment)
+        control->segment(segment)->setToolTip(control->segment(segment)->text() + u"에 공유"_s);
+    auto* row = new QHBoxLayout(shareArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(control);
+    connect(control, &YVSegmentedControl::clicked, this, &SharePanel::shareButtonClicked);
+    shareButton_ = control;
+
+    notice_ = new QLabel(panelView);
+    notice_->setObjectName(u"shareNotice"_s);
+    notice_->setStyleSheet(u"color: white;"_s);
+    notice_->setFont(statusFont(11));
+    notice_->hide();
+}
+
+SharePanel::~SharePanel() = default;
+
+void SharePanel::setSignInProgram(const QString& program)
+{
+    signInProgram_ = program;
+}
+
+std::shared_ptr<YVSocialControl> SharePanel::accountForSegment(int segment)
+{
+    switch (segment) {
+    case TwitterSegment:
+        return YVOAuthControl::initForSocial(YVSocialTwitter);
+    case FacebookSegment:
+        return YVFacebookControl::init();
+    case Me2daySegment:
+        return YVMe2dayControl::init();
+    case YozmSegment:
+        return YVOAuthControl::initForSocial(YVSocialYozm);
+    default:
+        return nullptr;
+    }
+}
+
+QRect SharePanel::flipped(int x, int y, int width, int height, int parentHeight)
+{
+    return {x, parentHeight - y - height, width, height};
+}
+
+std::function<void()> SharePanel::pendingStep()
+{
+    ++pending_;
+    QPointer<SharePanel> self(this);
+    return [self] {
+        if (self)
+            --self->pending_;
+    };
+}
+
+void SharePanel::shareButtonClicked(int segment)
+{
+    notice_->hide();
+    socialControl_ = accountForSegment(segment);
+    if (!socialControl_)
+        return;
+
+    delete menu_;
+    menu_ = new QMenu(u"ShareMenu"_s, panelView_);
+    QAction* logout = menu_->addAction(u"로그아웃..."_s);
+    logout->setEnabled(socialControl_->verified());
+    if (socialControl_->verified())
+        connect(logout, &QAction::triggered, this, &SharePanel::logoutMenuClicked);
+    menu_->addSeparator();
+    connect(menu_->addAction(u"빠른 공유"_s), &QAction::triggered, this, &SharePanel::fastShareMenuClicked);
+    connect(menu_->addAction(u"공유..."_s), &QAction::triggered, this, &SharePanel::shareMenuClicked);
+
+    // Below the chosen segment of the share control.
+    QAbstractButton* button = shareButton_->segment(segment);
+    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : panelView_->mapToGlobal(QPoint());
+    menu_->popup(at);
+}
+
+void SharePanel::logoutMenuClicked()
+{
+    if (!socialControl_)
+        return;
+    showAlert(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
+              {u"확인"_s, u"취소"_s}, [this](int answer) {
+                  if (answer != 0 || !socialControl_)
+                      return;
+                  // The share ends now; the notice follows once the login is gone.
+                  const std::shared_ptr<YVSocialControl> account = std::move(socialControl_);
+                  account->deleteUserTokensInBackground([this, done = pendingStep()] {
+                      done();
+                      showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
+                                u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
+                                {u"확인"_s}, {});
+                  });
+              });
+}
+
+void SharePanel::fastShareMenuClicked()
+{
+    if (!socialControl_)
+        return;
+    socialControl_->setFastShare(true);
+    if (socialControl_->verified())
+        loadPostView();
+    else
+        shareMenuClicked();
+}
+
+void SharePanel::shareMenuClicked()
+{
+    if (!socialControl_)
+        return;
+    notice_->hide();
+    host_.setBlurred(true);
+    if (socialControl_->verified()) {
+        loadPostView();
+        return;
+    }
+    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    account->requestTokenInBackground([this, account, done = pendingStep()](std::optional<QString> address) {
+        done();
+        // The share may have ended, or another begun, while the network answered.
+        if (account != socialControl_)
+            return;
+        if (!address) {
+            // The account stays attached; the user may try again from the share control.
+            host_.setBlurred(false);
+            showNotice(noSignInAddressNotice);
+            return;
+        }
+        showSignIn(*address);
+    });
+}
+
+void SharePanel::showSignIn(const QString& address)
+{
+    removeOverlays();
+    QWidget* overlay = makeOverlay();
+    signInOverlay_ = overlay;
+    const int height = overlay->height();
+    // The web view itself is the helper's window, placed where the overlay keeps room for it.
+    auto* frame = new QWidget(overlay);
+    frame->setObjectName(u"webFrame"_s);
+    frame->setGeometry(flipped(60, 57, 322, 300, height));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(u"background: white; border-radius: 10px;"_s);
+    addShadow(frame);
+    makeCloseButton(overlay, 38, 337);
+    overlay->show();
+    overlay->raise();
+
+    if (!webView_) {
+        webView_ = new SignInWebView(signInProgram_, this);
+        connect(webView_, &SignInWebView::loadFinished, this, &SharePanel::webViewDidFinishLoad);
+        connect(webView_, &SignInWebView::closed, this, &SharePanel::closeButtonClicked);
+    }
+    const QRect screen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    if (!webView_->load(address, screen)) {
+        removeOverlays();
+        host_.setBlurred(false);
+        showNotice(noSignInAddressNotice);
+    }
+}
+
+void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& html)
+{
+    if (!socialControl_ || exchanging_)
+        return;
+    const ShareTokenCapture capture = ShareTokenCapture::examine(socialControl_->social(), QUrl(url), html);
+    if (capture.kind == ShareTokenCapture::Kind::Nothing)
+        return;
+    exchanging_ = true;
+    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    if (capture.kind == ShareTokenCapture::Kind::Accepted) {
+        // Me2day: the acceptance is the value; a failed exchange is tried once more.
+        account->accessTokenInBackground([this, account, first = pendingStep()](bool ok) {
+            first();
+            if (account != socialControl_)
+                return;
+            if (ok) {
+                finishSignIn(true);
+                return;
+            }
+            account->accessTokenInBackground([this, account, second = pendingStep()](bool okAgain) {
+                second();
+                if (account == socialControl_)
+                    finishSignIn(okAgain);
+            });
+        });
+        return;
+    }
+    const QString value = capture.value;
+    account->accessTokenInBackground(value, [this, account, value, first = pendingStep()](bool ok) mutable {
+        first();
+        if (account != socialControl_)
+            return;
+        if (ok) {
+            finishSignIn(true);
+            return;
+        }
+        account->accessTokenInBackground(value, [this, account, second = pendingStep()](bool okAgain) {
+            second();
+            if (account == socialControl_)
+                finishSignIn(okAgain);
+        });
+    });
+}
+
+void SharePanel::finishSignIn(bool)
+{
+    exchanging_ = false;
+    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    account->saveUserTokensInBackground([this, account, done = pendingStep()](bool saved) {
+        done();
+        SystemLog::log(saved ? tokensSavedLog : tokensNotSavedLog);
+        if (account != socialControl_)
+            return;
+        if (webView_)
+            webView_->close();
+        removeOverlays();
+        if (!host_.loaded())
+            host_.detailAction();
+        loadPostView();
+    });
+}
+
+void SharePanel::loadPostView()
+{
+    if (!socialControl_)
+        return;
+    std::optional<QString> excerpt = host_.excerpt ? host_.excerpt() : std::nullopt;
+    if (excerpt && excerpt->isEmpty())
+        excerpt.reset();
+    const QVariant stored = Settings::value(u"shareFormat"_s);
+    const std::optional<QString> format = stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
+    const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
+    const int social = socialControl_->social();
+    std::function<void()> done = pendingStep();
+    QPointer<SharePanel> self(this);
+    const std::weak_ptr<YVSocialControl> account = socialControl_;
+    composeQueue_.addOperation([self, account, done, format, song, excerpt, social] {
+        const std::optional<QString> status = YVSocialControl::makeStatusWithFormat(format, song, excerpt, social);
+        MainThread::post([self, account, done, status] {
+            done();
+            if (!self || account.expired() || account.lock() != self->socialControl_)
+                return;
+            if (self->socialControl_->fastShare())
+                self->share(status);
+            else
+                self->showPostView(status);
+        });
+    });
+}
+
+void SharePanel::showPostView(const std::optional<QString>& status)
+{
+    removeOverlays();
+    QWidget* overlay = makeOverlay();
+    postOverlay_ = overlay;
+    const int height = overlay->height();
+
+    auto* text = new QPlainTextEdit(overlay);
+    text->setObjectName(u"statusText"_s);
+    text->setGeometry(flipped(60, 157, 320, 100, height));
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFont(statusFont(14));
+    // A status is plain text: no rich text comes in by pasting.
+    text->setPlainText(status.value_or(QString()));
+    addShadow(text);
+    statusText_ = text;
+
+    // The counter sits in the text's top right corner, above the text.
+    auto* counter = new QLabel(overlay);
+    counter->setObjectName(u"counter"_s);
+    const QRect corner = flipped(278, 78, 60, 20, 100);
+    counter->setGeometry(corner.translated(text->pos()));
+    counter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    counter->setFont(statusFont(16));
+    counter->setAutoFillBackground(true);
+    counter->setStyleSheet(u"color: #808080; background: white;"_s);
+    counter->setAttribute(Qt::WA_TransparentForMouseEvents);
+    counter_ = counter;
+
+    auto* post = new QPushButton(u"보내기"_s, overlay);
+    post->setObjectName(u"postButton"_s);
+    post->setGeometry(flipped(315, 120, 70, 42, height));
+    connect(post, &QPushButton::clicked, this, &SharePanel::postButtonClicked);
+    postButton_ = post;
+
+    makeCloseButton(overlay, 38, 237);
+    counter->raise();
+    connect(text, &QPlainTextEdit::textChanged, this, &SharePanel::textDidChange);
+    updateCounter();
+    overlay->show();
+    overlay->raise();
+    text->setFocus();
+}
+
+void SharePanel::textDidChange()
+{
+    updateCounter();
+}
+
+void SharePanel::updateCounter()
+{
+    if (!socialControl_ || !statusText_ || !counter_ || !postButton_)
+        return;
+    const qsizetype left = socialControl_->social() - statusText_->toPlainText().size();
+    counter_->setText(QString::asprintf("%d", static_cast<int>(left)));
+    const bool red = left < 0;
+    setRed(counter_, red);
+    setRed(postButton_, red);
+    postButton_->setEnabled(!red);
+}
+
+void SharePanel::postButtonClicked()
+{
+    if (!statusText_)
+        return;
+    const QString text = statusText_->toPlainText();
+    removeOverlays();
+    share(text);
+}
+
+void SharePanel::share(const std::optional<QString>& text)
+{
+    host_.setBlurred(false);
+    if (!socialControl_)
+        return;
+    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    account->postInBackground(text, [this, account, done = pendingStep()](bool ok) {
+        done();
+        emit posted(ok);
+        if (account != socialControl_)
+            return;
+        if (ok) {
+            socialControl_.reset();
+            return;
+        }
+        showAlert(QMessageBox::Warning, u"공유 실패"_s,
+                  u"재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다."_s,
+                  {u"재시도"_s, u"로그아웃"_s, u"확인"_s}, [this, account](int answer) {
+                      if (account != socialControl_)
+                          return;
+                      if (answer == 0) {
+                          loadPostView();
+                          return;
+                      }
+                      socialControl_.reset();
+                      if (answer == 1) {
+                          account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)] {
+                              if (self)
+                                  self->showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
+                                                  u"다시 시도하여 주십시오."_s, {u"확인"_s}, {});
+                          });
+                      }
+                  });
+    });
+}
+
+void SharePanel::closeButtonClicked()
+{
+    exchanging_ = false;
+    if (webView_)
+        webView_->close();
+    removeOverlays();
+    host_.setBlurred(false);
+    if (socialControl_ && !host_.loaded())
+        host_.detailAction();
+    socialControl_.reset();
+}
+
+QWidget* SharePanel::makeOverlay()
+{
+    QWidget* window = panelView_->window();
+    auto* overlay = new QWidget(window);
+    overlay->setObjectName(u"shareOverlay"_s);
+    overlay->setGeometry(QRect(panelView_->mapTo(window, QPoint(0, 0)), panelView_->size()));
+    return overlay;
+}
+
+QWidget* SharePanel::makeCloseButton(QWidget* overlay, int x, int y)
+{
+    auto* close = new QToolButton(overlay);
+    close->setObjectName(u"closeButton"_s);
+    close->setText(u"✕"_s);
+    close->setToolTip(u"닫기"_s);
+    close->setAutoRaise(true);
+    close->setGeometry(flipped(x, y, 42, 42, overlay->height()));
+    close->setStyleSheet(u"QToolButton { color: white; background: rgba(0,0,0,170); border-radius: 21px; font-size: 18px; }"_s);
+    connect(close, &QToolButton::clicked, this, &SharePanel::closeButtonClicked);
+    close->raise();
+    return close;
+}
+
+void SharePanel::removeOverlays()
+{
+    // What the overlays and the page's text took goes back to the system once they are gone.
+    QTimer::singleShot(0, [] { malloc_trim(0); });
+    for (QPointer<QWidget>* overlay : {&signInOverlay_, &postOverlay_}) {
+        if (*overlay) {
+            (*overlay)->hide();
+            (*overlay)->deleteLater();
+            *overlay = nullptr;
+        }
+    }
+}
+
+void SharePanel::showNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->adjustSize();
+    notice_->move(shareButton_->x(), shareButton_->y() + shareButton_->height() + 2);
+    notice_->show();
+    notice_->raise();
+}
+
+void SharePanel::showAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
+                           const QStringList& buttons, std::function<void(int)> answered)
+{
+    QWidget* window = panelView_ ? panelView_->window() : nullptr;
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QList<QAbstractButton*> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        added.append(button);
+        if (i == 0)
+            box->setDefaultButton(button);
+    }
+    alert_ = box;
+    connect(box, &QMessageBox::finished, this, [box, added, answered] {
+        const int answer = static_cast<int>(added.indexOf(box->clickedButton()));
+        if (answered)
+            answered(answer);
+    });
+    box->open();
+}

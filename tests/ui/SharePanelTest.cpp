@@ -1,0 +1,456 @@
+// Sharing as a user does it from the window: the real now-playing window and search panel
+// (offscreen), the real sign-in helper with its browser engine loading local sign-in pages, and
+// local fakes of the four networks (the OAuth fake checks every signature and refuses replays).
+
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "core/YVSong.h"
+#include "core/YVSongManager.h"
+#include "platform/Keychain.h"
+#include "platform/Settings.h"
+#include "platform/SystemLog.h"
+#include "social/SocialFakes.h"
+#include "social/YVSocialControl.h"
+#include "support/FakeTrack.h"
+#include "ui/MainViewController.h"
+#include "ui/SharePanel.h"
+#include "ui/SubViewController.h"
+#include "ui/YVEffectManager.h"
+#include "ui/YVPanel.h"
+#include "ui/YolviAppDelegate.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString helper = QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-signin");
+const QString lyrics = u"첫째 줄 & one\n둘째 줄\n셋째 줄 = three"_s;
+
+struct Network {
+    const char* name;
+    int segment;
+    const char* storageKey;
+};
+
+void PrintTo(const Network& network, std::ostream* out)
+{
+    *out << network.name;
+}
+
+const Network networks[] = {
+    {"twitter", SharePanel::TwitterSegment, "twitter"},
+    {"facebook", SharePanel::FacebookSegment, "facebook"},
+    {"me2day", SharePanel::Me2daySegment, "me2day"},
+    {"yozm", SharePanel::YozmSegment, "yozm"},
+};
+
+class SharePanelTest : public ::testing::TestWithParam<Network> {
+protected:
+    void SetUp() override
+    {
+        pointSocialServicesAt(server.baseUrl());
+        for (const char* key : {"twitter", "yozm", "facebook", "me2day"}) {
+            Keychain::remove(QString::fromLatin1(key));
+            Settings::remove(QString::fromLatin1(key));
+        }
+        Settings::setValue(u"shareFormat"_s, u"[tag] \"[lyrics]\" [name] - [artist]"_s);
+        SystemLog::setSink([this](const QString& line) {
+            std::lock_guard lock(logMutex);
+            logLines.append(line);
+        });
+
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        ASSERT_TRUE(song);
+        song->setLyrics(lyrics);
+        YVSongManager::sharedManager().setSong(song);
+
+        main = std::make_unique<MainViewController>();
+        panel = std::make_unique<SubViewController>(main.get());
+        main->setSubController(panel.get());
+        share()->setSignInProgram(helper);
+        main->window()->move(100, 300);
+        main->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main->window()));
+    }
+
+    void TearDown() override
+    {
+        settle();
+        SystemLog::setSink({});
+        panel.reset();
+        main.reset();
+        YVSongManager::sharedManager().setSong(nullptr);
+    }
+
+    SharePanel* share() const { return panel->sharePanel(); }
+
+    // With YOLVI_SCREENSHOT_DIR set, a PNG of the window (or of the alert) named after the state.
+    // On a real X server the screen is grabbed, so that the sign-in helper's own window over the
+    // panel is in the picture too.
+    void screenshot(const QString& state, QWidget* widget = nullptr)
+    {
+        const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QWidget* shown = widget ? widget : main->window();
+        QTest::qWait(300);
+        QPixmap picture = shown->grab();
+        if (QGuiApplication::platformName() == u"xcb"_s) {
+            const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+            picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        }
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(u"share-"_s + state + u".png"_s), "PNG"));
+    }
+
+    // Opens the search panel with the window's open control.
+    void openPanel()
+    {
+        main->showSubButton(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->subButton()->isEnabled(); }, 5000));
+        QTest::mouseClick(main->subButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SubViewController::openHeight; }, 5000));
+        // The searches (every source unreachable here) end and leave the stored lyrics listed.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
+                && panel->searchAlbumQueue().operationCount() == 0;
+        }, 60000));
+        QTest::qWait(50);
+    }
+
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !share()->busy(); }, 30000)) << "account work ends";
+    }
+
+    // Clicks a segment of the share control and chooses an item of the menu it pops up.
+    void choose(int segment, const QString& item)
+    {
+        QTest::mouseClick(share()->shareButton()->segment(segment), Qt::LeftButton);
+        ASSERT_TRUE(share()->shareMenu());
+        for (QAction* action : share()->shareMenu()->actions()) {
+            if (action->text() == item) {
+                share()->shareMenu()->hide();
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu item " << item.toStdString();
+    }
+
+    // Answers the alert that is up with the button of that title.
+    bool answerAlert(const QString& title, const QString& button)
+    {
+        if (!QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000))
+            return false;
+        QMessageBox* alert = share()->alert();
+        EXPECT_EQ(alert->windowTitle(), title);
+        for (QAbstractButton* candidate : alert->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The sign-in pages of each network on the fake server: the page with the PIN or code, the
+    // Facebook dialog that sends the browser on to the redirect page with the token, and Me2day's
+    // acceptance page.
+    void serveSignInPages()
+    {
+        server.on("GET", "/oauth/authorize",
+                  {200, GetParam().segment == SharePanel::TwitterSegment
+                            ? "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>"
+                            : "<html><body><div class=\"code\"><span id=\"OAuthCode\">8675309</span></div></body></html>",
+                   "text/html", {}, 0, false, false});
+        server.on("GET", "/dialog/oauth",
+                  {302, "", "text/html",
+                   {{"Location", (server.baseUrl() + u"/yolvi/facebook.php#access_token="_s + FakeFacebook::token
+                                  + u"&expires_in=0"_s).toUtf8()}},
+                   0, false, false});
+        server.on("GET", "/yolvi/facebook.php", {200, "<html><body>Yolvi</body></html>", "text/html", {}, 0, false, false});
+        server.on("GET", "/api/start_auth",
+                  {200, "<html><body><p>Yolvi 앱을 수락했습니다</p></body></html>", "text/html; charset=utf-8", {}, 0, false, false});
+    }
+
+    // What the network's fake accepted, as the status texts posted.
+    QStringList posted() const
+    {
+        switch (GetParam().segment) {
+        case SharePanel::TwitterSegment:
+            return twitter.posted();
+        case SharePanel::YozmSegment:
+            return yozm.posted();
+        case SharePanel::FacebookSegment: {
+            QStringList texts;
+            for (const QMap<QString, QString>& post : facebook.posts())
+                texts.append(post.value(u"message"_s));
+            return texts;
+        }
+        default: {
+            QStringList texts;
+            for (const QMap<QString, QString>& post : me2day.posts())
+                texts.append(post.value(u"post[body]"_s));
+            return texts;
+        }
+        }
+    }
+
+    QStringList log() const
+    {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    void selectRows(std::initializer_list<int> rows)
+    {
+        QListView* list = panel->lyricsView();
+        list->clearSelection();
+        for (int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+    }
+
+    // Signs in through the web view and posts the excerpt of rows 2 and 0.
+    void signInAndPost()
+    {
+        serveSignInPages();
+        selectRows({2, 0});
+        QSignalSpy posts(share(), &SharePanel::posted);
+        choose(GetParam().segment, u"공유..."_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
+        EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::sharedManager().blurFilter().name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
+        screenshot(u"post-"_s + QString::fromLatin1(GetParam().name));
+        EXPECT_EQ(share()->signInOverlay(), nullptr);
+        EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
+        const QString status = share()->statusTextView()->toPlainText();
+        EXPECT_TRUE(status.contains(u"셋째 줄 = three"_s) && status.contains(u"첫째 줄 & one"_s)) << status.toStdString();
+        EXPECT_LT(status.indexOf(u"첫째"_s), status.indexOf(u"셋째"_s)) << "the excerpt keeps the row order";
+        QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+        ASSERT_TRUE(posts.wait(30000));
+        EXPECT_TRUE(posts[0][0].toBool());
+        ASSERT_EQ(posted().size(), 1);
+        EXPECT_TRUE(posted()[0].contains(u"셋째 줄 = three"_s)) << posted()[0].toStdString();
+        EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
+        EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    }
+
+    FakeHttpServer server;
+    FakeShortener shortener{server};
+    FakeOAuthNetwork twitter{server, true};
+    FakeOAuthNetwork yozm{server, false};
+    FakeFacebook facebook{server};
+    FakeMe2day me2day{server};
+    std::unique_ptr<MainViewController> main;
+    std::unique_ptr<SubViewController> panel;
+    mutable std::mutex logMutex;
+    QStringList logLines;
+};
+
+TEST_P(SharePanelTest, SignInThroughTheNetworksPageThenPostTheExcerpt)
+{
+    openPanel();
+    signInAndPost();
+    QString stored;
+    EXPECT_EQ(Keychain::read(QString::fromLatin1(GetParam().storageKey), &stored), Keychain::Lookup::Found)
+        << "the login is stored";
+
+    // With the stored login, a fast share posts at once: no overlay, no blur left behind.
+    QSignalSpy posts(share(), &SharePanel::posted);
+    choose(GetParam().segment, u"빠른 공유"_s);
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_EQ(share()->signInOverlay(), nullptr);
+    EXPECT_EQ(posted().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, SharePanelTest, ::testing::ValuesIn(networks),
+                         [](const ::testing::TestParamInfo<Network>& network) { return std::string(network.param.name); });
+
+class SharePanelTwitterTest : public SharePanelTest {};
+
+TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
+{
+    openPanel();
+    signInAndPost();
+    // The network refuses from now on.
+    Settings::setValue(u"services/twitterApi"_s, u"http://127.0.0.1:9"_s);
+
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
+    const std::shared_ptr<YVSocialControl> account = share()->socialControl();
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
+    screenshot(u"failure-alert"_s, share()->alert());
+    ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"재시도"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "retry shows the post view again";
+    EXPECT_EQ(share()->socialControl(), account) << "with the same account";
+
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"로그아웃"_s));
+    ASSERT_TRUE(answerAlert(u"로그아웃 완료"_s, u"확인"_s));
+    QString stored;
+    EXPECT_EQ(Keychain::read(u"twitter"_s, &stored), Keychain::Lookup::Missing) << "the stored login is gone";
+    EXPECT_EQ(share()->socialControl(), nullptr);
+}
+
+TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.on("GET", "/pin",
+                 {200,
+                  "<html><body style=\"font-family: sans-serif\"><h3>Sign in to continue</h3>"
+                  "<div id=\"oauth_pin\"><code>8675309</code></div></body></html>",
+                  "text/html", {}, 0, false, false});
+    server.on("GET", "/oauth/authorize", {302, "", "text/html", {{"Location", (elsewhere.baseUrl() + u"/pin"_s).toUtf8()}}, 0, false, false});
+    openPanel();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !elsewhere.requests().isEmpty(); }, 30000)) << "the other site's page was loaded";
+    QTest::qWait(1500);
+    settle();
+    screenshot(u"sign-in"_s);
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_NE(share()->signInOverlay(), nullptr) << "still signing in";
+    EXPECT_FALSE(log().contains(SharePanel::tokensSavedLog));
+    for (const FakeHttpRequest& request : server.requests())
+        EXPECT_NE(request.path, "/oauth/access_token") << "no exchange was attempted";
+    QTest::mouseClick(share()->signInOverlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
+    EXPECT_EQ(share()->socialControl(), nullptr);
+    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+}
+
+TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
+{
+    openPanel();
+    signInAndPost();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000));
+    QPlainTextEdit* text = share()->statusTextView();
+    const struct {
+        qsizetype length;
+        const char* counter;
+        bool red;
+    } cases[] = {{0, "140", false}, {140, "0", false}, {141, "-1", true}, {139, "1", false}};
+    for (const auto& c : cases) {
+        // Hangul counts one unit a character, as the network counts it.
+        text->setPlainText(QString(c.length, u'가'));
+        EXPECT_EQ(share()->counter()->text(), QString::fromLatin1(c.counter)) << c.length;
+        EXPECT_EQ(share()->postButton()->isEnabled(), !c.red) << c.length;
+        const QString red = YVEffectManager::sharedManager().redFilter().name;
+        EXPECT_EQ(YVEffectManager::filterName(share()->counter()), c.red ? red : QString()) << c.length;
+        EXPECT_EQ(YVEffectManager::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
+        if (c.length == 141)
+            screenshot(u"post-red"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(networks[0]),
+                         [](const ::testing::TestParamInfo<Network>&) { return std::string("twitter"); });
+
+} // namespace
+
+namespace {
+
+// The application menu's quick share and log-out, with the whole application controller.
+class ShareMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pointSocialServicesAt(server.baseUrl());
+        for (const QString& key : keys)
+            Keychain::remove(key);
+        Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
+        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        YVSongManager::sharedManager().setSong(song);
+        delegate.awakeFromNib();
+        delegate.applicationWillFinishLaunching();
+        delegate.mainController()->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.mainController()->window()));
+    }
+
+    void TearDown() override { YVSongManager::sharedManager().setSong(nullptr); }
+
+    // A login as the OAuth fake hands it out, stored as a sign-in leaves it.
+    static void storeTwitterLogin()
+    {
+        ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    }
+
+    SharePanel* share() const { return delegate.subController()->sharePanel(); }
+
+    const QStringList keys = {u"twitter"_s, u"yozm"_s, u"facebook"_s, u"me2day"_s};
+    FakeHttpServer server;
+    FakeOAuthNetwork twitter{server, true};
+    YolviAppDelegate delegate;
+};
+
+TEST_F(ShareMenuTest, QuickShareWithAStoredLoginPostsWithoutOverlayOrResize)
+{
+    storeTwitterLogin();
+    const QRect frame = delegate.mainController()->window()->geometry();
+    QSignalSpy posts(share(), &SharePanel::posted);
+    delegate.menuItem(u"twitter"_s)->trigger();
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    EXPECT_EQ(twitter.posted(), QStringList{u"#nowplaying Afterglow - The Marlows"_s});
+    EXPECT_EQ(delegate.mainController()->window()->geometry(), frame) << "the window did not open";
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_EQ(share()->signInOverlay(), nullptr);
+}
+
+TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
+{
+    storeTwitterLogin();
+    const std::shared_ptr<YVSocialControl> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
+    delegate.subController()->setSocialControl(left);
+    delegate.menuItem(u"twitter"_s)->trigger();
+    QTest::qWait(500);
+    EXPECT_EQ(delegate.subController()->socialControl(), left);
+    EXPECT_TRUE(twitter.posted().isEmpty());
+}
+
+TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
+{
+    for (const QString& key : keys)
+        ASSERT_TRUE(Keychain::write(key, u"secret&token"_s));
+    const auto answer = [&](const QString& button) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->isVisible(); }, 10000));
+        for (QAbstractButton* candidate : delegate.logoutAlert()->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << button.toStdString();
+    };
+    QString text;
+    delegate.menuItem(u"logout"_s)->trigger();
+    EXPECT_EQ(delegate.logoutAlert()->windowTitle(), u"로그아웃"_s);
+    answer(u"취소"_s);
+    QTest::qWait(300);
+    for (const QString& key : keys)
+        EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Found) << "cancelled: " << key.toStdString();
+
+    delegate.menuItem(u"logout"_s)->trigger();
+    answer(u"확인"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; }, 10000));
+    EXPECT_EQ(delegate.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
+    for (const QString& key : keys)
+        EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Missing) << key.toStdString();
+    answer(u"확인"_s);
+}
+
+} // namespace
