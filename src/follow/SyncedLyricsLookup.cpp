@@ -46,7 +46,7 @@ std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& 
 {
     // The sources together within one deadline, so that a slow service cannot hold the track's
     // lines back for long.
-    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    const HttpDeadline deadline{QDeadlineTimer(Settings::deadlineMs())};
     for (const Source& source : sources_) {
         if (WorkQueue::isCancelled())
             return std::nullopt;

@@ -67,10 +67,16 @@ public:
         std::lock_guard lock(mutex_);
         return now_;
     }
+    // A list of its own: a shared copy would leave the follower's next append, which sees the
+    // buffer unshared once the reader's copy is gone, moving entries the reader may still read.
     QList<ShownTexts> shown() const
     {
         std::lock_guard lock(mutex_);
-        return shown_;
+        QList<ShownTexts> copy;
+        copy.reserve(shown_.size());
+        for (const ShownTexts& texts : shown_)
+            copy.append(texts);
+        return copy;
     }
     bool subButton() const
     {
