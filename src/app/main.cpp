@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
+    // Searches run on many short-lived workers; two allocator arenas keep their freed memory
+    // from staying resident in one arena per worker.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yolvi"));
     QApplication::setApplicationVersion(QStringLiteral(YOLVI_VERSION));

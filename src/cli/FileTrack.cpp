@@ -44,6 +44,8 @@ std::optional<QString> FileTrack::album() { return tags().album; }
 std::optional<QString> FileTrack::artist() { return tags().artist; }
 std::optional<QString> FileTrack::albumArtist() { return tags().albumArtist; }
 
+std::optional<double> FileTrack::duration() { return tags().seconds; }
+
 std::optional<QString> FileTrack::lyrics()
 {
     if (!fromFile_)

@@ -34,6 +34,7 @@ public:
     bool setArtworkData(int index, const ArtworkData& artwork) override;
     std::shared_ptr<Track> get() override;
     std::optional<QUrl> location() override;
+    std::optional<double> duration() override;
 
     // Why the last write through this track failed, for a person; empty after a write that worked.
     QString lastError() const { return lastError_; }

@@ -126,7 +126,7 @@ std::shared_ptr<YVSong> songFor(const CliArguments& args, const QStringList& fil
     }
     if (args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s))
         return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(
-            FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt}));
+            FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
     std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
     if (!song || !song->trackID())
         *problem = u"공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오."_s;

@@ -21,6 +21,7 @@
 #include "cli/FileTrack.h"
 #include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
+#include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
 #include "core/YVSong.h"
 #include "follow/NowPlayingFollower.h"
@@ -29,8 +30,10 @@
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
+#include "providers/YVProviderLists.h"
 #include "providers/artwork/YVArtworkFetch.h"
 #include "providers/lyrics/YVAlsongParser.h"
+#include "search/YVSearchJob.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +77,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
   normalize --options K TEXT       검색어 정규화
   match ...                        후보의 정확도 (0 이면 거부)
-  synced FILE [--lrc | --json]     Alsong, Gom 에서 싱크 가사 찾기
+  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
   search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
@@ -127,14 +130,6 @@ std::optional<QByteArray> readBounded(QFile& source, qint64 limit, bool* tooLarg
 QString sizeText(qint64 bytes)
 {
     return QString::number(bytes / (1024 * 1024)) + u" MiB"_s;
-}
-
-QString lrcTime(float seconds)
-{
-    const long hundredths = std::lround(double(seconds) * 100.0);
-    const auto field = [](long value) { return QString::number(value).rightJustified(2, u'0'); };
-    return u"["_s + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.'
-        + field(hundredths % 100) + u']';
 }
 
 // The timed lines of a synced record without its lead-in and sentinel entries.
@@ -232,13 +227,17 @@ int match(const QStringList& words)
 
 int synced(const QStringList& words)
 {
-    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s});
+    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s, u"save"_s, u"force"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"synced"_s);
     if (args.positional().size() != 1)
         return usageError(u"파일 하나를 지정해 주십시오."_s, u"synced"_s);
     if (args.has(u"lrc"_s) && args.has(u"json"_s))
         return usageError(u"--lrc 와 --json 은 함께 쓸 수 없습니다."_s, u"synced"_s);
+    if (args.has(u"save"_s) && args.has(u"json"_s))
+        return usageError(u"--save 는 LRC 형식만 저장합니다: --json 과 함께 쓸 수 없습니다."_s, u"synced"_s);
+    if (args.has(u"force"_s) && !args.has(u"save"_s))
+        return usageError(u"--force 는 --save 와 함께만 씁니다."_s, u"synced"_s);
     const QString path = args.positional().first();
     if (!FileName::isFile(path)) {
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
@@ -261,17 +260,24 @@ int synced(const QStringList& words)
         out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return exitFound;
     }
-    QString text;
-    if (result->name)
-        text += u"[ti:%1]\n"_s.arg(*result->name);
-    if (result->artist)
-        text += u"[ar:%1]\n"_s.arg(*result->artist);
-    if (result->album)
-        text += u"[al:%1]\n"_s.arg(*result->album);
-    for (const auto& [time, line] : lines)
-        text += lrcTime(time) + line + u'\n';
-    out(text);
-    return exitFound;
+    const QString text = LrcFile::format(*result);
+    if (!args.has(u"save"_s)) {
+        out(text);
+        return exitFound;
+    }
+    QString target, reason;
+    switch (LrcFile::saveSidecar(FileName::absolute(path), text, args.has(u"force"_s), target, reason)) {
+    case LrcFile::Saved::Written:
+        out(u"LRC 파일을 저장했습니다: %1\n"_s.arg(target));
+        return exitFound;
+    case LrcFile::Saved::AlreadyThere:
+        err(u"yolvi-cli: LRC 파일이 이미 있습니다 (덮어쓰려면 --force): %1"_s.arg(target));
+        return exitNotFound;
+    case LrcFile::Saved::Failed:
+        break;
+    }
+    err(u"yolvi-cli: LRC 파일을 저장할 수 없습니다: %1: %2"_s.arg(target, reason));
+    return exitNotFound;
 }
 
 QJsonObject candidateJson(const YVResult& r)
@@ -300,9 +306,34 @@ QJsonObject candidateJson(const YVResult& r)
     return o;
 }
 
+// Every provider of the kind at once, the candidates ranked best first. With verbose, one line
+// per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
+QList<YVResult> searchCandidates(const std::shared_ptr<YVSong>& song, bool lyrics, bool verbose)
+{
+    YVSearchJob::Listener listener;
+    if (verbose) {
+        listener.found = [](const YVResult& candidate, int, const QList<YVResult>&) {
+            err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
+        };
+        listener.failed = [](const QString& provider, const QString& reason) {
+            err(u"%1\t%2\t%3"_s.arg(provider, YVParser::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
+        };
+    }
+    YVSearchJob job(song,
+                    YVProviderLists::withDeadline(lyrics ? YVProviderLists::lyricsProviders()
+                                                         : YVProviderLists::artworkProviders()),
+                    listener);
+    job.start();
+    // The deadline ends every provider's requests, so the search always ends.
+    while (!job.waitUntilFinished(std::chrono::seconds(1))) {
+    }
+    return job.ranked();
+}
+
 int search(const QStringList& words)
 {
-    const CliArguments args(words, {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"save"_s}, {u"json"_s});
+    const CliArguments args(words, {u"title"_s, u"artist"_s, u"album"_s, u"album-artist"_s, u"save"_s},
+                            {u"json"_s, u"verbose"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"search"_s);
     const QStringList& positional = args.positional();
@@ -319,7 +350,7 @@ int search(const QStringList& words)
         song = songForFile(positional.at(1));
     } else if (positional.size() == 1 && args.has(u"title"_s) && args.has(u"artist"_s)) {
         song = YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileTrack::Tags{
-            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s)}));
+            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s), std::nullopt}));
     } else {
         return usageError(u"FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."_s, u"search"_s);
     }
@@ -328,10 +359,8 @@ int search(const QStringList& words)
         return exitNotFound;
     }
 
-    const bool found = lyrics ? song->searchLyricsWithQueue() : song->searchAlbumWithQueue();
-    const YVResultListPtr list = lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
-    const QList<YVResult> candidates = list ? list->items() : QList<YVResult>();
-    if (!found || candidates.isEmpty()) {
+    const QList<YVResult> candidates = searchCandidates(song, lyrics, args.has(u"verbose"_s));
+    if (candidates.isEmpty()) {
         err(lyrics ? u"가사를 찾을 수 없습니다."_s : u"앨범 아트를 찾을 수 없습니다."_s);
         return exitNotFound;
     }
@@ -482,8 +511,17 @@ public:
     {
     }
 
+    // The timing offset that the first track followed gets (and keeps, as the window's would).
+    void setFirstOffset(NowPlayingFollower* follower, std::optional<int> milliseconds)
+    {
+        follower_ = follower;
+        firstOffset_ = milliseconds;
+    }
+
     void songChanged(const std::shared_ptr<YVSong>& song) override
     {
+        if (follower_ && firstOffset_)
+            follower_->setOffsetMs(*std::exchange(firstOffset_, std::nullopt));
         if (printedAny_)
             out(u"\n"_s);
         printedAny_ = true;
@@ -498,6 +536,9 @@ public:
         case Shown::Lines:
             lastNotice_.clear();
             out(u"\n%1\n> %2\n%3\n"_s.arg(infoText1, infoText2, infoText3));
+            return;
+        case Shown::Offset:
+            out(infoText3 + u'\n');
             return;
         case Shown::PlayerAbsent:
         case Shown::PlayerStopped:
@@ -515,15 +556,25 @@ public:
 
 private:
     MprisPlayer* mpris_;
+    NowPlayingFollower* follower_ = nullptr;
+    std::optional<int> firstOffset_;
     bool printedAny_ = false;
     QString lastNotice_;
 };
 
 int now(const QStringList& words)
 {
-    const CliArguments args(words, {}, {u"follow"_s});
+    const CliArguments args(words, {u"offset"_s}, {u"follow"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"now"_s);
+    std::optional<int> offset;
+    if (const std::optional<QString> value = args.value(u"offset"_s)) {
+        if (!args.has(u"follow"_s))
+            return usageError(u"--offset 은 --follow 와 함께만 씁니다."_s, u"now"_s);
+        offset = parseInt(*value);
+        if (!offset)
+            return usageError(u"--offset 은 밀리초 단위의 정수입니다: %1"_s.arg(*value), u"now"_s);
+    }
     if (!args.positional().isEmpty())
         return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
     const std::shared_ptr<Player> player = Player::shared();
@@ -546,6 +597,7 @@ int now(const QStringList& words)
     // Follows as the window does, until interrupted.
     FollowPrinter printer(mpris);
     NowPlayingFollower follower(printer);
+    printer.setFirstOffset(&follower, offset);
     follower.start();
     follower.waitUntilStopped(-1);
     return exitFound;
@@ -571,16 +623,20 @@ const QList<Command>& commands()
          "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"_s,
          match},
         {u"synced"_s,
-         u"사용법: yolvi-cli synced FILE [--lrc | --json]\n\n"
+         u"사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
          "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
-         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"_s,
+         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"
+         "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
+         "--force 가 있을 때만 바꿉니다.\n"_s,
          synced},
         {u"search"_s,
          u"사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
-         "                     [--album-artist C]) [--json] [--save PATH]\n\n"
+         "                     [--album-artist C]) [--json] [--save PATH] [--verbose]\n\n"
          "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
          "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
-         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장.\n"_s,
+         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
+         "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
+         "rejected / failed, 이유).\n"_s,
          search},
         {u"write-lyrics"_s,
          u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"

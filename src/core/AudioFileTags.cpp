@@ -89,9 +89,12 @@ std::optional<QList<QByteArray>> AudioFileTags::readPictures(const QString& path
 
 AudioFileTags::TextTags AudioFileTags::readTextTags(const QString& path)
 {
-    const TagLib::FileRef file(FileName::encode(path).constData(), false);
+    const TagLib::FileRef file(FileName::encode(path).constData(), true, TagLib::AudioProperties::Fast);
     if (file.isNull())
         return {};
+    std::optional<double> seconds;
+    if (const TagLib::AudioProperties* audio = file.audioProperties(); audio && audio->lengthInMilliseconds() > 0)
+        seconds = audio->lengthInMilliseconds() / 1000.0;
     const TagLib::PropertyMap properties = file.file()->properties();
     const auto read = [&properties](const char* key) -> std::optional<QString> {
         const auto found = properties.find(key);
@@ -99,7 +102,7 @@ AudioFileTags::TextTags AudioFileTags::readTextTags(const QString& path)
             return std::nullopt;
         return QString::fromStdString(found->second.toString(", ").to8Bit(true));
     };
-    return TextTags{read("TITLE"), read("ARTIST"), read("ALBUM"), read("ALBUMARTIST")};
+    return TextTags{read("TITLE"), read("ARTIST"), read("ALBUM"), read("ALBUMARTIST"), seconds};
 }
 
 bool AudioFileTags::writeLyrics(const QString& path, const QString& lyrics, QString* error)

@@ -23,13 +23,15 @@ class AudioFileTags {
 public:
     struct TextTags {
         std::optional<QString> name, artist, album, albumArtist;
+        // The length of the audio, from its stream properties.
+        std::optional<double> seconds;
     };
 
     static std::optional<QString> readLyrics(const QString& path);
     // The raw bytes of every picture, in the file's order.
     static std::optional<QList<QByteArray>> readPictures(const QString& path);
     // Title, artist, album and album artist of any audio file TagLib reads (lists joined with
-    // ", "); each none when the file has no such tag or cannot be read.
+    // ", ") and its length; each none when the file has no such tag or cannot be read.
     static TextTags readTextTags(const QString& path);
 
     static bool writeLyrics(const QString& path, const QString& lyrics, QString* error = nullptr);

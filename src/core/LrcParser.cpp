@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/TimedLyrics.h"
+#include "platform/FileName.h"
 #include "platform/SystemLog.h"
 #include "platform/TextCodec.h"
 
@@ -205,8 +206,7 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
         const QString candidate = stem + u'.' + extension;
         if (candidate == audio.filePath())
             continue;
-        const QFileInfo info(candidate);
-        if (info.isFile())
+        if (FileName::isFile(candidate))
             return candidate;
     }
     return std::nullopt;
@@ -214,8 +214,8 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
 
 std::optional<YVResult> LrcParser::parseFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileName::open(file, path, QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.read(maxFileBytes + 1);
     if (bytes.size() > maxFileBytes) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/SyncOffsets.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
 
@@ -158,6 +159,7 @@ void NowPlayingFollower::cycle()
         return;
     }
     forgetHeldTrack_ = false;
+    takeOffsetOf(song);
     listener_.songChanged(song);
 
     listener_.nowProcessing(true);
@@ -178,9 +180,53 @@ void NowPlayingFollower::cycle()
     follow(song, *result);
 }
 
-double NowPlayingFollower::playPosition(const Playhead& look)
+double NowPlayingFollower::playPosition(const Playhead& look) const
 {
-    return look.position;
+    return look.position + offsetMs() / 1000.0;
+}
+
+void NowPlayingFollower::takeOffsetOf(const std::shared_ptr<YVSong>& song)
+{
+    const std::optional<QUrl> file = song->location();
+    const int remembered = file ? SyncOffsets::offsetMs(*file) : 0;
+    std::lock_guard lock(offsetMutex_);
+    offsetFile_ = file;
+    offsetMs_ = remembered;
+    offsetNotice_ = false;
+}
+
+bool NowPlayingFollower::takeOffsetNotice()
+{
+    std::lock_guard lock(offsetMutex_);
+    return std::exchange(offsetNotice_, false);
+}
+
+int NowPlayingFollower::offsetMs() const
+{
+    std::lock_guard lock(offsetMutex_);
+    return offsetMs_;
+}
+
+int NowPlayingFollower::setOffsetMs(int milliseconds)
+{
+    std::lock_guard lock(offsetMutex_);
+    return storeOffset(milliseconds);
+}
+
+int NowPlayingFollower::shiftOffsetMs(int deltaMs)
+{
+    std::lock_guard lock(offsetMutex_);
+    return storeOffset(qint64(offsetMs_) + deltaMs);
+}
+
+int NowPlayingFollower::storeOffset(qint64 milliseconds)
+{
+    offsetMs_ = int(std::clamp<qint64>(milliseconds, -SyncOffsets::limitMs, SyncOffsets::limitMs));
+    // A track without a file (a stream) keeps its offset only while it plays.
+    if (offsetFile_)
+        SyncOffsets::setOffsetMs(*offsetFile_, offsetMs_);
+    offsetNotice_ = true;
+    return offsetMs_;
 }
 
 void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVResult& result)
@@ -199,6 +245,9 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     std::optional<int> previous;
     std::optional<float> previousPosition;
+    // While noticing, the bottom label shows the offset just chosen instead of the line after.
+    bool noticing = false;
+    Clock::time_point noticeUntil {};
 
     while (!stopRequested()) {
         // One cheap look a pass: the player's view answers from what its signals told it.
@@ -210,10 +259,22 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
         const float position = float(playPosition(look));
+        const bool newNotice = takeOffsetNotice();
+        if (newNotice) {
+            noticing = true;
+            noticeUntil = readAt + offsetNoticePause;
+        }
+        const bool noticeEnded = noticing && readAt >= noticeUntil;
+        if (noticeEnded)
+            noticing = false;
         if (anyText) {
             const int index = displayIndex(sync, position);
-            if (index != previous)
-                listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2), Shown::Lines);
+            if (index != previous || newNotice || noticeEnded) {
+                if (noticing)
+                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()), Shown::Offset);
+                else
+                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2), Shown::Lines);
+            }
             previous = index;
         }
 
@@ -225,6 +286,8 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
             const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*next) - double(position)));
             wake = std::clamp(due, readAt + shortestSleep, wake);
         }
+        if (noticing)
+            wake = std::min(wake, noticeUntil);
         previousPosition = position;
         if (!sleepUntil(wake))
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -51,6 +52,8 @@ public:
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };
     static constexpr std::chrono::milliseconds followPass { 40 };
+    // How long the bottom label shows a new timing offset instead of the line after.
+    static constexpr std::chrono::milliseconds offsetNoticePause { 1500 };
 
     // The listener must outlive the follower.
     explicit NowPlayingFollower(NowPlayingListener& listener, SyncedLyricsLookup lookup = SyncedLyricsLookup());
@@ -65,6 +68,17 @@ public:
     void cycle();
 
     void setSearchPanel(SearchPanelHook hook);
+
+    // The timing offset of the track being followed, in milliseconds: positive shows every line
+    // earlier, negative later (SyncOffsets). A new track starts with the offset remembered for
+    // its audio file. Any thread may read and set it: the window's menu and keys, the bus
+    // interface, `yolvi-cli now --follow --offset`.
+    int offsetMs() const;
+    // Sets the offset of the current track (clamped to SyncOffsets::limitMs), remembers it for
+    // its audio file and shows it for a moment in the bottom label; gives the offset now in use.
+    int setOffsetMs(int milliseconds);
+    // The offset moved by delta (the steps SyncOffsets::smallStepMs, largeStepMs, either way).
+    int shiftOffsetMs(int deltaMs);
 
     // Asks the loop to end (from any thread); a worker blocked in a request to the player or a
     // service leaves at the end of that request.
@@ -94,8 +108,14 @@ private:
     bool sleepUntil(Clock::time_point when);
     void follow(const std::shared_ptr<YVSong>& song, const YVResult& result);
     void startSearchOfPanel();
-    // The play position the lines follow, in seconds, taken from one look at the player.
-    static double playPosition(const Playhead& look);
+    // The play position the lines follow, in seconds, taken from one look at the player and
+    // moved by the timing offset.
+    double playPosition(const Playhead& look) const;
+    void takeOffsetOf(const std::shared_ptr<YVSong>& song);
+    // True once after each change of the offset.
+    bool takeOffsetNotice();
+    // Sets, remembers and announces the offset; the caller holds offsetMutex_.
+    int storeOffset(qint64 milliseconds);
 
     NowPlayingListener& listener_;
     const SyncedLyricsLookup lookup_;
@@ -106,4 +126,10 @@ private:
     // Set after a prompt: the next track the player has counts as new, also when it is the one
     // held, so that its lines come back. Worker only.
     bool forgetHeldTrack_ = false;
+
+    mutable std::mutex offsetMutex_;
+    std::optional<QUrl> offsetFile_;
+    int offsetMs_ = 0;
+    // Set by a change of the offset, taken by the following loop, which then shows it.
+    bool offsetNotice_ = false;
 };

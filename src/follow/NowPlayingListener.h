@@ -19,6 +19,7 @@ public:
         Album,          // artist, title, album: 3 s after NotFound, until the track changes
         TitleCard,      // the answer's artist, title, album, for 1.5 s before the lines
         Lines,          // the line before, the line being sung, the line after
+        Offset,         // the line before, the line being sung, the timing offset just set
     };
 
     virtual ~NowPlayingListener() = default;

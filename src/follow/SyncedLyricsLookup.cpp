@@ -2,12 +2,14 @@
 
 #include <QDeadlineTimer>
 
+#include "core/LocalSyncedLyrics.h"
 #include "core/YVSong.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/YVLrclibParser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +26,15 @@ SyncedLyricsLookup::Source providerSource(const QString& name)
 
 QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
 {
-    return {providerSource<YVAlsongParser>(u"Alsong"_s), providerSource<YVGomParser>(u"Gom"_s)};
+    // What the machine holds costs no request and wins; then the two services that know the
+    // file itself; last the database that goes by the track's names.
+    return {
+        {u"LRC file"_s, [](const std::shared_ptr<YVSong>& song) { return LocalSyncedLyrics::sidecar(*song); }},
+        {u"lyrics tag"_s, [](const std::shared_ptr<YVSong>& song) { return LocalSyncedLyrics::tag(*song); }},
+        providerSource<YVAlsongParser>(u"Alsong"_s),
+        providerSource<YVGomParser>(u"Gom"_s),
+        {u"LRCLIB"_s, [](const std::shared_ptr<YVSong>& song) { return YVLrclibParser(song).parseTimed(); }},
+    };
 }
 
 SyncedLyricsLookup::SyncedLyricsLookup(QList<Source> sources)
@@ -36,7 +46,7 @@ std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& 
 {
     // The sources together within one deadline, so that a slow service cannot hold the track's
     // lines back for long.
-    const HttpDeadline deadline(QDeadlineTimer(Settings::deadlineMs()));
+    const HttpDeadline deadline{QDeadlineTimer(Settings::deadlineMs())};
     for (const Source& source : sources_) {
         if (WorkQueue::isCancelled())
             return std::nullopt;

@@ -11,10 +11,9 @@
 class YVSong;
 
 // The one lookup of a song's timed lyrics: its sources are asked one after the other, in the
-// order of the list, and the first answer wins. By default the two services that know a track
-// by its audio file: Alsong, then Gom. Used by the now-playing follower and by `yolvi-cli synced`.
-// A new kind of source (a file next to the song, the file's own tag, another service) is one
-// more entry of the list.
+// order of the list, and the first answer wins. By default: the LRC file beside the audio file,
+// LRC text in the lyrics tag, the two services that know a track by its audio file (Alsong, then
+// Gom), and the open database LRCLIB. Used by the now-playing follower and by `yolvi-cli synced`.
 class SyncedLyricsLookup {
 public:
     struct Source {
@@ -25,7 +24,7 @@ public:
         std::function<std::optional<YVResult>(const std::shared_ptr<YVSong>&)> find;
     };
 
-    // Alsong, then Gom.
+    // LRC file, lyrics tag, Alsong, Gom, LRCLIB.
     static QList<Source> defaultSources();
 
     explicit SyncedLyricsLookup(QList<Source> sources = defaultSources());

@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A provider run under the deadline of the search it belongs to, on whichever worker runs it:
-// its requests end by then, and the search ends with what came back before.
+// its requests end by then, and the search ends with what came back before. It goes by the
+// provider's name and gives the provider's reason when nothing came.
 class YVDeadlineParser : public YVParser {
 public:
     YVDeadlineParser(const std::shared_ptr<YVSong>& song, std::unique_ptr<YVParser> provider, QDeadlineTimer deadline)
@@ -41,8 +42,9 @@ private:
     QDeadlineTimer deadline_;
 };
 
-// The providers, each under one deadline that starts now (Settings::deadlineMs).
-QList<YVProviderFactory> withDeadline(const QList<YVProviderFactory>& providers)
+} // namespace
+
+QList<YVProviderFactory> YVProviderLists::withDeadline(const QList<YVProviderFactory>& providers)
 {
     const QDeadlineTimer deadline(Settings::deadlineMs());
     QList<YVProviderFactory> bounded;
@@ -53,8 +55,6 @@ QList<YVProviderFactory> withDeadline(const QList<YVProviderFactory>& providers)
     }
     return bounded;
 }
-
-} // namespace
 
 QList<YVProviderFactory> YVProviderLists::lyricsProviders()
 {
@@ -81,15 +81,14 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
     return providers;
 }
 
-
 bool YVSong::searchLyricsWithQueue()
 {
     return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedLyricsDictsArray(),
-                                    withDeadline(YVProviderLists::lyricsProviders()));
+                                    YVProviderLists::withDeadline(YVProviderLists::lyricsProviders()));
 }
 
 bool YVSong::searchAlbumWithQueue()
 {
     return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedAlbumDictsArray(),
-                                    withDeadline(YVProviderLists::artworkProviders()));
+                                    YVProviderLists::withDeadline(YVProviderLists::artworkProviders()));
 }

@@ -12,4 +12,7 @@ class YVProviderLists {
 public:
     static QList<YVProviderFactory> lyricsProviders();
     static QList<YVProviderFactory> artworkProviders();
+    // The providers, each under one deadline that starts now (Settings::deadlineMs), with their
+    // names and reasons.
+    static QList<YVProviderFactory> withDeadline(const QList<YVProviderFactory>& providers);
 };

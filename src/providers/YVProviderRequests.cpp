@@ -36,10 +36,6 @@ QString quoted(QStringView marker)
     return u"\u00ab"_s + text + u"\u00bb"_s;
 }
 
-void noteMissing(QStringView marker)
-{
-    YVParser::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
-}
 }
 
 std::optional<QStringView> YVProviderRequests::piece(QStringView text, QStringView marker, int k)
@@ -61,7 +57,7 @@ std::optional<QString> YVProviderRequests::piece(const QString& text, const QStr
 {
     const std::optional<QStringView> found = piece(QStringView(text), QStringView(marker), k);
     if (!found) {
-        noteMissing(marker);
+        noteMissingMarker(marker);
         return std::nullopt;
     }
     return found->toString();
@@ -87,12 +83,12 @@ std::optional<QString> YVProviderRequests::field(QStringView text, QStringView o
 {
     const std::optional<QStringView> after = piece(text, open, 1);
     if (!after) {
-        noteMissing(open);
+        noteMissingMarker(open);
         return std::nullopt;
     }
     const qsizetype end = after->indexOf(close);
     if (end < 0) {
-        noteMissing(close);
+        noteMissingMarker(close);
         return std::nullopt;
     }
     return after->left(end).toString();
@@ -201,6 +197,16 @@ QString YVProviderRequests::failureReason(const HttpResponse& answer)
     QString error = answer.error;
     error.replace(address, u"(address)"_s);
     return u"no answer: "_s + (error.isEmpty() ? u"transport error"_s : error);
+}
+
+void YVProviderRequests::noteMissingMarker(QStringView marker)
+{
+    YVParser::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
+}
+
+void YVProviderRequests::noteNoResults()
+{
+    YVParser::noteOutcomeReason(u"no search results"_s);
 }
 
 std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Accept accept)

@@ -72,6 +72,11 @@ public:
     // Why an answer does not count, for a provider's outcome reason: "HTTP status 404", or
     // "no answer: timeout" (an address in the transport's text is left out).
     static QString failureReason(const HttpResponse& answer);
+    // Notes "no search results" for the provider at work: the site answered that it has nothing
+    // for the query, which is not a fault of the page.
+    static void noteNoResults();
+    // Notes "answer lacks the marker «...»" for the provider at work.
+    static void noteMissingMarker(QStringView marker);
 
     // Which answers count for getText.
     enum class Accept { Success, AnyStatus };

@@ -1,9 +1,17 @@
 #include "search/YVParser.h"
 
+#include <algorithm>
+
+#include "search/YVSongValidation.h"
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The provider whose parse runs on this thread under runParse, for noteOutcomeReason.
 thread_local YVParser* parsing = nullptr;
+
+const QString rejectedPrefix = u"rejected by validation"_s;
 
 } // namespace
 
@@ -40,6 +48,7 @@ std::optional<YVResult> YVParser::runParse()
 {
     ownReason_.clear();
     notedReason_.clear();
+    closestRejected_.reset();
     YVParser* const outer = parsing;
     parsing = this;
     struct Restore {
@@ -47,4 +56,33 @@ std::optional<YVResult> YVParser::runParse()
         ~Restore() { parsing = outer; }
     } restore { outer };
     return parse();
+}
+
+int YVParser::judgeCandidate(YVResult& record)
+{
+    const int accuracy = checkValidationOfSearchResult(record);
+    if (accuracy != 0) {
+        // What goes wrong after an acceptance (a cover that does not load) is the news now.
+        ownReason_.clear();
+        closestRejected_.reset();
+        return accuracy;
+    }
+    // The accuracy the closer of the two passes reached, which the validation does not keep.
+    const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*this, record);
+    const int reached = scores ? std::max(YVSongValidation::accuracyForScore(scores->pass1),
+                                          YVSongValidation::accuracyForScore(scores->pass2.value_or(scores->pass1)))
+                               : 0;
+    if (closestRejected_ && *closestRejected_ >= reached)
+        return 0;
+    closestRejected_ = reached;
+    const QString title = record.name.value_or(record.album.value_or(QString()));
+    setOutcomeReason(u"%1: \u00ab%2\u00bb by \u00ab%3\u00bb, accuracy %4, %5 needed"_s.arg(
+        rejectedPrefix, title.left(60), record.artist.value_or(QString()).left(60), QString::number(reached),
+        QString::number(YVSongValidation::acceptedAccuracy)));
+    return 0;
+}
+
+bool YVParser::isRejection(const QString& reason)
+{
+    return reason.startsWith(rejectedPrefix);
 }

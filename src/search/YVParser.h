@@ -40,7 +40,16 @@ public:
     // Runs parse with the notes of the calling thread collected for this provider.
     std::optional<YVResult> runParse();
 
+    // checkValidationOfSearchResult for a candidate the provider found. A rejected one becomes
+    // the outcome reason ("rejected by validation: «Title» by «Artist», accuracy 61, 70
+    // needed"), unless a candidate rejected earlier in this parse came closer; an accepted one
+    // clears it, so that a failure after the acceptance is what the reason tells.
+    int judgeCandidate(YVResult& record);
+    // True for a reason that judgeCandidate gave: a candidate was found and judged another song.
+    static bool isRejection(const QString& reason);
+
 private:
+    std::optional<int> closestRejected_;
     QString sourceName_;
     QString ownReason_;
     QString notedReason_;

@@ -233,7 +233,8 @@ SubViewController* MainViewController::subController() const
 void MainViewController::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)
 {
     setStringOnInfoText1(infoText1, infoText2, infoText3);
-    if (what == Shown::Lines && lastShown_ != Shown::Lines) {
+    // The offset's notice stands on the lines: it neither starts nor ends their showing.
+    if (what == Shown::Lines && lastShown_ != Shown::Lines && lastShown_ != Shown::Offset) {
         MainThread::post([self = self_] {
             if (self)
                 emit self->linesShown();

@@ -18,6 +18,8 @@
 #include "core/YVSongManager.h"
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
+#include "providers/YVProviderLists.h"
+#include "search/YVSearchJob.h"
 #include "ui/MainViewController.h"
 #include "ui/SharePanel.h"
 #include "ui/Trace.h"
@@ -345,15 +347,38 @@ void SubViewController::startSide(Side side, const std::shared_ptr<YVSong>& song
     WorkQueue& queue = side == Side::Lyrics ? searchLyricsQueue_ : searchAlbumQueue_;
     queue.addOperation([progress = progress_, self = self_, song, side] {
         countProgress(progress, self, true);
-        const bool found = side == Side::Lyrics ? song->searchLyricsWithQueue() : song->searchAlbumWithQueue();
-        const YVResultListPtr list = side == Side::Lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
-        const QList<YVResult> items = found && list ? list->items() : QList<YVResult>();
-        if (!WorkQueue::isCancelled()) {
-            MainThread::post([self, side, song, items] {
+        const auto report = [self, side, song](const QList<YVResult>& ranked, bool ended) {
+            MainThread::post([self, side, song, ranked, ended] {
                 if (self)
-                    self->candidatesArrived(side, song, items, true);
+                    self->candidatesArrived(side, song, ranked, ended);
             });
+        };
+        const YVResultListPtr list = side == Side::Lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
+        // Candidates found before for this song stay in its record and show at once; a record
+        // without lists cannot keep any, so nobody is asked for it.
+        if (!list || !list->isEmpty()) {
+            report(list ? list->items() : QList<YVResult>(), true);
+            countProgress(progress, self, false);
+            return;
         }
+        YVSearchJob::Listener listener;
+        // Each candidate goes into the song's record and onto the panel as its provider ends.
+        listener.found = [list, report](const YVResult& candidate, int order, const QList<YVResult>& ranked) {
+            list->append(candidate, order);
+            report(ranked, false);
+        };
+        YVSearchJob job(song, side == Side::Lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(),
+                        std::move(listener));
+        job.start();
+        // The side stays in progress until every provider of it has ended.
+        while (!job.waitUntilFinished(std::chrono::milliseconds(50))) {
+            if (WorkQueue::isCancelled()) {
+                job.stopStarting();
+                break;
+            }
+        }
+        list->sortByAccuracy();
+        report(job.ranked(), true);
         countProgress(progress, self, false);
     });
 }
@@ -509,6 +534,8 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
     YVEffectManager::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
     if (!candidates) {
         setAlbumImage(song->artwork());
+        // A hidden pop-up keeps no entries of candidates no longer shown.
+        albumPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(albumView_, effects.copyTransition());
         setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
@@ -529,6 +556,7 @@ void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool 
     applyLyricsFrame(candidates);
     if (!candidates) {
         setDataSource(song->lyrics());
+        lyricsPopUpButton_->clear();
     } else {
         YVEffectManager::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;

@@ -100,6 +100,8 @@ public:
     std::optional<QString> selectedLyrics() const;
     // The overlay shown now (enlarged artwork or the lyrics editor), or none.
     QWidget* overlay() const { return overlay_; }
+    // The picture the album view shows now, whole (none for "noartwork").
+    std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
     const YVDataSource* dataSource() const { return dataSource_.get(); }
     qint64 progressCount() const { return progress_->count; }

@@ -1,5 +1,7 @@
 #include "ui/YolviAppDelegate.h"
 
+#include "core/SyncOffsets.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -91,6 +93,23 @@ void YolviAppDelegate::buildMenu()
     addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { preferencesMenuAction(); });
     menu->addSeparator();
 
+    // The timing of the playing track's lines: earlier to the right, later to the left.
+    QMenu* timing = menu->addMenu(u"가사 싱크"_s);
+    const struct {
+        QString name, title;
+        QKeySequence key;
+        int delta;
+    } steps[] = {
+        {u"offsetEarlier"_s, u"0.1초 빠르게"_s, QKeySequence(Qt::CTRL | Qt::Key_Right), SyncOffsets::smallStepMs},
+        {u"offsetLater"_s, u"0.1초 늦게"_s, QKeySequence(Qt::CTRL | Qt::Key_Left), -SyncOffsets::smallStepMs},
+        {u"offsetMuchEarlier"_s, u"0.5초 빠르게"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), SyncOffsets::largeStepMs},
+        {u"offsetMuchLater"_s, u"0.5초 늦게"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), -SyncOffsets::largeStepMs},
+    };
+    for (const auto& step : steps)
+        addMenuItem(timing, step.name, step.title, step.key, [this, delta = step.delta] { shiftOffset(delta); });
+    addMenuItem(timing, u"offsetReset"_s, u"원래대로"_s, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetOffset(); });
+    menu->addSeparator();
+
     // Quick share to each network, and the log-out of all four.
     shareMenu_ = menu->addMenu(u"빠른 공유"_s);
     addMenuItem(shareMenu_, u"twitter"_s, u"트위터"_s, {}, [this] { twitterMenuAction(); });
@@ -121,6 +140,21 @@ QAction* YolviAppDelegate::addMenuItem(QMenu* menu, const QString& name, const Q
     menu->addAction(item);
     menuItems_.append(item);
     return item;
+}
+
+int YolviAppDelegate::shiftOffset(int deltaMs)
+{
+    return mainController_->follower().shiftOffsetMs(deltaMs);
+}
+
+int YolviAppDelegate::resetOffset()
+{
+    return mainController_->follower().setOffsetMs(0);
+}
+
+int YolviAppDelegate::offset() const
+{
+    return mainController_->follower().offsetMs();
 }
 
 QAction* YolviAppDelegate::menuItem(const QString& name) const

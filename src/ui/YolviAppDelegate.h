@@ -72,6 +72,11 @@ public:
     void preferencesMenuAction();
     // Opens or closes the search panel.
     void toggleSearchPanel();
+    // The playing track's lines earlier (positive) or later by delta ms, and back to their own
+    // times; each gives the offset now in use (see NowPlayingFollower::offsetMs).
+    int shiftOffset(int deltaMs);
+    int resetOffset();
+    int offset() const;
     void quitMenuAction();
     // Quick share to one network: posts at once with a stored login, else signs in first; does
     // nothing while another share is under way.

@@ -105,3 +105,18 @@ void YolviBusInterface::Quit()
 {
     delegate_.quitMenuAction();
 }
+
+int YolviBusInterface::offset() const
+{
+    return delegate_.offset();
+}
+
+int YolviBusInterface::ShiftOffset(int milliseconds)
+{
+    return delegate_.shiftOffset(milliseconds);
+}
+
+int YolviBusInterface::ResetOffset()
+{
+    return delegate_.resetOffset();
+}

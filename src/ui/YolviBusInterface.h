@@ -15,13 +15,18 @@ class YolviAppDelegate;
 //     Hide()               the window hidden
 //     ToggleSearchPanel()  opens or closes the search panel
 //     Quit()               ends Yolvi as the menu's 종료 does
+//     ShiftOffset(int ms)  the playing track's lines earlier (positive) or later; gives the
+//                          offset now in use, in ms
+//     ResetOffset()        the lines back at their own times; gives 0
 //     Visible (bool, read) whether the window is shown
+//     Offset (int, read)   the playing track's timing offset, in ms
 // To add a method: a Q_SCRIPTABLE public slot below (its name as callers see it), calling the
 // application controller; the README's list of methods says what it does.
 class YolviBusInterface : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.yolvi.Yolvi")
     Q_PROPERTY(bool Visible READ visible)
+    Q_PROPERTY(int Offset READ offset)
 public:
     static const QString objectPath;
     static const QString interfaceName;
@@ -47,12 +52,15 @@ public:
     static bool showRunningInstance();
 
     bool visible() const;
+    int offset() const;
 
 public slots:
     Q_SCRIPTABLE void Show();
     Q_SCRIPTABLE void Hide();
     Q_SCRIPTABLE void ToggleSearchPanel();
     Q_SCRIPTABLE void Quit();
+    Q_SCRIPTABLE int ShiftOffset(int milliseconds);
+    Q_SCRIPTABLE int ResetOffset();
 
 private:
     YolviAppDelegate& delegate_;

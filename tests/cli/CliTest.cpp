@@ -43,7 +43,7 @@ protected:
         QSettings settings(config, QSettings::IniFormat);
         for (const QString& key : {u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"naverMusic"_s, u"gasazip"_s,
                                    u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
-                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s})
+                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s, u"lrclib"_s})
             settings.setValue(u"services/"_s + key, server.baseUrl());
         settings.setValue(u"player"_s, playerName);
         settings.sync();
@@ -352,10 +352,40 @@ TEST_F(CliTest, SyncedAsLrcAndJson)
     EXPECT_EQ(lines.at(1).toObject().value(u"text"_s).toString(), u"셋"_s);
 }
 
+TEST_F(CliTest, SyncedSavesTheLrcFileBesideTheAudioFileOnlyOnce)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    const QString sidecar = dir.filePath(u"song.lrc"_s);
+    const QString lines = u"[ti:첫눈]\n[ar:별빛소녀]\n[al:겨울]\n[00:05.00]하나 & 둘\n[01:07.50]셋\n"_s;
+
+    const CliRun saved = run({u"synced"_s, u"--lrc"_s, u"--save"_s, path});
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    EXPECT_TRUE(saved.out.contains(sidecar)) << saved.out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(AudioFiles::contents(sidecar)), lines);
+
+    QFile edited(sidecar);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("[00:01.00]손본 줄\n");
+    edited.close();
+    const CliRun again = run({u"synced"_s, u"--save"_s, path});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(u"--force"_s)) << again.err.toStdString();
+    EXPECT_EQ(AudioFiles::contents(sidecar), "[00:01.00]손본 줄\n");
+
+    const CliRun forced = run({u"synced"_s, u"--save"_s, u"--force"_s, path});
+    EXPECT_EQ(forced.code, 0) << forced.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({u"song*"_s}, QDir::Files | QDir::Hidden),
+              (QStringList{u"song.lrc"_s, u"song.mp3"_s}));
+
+    EXPECT_EQ(run({u"synced"_s, u"--save"_s, u"--json"_s, path}).code, 2);
+    EXPECT_EQ(run({u"synced"_s, u"--force"_s, path}).code, 2);
+}
+
 TEST_F(CliTest, SyncedNotFound)
 {
     const QString path = mp3(u"song.mp3"_s);
-    // Both services answer, but neither knows the file.
+    // Both services answer, but neither knows the file; nor does the open database (404).
     FakeHttpAnswer unknown;
     unknown.body = "<strStatusID>0</strStatusID>";
     server.on("POST", "/alsongwebservice/service1.asmx", unknown);
@@ -366,7 +396,10 @@ TEST_F(CliTest, SyncedNotFound)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
-    EXPECT_EQ(server.requests().size(), 2);
+    QList<QByteArray> asked;
+    for (const FakeHttpRequest& request : server.requests())
+        asked.append(request.path);
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/cgi-bin/lyrics.cgi", "/api/get"}));
 }
 
 TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
@@ -402,8 +435,10 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     server.on("GET", "/cgi-bin/lyrics.cgi", gom);
     const CliRun skipped = run({u"synced"_s, path});
     EXPECT_EQ(skipped.code, 1);
-    ASSERT_EQ(server.requests().size(), 1);
+    // Gom, then the open database, which goes by the names.
+    ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
+    EXPECT_EQ(server.requests().last().path, "/api/get");
 }
 
 TEST_F(CliTest, SearchesEndAtTheirDeadline)
@@ -485,6 +520,49 @@ TEST_F(CliTest, SearchArtworkSavesTheBestCover)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), cover.body) << name.toStdString();
     }
+}
+
+TEST_F(CliTest, SearchVerboseSaysWhatEachProviderDid)
+{
+    const auto answer = [](int status, const QByteArray& body, const QByteArray& type = "text/html") {
+        FakeHttpAnswer page;
+        page.status = status;
+        page.body = body;
+        page.contentType = type;
+        return page;
+    };
+    // Bugs lists another artist's album; Coverholic the song's own.
+    server.on("GET", "/album",
+              answer(200, (u"<dl class=\"albumInfo\"><a href=\""_s + server.baseUrl()
+                           + u"/album/12345678\" class=\"t\"><strong>Other Thing</strong></a>"
+                             "<a class=\"artistname\">Someone Else</a>"_s).toUtf8()));
+    server.on("GET", "/", answer(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                      "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+    server.on("GET", "//c/1.jpg", answer(200, AudioFiles::jpeg(40, 30), "image/jpeg"));
+    const QStringList words{u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
+                            u"--album"_s, u"Hush!"_s, u"--verbose"_s};
+    const CliRun found = run(words);
+    ASSERT_EQ(found.code, 0) << found.err.toStdString();
+    QStringList lines = found.err.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 2) << found.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u", 70 needed"_s)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], u"Coverholic\taccepted\taccuracy 82"_s);
+    // Standard output is what it is without the option.
+    EXPECT_TRUE(found.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << found.out.toStdString();
+
+    // A site that says it has nothing, and one that answers with an error page.
+    server.on("GET", "/album", answer(200, u"<p>검색 결과가 없습니다</p>"_s.toUtf8()));
+    server.on("GET", "/", answer(500, "oops"));
+    const CliRun none = run(words);
+    EXPECT_EQ(none.code, 1);
+    lines = none.err.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_GE(lines.size(), 2) << none.err.toStdString();
+    EXPECT_EQ(lines[0], u"Bugs\tfailed\tno search results"_s);
+    EXPECT_EQ(lines[1], u"Coverholic\tfailed\tHTTP status 500"_s);
 }
 
 TEST_F(CliTest, SearchFindsNothing)
@@ -649,6 +727,42 @@ TEST_F(CliTest, NowFollowsTheLines)
     EXPECT_TRUE(output.contains(before)) << output.toStdString();
     EXPECT_TRUE(output.contains(during)) << output.toStdString();
     EXPECT_LT(output.indexOf(before), output.indexOf(during));
+}
+
+TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    FakeMprisPlayer player(playerName);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    // 4 s in, the first line (at 5 s) is sung once the lines are 1.5 s earlier.
+    player.setPositionSeconds(4.0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"YOLVI_CONFIG"_s, config);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), {u"now"_s, u"--follow"_s, u"--offset"_s, u"1500"_s});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString output;
+    const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;
+    for (int waited = 0; waited < 30000 && !output.contains(during); waited += 100) {
+        process.waitForReadyRead(100);
+        output += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_TRUE(output.contains(during)) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"싱크 +1.5초\n"_s)) << output.toStdString();
+    QSettings settings(config, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(u"syncOffsets/"_s + QString::fromLatin1(QUrl::toPercentEncoding(path))).toInt(), 1500);
+
+    EXPECT_EQ(run({u"now"_s, u"--offset"_s, u"100"_s}).code, 2);
+    EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--offset"_s, u"soon"_s}).code, 2);
 }
 
 } // namespace

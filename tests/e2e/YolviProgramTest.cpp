@@ -129,6 +129,56 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
 }
 
+// mpv plays a file that no service knows but that has an LRC file beside it: its lines show in
+// time, and no service is asked at all.
+TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
+{
+    const QString plugin = mprisPlugin();
+    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
+        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+
+    QTemporaryDir dir;
+    const QString audio = dir.filePath(u"local song.mp3"_s);
+    GeneratedAudio spec;
+    spec.seconds = 14;
+    spec.title = u"로컬 노래"_s;
+    spec.artist = u"가수"_s;
+    ASSERT_TRUE(AudioFiles::make(audio, spec));
+    QFile lrc(dir.filePath(u"local song.Lrc"_s));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("\xEF\xBB\xBF[ti:LRC 제목]\r\n[al:LRC 앨범]\r\n\r\n[00:09.00]셋째 줄\r\n[00:06.00][00:10.50]첫 줄\r\n"
+              "[00:07.50]둘째 줄\r\n");
+    lrc.close();
+
+    // Every service answers at one fake that knows nothing, so any request shows.
+    FakeHttpServer services;
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, services.baseUrl() },
+                         { u"services/gom"_s, services.baseUrl() }, { u"services/lrclib"_s, services.baseUrl() } });
+    ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
+
+    QProcess mpv;
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.setStandardErrorFile(QProcess::nullDevice());
+    mpv.start(u"mpv"_s, { u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s, u"--end=12"_s,
+                         u"--script="_s + plugin, audio });
+    ASSERT_TRUE(mpv.waitForStarted(10000));
+
+    const qsizetype cardAt = yolvi.waitFor(3, u"LRC 앨범"_s);
+    ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.find(2, u"LRC 제목"_s, cardAt - 2), 0) << yolvi.dump().toStdString();
+    const qsizetype first = yolvi.waitFor(2, u"첫 줄"_s, cardAt);
+    const qsizetype second = yolvi.waitFor(2, u"둘째 줄"_s, first);
+    const qsizetype third = yolvi.waitFor(2, u"셋째 줄"_s, second);
+    const qsizetype again = yolvi.waitFor(2, u"첫 줄"_s, third);
+    ASSERT_TRUE(first >= 0 && second > first && third > second && again > third) << yolvi.dump().toStdString();
+    EXPECT_NEAR(yolvi.events()[second].seconds - yolvi.events()[first].seconds, 1.5, 0.5);
+    EXPECT_NEAR(yolvi.events()[third].seconds - yolvi.events()[second].seconds, 1.5, 0.5);
+    EXPECT_NEAR(yolvi.events()[again].seconds - yolvi.events()[third].seconds, 1.5, 0.5);
+    EXPECT_TRUE(services.requests().isEmpty()) << "a service was asked although the LRC file had lines";
+    EXPECT_TRUE(mpv.waitForFinished(30000));
+}
+
 // The player's bus answers too late, vanishes and comes back while the program follows it.
 TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
 {

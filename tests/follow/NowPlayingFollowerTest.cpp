@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/SyncOffsets.h"
 #include "follow/NowPlayingFollower.h"
 #include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
@@ -66,10 +67,16 @@ public:
         std::lock_guard lock(mutex_);
         return now_;
     }
+    // A list of its own: a shared copy would leave the follower's next append, which sees the
+    // buffer unshared once the reader's copy is gone, moving entries the reader may still read.
     QList<ShownTexts> shown() const
     {
         std::lock_guard lock(mutex_);
-        return shown_;
+        QList<ShownTexts> copy;
+        copy.reserve(shown_.size());
+        for (const ShownTexts& texts : shown_)
+            copy.append(texts);
+        return copy;
     }
     bool subButton() const
     {
@@ -167,6 +174,41 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     player_->setPosition(0.7);
     player_->setState(PlaybackState::Playing);
     EXPECT_TRUE(waitForSequence({ { u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
+}
+
+TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRememberedForTheFile)
+{
+    const QUrl file = makeAudioFile(u"offset.mp3"_s);
+    alsongKnows(file, alsongBody("제목", "가수", "앨범", threeLines));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.2);
+    player_->setTrack(trackInfo(u"o"_s, file));
+    start();
+    ASSERT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"둘째 줄"_s }));
+
+    // Half a second earlier: at 2.2 s the line of 2.5 s is sung; the bottom label says so first.
+    EXPECT_EQ(follower_->shiftOffsetMs(SyncOffsets::largeStepMs), 500);
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"싱크 +0.5초"_s }));
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 4000));
+    // A small step back still keeps it; three more bring the first line back.
+    EXPECT_EQ(follower_->shiftOffsetMs(-SyncOffsets::smallStepMs), 400);
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 4000));
+    EXPECT_EQ(SyncOffsets::offsetMs(file), 400);
+
+    // A restart: a new follower with an empty holder applies the offset remembered for the file.
+    follower_.reset();
+    Settings::reload();
+    YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
+    const qsizetype before = shown().size();
+    start();
+    EXPECT_TRUE(waitForSequence({ { u"가수"_s, u"제목"_s, u"앨범"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
+    EXPECT_EQ(follower_->offsetMs(), 400);
+
+    // The reset goes back to the times of the lyrics and forgets the entry.
+    EXPECT_EQ(follower_->setOffsetMs(0), 0);
+    EXPECT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"싱크 0.0초"_s }));
+    EXPECT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, 4000));
+    EXPECT_FALSE(Settings::contains(SyncOffsets::settingsKey(file)));
 }
 
 TEST_F(NowPlayingFollowerTest, LinesWithTheSameStartTimeFillTheLabelsFromTheTop)
@@ -423,12 +465,12 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
         }
     }
 
-    // By default: Alsong, then Gom.
+    // By default: the local sources, Alsong, Gom, then the open database.
     QStringList names;
     const SyncedLyricsLookup lookup;
     for (const SyncedLyricsLookup::Source& source : lookup.sources())
         names.append(source.name);
-    EXPECT_EQ(names, (QStringList { u"Alsong"_s, u"Gom"_s }));
+    EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"Alsong"_s, u"Gom"_s, u"LRCLIB"_s }));
 }
 
 TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)

@@ -222,6 +222,26 @@ TEST_F(NaverSites, APageThatSeveralQueriesLeadToIsFetchedOnce)
     EXPECT_EQ(targets(music).size(), 2);
 }
 
+TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
+{
+    serveSearch("Afterglow+The+Marlows", reply(200, searchPage("111")));
+    serveSearch("Afterglow", reply(200, searchPage("222")));
+    serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow (Remix)"_s, u"The Marlows"_s, u"remix"_s)));
+    serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"other"_s)));
+    YVNaverParser parser(song(u"Afterglow"_s, u"The Marlows"_s));
+    EXPECT_EQ(parser.runParse(), std::nullopt);
+    // The remix came closer (accuracy 61) than the other artist's song (17).
+    EXPECT_EQ(parser.outcomeReason(),
+              u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
+    EXPECT_TRUE(YVParser::isRejection(parser.outcomeReason()));
+
+    // Nothing listed at all: the site's own answer is the reason.
+    YVNaverParser nothing(song(u"Glow"_s, u"Nora"_s));
+    EXPECT_EQ(nothing.runParse(), std::nullopt);
+    EXPECT_EQ(nothing.outcomeReason(), u"no search results"_s);
+    EXPECT_FALSE(YVParser::isRejection(nothing.outcomeReason()));
+}
+
 TEST_F(NaverSites, FirstAcceptedCandidateWins)
 {
     serveSearch("Afterglow+The+Marlows", reply(200, searchPage("111")));

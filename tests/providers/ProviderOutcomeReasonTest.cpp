@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ProviderTestSupport.h"
 #include "core/YVSong.h"
 #include "providers/YVProviderLists.h"
 #include "providers/YVProviderRequests.h"
@@ -64,6 +65,24 @@ TEST(ProviderOutcomeReasonTest, ErrorPagesAndAFileMissingAreNamed)
     const QMap<QString, QString> artwork = reasonsOf(songWithoutFile(), YVProviderLists::artworkProviders());
     EXPECT_EQ(artwork.value(u"Bugs"_s), u"HTTP status 404"_s);
     EXPECT_EQ(artwork.value(u"Coverholic"_s), u"HTTP status 404"_s);
+}
+
+TEST(ProviderOutcomeReasonTest, ProvidersUnderTheSearchDeadlineKeepTheirNamesAndReasons)
+{
+    FakeHttpServer server;
+    std::vector<std::unique_ptr<ScopedService>> services;
+    for (const QString& key : serviceKeys)
+        services.push_back(std::make_unique<ScopedService>(key, server.baseUrl()));
+    // Coverholic lists another artist's album: its reason is the rejection, with the accuracy.
+    server.on("GET", "/", providertest::reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                     "<td class=\"rst_txt\"><p>Hush!</p><p>Someone Else</p></td>"));
+    const QMap<QString, QString> reasons
+        = reasonsOf(songWithoutFile(), YVProviderLists::withDeadline(YVProviderLists::artworkProviders()));
+    EXPECT_EQ(reasons.keys(), (QStringList { u"Bugs"_s, u"Coverholic"_s }));
+    EXPECT_EQ(reasons.value(u"Bugs"_s), u"HTTP status 404"_s);
+    EXPECT_TRUE(reasons.value(u"Coverholic"_s)
+                    .startsWith(u"rejected by validation: \u00abHush!\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
+        << reasons.value(u"Coverholic"_s).toStdString();
 }
 
 TEST(ProviderOutcomeReasonTest, AServiceThatIsNotThereIsNamedWithoutItsAddress)

@@ -70,6 +70,8 @@ protected:
     {
         alsongService_ = std::make_unique<ScopedService>(QStringLiteral("alsong"), alsong_.server.baseUrl());
         gomService_ = std::make_unique<ScopedService>(QStringLiteral("gom"), gom_.baseUrl());
+        // The open database knows nothing either (it answers 404).
+        lrclibService_ = std::make_unique<ScopedService>(QStringLiteral("lrclib"), lrclib_.baseUrl());
         YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
         Player::setShared(player_);
     }
@@ -146,7 +148,9 @@ protected:
     QTemporaryDir files_;
     FakeAlsong alsong_;
     FakeHttpServer gom_;
+    FakeHttpServer lrclib_;
     std::unique_ptr<ScopedService> alsongService_;
     std::unique_ptr<ScopedService> gomService_;
+    std::unique_ptr<ScopedService> lrclibService_;
     std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
 };

@@ -17,6 +17,8 @@
 
 #include "support/FakeHttpServer.h"
 
+#include "support/TestSettings.h"
+
 struct TraceEvent {
     double seconds = 0;  // CLOCK_MONOTONIC
     int label = 0;       // 1, 2 or 3
@@ -31,6 +33,10 @@ public:
     {
         {
             QSettings file(configPath, QSettings::IniFormat);
+            // A lyrics service of the follower that the test does not name is refused, never
+            // reached.
+            for (const char* key : {"alsong", "gom", "lrclib"})
+                file.setValue(QStringLiteral("services/") + QLatin1StringView(key), TestSettings::refusedAddress());
             for (auto it = settings.begin(); it != settings.end(); ++it)
                 file.setValue(it.key(), it.value());
             if (!settings.contains(QStringLiteral("services/connectivity"))) {

@@ -142,7 +142,7 @@ protected:
                       reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
                                  "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
         FakeHttpAnswer late = reply(200, artworktest::jpeg(30, 30, 0x3366cc), "image/jpeg");
-        late.delayMs = 300;
+        late.delayMs = coverholicDelayMs;
         coverholic.on("GET", "//c/1.jpg", late);
     }
 
@@ -213,6 +213,7 @@ protected:
     FakeHttpServer gom;
     QByteArray gomKey;
     int gomDelayMs = 0;
+    int coverholicDelayMs = 300;
     FakeHttpServer bugs;
     FakeHttpServer coverholic;
     ScopedService alsongService { u"alsong"_s, alsong.server.baseUrl() };
@@ -404,6 +405,39 @@ TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutco
     EXPECT_EQ(panel->albumPopUpButton()->count(), 0);
     ASSERT_TRUE(transitionsEnded());
     screenshot(window(), u"9-new-track-nothing-found"_s);
+}
+
+// Candidates show as their providers end: Bugs' cover first, then Coverholic's, which ranks
+// above it. The preview follows the best one until the user picks an entry.
+TEST_F(SubViewControllerTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
+{
+    for (const bool pick : { false, true }) {
+        SCOPED_TRACE(pick ? "picked" : "not picked");
+        coverholicDelayMs = 900;
+        serveArtwork();
+        ASSERT_TRUE(newSong());
+        clickOpenControl();
+        ASSERT_TRUE(waitForWindowHeight(SubViewController::openHeight));
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 1; }));
+        EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush  (Bugs, "_s));
+        EXPECT_EQ(panel->albumImage()->size(), QSize(20, 20));
+        EXPECT_TRUE(panel->albumButton()->isVisible());
+        // Coverholic has not ended: the spinner still shows.
+        EXPECT_TRUE(panel->progressIndicator()->isVisibleTo(panel->view()));
+        if (pick)
+            emit panel->albumPopUpButton()->activated(0);
+
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 2; }));
+        EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush!  (Coverholic, "_s));
+        EXPECT_EQ(panel->albumPopUpButton()->currentIndex(), pick ? 1 : 0);
+        EXPECT_EQ(panel->albumImage()->size(), pick ? QSize(20, 20) : QSize(30, 30));
+        ASSERT_TRUE(searchesEnded());
+        ASSERT_TRUE(transitionsEnded());
+        if (!pick)
+            screenshot(window(), u"10-grown-and-re-ranked"_s);
+        clickOpenControl();
+        ASSERT_TRUE(waitForWindowHeight(SubViewController::closedHeight));
+    }
 }
 
 TEST_F(SubViewControllerTest, SearchWhileClosedDoesNothing)

@@ -23,6 +23,7 @@
 #include "ui/ShadowedLabel.h"
 #include "ui/YVPanel.h"
 #include "ui/YolviAppDelegate.h"
+#include "ui/YolviBusInterface.h"
 
 using namespace Qt::StringLiterals;
 
@@ -265,12 +266,31 @@ TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
     for (QAction* item : delegate.contextMenu()->actions())
         titles << (item->isSeparator() ? u"-"_s : item->text());
     EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"-"_s, u"환경설정..."_s, u"-"_s,
-                                     u"빠른 공유"_s, u"로그아웃"_s, u"-"_s, u"숨기기"_s, u"종료"_s }));
+                                     u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s, u"숨기기"_s, u"종료"_s }));
     QStringList shares;
-    for (QAction* item : delegate.contextMenu()->actions().at(8)->menu()->actions())
+    for (QAction* item : delegate.contextMenu()->actions().at(10)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
     EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
     EXPECT_TRUE(delegate.menuItem(u"logout"_s)->isEnabled());
+    QStringList timing;
+    for (QAction* item : delegate.contextMenu()->actions().at(8)->menu()->actions())
+        timing << item->text() + u' ' + item->shortcut().toString();
+    EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
+                                     u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s }));
+    // Each step moves the offset of the lines; the bus interface does the same.
+    const struct {
+        const char* item;
+        int offset;
+    } steps[] = { { "offsetEarlier", 100 }, { "offsetMuchEarlier", 600 }, { "offsetLater", 500 }, { "offsetMuchLater", 0 },
+                  { "offsetMuchLater", -500 }, { "offsetReset", 0 } };
+    for (const auto& step : steps) {
+        delegate.menuItem(QString::fromLatin1(step.item))->trigger();
+        EXPECT_EQ(delegate.offset(), step.offset) << step.item;
+    }
+    YolviBusInterface bus(delegate);
+    EXPECT_EQ(bus.ShiftOffset(-1200), -1200);
+    EXPECT_EQ(bus.offset(), -1200);
+    EXPECT_EQ(bus.ResetOffset(), 0);
     EXPECT_TRUE(delegate.menuItem(u"alwaysOnTop"_s)->isCheckable());
     EXPECT_EQ(delegate.menuItem(u"quit"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
     EXPECT_EQ(delegate.menuItem(u"preferences"_s)->shortcut(), QKeySequence(u"Ctrl+,"_s));

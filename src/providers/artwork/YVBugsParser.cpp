@@ -34,7 +34,7 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
     if (!page)
         return std::nullopt;
     for (YVResult& record : albumEntries(*page, albumPagePrefix())) {
-        if (checkValidationOfSearchResult(record) == 0)
+        if (judgeCandidate(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
         const std::optional<QString> path = imagePath(*record.bugsID);
@@ -48,8 +48,14 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
 QList<YVResult> YVBugsParser::albumEntries(const QString& page, const QString& prefix)
 {
     QList<YVResult> entries;
-    if (page.contains(noResults) || !page.contains(albumMarker))
+    if (page.contains(noResults)) {
+        YVProviderRequests::noteNoResults();
         return entries;
+    }
+    if (!page.contains(albumMarker)) {
+        YVProviderRequests::noteMissingMarker(albumMarker);
+        return entries;
+    }
     const QStringList pieces = page.split(albumMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];

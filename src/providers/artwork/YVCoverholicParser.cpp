@@ -51,7 +51,7 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
         return std::nullopt;
     const QString site = Settings::service(u"coverholic"_s);
     for (YVResult& record : coverEntries(*page)) {
-        if (checkValidationOfSearchResult(record) == 0)
+        if (judgeCandidate(record) == 0)
             continue;
         // The first accepted cover decides: a failure from here on gives nothing.
         const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
@@ -65,8 +65,14 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
 QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
 {
     QList<YVResult> entries;
-    if (page.contains(u"No covers found"_s) || !page.contains(coverMarker))
+    if (page.contains(u"No covers found"_s)) {
+        YVProviderRequests::noteNoResults();
         return entries;
+    }
+    if (!page.contains(coverMarker)) {
+        YVProviderRequests::noteMissingMarker(coverMarker);
+        return entries;
+    }
     const QStringList pieces = page.split(coverMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];

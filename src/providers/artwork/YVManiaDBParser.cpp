@@ -66,8 +66,11 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
     if (!answer)
         return std::nullopt;
     const std::optional<qint64> count = total(*answer);
-    if (!count || *count == 0)
+    if (!count || *count == 0) {
+        if (count)
+            YVProviderRequests::noteNoResults();
         return std::nullopt;
+    }
     for (const QString& id : itemIds(*answer)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
@@ -81,7 +84,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
         record.maniaDBID = id;
         record.album = titleAndArtist->first;
         record.artist = titleAndArtist->second;
-        if (checkValidationOfSearchResult(record) == 0)
+        if (judgeCandidate(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
         const std::optional<QString> path = imagePath(id);

@@ -36,7 +36,7 @@ std::optional<YVResult> YVGasazipParser::getGasazipLyrics(const std::optional<QS
     if (!searchPage)
         return std::nullopt;
     std::optional<YVResult> record = firstAcceptedHit(*searchPage, [this](YVResult& hit) {
-        return checkValidationOfSearchResult(hit) != 0;
+        return judgeCandidate(hit) != 0;
     });
     // Once a hit is accepted no other is tried: every failure from here gives none.
     if (!record || WorkQueue::isCancelled())
@@ -74,8 +74,10 @@ bool YVGasazipParser::isNoResultsPage(const QString& page)
 {
     for (qsizetype found = page.indexOf(noResults); found >= 0;
          found = page.indexOf(noResults, found + noResults.size())) {
-        if (found == 0 || !page.at(found - 1).isDigit())
+        if (found == 0 || !page.at(found - 1).isDigit()) {
+            YVProviderRequests::noteNoResults();
             return true;
+        }
     }
     return false;
 }

@@ -81,7 +81,7 @@ std::optional<YVResult> YVLrclibParser::ask(Kind kind)
     if (WorkQueue::isCancelled() || !YVProviderRequests::isSuccess(response))
         return std::nullopt;
     std::optional<YVResult> record = parseAnswer(response.body, kind);
-    if (!record || checkValidationOfSearchResult(*record) == 0)
+    if (!record || judgeCandidate(*record) == 0)
         return std::nullopt;
     return record;
 }

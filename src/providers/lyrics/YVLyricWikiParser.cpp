@@ -46,14 +46,14 @@ std::optional<YVResult> YVLyricWikiParser::parse()
         return std::nullopt;
 
     if (std::optional<YVResult> direct = getLyricWikiLyrics(std::nullopt)) {
-        if (checkValidationOfSearchResult(*direct) != 0)
+        if (judgeCandidate(*direct) != 0)
             return direct;
     }
 
     return YVProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
                                           [this](const QString& query) -> std::optional<YVResult> {
                                               std::optional<YVResult> found = getLyricWikiLyrics(query);
-                                              if (found && checkValidationOfSearchResult(*found) != 0)
+                                              if (found && judgeCandidate(*found) != 0)
                                                   return found;
                                               return std::nullopt;
                                           });
@@ -128,8 +128,10 @@ QString YVLyricWikiParser::pageNameFor(const QString& pageArtist, const QString&
 
 std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
 {
-    if (page.contains(u"no results matching"_s))
+    if (page.contains(u"no results matching"_s)) {
+        YVProviderRequests::noteNoResults();
         return std::nullopt;
+    }
     const qsizetype marker = page.indexOf(searchResultMarker);
     if (marker < 0)
         return std::nullopt;

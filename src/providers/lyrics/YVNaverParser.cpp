@@ -46,7 +46,7 @@ std::optional<YVResult> YVNaverParser::getNaverLyrics(const std::optional<QStrin
     if (!lyricsPage)
         return std::nullopt;
     std::optional<YVResult> record = recordFromLyricsPage(*lyricsPage);
-    if (!record || checkValidationOfSearchResult(*record) == 0)
+    if (!record || judgeCandidate(*record) == 0)
         return std::nullopt;
     return record;
 }
@@ -75,8 +75,10 @@ std::optional<QByteArray> YVNaverParser::lyricsUrl(const QString& baseUrl, const
 
 std::optional<QString> YVNaverParser::trackIdFromSearchPage(const QString& page)
 {
-    if (page.contains(noResults))
+    if (page.contains(noResults)) {
+        YVProviderRequests::noteNoResults();
         return std::nullopt;
+    }
     const std::optional<QString> trackId = YVProviderRequests::cut(page, u"trackId="_s, u"\""_s);
     if (!trackId || !YVProviderRequests::isPlainToken(*trackId))
         return std::nullopt;

@@ -81,7 +81,7 @@ std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bo
         record.utamapID = hit.utamapID;
         record.artist = YVHtmlEntities::replace(hit.artist, YVHtmlEntities::spacedText);
         record.name = YVHtmlEntities::replace(hit.name, YVHtmlEntities::spacedText);
-        if (checkValidationOfSearchResult(record) != 0)
+        if (judgeCandidate(record) != 0)
             return record;
     }
     return std::nullopt;
@@ -102,7 +102,10 @@ std::optional<YVResult> YVUtamapParser::withLyrics(YVResult record)
 
 bool YVUtamapParser::hasNoHits(const QString& page)
 {
-    return page.contains(u"全 0 件"_s);
+    if (!page.contains(u"全 0 件"_s))
+        return false;
+    YVProviderRequests::noteNoResults();
+    return true;
 }
 
 bool YVUtamapParser::hasHitRows(const QString& page)

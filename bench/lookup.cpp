@@ -1,0 +1,164 @@
+// How soon a new track shows its timed lyrics, by where they come from.
+//
+// The real `yolvi` program follows the fake MPRIS player, which changes track again and again
+// between three files: one with an LRC file beside it, one with LRC text in its lyrics tag, and
+// one that only the first service (a fake Alsong on 127.0.0.1) knows. From the program's label
+// trace (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for each change, the time from the moment
+// the program saw the change (the loading text) to the title card of the track's lyrics, and
+// from the player's change itself to that title card.
+//
+// Run it inside a private session bus: bench/lookup.sh [build dir] [changes per source].
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "support/AudioFiles.h"
+#include "support/FakeAlsong.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/YolviProgram.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Track changes per source; the first argument overrides it.
+constexpr int defaultRounds = 10;
+const QString loadingText = u"불러오는 중..."_s;
+
+double monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::min(values.size() - 1, qsizetype(p / 100.0 * double(values.size() - 1) + 0.5));
+    return values.at(index);
+}
+
+struct Source {
+    const char* what;
+    QString file;
+    QString album;  // the title card's bottom line, which only these lyrics give
+    QList<double> afterSeen;
+    QList<double> afterChange;
+    int missing = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : defaultRounds;
+    QTemporaryDir dir;
+    const QByteArray lrc = "[00:00.50]첫 줄\n[00:03.00]둘째 줄\n[00:06.00]셋째 줄\n";
+
+    GeneratedAudio sidecarSpec;
+    sidecarSpec.seconds = 20;
+    const QString sidecarAudio = dir.filePath(u"sidecar.mp3"_s);
+    QFile sidecar(dir.filePath(u"sidecar.lrc"_s));
+    GeneratedAudio tagSpec = sidecarSpec;
+    // The album of each LRC header is not the track's own: its title card proves where the
+    // lines came from.
+    tagSpec.lyrics = QString::fromUtf8("[al:태그 앨범]\n" + lrc);
+    const QString tagAudio = dir.filePath(u"tag.mp3"_s);
+    GeneratedAudio serviceSpec = sidecarSpec;
+    serviceSpec.seconds = 45;  // long enough for the fingerprint
+    const QString serviceAudio = dir.filePath(u"service.mp3"_s);
+    if (!AudioFiles::make(sidecarAudio, sidecarSpec) || !AudioFiles::make(tagAudio, tagSpec)
+        || !AudioFiles::make(serviceAudio, serviceSpec) || !sidecar.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "bench_lookup: ffmpeg could not make the audio files\n");
+        return 1;
+    }
+    sidecar.write("[al:LRC 앨범]\n" + lrc);
+    sidecar.close();
+
+    FakeAlsong alsong;
+    if (!alsong.know(QUrl::fromLocalFile(serviceAudio),
+                     FakeAlsong::lyricsBody("제목", "가수", "서비스 앨범", {"[00:00.50]첫 줄", "[00:03.00]둘째 줄"}))) {
+        std::fprintf(stderr, "bench_lookup: the audio file has no fingerprint\n");
+        return 1;
+    }
+    FakeHttpServer otherServices;
+
+    FakeMprisPlayer player(u"yolvilookupbench"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(serviceAudio).toString();
+    track.title = u"노래"_s;
+    track.album = u"시작"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(0);
+
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       {{u"player"_s, u"yolvilookupbench"_s}, {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, otherServices.baseUrl()}, {u"services/lrclib"_s, otherServices.baseUrl()}});
+    if (yolvi.process().state() != QProcess::Running) {
+        std::fprintf(stderr, "bench_lookup: yolvi did not start\n");
+        return 1;
+    }
+    if (yolvi.waitFor(3, u"서비스 앨범"_s, 0, 30000) < 0) {
+        std::fprintf(stderr, "bench_lookup: yolvi never showed the first track\n");
+        return 1;
+    }
+
+    Source sources[] = {
+        {"LRC file beside the audio file", sidecarAudio, u"LRC 앨범"_s, {}, {}, 0},
+        {"LRC text in the lyrics tag", tagAudio, u"태그 앨범"_s, {}, {}, 0},
+        {"the first service (Alsong on 127.0.0.1)", serviceAudio, u"서비스 앨범"_s, {}, {}, 0},
+    };
+    int change = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (Source& source : sources) {
+            // Past the title card of the track before, following its lines: the change is seen
+            // within one pass (during the title card it would wait for the card's end).
+            YolviProgram::waitUntil([] { return false; }, 1800);
+            FakeMprisTrack next;
+            next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
+            next.url = QUrl::fromLocalFile(source.file).toString();
+            next.title = u"노래 %1"_s.arg(change);
+            next.album = u"앨범"_s;
+            const qsizetype from = yolvi.events().size();
+            const double changedAt = monotonicSeconds();
+            player.setTrack(next);
+            player.setPositionSeconds(0);
+            const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
+            const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, source.album, seen, 10000);
+            if (card < 0) {
+                ++source.missing;
+                continue;
+            }
+            const double shownAt = yolvi.events().at(card).seconds;
+            source.afterSeen.append((shownAt - yolvi.events().at(seen).seconds) * 1000.0);
+            source.afterChange.append((shownAt - changedAt) * 1000.0);
+        }
+    }
+    yolvi.process().terminate();
+    yolvi.process().waitForFinished(5000);
+
+    int missing = 0;
+    for (const Source& source : sources) {
+        std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterSeen.size()), source.missing);
+        std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    percentile(source.afterSeen, 50), percentile(source.afterSeen, 99), percentile(source.afterSeen, 100));
+        std::printf("  player's change -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    percentile(source.afterChange, 50), percentile(source.afterChange, 99),
+                    percentile(source.afterChange, 100));
+        missing += source.missing;
+    }
+    std::printf("target: local sources <= 20 ms after the change is seen\n");
+    return missing == 0 ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "core/YVResult.h"
+
+class YVSong;
+
+// Timed lyrics the machine already holds for a song, asked before any service. Title, artist
+// and album missing from the LRC headers are the song's own.
+class LocalSyncedLyrics {
+public:
+    // The LRC file beside the song's audio file.
+    static std::optional<YVResult> sidecar(const YVSong& song);
+    // LRC text in the track's lyrics tag; plain lyrics there stay plain and give none.
+    static std::optional<YVResult> tag(const YVSong& song);
+};
