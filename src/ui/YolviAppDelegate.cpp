@@ -523,6 +523,12 @@ void YolviAppDelegate::quitMenuAction()
 
 bool YolviAppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only these events of the window are looked at. A window being destroyed still sends
+    // others (its children leave), and by then it is no longer a YVPanel to ask for.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Paint && type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return false;
     YVPanel* window = mainController_->window();
     if (watched != window)
         return false;
