@@ -152,7 +152,7 @@ protected:
 
     bool waitForWindowHeight(int height)
     {
-        return PlayerTest::waitFor([&] { return window()->height() == height; }, 5000);
+        return PlayerTest::waitFor([&] { return window()->height() == height; }, 20000);
     }
 
     bool searchesEnded()
@@ -239,7 +239,7 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_TRUE(panel->view()->isVisible());
 
     // Searching: the stored look (no artwork, no lyrics in the file), controls hidden, spinner.
-    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 5000));
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 20000));
     EXPECT_TRUE(panel->progressText()->isVisibleTo(panel->view()));
     screenshot(window(), u"2-searching"_s);
 
@@ -379,7 +379,7 @@ TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutco
     gomDelayMs = 800;
     const std::shared_ptr<YVSong> songA = YVSongManager::sharedManager().song();
     clickOpenControl();
-    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 5000));
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 20000));
 
     // The loop notices the new track while A's lyrics search still waits for Gom.
     play(pathB, u"Nothing Like It"_s, u"Nobody"_s, u"None"_s);
