@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
 # Runs the search panel benchmark inside a private session bus, with private settings and home.
-# Usage: bench/sync.sh [build dir]   (default: build/ of the source tree)
+# Usage: bench/panel.sh [build dir]   (default: build/ of the source tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-sandbox=$(mktemp -d)
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/runtime"
-chmod 700 "$sandbox/runtime"
-export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_RUNTIME_DIR="$sandbox/runtime"
-export QT_QPA_PLATFORM=offscreen YOLVI_CONFIG="$sandbox/config/yolvi-bench.conf"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-exec dbus-run-session -- "$build/bench/bench_panel"
+exec "$root/bench/private-session.sh" "$build/bench/bench_panel"

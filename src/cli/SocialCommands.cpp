@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 #include "cli/FileTrack.h"
 #include "core/YVSong.h"
 #include "core/YVSongManager.h"
@@ -22,27 +23,11 @@ namespace {
 
 constexpr int exitDone = 0;
 constexpr int exitFailed = 1;
-constexpr int exitUsage = 2;
+using CliOutput::exitUsage;
 
-void out(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
-int usageError(const QString& message, const QString& command)
-{
-    err(u"yolvi-cli: "_s + message);
-    err(u"도움말: yolvi-cli %1 --help"_s.arg(command));
-    return exitUsage;
-}
+using CliOutput::err;
+using CliOutput::out;
+using CliOutput::usageError;
 
 int failure(const QString& message)
 {

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 #include "cli/FileTrack.h"
 #include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
@@ -41,32 +42,16 @@ namespace {
 
 constexpr int exitFound = 0;
 constexpr int exitNotFound = 1;
-constexpr int exitUsage = 2;
+using CliOutput::exitUsage;
 
 // Largest input read for a write: lyrics are text, far below this; a picture may be as large as
 // one the network would accept.
 constexpr qint64 maxLyricsBytes = 1024 * 1024;
 constexpr qint64 maxImageBytes = Http::maxBodyBytes;
 
-void out(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
-int usageError(const QString& message, const QString& command)
-{
-    err(u"yolvi-cli: "_s + message);
-    err(command.isEmpty() ? u"도움말: yolvi-cli --help"_s : u"도움말: yolvi-cli %1 --help"_s.arg(command));
-    return exitUsage;
-}
+using CliOutput::err;
+using CliOutput::out;
+using CliOutput::usageError;
 
 const char* const programHelp = R"(사용법: yolvi-cli <명령> [옵션...]
 
