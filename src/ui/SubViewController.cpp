@@ -431,22 +431,23 @@ void SubViewController::setSpinning(bool on)
 
 void SubViewController::showAlbumButtons(bool flag)
 {
-    onMain([self = self_, flag] {
-        if (!self)
-            return;
-        for (QWidget* control : { static_cast<QWidget*>(self->albumButton_), static_cast<QWidget*>(self->albumPopUpButton_) }) {
-            control->setVisible(flag);
-            control->setEnabled(flag);
-        }
-    });
+    showControls(Side::Album, flag);
 }
 
 void SubViewController::showLyricsButtons(bool flag)
 {
-    onMain([self = self_, flag] {
+    showControls(Side::Lyrics, flag);
+}
+
+void SubViewController::showControls(Side side, bool flag)
+{
+    onMain([self = self_, side, flag] {
         if (!self)
             return;
-        for (QWidget* control : { static_cast<QWidget*>(self->lyricsButton_), static_cast<QWidget*>(self->lyricsPopUpButton_) }) {
+        const bool album = side == Side::Album;
+        QWidget* button = album ? static_cast<QWidget*>(self->albumButton_) : self->lyricsButton_;
+        QWidget* popUp = album ? self->albumPopUpButton_ : self->lyricsPopUpButton_;
+        for (QWidget* control : { button, popUp }) {
             control->setVisible(flag);
             control->setEnabled(flag);
         }

@@ -138,6 +138,8 @@ private:
         bool picked = false;
     };
 
+    // The segmented control and pop-up of one side: shown and enabled, or hidden and disabled.
+    void showControls(Side side, bool flag);
     void buildView();
     // Places the widgets for the window's width.
     void layoutView();
