@@ -54,10 +54,12 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     , host_(std::move(host))
     , signInProgram_(SignInWebView::defaultProgram())
 {
-    auto* control = new YVSegmentedControl({u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s}, shareArea);
+    // The four segments share the width of the cover: short labels, the network's name in the tip.
+    auto* control = new YVSegmentedControl({u"Tw"_s, u"Fb"_s, u"M2"_s, u"Yz"_s}, shareArea);
     control->setObjectName(u"shareButton"_s);
+    const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s};
     for (int segment = 0; segment < control->segmentCount(); ++segment)
-        control->segment(segment)->setToolTip(control->segment(segment)->text() + u"에 공유"_s);
+        control->segment(segment)->setToolTip(names[segment] + u"에 공유"_s);
     auto* row = new QHBoxLayout(shareArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(control);
@@ -328,7 +330,8 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     // The counter sits in the text's top right corner, above the text.
     auto* counter = new QLabel(overlay);
     counter->setObjectName(u"counter"_s);
-    const QRect corner = flipped(278, 78, 60, 20, 100);
+    // Inside the text's right edge, so that it never spills over the panel.
+    const QRect corner = flipped(278, 78, 40, 20, 100);
     counter->setGeometry(corner.translated(text->pos()));
     counter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     counter->setFont(statusFont(16));
