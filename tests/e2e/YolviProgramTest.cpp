@@ -71,6 +71,10 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
                             FakeAlsong::lyricsBody("서비스 제목", "서비스 가수", "서비스 앨범",
                                                    { "[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄" })));
     FakeHttpServer gom;  // answers 404: nothing known
+    // A bus of the test's own, so that the program sees this mpv and no other test's.
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
     const QString screenshot = dir.filePath(u"following.png"_s);
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
@@ -152,6 +156,9 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
 
     // Every service answers at one fake that knows nothing, so any request shows.
     FakeHttpServer services;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, services.baseUrl() },
                          { u"services/gom"_s, services.baseUrl() }, { u"services/lrclib"_s, services.baseUrl() } });

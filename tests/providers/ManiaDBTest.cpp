@@ -234,7 +234,7 @@ TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
         // A bad details answer ends the type before its later items.
         api.clearRequests();
         api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
-        api.onRequest("GET", "/api/album.asp", [answer](const FakeHttpRequest&) { return answer; });
+        api.onRequest("GET", "/api/album.asp", [bad = answer](const FakeHttpRequest&) { return bad; });
         EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
         EXPECT_EQ(detailRequests().size(), 1) << what;
     }

@@ -5,6 +5,11 @@
 // fake verifies every signature by its own RFC 5849 computation and refuses a nonce it has seen;
 // the Facebook and Me2day fakes check their tokens, headers and form parameters. What a fake
 // accepted and refused is kept for the tests to look at.
+//
+// A fake's state is written by the server's thread while it answers. The program under test
+// often runs in another process, so the test learns that an answer is complete only through that
+// process; each fake's destructor takes its lock once more, so that its state is gone only after
+// the last answer's writes (and a race detector sees that order too).
 
 #include <QMap>
 #include <QSet>
@@ -33,6 +38,8 @@ struct TestKeys {
 class FakeShortener {
 public:
     explicit FakeShortener(FakeHttpServer& server);
+    // Takes the lock once more: see the note at the top.
+    ~FakeShortener() { std::lock_guard lock(mutex_); }
     // The long addresses asked for, in order; the link given is always "http://goo.gl/yolvi".
     QStringList longUrls() const;
     // When false, every answer is an error member.
@@ -48,6 +55,8 @@ class FakeOAuthNetwork {
 public:
     // Twitter's paths and "status", or Yozm's and "message".
     FakeOAuthNetwork(FakeHttpServer& server, bool twitter);
+    // Takes the lock once more: see the note at the top.
+    ~FakeOAuthNetwork() { std::lock_guard lock(mutex_); }
 
     QString verifier() const { return QStringLiteral("8675309"); }
     // The access pair handed out after a good verifier.
@@ -83,6 +92,8 @@ private:
 class FakeFacebook {
 public:
     explicit FakeFacebook(FakeHttpServer& server);
+    // Takes the lock once more: see the note at the top.
+    ~FakeFacebook() { std::lock_guard lock(mutex_); }
     static inline const QString token = QStringLiteral("EAAToken123");
     static inline const QString userId = QStringLiteral("100001234567890");
 
@@ -99,6 +110,8 @@ private:
 class FakeMe2day {
 public:
     explicit FakeMe2day(FakeHttpServer& server);
+    // Takes the lock once more: see the note at the top.
+    ~FakeMe2day() { std::lock_guard lock(mutex_); }
     static inline const QString oneTimeToken = QStringLiteral("tok-0123");
     static inline const QString userId = QStringLiteral("yolviuser");
     static inline const QString fullToken = QStringLiteral("full0123456789");

@@ -62,7 +62,8 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A port on 127.0.0.1 where nothing listens: a connection there is refused.
+// A port on 127.0.0.1 where nothing listens, the same one for the life of the process: a
+// connection there is refused, and no server of any test process gets it meanwhile.
 int closedPort();
 
 // Points the service setting key (group "services") at the server for the life of the object,
