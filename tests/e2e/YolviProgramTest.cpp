@@ -94,8 +94,8 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
     const qsizetype cardAt = yolvi.waitFor(2, u"서비스 제목"_s, loadingAt);
     ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
-    EXPECT_GE(yolvi.find(1, u"서비스 가수"_s, loadingAt), 0);
-    EXPECT_GE(yolvi.find(3, u"서비스 앨범"_s, loadingAt), 0);
+    EXPECT_GE(yolvi.find(1, u"서비스 가수"_s, loadingAt), 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.find(3, u"서비스 앨범"_s, loadingAt), 0) << yolvi.dump().toStdString();
 
     // The line being sung reaches the middle label in order, at its time.
     const qsizetype first = yolvi.waitFor(2, u"첫 줄"_s, cardAt);
@@ -285,14 +285,14 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
     ASSERT_TRUE(AudioFiles::make(song, generated));
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song),
-                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:03.00]처음", "[00:04.50]다음" })));
+                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:08.00]처음", "[00:09.50]다음" })));
     FakeHttpServer gom;
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
     const QString command = QStringList { u"mpv"_s, u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s,
-                                          u"--end=9"_s, u"--script="_s + plugin, song }
+                                          u"--end=14"_s, u"--script="_s + plugin, song }
                                 .join(u' ');
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        { { u"player"_s, u"mpv"_s }, { u"playerCommand"_s, command },
