@@ -2,13 +2,13 @@
 //
 // QProcess::start starts its child with clone(CLONE_VM | CLONE_VFORK): until it execs, the child
 // runs in this process's memory, on the sanitizer's state of the thread that started it. The
-// sanitizer's clone handler counts the end of a fork in both: once in the child and once more
-// when clone returns here, so every started process leaves the starting thread's ignore counters
-// one below zero. From then on the sanitizer skips that thread's locks and unlocks and reports
-// races between threads that do lock (and ignores the real races of that thread). Here such a
-// clone becomes an ordinary fork-like clone: the child gets a copy of the memory and its own
-// sanitizer state, and clone returns once the child is started instead of once it has exec'd,
-// which QProcess handles as it does on systems without vfork.
+// clone handler of GCC 12's ThreadSanitizer ends the fork in both, once in the child and once
+// more when clone returns here, so every started process leaves the starting thread's ignore
+// counters one further below zero. From then on the sanitizer skips that thread's locks and
+// unlocks, reports races between threads that do lock, and drops the reports of that thread.
+// Here such a clone becomes an ordinary fork-like clone: the child gets a copy of the memory and
+// its own sanitizer state, and clone returns once the child is started instead of once it has
+// exec'd, which QProcess handles as it does on systems without vfork.
 
 #include <dlfcn.h>
 #include <sched.h>
