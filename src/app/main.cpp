@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/Player.h"
+#include "platform/Http.h"
 #include "ui/MainViewController.h"
 #include "ui/YVPanel.h"
 #include "ui/YolviAppDelegate.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     // Closing the preferences window must not end the program, whose window is a tool window.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);
+    Http::initialize();
 
     int status = 0;
     {

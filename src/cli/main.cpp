@@ -650,6 +650,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"yolvi-cli"_s);
+    Http::initialize();
     // The words as given: a file name may hold any bytes, which QCoreApplication::arguments()
     // would turn into U+FFFD.
     QStringList words;

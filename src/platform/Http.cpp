@@ -19,6 +19,15 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+} // namespace
+
+void Http::initialize()
+{
+    initCurlOnce();
+}
+
+namespace {
+
 thread_local QDeadlineTimer threadDeadline(QDeadlineTimer::Forever);
 
 struct Transfer {

@@ -65,6 +65,12 @@ public:
     // "Yolvi/<version>": sent as the User-Agent of every request whose own headers name none.
     static QByteArray userAgent();
 
+    // Sets up the transfer library (and the TLS library under it) once. Programs call it on
+    // their main thread before any worker starts, so that the per-thread state the set-up leaves
+    // belongs to a thread that lives to the end and is released at exit; send() does it itself
+    // for a caller that did not.
+    static void initialize();
+
     static HttpResponse send(const HttpRequest& request);
     static HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
 
