@@ -30,9 +30,11 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
+using ProcessStats::statusField;
 
 namespace {
 
@@ -50,26 +52,6 @@ const QString notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
 QString lineText(int song, int k)
 {
     return u"노래 %1 줄 %2"_s.arg(song).arg(k);
-}
-
-QByteArray timecode(double seconds)
-{
-    const int hundredths = int(seconds * 100 + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "[%02d:%02d.%02d]", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
-    return QByteArray(text);
-}
-
-QByteArray statusField(qint64 pid, const QByteArray& name)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed();
-    }
-    return {};
 }
 
 struct Sample {
@@ -134,7 +116,7 @@ int main(int argc, char** argv)
             break;
         QList<QByteArray> lines;
         for (int k = 0; k < lineCount; ++k)
-            lines.append(timecode(lineStep * k) + lineText(song, k).toUtf8());
+            lines.append(FakeAlsong::timecode(lineStep * k) + lineText(song, k).toUtf8());
         if (!alsong.know(QUrl::fromLocalFile(path), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
             std::fprintf(stderr, "bench_soak: a song has no fingerprint\n");
             return 1;

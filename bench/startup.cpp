@@ -10,7 +10,6 @@
 // Run it inside a private session bus: bench/startup.sh <build dir>.
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -21,9 +20,11 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
+using ProcessStats::statusField;
 
 namespace {
 
@@ -34,18 +35,6 @@ double monotonicSeconds()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-QByteArray statusField(qint64 pid, const QByteArray& name)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed();
-    }
-    return {};
 }
 
 double kilobytesToMegabytes(const QByteArray& field)

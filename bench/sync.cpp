@@ -56,14 +56,6 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QByteArray timecode(double seconds)
-{
-    const int hundredths = int(seconds * 100 + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "[%02d:%02d.%02d]", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
-    return QByteArray(text);
-}
-
 QString lineText(int k)
 {
     return u"줄 %1 번째 가사"_s.arg(k);
@@ -115,7 +107,7 @@ int main(int argc, char** argv)
 
     QList<QByteArray> lines;
     for (int k = 0; k < lineCount; ++k)
-        lines.append(timecode(lineStart(k)) + lineText(k).toUtf8());
+        lines.append(FakeAlsong::timecode(lineStart(k)) + lineText(k).toUtf8());
     FakeAlsong alsong;
     if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
         std::fprintf(stderr, "bench_sync: the audio file has no fingerprint\n");

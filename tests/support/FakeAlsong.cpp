@@ -1,5 +1,7 @@
 #include "support/FakeAlsong.h"
 
+#include <cstdio>
+
 #include "core/YVSong.h"
 
 namespace {
@@ -51,4 +53,12 @@ void FakeAlsong::setFault(std::optional<FakeHttpAnswer> fault)
 {
     std::lock_guard lock(mutex_);
     fault_ = std::move(fault);
+}
+
+QByteArray FakeAlsong::timecode(double seconds)
+{
+    const int hundredths = int(seconds * 100 + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "[%02d:%02d.%02d]", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
+    return QByteArray(text);
 }

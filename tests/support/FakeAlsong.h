@@ -19,6 +19,8 @@ public:
     // The service's answer holding these tags and timed lines ("[mm:ss.xx]text").
     static QByteArray lyricsBody(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
                                  const QList<QByteArray>& timedLines);
+    // The time tag "[mm:ss.xx]" of a line starting this many seconds in, to the hundredth.
+    static QByteArray timecode(double seconds);
 
     // Answers with this body for the file's fingerprint; false when the file has none.
     bool know(const QUrl& file, const QByteArray& body);
