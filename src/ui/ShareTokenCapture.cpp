@@ -3,27 +3,16 @@
 #include <optional>
 
 #include "platform/Settings.h"
+#include "providers/YVProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Piece `index` of the text split at the marker; none when there is no such piece.
-std::optional<QString> piece(const QString& text, const QString& marker, int index)
-{
-    const QStringList pieces = text.split(marker);
-    if (index >= pieces.size())
-        return std::nullopt;
-    return pieces.at(index);
-}
-
-// Piece 0 of (piece 1 of text split at `open`) split at `close`.
+// Piece 0 of (piece 1 of text cut at `open`) cut at `close`.
 std::optional<QString> between(const QString& text, const QString& open, const QString& close)
 {
-    const std::optional<QString> after = piece(text, open, 1);
-    if (!after)
-        return std::nullopt;
-    return piece(*after, close, 0);
+    return YVProviderRequests::piece(YVProviderRequests::piece(text, open, 1), close, 0);
 }
 
 ShareTokenCapture captured(const std::optional<QString>& text)
@@ -54,8 +43,7 @@ ShareTokenCapture ShareTokenCapture::examine(int social, const QUrl& mainFrame, 
         const QString address = mainFrame.toString(QUrl::FullyEncoded);
         if (!address.contains(u"#access_token"_s) || !servedBy(mainFrame, u"appSite"_s))
             return {};
-        const std::optional<QString> after = piece(address, u"#access_token="_s, 1);
-        return captured(after ? piece(*after, u"&"_s, 0) : std::nullopt);
+        return captured(between(address, u"#access_token="_s, u"&"_s));
     }
     case 150:
         if (!bodyHtml.contains(u"수락했습니다"_s) || !servedBy(mainFrame, u"me2day"_s))
