@@ -20,18 +20,13 @@
 #include "core/AudioFileTags.h"
 #include "core/YVSong.h"
 #include "support/AudioFiles.h"
+#include "support/CliRun.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -52,27 +47,14 @@ protected:
     // launcher: a command that runs yolvi-cli with the arguments appended to it (setpriv, unshare).
     CliRun run(const QStringList& arguments, const QByteArray& input = {}, const QStringList& launcher = {})
     {
-        const QString cli = QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli");
         if (launcher.isEmpty())
-            return runProgram(cli, arguments, input);
-        return runProgram(launcher.first(), launcher.mid(1) + QStringList{cli} + arguments, input);
+            return runProgram(cliProgram(), arguments, input);
+        return runProgram(launcher.first(), launcher.mid(1) + QStringList{cliProgram()} + arguments, input);
     }
 
     CliRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"YOLVI_CONFIG"_s, config);
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
-        if (!process.waitForStarted(10000))
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCliProgram(program, arguments, config, input);
     }
 
     // Runs yolvi-cli through the shell so that arguments can hold bytes that are not UTF-8

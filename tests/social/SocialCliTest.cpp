@@ -1,24 +1,14 @@
 // yolvi-cli's sharing commands as a user runs them, against the local fakes of the networks and
 // the test keyring.
 
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "SocialTestSupport.h"
 #include "support/AudioFiles.h"
+#include "support/CliRun.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class SocialCliTest : public SocialAccountTest {
 protected:
@@ -37,19 +27,7 @@ protected:
 
     CliRun run(const QStringList& arguments, const QByteArray& input = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"YOLVI_CONFIG"_s, config);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), arguments);
-        if (!process.waitForStarted(10000))
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCliProgram(cliProgram(), arguments, config, input);
     }
 
     QTemporaryDir dir;
