@@ -82,22 +82,16 @@ void YVFacebookControl::loadUserTokens()
 {
     if (app_secret.isEmpty())
         return;
-    const std::optional<QString> stored = loadStoredLogin(storageKey, app_secret);
-    access_token = piece(stored, u"&"_s, 0);
-    userID = piece(stored, u"&"_s, 1);
-    if (!userID) {
-        access_token.reset();
-        setVerified(false);
-        return;
-    }
-    setVerified(true);
+    const std::optional<StoredPair> login = loadStoredPair(storageKey, app_secret);
+    access_token = login ? std::optional(login->first) : std::nullopt;
+    userID = login ? std::optional(login->second) : std::nullopt;
 }
 
 bool YVFacebookControl::saveUserTokens()
 {
     if (!verified() || app_secret.isEmpty() || !access_token || !userID)
         return false;
-    return storeLogin(storageKey, *access_token + u'&' + *userID);
+    return storePair(storageKey, {*access_token, *userID});
 }
 
 void YVFacebookControl::deleteUserTokens()

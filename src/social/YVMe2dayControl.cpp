@@ -99,23 +99,17 @@ void YVMe2dayControl::loadUserTokens()
 {
     if (akey.isEmpty())
         return;
-    const std::optional<QString> stored = loadStoredLogin(storageKey, akey);
+    const std::optional<StoredPair> login = loadStoredPair(storageKey, akey);
     token.reset();
-    auth_token = piece(stored, u"&"_s, 0);
-    userID = piece(stored, u"&"_s, 1);
-    if (!userID) {
-        auth_token.reset();
-        setVerified(false);
-        return;
-    }
-    setVerified(true);
+    auth_token = login ? std::optional(login->first) : std::nullopt;
+    userID = login ? std::optional(login->second) : std::nullopt;
 }
 
 bool YVMe2dayControl::saveUserTokens()
 {
     if (!verified() || akey.isEmpty() || !auth_token || !userID)
         return false;
-    return storeLogin(storageKey, *auth_token + u'&' + *userID);
+    return storePair(storageKey, {*auth_token, *userID});
 }
 
 void YVMe2dayControl::deleteUserTokens()

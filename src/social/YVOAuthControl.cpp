@@ -175,15 +175,9 @@ void YVOAuthControl::loadUserTokens()
 {
     if (oauth_consumer_key.isEmpty() || oauth_consumer_secret.isEmpty())
         return;
-    const std::optional<QString> stored = loadStoredLogin(storageKey(), oauth_consumer_secret + oauth_consumer_key);
-    oauth_token_secret = piece(stored, u"&"_s, 0);
-    oauth_token_ = piece(stored, u"&"_s, 1);
-    if (!oauth_token_) {
-        oauth_token_secret.reset();
-        setVerified(false);
-        return;
-    }
-    setVerified(true);
+    const std::optional<StoredPair> login = loadStoredPair(storageKey(), oauth_consumer_secret + oauth_consumer_key);
+    oauth_token_secret = login ? std::optional(login->first) : std::nullopt;
+    oauth_token_ = login ? std::optional(login->second) : std::nullopt;
 }
 
 bool YVOAuthControl::saveUserTokens()
@@ -191,7 +185,7 @@ bool YVOAuthControl::saveUserTokens()
     if (!verified() || !oauth_token_ || !oauth_token_secret || oauth_consumer_key.isEmpty()
         || oauth_consumer_secret.isEmpty())
         return false;
-    return storeLogin(storageKey(), *oauth_token_secret + u'&' + *oauth_token_);
+    return storePair(storageKey(), {*oauth_token_secret, *oauth_token_});
 }
 
 void YVOAuthControl::deleteUserTokens()

@@ -210,6 +210,23 @@ void YVSocialControl::removeStoredLogin(const QString& storageKey)
     Settings::remove(storageKey);
 }
 
+std::optional<YVSocialControl::StoredPair> YVSocialControl::loadStoredPair(const QString& storageKey,
+                                                                           const QString& archiveKey)
+{
+    const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey);
+    const std::optional<QString> first = piece(stored, u"&"_s, 0);
+    const std::optional<QString> second = piece(stored, u"&"_s, 1);
+    setVerified(first && second);
+    if (!first || !second)
+        return std::nullopt;
+    return StoredPair{*first, *second};
+}
+
+bool YVSocialControl::storePair(const QString& storageKey, const StoredPair& login)
+{
+    return storeLogin(storageKey, login.first + u'&' + login.second);
+}
+
 std::optional<QString> YVSocialControl::piece(const std::optional<QString>& text, const QString& marker, int k)
 {
     if (!text)

@@ -125,6 +125,15 @@ protected:
     static bool storeLogin(const QString& storageKey, const QString& text);
     // Removes the login from the credential store and the settings, ignoring failures.
     static void removeStoredLogin(const QString& storageKey);
+    // A login of two parts, stored as "FIRST&SECOND" (every account keeps its login so).
+    struct StoredPair {
+        QString first;
+        QString second;
+    };
+    // The stored login of two parts; none when there is none or it has no second part. The
+    // account counts as verified exactly when there is one.
+    std::optional<StoredPair> loadStoredPair(const QString& storageKey, const QString& archiveKey);
+    static bool storePair(const QString& storageKey, const StoredPair& login);
     // Piece k of the text cut at every occurrence of the marker, or none when there is no piece k.
     static std::optional<QString> piece(const std::optional<QString>& text, const QString& marker, int k);
 
