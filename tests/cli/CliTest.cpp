@@ -62,7 +62,7 @@ protected:
     CliRun runScript(const QString& script, const QByteArray& input = {})
     {
         return runProgram(u"/bin/bash"_s,
-                          {u"-c"_s, script, QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), dir.path()}, input);
+                          {u"-c"_s, script, cliProgram(), dir.path()}, input);
     }
 
     QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
@@ -690,10 +690,7 @@ TEST_F(CliTest, NowFollowsTheLines)
     player.setPositionSeconds(1.0);
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"YOLVI_CONFIG"_s, config);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), {u"now"_s, u"--follow"_s});
+    startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s}, config);
     ASSERT_TRUE(process.waitForStarted(10000));
     QString output;
     // Before the first line: blank, blank, the first line; once it is sung: it in the middle.
@@ -725,10 +722,7 @@ TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
     player.setPositionSeconds(4.0);
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"YOLVI_CONFIG"_s, config);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli"), {u"now"_s, u"--follow"_s, u"--offset"_s, u"1500"_s});
+    startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s, u"--offset"_s, u"1500"_s}, config);
     ASSERT_TRUE(process.waitForStarted(10000));
     QString output;
     const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;

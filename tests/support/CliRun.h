@@ -20,16 +20,23 @@ inline QString cliProgram()
     return QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-cli");
 }
 
+// Starts the program with YOLVI_CONFIG=config, for a test that reads it while it runs.
+inline void startCliProgram(QProcess& process, const QString& program, const QStringList& arguments,
+                            const QString& config)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("YOLVI_CONFIG"), config);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+}
+
 // Runs the program with YOLVI_CONFIG=config, gives it the input on standard input and waits for
 // its end (a minute at most).
 inline CliRun runCliProgram(const QString& program, const QStringList& arguments, const QString& config,
                             const QByteArray& input = {})
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("YOLVI_CONFIG"), config);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
+    startCliProgram(process, program, arguments, config);
     if (!process.waitForStarted(10000))
         return {};
     process.write(input);
