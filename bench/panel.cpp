@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/Settings.h"
 #include "providers/lyrics/YVAlsongParser.h"
 #include "support/AudioFiles.h"
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     for (auto it = services.begin(); it != services.end(); ++it)
         Settings::setValue(it.key(), it.value());
     const auto chainSong = [&] {
-        return YVSong::initWithiTunesTrack(
+        return Song::fromTrack(
             FakeTrack::fixed(u"chain"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
     };
     QList<double> alsongTimes, artworkTimes;
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         clock.start();
         YVAlsongParser(chainSong()).parse();
         alsongTimes.append(double(clock.nsecsElapsed()) / 1e6);
-        const std::shared_ptr<YVSong> song = chainSong();
+        const std::shared_ptr<Song> song = chainSong();
         clock.restart();
         song->searchAlbumWithQueue();
         artworkTimes.append(double(clock.nsecsElapsed()) / 1e6);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "search/YVParallelSearch.h"
 
 using namespace Qt::StringLiterals;
@@ -19,16 +19,16 @@ namespace {
 
 class DelayedProvider : public YVParser {
 public:
-    DelayedProvider(const std::shared_ptr<YVSong>& song, int delayMs, int accuracy)
+    DelayedProvider(const std::shared_ptr<Song>& song, int delayMs, int accuracy)
         : YVParser(song), delayMs_(delayMs), accuracy_(accuracy)
     {
     }
-    std::optional<YVResult> parse() override
+    std::optional<Candidate> parse() override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         if (accuracy_ == 0)
             return std::nullopt;
-        YVResult result;
+        Candidate result;
         result.name = name();
         result.accuracy = accuracy_;
         return result;
@@ -58,7 +58,7 @@ void searchOverDelays(benchmark::State& state, std::vector<int> delays)
     for (size_t i = 0; i < delays.size(); ++i) {
         const int delay = delays[i];
         const int accuracy = i % 3 == 1 ? 0 : 70 + static_cast<int>(i);
-        providers.append([delay, accuracy](const std::shared_ptr<YVSong>& song) {
+        providers.append([delay, accuracy](const std::shared_ptr<Song>& song) {
             return std::make_unique<DelayedProvider>(song, delay, accuracy);
         });
     }
@@ -66,9 +66,9 @@ void searchOverDelays(benchmark::State& state, std::vector<int> delays)
     double worstMs = 0;
     double totalMs = 0;
     for (auto _ : state) {
-        auto song = std::make_shared<YVSong>();
+        auto song = std::make_shared<Song>();
         song->setName(u"Afterglow"_s);
-        const auto list = std::make_shared<YVResultList>();
+        const auto list = std::make_shared<CandidateList>();
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(YVParallelSearch::search(song, list, providers));
@@ -108,7 +108,7 @@ void BM_NormaliseTitle(benchmark::State& state)
 {
     const QString title = u"Love Song (Acoustic Ver.) feat. Someone [Live]"_s;
     for (auto _ : state)
-        benchmark::DoNotOptimize(YVSong::makeStringAppropriateForSearch(title, static_cast<int>(state.range(0))));
+        benchmark::DoNotOptimize(Song::makeStringAppropriateForSearch(title, static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_NormaliseTitle)->Arg(2)->Arg(12);
 
@@ -117,19 +117,19 @@ void BM_NormaliseLong(benchmark::State& state)
 {
     const QString text = u"a (b) feat [c] Single of the Week  ,,  "_s.repeated(state.range(0) / 40);
     for (auto _ : state)
-        benchmark::DoNotOptimize(YVSong::makeStringAppropriateForSearch(text, 10));
+        benchmark::DoNotOptimize(Song::makeStringAppropriateForSearch(text, 10));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_NormaliseLong)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Complexity()->Unit(benchmark::kMicrosecond);
 
 void BM_Validate(benchmark::State& state)
 {
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(u"Slow River Song"_s);
     song->setArtist(u"Nora Vale"_s);
     song->setAlbumArtist(u"The Vales"_s);
     for (auto _ : state) {
-        YVResult record;
+        Candidate record;
         record.name = u"Slow River Song (Live)"_s;
         record.artist = u"Nora Vale feat. Someone"_s;
         benchmark::DoNotOptimize(song->checkValidationOfSearchResult(record));
@@ -140,11 +140,11 @@ BENCHMARK(BM_Validate);
 void BM_ValidateLong(benchmark::State& state)
 {
     const QString text = u"aaaa bbbb "_s.repeated(state.range(0) / 10);
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(text);
     song->setArtist(text);
     for (auto _ : state) {
-        YVResult record;
+        Candidate record;
         record.name = text;
         record.artist = text;
         benchmark::DoNotOptimize(song->checkValidationOfSearchResult(record));

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "platform/Settings.h"
 #include "social/SocialFakes.h"
 #include "support/FakeTrack.h"
@@ -82,8 +82,8 @@ int main(int argc, char** argv)
               {200, "<html><body><h3>Sign in</h3><form><input name=\"user\"><input type=\"password\"></form></body></html>",
                "text/html", {}, 0, false, false});
 
-    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
-    YVSongManager::sharedManager().setSong(song);
+    std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+    CurrentSong::instance().setSong(song);
     MainViewController main;
     SubViewController panel(&main);
     main.setSubController(&panel);

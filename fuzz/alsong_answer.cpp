@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     YVAlsongParser::parseAnswerBytes(bytes);
-    const std::optional<YVResult> record = YVAlsongParser::parseAnswer(QString::fromUtf8(bytes));
+    const std::optional<Candidate> record = YVAlsongParser::parseAnswer(QString::fromUtf8(bytes));
     if (record) {
         // The two lists run in parallel, padded at both ends.
         if (!record->sync || !record->lyricsArray || record->sync->size() != record->lyricsArray->size()

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         u"class=\"artistname\">"_s, u"</"_s, u"검색 결과가 없습니다"_s, u"&amp;"_s, u"&quot;"_s, u"&apos;"_s,
     };
     const QString page = artworkFuzzText(data, size, markers);
-    for (const YVResult& record : YVBugsParser::albumEntries(page, prefix)) {
+    for (const Candidate& record : YVBugsParser::albumEntries(page, prefix)) {
         if (!record.bugsID || !record.album || !record.artist || record.bugsID->isEmpty() || record.album->isEmpty()
             || record.artist->isEmpty())
             __builtin_trap();

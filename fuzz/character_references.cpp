@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "search/YVHtmlEntities.h"
 
 namespace {
 
 void check(const QString& input)
 {
-    const QString output = YVSong::replaceDecimalUnicodeWithString(input);
+    const QString output = Song::replaceDecimalUnicodeWithString(input);
     // Decoding only ever shortens the text, and a text without references comes back as it is.
     if (output.size() > input.size())
         std::abort();

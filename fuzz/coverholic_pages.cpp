@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     const QString page = artworkFuzzText(data, size, markers);
     const QString site = u"http://covers.test"_s;
-    for (const YVResult& record : YVCoverholicParser::coverEntries(page)) {
+    for (const Candidate& record : YVCoverholicParser::coverEntries(page)) {
         if (!record.coverholicID || !record.album || !record.artist || record.album->isEmpty() || record.artist->isEmpty())
             __builtin_trap();
         const std::optional<QByteArray> address = YVCoverholicParser::imageAddress(*record.coverholicID, site);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto feed = [](const QString& page) {
-        for (const YVResult& hit : YVGasazipParser::hitsFromSearchPage(page))
+        for (const Candidate& hit : YVGasazipParser::hitsFromSearchPage(page))
             YVGasazipParser::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), hit.gasazipID.value_or(QString()));
         YVGasazipParser::lyricsFromLyricsPage(page);
     };

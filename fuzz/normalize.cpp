@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 namespace {
 
@@ -33,21 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString text(static_cast<qsizetype>((size - 1) / 2), Qt::Uninitialized);
     std::memcpy(text.data(), data + 1, static_cast<size_t>(text.size()) * 2);
 
-    const std::optional<QString> result = YVSong::makeStringAppropriateForSearch(text, options);
+    const std::optional<QString> result = Song::makeStringAppropriateForSearch(text, options);
     check(result.has_value());
     check(!result->contains(u'`'));
-    if (options & (YVSearchStripPunctuation | YVSearchStripAdditions)) {
+    if (options & (SearchStripPunctuation | SearchStripAdditions)) {
         for (QChar c : *result)
             check(!isBlanked(c));
-        if (options & YVSearchKeepSpaces)
+        if (options & SearchKeepSpaces)
             check(!result->contains(u'+'));
         else
             check(!result->contains(u' '));
     }
-    if (options & YVSearchStripAdditions)
+    if (options & SearchStripAdditions)
         check(!result->contains(u"feat") && !result->contains(u"ft."));
     // The operation works on its own copy.
     const QString again(text);
-    check(YVSong::makeStringAppropriateForSearch(again, options) == result);
+    check(Song::makeStringAppropriateForSearch(again, options) == result);
     return 0;
 }

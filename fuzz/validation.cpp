@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "search/YVSongValidation.h"
 
 namespace {
@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(text.data(), data, static_cast<size_t>(text.size()) * 2);
     const QStringList fields = text.split(QChar(1));
 
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(field(fields, 0));
     song->setArtist(field(fields, 1));
     song->setAlbum(field(fields, 2));
     song->setAlbumArtist(field(fields, 3));
-    YVResult record;
+    Candidate record;
     record.name = field(fields, 4);
     record.artist = field(fields, 5);
     record.album = field(fields, 6);
 
-    const YVResult before = record;
+    const Candidate before = record;
     const int result = song->checkValidationOfSearchResult(record);
     check(result == 0 || result >= YVSongValidation::acceptedAccuracy);
     if (result == 0)

@@ -10,8 +10,8 @@
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
 #include "cli/FileTrack.h"
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "platform/Settings.h"
 #include "social/YVFacebookControl.h"
 #include "social/YVMe2dayControl.h"
@@ -99,7 +99,7 @@ std::optional<QString> tokenInRedirect(const QString& address)
 }
 
 // The song of the file, of the tags given, or of the player's current track.
-std::shared_ptr<YVSong> songFor(const CliArguments& args, const QStringList& files, QString* problem)
+std::shared_ptr<Song> songFor(const CliArguments& args, const QStringList& files, QString* problem)
 {
     if (!files.isEmpty()) {
         const QString path = files.first();
@@ -107,12 +107,12 @@ std::shared_ptr<YVSong> songFor(const CliArguments& args, const QStringList& fil
             *problem = u"파일을 열 수 없습니다: %1"_s.arg(path);
             return nullptr;
         }
-        return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
+        return Song::fromTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
     }
     if (args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s))
-        return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(
+        return Song::fromTrack(std::make_shared<FileTrack>(
             FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
-    std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    std::shared_ptr<Song> song = Song::fromCurrentTrack();
     if (!song || !song->trackID())
         *problem = u"공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오."_s;
     return song && song->trackID() ? song : nullptr;
@@ -221,7 +221,7 @@ int share(const QStringList& words)
         const auto song = songFor(args, files, &problem);
         if (!song && !status)
             return failure(problem);
-        YVSongManager::sharedManager().setSong(song);
+        CurrentSong::instance().setSong(song);
         if (!status)
             status = YVSocialControl::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s),
                                                           network->code);

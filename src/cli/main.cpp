@@ -24,7 +24,7 @@
 #include "core/AudioFileTags.h"
 #include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "follow/NowPlayingFollower.h"
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/FileName.h"
@@ -86,9 +86,9 @@ struct Command {
 
 // ---- shared pieces -------------------------------------------------------------------------
 
-std::shared_ptr<YVSong> songForFile(const QString& path)
+std::shared_ptr<Song> songForFile(const QString& path)
 {
-    return YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileName::absolute(path)));
+    return Song::fromTrack(std::make_shared<FileTrack>(FileName::absolute(path)));
 }
 
 // The whole of an opened input, or none when it holds more than limit bytes (read no further
@@ -118,7 +118,7 @@ QString sizeText(qint64 bytes)
 }
 
 // The timed lines of a synced record without its lead-in and sentinel entries.
-QList<QPair<float, QString>> timedLines(const YVResult& record)
+QList<QPair<float, QString>> timedLines(const Candidate& record)
 {
     QList<QPair<float, QString>> lines;
     const QList<float> sync = record.sync.value_or(QList<float>());
@@ -158,7 +158,7 @@ int fingerprint(const QStringList& words)
         bytes = *parsed;
     }
     const QString path = FileName::absolute(args.positional().first());
-    const auto digest = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(path), bytes);
+    const auto digest = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(path), bytes);
     if (!digest)
         return exitNotFound;
     out(*digest + u'\n');
@@ -178,7 +178,7 @@ int normalize(const QStringList& words)
         return usageError(u"--options 는 0 에서 15 사이의 정수여야 합니다."_s, u"normalize"_s);
     if (args.positional().size() != 1)
         return usageError(u"TEXT 하나를 지정해 주십시오."_s, u"normalize"_s);
-    out(YVSong::makeStringAppropriateForSearch(args.positional().first(), *k).value_or(QString()) + u'\n');
+    out(Song::makeStringAppropriateForSearch(args.positional().first(), *k).value_or(QString()) + u'\n');
     return exitFound;
 }
 
@@ -197,12 +197,12 @@ int match(const QStringList& words)
     if (args.has(u"candidate-name"_s) == args.has(u"candidate-album"_s))
         return usageError(u"--candidate-name 과 --candidate-album 중 하나만 지정해 주십시오."_s, u"match"_s);
 
-    YVSong song;
+    Song song;
     song.setName(args.value(u"title"_s));
     song.setArtist(args.value(u"artist"_s));
     song.setAlbum(args.value(u"album"_s));
     song.setAlbumArtist(args.value(u"album-artist"_s));
-    YVResult candidate;
+    Candidate candidate;
     candidate.name = args.value(u"candidate-name"_s);
     candidate.album = args.value(u"candidate-album"_s);
     candidate.artist = args.value(u"candidate-artist"_s);
@@ -265,7 +265,7 @@ int synced(const QStringList& words)
     return exitNotFound;
 }
 
-QJsonObject candidateJson(const YVResult& r)
+QJsonObject candidateJson(const Candidate& r)
 {
     QJsonObject o;
     o.insert(u"source"_s, optionalText(r.source));
@@ -293,11 +293,11 @@ QJsonObject candidateJson(const YVResult& r)
 
 // Every provider of the kind at once, the candidates ranked best first. With verbose, one line
 // per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
-QList<YVResult> searchCandidates(const std::shared_ptr<YVSong>& song, bool lyrics, bool verbose)
+QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics, bool verbose)
 {
     YVSearchJob::Listener listener;
     if (verbose) {
-        listener.found = [](const YVResult& candidate, int, const QList<YVResult>&) {
+        listener.found = [](const Candidate& candidate, int, const QList<Candidate>&) {
             err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
         };
         listener.failed = [](const QString& provider, const QString& reason) {
@@ -326,7 +326,7 @@ int search(const QStringList& words)
         return usageError(u"lyrics 또는 artwork 를 지정해 주십시오."_s, u"search"_s);
     const bool lyrics = positional.first() == u"lyrics"_s;
     const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s);
-    std::shared_ptr<YVSong> song;
+    std::shared_ptr<Song> song;
     if (positional.size() == 2 && !byTags && !args.has(u"album"_s) && !args.has(u"album-artist"_s)) {
         if (!FileName::isFile(positional.at(1))) {
             err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(positional.at(1)));
@@ -334,7 +334,7 @@ int search(const QStringList& words)
         }
         song = songForFile(positional.at(1));
     } else if (positional.size() == 1 && args.has(u"title"_s) && args.has(u"artist"_s)) {
-        song = YVSong::initWithiTunesTrack(std::make_shared<FileTrack>(FileTrack::Tags{
+        song = Song::fromTrack(std::make_shared<FileTrack>(FileTrack::Tags{
             args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s), std::nullopt}));
     } else {
         return usageError(u"FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."_s, u"search"_s);
@@ -344,7 +344,7 @@ int search(const QStringList& words)
         return exitNotFound;
     }
 
-    const QList<YVResult> candidates = searchCandidates(song, lyrics, args.has(u"verbose"_s));
+    const QList<Candidate> candidates = searchCandidates(song, lyrics, args.has(u"verbose"_s));
     if (candidates.isEmpty()) {
         err(lyrics ? u"가사를 찾을 수 없습니다."_s : u"앨범 아트를 찾을 수 없습니다."_s);
         return exitNotFound;
@@ -352,11 +352,11 @@ int search(const QStringList& words)
 
     if (args.has(u"json"_s)) {
         QJsonArray array;
-        for (const YVResult& r : candidates)
+        for (const Candidate& r : candidates)
             array.append(candidateJson(r));
         out(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
     } else {
-        for (const YVResult& r : candidates)
+        for (const Candidate& r : candidates)
             out(QStringList{r.source.value_or(u"-"_s), QString::number(r.accuracy.value_or(0)),
                             r.name.value_or(QString()), r.artist.value_or(QString()), r.album.value_or(QString())}
                     .join(u'\t')
@@ -366,7 +366,7 @@ int search(const QStringList& words)
     }
 
     if (const auto savePath = args.value(u"save"_s)) {
-        const YVResult& best = candidates.first();
+        const Candidate& best = candidates.first();
         // A cover is saved as it was fetched (a complete JPEG), whatever the extension says.
         const std::optional<QByteArray> bytes
             = lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
@@ -503,7 +503,7 @@ public:
         firstOffset_ = milliseconds;
     }
 
-    void songChanged(const std::shared_ptr<YVSong>& song) override
+    void songChanged(const std::shared_ptr<Song>& song) override
     {
         if (follower_ && firstOffset_)
             follower_->setOffsetMs(*std::exchange(firstOffset_, std::nullopt));

@@ -1,11 +1,11 @@
 #include "core/LocalSyncedLyrics.h"
 
 #include "core/LrcParser.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 namespace {
 
-std::optional<YVResult> withSongFields(std::optional<YVResult> record, const YVSong& song)
+std::optional<Candidate> withSongFields(std::optional<Candidate> record, const Song& song)
 {
     if (!record)
         return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<YVResult> withSongFields(std::optional<YVResult> record, const YVS
 
 }  // namespace
 
-std::optional<YVResult> LocalSyncedLyrics::sidecar(const YVSong& song)
+std::optional<Candidate> LocalSyncedLyrics::sidecar(const Song& song)
 {
     const std::optional<QUrl> file = song.location();
     if (!file || !file->isLocalFile())
@@ -29,7 +29,7 @@ std::optional<YVResult> LocalSyncedLyrics::sidecar(const YVSong& song)
     return path ? withSongFields(LrcParser::parseFile(*path), song) : std::nullopt;
 }
 
-std::optional<YVResult> LocalSyncedLyrics::tag(const YVSong& song)
+std::optional<Candidate> LocalSyncedLyrics::tag(const Song& song)
 {
     const std::optional<QString> lyrics = song.lyrics();
     return lyrics ? withSongFields(LrcParser::parse(*lyrics), song) : std::nullopt;

@@ -2,16 +2,16 @@
 
 #include <optional>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
-class YVSong;
+class Song;
 
 // Timed lyrics the machine already holds for a song, asked before any service. Title, artist
 // and album missing from the LRC headers are the song's own.
 class LocalSyncedLyrics {
 public:
     // The LRC file beside the song's audio file.
-    static std::optional<YVResult> sidecar(const YVSong& song);
+    static std::optional<Candidate> sidecar(const Song& song);
     // LRC text in the track's lyrics tag; plain lyrics there stay plain and give none.
-    static std::optional<YVResult> tag(const YVSong& song);
+    static std::optional<Candidate> tag(const Song& song);
 };

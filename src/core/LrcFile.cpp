@@ -84,7 +84,7 @@ bool placeWithoutReplacing(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-QString LrcFile::format(const YVResult& record)
+QString LrcFile::format(const Candidate& record)
 {
     QString text;
     if (record.name)

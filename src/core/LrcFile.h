@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
 // Writing timed lyrics as LRC: the text of a timed record, and the sidecar file beside an audio
 // file, so that lines found once are found offline ever after.
@@ -10,7 +10,7 @@ class LrcFile {
 public:
     // "[ti:]", "[ar:]" and "[al:]" headers for the fields the record has, then one
     // "[mm:ss.xx]line" per timed line (the lead-in and sentinel entries left out).
-    static QString format(const YVResult& record);
+    static QString format(const Candidate& record);
 
     enum class Saved { Written, AlreadyThere, Failed };
     // Writes the text to the sidecar of the audio file (the one that exists, in whatever case its

@@ -109,7 +109,7 @@ struct TimedLine {
 
 }  // namespace
 
-std::optional<YVResult> LrcParser::parse(const QString& text)
+std::optional<Candidate> LrcParser::parse(const QString& text)
 {
     QString content = text;
     if (content.startsWith(QChar(0xFEFF)))
@@ -165,14 +165,14 @@ std::optional<YVResult> LrcParser::parse(const QString& text)
         sync.append(float(std::max<qint64>(0, line.milliseconds - offset)) / 1000.0f);
         lines.append(line.text);
     }
-    YVResult record = TimedLyrics::record(sync, lines);
+    Candidate record = TimedLyrics::record(sync, lines);
     record.name = title;
     record.artist = artist;
     record.album = album;
     return record;
 }
 
-std::optional<YVResult> LrcParser::parseBytes(const QByteArray& bytes, const QString& origin)
+std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QString& origin)
 {
     const QByteArray bom("\xEF\xBB\xBF");
     const std::optional<QString> text
@@ -212,7 +212,7 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
     return std::nullopt;
 }
 
-std::optional<YVResult> LrcParser::parseFile(const QString& path)
+std::optional<Candidate> LrcParser::parseFile(const QString& path)
 {
     QFile file;
     if (!FileName::open(file, path, QIODevice::ReadOnly))

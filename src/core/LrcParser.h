@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
 // LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
 // starts with one or more time tags ([mm:ss], [mm:ss.xx], [mm:ss.xxx]) followed by its text;
@@ -18,14 +18,14 @@ public:
 
     // The record of the text's timed lines; none when it has no timed line at all. "name",
     // "artist" and "album" come from the headers when they are there.
-    static std::optional<YVResult> parse(const QString& text);
+    static std::optional<Candidate> parse(const QString& text);
     // The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
     // is refused with a log line naming `origin`: a guess at a legacy code page would show
     // mojibake in time with the music.
-    static std::optional<YVResult> parseBytes(const QByteArray& bytes, const QString& origin);
+    static std::optional<Candidate> parseBytes(const QByteArray& bytes, const QString& origin);
     // The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
     // (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
     static std::optional<QString> sidecarFor(const QString& audioPath);
     // The file read whole (at most maxFileBytes) and parsed; none when it cannot be read.
-    static std::optional<YVResult> parseFile(const QString& path);
+    static std::optional<Candidate> parseFile(const QString& path);
 };

@@ -1,19 +1,19 @@
 #include "core/TimedLyrics.h"
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 using namespace Qt::StringLiterals;
 
 float TimedLyrics::sentinelTime()
 {
-    return YVSong::timecodeToSeconds(u"99:99.99"_s);
+    return Song::timecodeToSeconds(u"99:99.99"_s);
 }
 
-YVResult TimedLyrics::record(const QList<float>& sync, const QStringList& lines)
+Candidate TimedLyrics::record(const QList<float>& sync, const QStringList& lines)
 {
     const float sentinel = sentinelTime();
     const QStringList allLines = QStringList{u" "_s, u" "_s} + lines + QStringList{u" "_s, u" "_s};
-    YVResult result;
+    Candidate result;
     result.sync = QList<float>{-1.0f, -1.0f} + sync + QList<float>{sentinel, sentinel};
     result.lyricsArray = allLines;
     result.lyricsString = allLines.join(u'\n');

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
 // The record of timed lines as the lyrics view and the display index read it, whichever source
 // the lines came from: two blank lines at time -1 before the first line, two blank lines at the
@@ -12,5 +12,5 @@
 class TimedLyrics {
 public:
     static float sentinelTime();
-    static YVResult record(const QList<float>& sync, const QStringList& lines);
+    static Candidate record(const QList<float>& sync, const QStringList& lines);
 };

@@ -1,13 +1,13 @@
 #include "core/TrackWriter.h"
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The song's live track when the player still has the song's track current, else null.
-std::shared_ptr<Track> trackStillCurrent(const YVSong& song)
+std::shared_ptr<Track> trackStillCurrent(const Song& song)
 {
     const std::shared_ptr<Track> track = song.thisTrack();
     if (!track)
@@ -20,7 +20,7 @@ std::shared_ptr<Track> trackStillCurrent(const YVSong& song)
 
 } // namespace
 
-bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<YVSong>& song)
+bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::shared_ptr<Song>& song)
 {
     if (!lyrics || !song)
         return false;
@@ -28,7 +28,7 @@ bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::s
     return track && track->setLyrics(*lyrics);
 }
 
-bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<YVSong>& song,
+bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<Song>& song,
                              bool override)
 {
     if (!image || image->isNull())
@@ -36,7 +36,7 @@ bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shar
     return writeAlbum(ArtworkData{image, std::nullopt}, song, override);
 }
 
-bool TrackWriter::writeAlbum(const ArtworkData& artwork, const std::shared_ptr<YVSong>& song, bool override)
+bool TrackWriter::writeAlbum(const ArtworkData& artwork, const std::shared_ptr<Song>& song, bool override)
 {
     if ((!artwork.data || artwork.data->isEmpty()) && (!artwork.image || artwork.image->isNull()))
         return false;

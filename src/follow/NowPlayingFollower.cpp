@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "core/SyncOffsets.h"
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -145,15 +145,15 @@ void NowPlayingFollower::cycle()
         return;
     }
 
-    const std::shared_ptr<YVSong> held = YVSongManager::sharedManager().song();
+    const std::shared_ptr<Song> held = CurrentSong::instance().song();
     const std::optional<QString> current = player->currentTrack()->persistentID();
     if (!forgetHeldTrack_ && held && held->trackID() == current) {
         sleepFor(promptPause);
         return;
     }
 
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
-    YVSongManager::sharedManager().setSong(song);
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
+    CurrentSong::instance().setSong(song);
     if (!song) {
         sleepFor(promptPause);
         return;
@@ -167,7 +167,7 @@ void NowPlayingFollower::cycle()
     listener_.show({}, {}, loadingText, Shown::Loading);
     startSearchOfPanel();
 
-    const std::optional<YVResult> result = lookup_.find(song);
+    const std::optional<Candidate> result = lookup_.find(song);
     listener_.nowProcessing(false);
     if (!result) {
         const QString artist = song->artist().value_or(QString());
@@ -185,7 +185,7 @@ double NowPlayingFollower::playPosition(const Playhead& look) const
     return look.position + offsetMs() / 1000.0;
 }
 
-void NowPlayingFollower::takeOffsetOf(const std::shared_ptr<YVSong>& song)
+void NowPlayingFollower::takeOffsetOf(const std::shared_ptr<Song>& song)
 {
     const std::optional<QUrl> file = song->location();
     const int remembered = file ? SyncOffsets::offsetMs(*file) : 0;
@@ -229,7 +229,7 @@ int NowPlayingFollower::storeOffset(qint64 milliseconds)
     return offsetMs_;
 }
 
-void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVResult& result)
+void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candidate& result)
 {
     listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
                    result.album.value_or(QString()), Shown::TitleCard);
@@ -296,7 +296,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<YVSong>& song, const YVRes
 
 int NowPlayingFollower::displayIndex(const QList<float>& sync, float position)
 {
-    int index = YVSong::findAppropriateSyncIndex(sync, position);
+    int index = Song::findSyncIndex(sync, position);
     // With the two sentinels at the end, n - 4 is the last place the display reaches before
     // them (the line before the last, the last line and the first sentinel).
     if (sync.size() >= 4)

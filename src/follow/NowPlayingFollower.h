@@ -16,14 +16,14 @@
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/WorkQueue.h"
 
-class YVSong;
-struct YVResult;
+class Song;
+struct Candidate;
 
 // Follows the player and says what the now-playing view shows, without any widget. It runs one
 // endless loop on a worker of its own; each cycle:
 //   - no player running, or the player stopped: the prompt, then 3 s of waiting;
 //   - the held track still current: 3 s of waiting;
-//   - a new track: a song record made and stored in YVSongManager, "불러오는 중...", the
+//   - a new track: a song record made and stored in CurrentSong, "불러오는 중...", the
 //     search panel's search when the panel is loaded, then the timed lyrics from the lookup
 //     (Alsong, then Gom). None: artist, title and "싱크 가사를 찾을 수 없습니다.", 3 s later
 //     artist, title, album. Found: the answer's artist, title and album for 1.5 s, then the
@@ -106,12 +106,12 @@ private:
     // Sleeps; false when the loop is asked to end.
     bool sleepFor(Clock::duration duration);
     bool sleepUntil(Clock::time_point when);
-    void follow(const std::shared_ptr<YVSong>& song, const YVResult& result);
+    void follow(const std::shared_ptr<Song>& song, const Candidate& result);
     void startSearchOfPanel();
     // The play position the lines follow, in seconds, taken from one look at the player and
     // moved by the timing offset.
     double playPosition(const Playhead& look) const;
-    void takeOffsetOf(const std::shared_ptr<YVSong>& song);
+    void takeOffsetOf(const std::shared_ptr<Song>& song);
     // True once after each change of the offset.
     bool takeOffsetNotice();
     // Sets, remembers and announces the offset; the caller holds offsetMutex_.

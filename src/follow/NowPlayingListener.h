@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-class YVSong;
+class Song;
 
 // What a NowPlayingFollower reports, in the order it happens. Every call comes from the
 // follower's worker thread, never from the main thread: a window posts each one to its own
@@ -31,6 +31,6 @@ public:
     virtual void nowProcessing(bool) {}
     // True on every new track: from then on there is a song to search for.
     virtual void showSubButton(bool) {}
-    // A new track: its song record, already held by YVSongManager (never null).
-    virtual void songChanged(const std::shared_ptr<YVSong>&) {}
+    // A new track: its song record, already held by CurrentSong (never null).
+    virtual void songChanged(const std::shared_ptr<Song>&) {}
 };

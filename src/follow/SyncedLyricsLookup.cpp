@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 
 #include "core/LocalSyncedLyrics.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
@@ -16,10 +16,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A source that asks one provider, made afresh for the request as every provider is.
-template <class Provider>
+template <class ProviderType>
 SyncedLyricsLookup::Source providerSource(const QString& name)
 {
-    return {name, [](const std::shared_ptr<YVSong>& song) { return Provider(song).parse(); }};
+    return {name, [](const std::shared_ptr<Song>& song) { return ProviderType(song).parse(); }};
 }
 
 } // namespace
@@ -29,11 +29,11 @@ QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
     // What the machine holds costs no request and wins; then the two services that know the
     // file itself; last the database that goes by the track's names.
     return {
-        {u"LRC file"_s, [](const std::shared_ptr<YVSong>& song) { return LocalSyncedLyrics::sidecar(*song); }},
-        {u"lyrics tag"_s, [](const std::shared_ptr<YVSong>& song) { return LocalSyncedLyrics::tag(*song); }},
+        {u"LRC file"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::sidecar(*song); }},
+        {u"lyrics tag"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::tag(*song); }},
         providerSource<YVAlsongParser>(u"Alsong"_s),
         providerSource<YVGomParser>(u"Gom"_s),
-        {u"LRCLIB"_s, [](const std::shared_ptr<YVSong>& song) { return YVLrclibParser(song).parseTimed(); }},
+        {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return YVLrclibParser(song).parseTimed(); }},
     };
 }
 
@@ -42,7 +42,7 @@ SyncedLyricsLookup::SyncedLyricsLookup(QList<Source> sources)
 {
 }
 
-std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& song) const
+std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& song) const
 {
     // The sources together within one deadline, so that a slow service cannot hold the track's
     // lines back for long.
@@ -52,7 +52,7 @@ std::optional<YVResult> SyncedLyricsLookup::find(const std::shared_ptr<YVSong>& 
             return std::nullopt;
         if (!source.find)
             continue;
-        std::optional<YVResult> result = source.find(song);
+        std::optional<Candidate> result = source.find(song);
         if (result && !result->empty()) {
             result->source = source.name;
             return result;

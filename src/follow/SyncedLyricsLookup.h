@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
-class YVSong;
+class Song;
 
 // The one lookup of a song's timed lyrics: its sources are asked one after the other, in the
 // order of the list, and the first answer wins. By default: the LRC file beside the audio file,
@@ -21,7 +21,7 @@ public:
         QString name;
         // Asks this source for the song's timed lyrics; none when it has none. Runs on the
         // caller's thread and may block on the network.
-        std::function<std::optional<YVResult>(const std::shared_ptr<YVSong>&)> find;
+        std::function<std::optional<Candidate>(const std::shared_ptr<Song>&)> find;
     };
 
     // LRC file, lyrics tag, Alsong, Gom, LRCLIB.
@@ -32,7 +32,7 @@ public:
     // The first answer of the sources in order, with its "source" set; none when none answers
     // or the calling worker's cancel flag is set between two sources. All the sources' requests
     // end within the lookup deadline (Settings::deadlineMs) counted from the call.
-    std::optional<YVResult> find(const std::shared_ptr<YVSong>& song) const;
+    std::optional<Candidate> find(const std::shared_ptr<Song>& song) const;
 
     const QList<Source>& sources() const { return sources_; }
 

@@ -1,6 +1,6 @@
 #include "providers/YVProviderLists.h"
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "providers/artwork/YVBugsParser.h"
 #include "platform/Settings.h"
 #include "providers/artwork/YVCoverholicParser.h"
@@ -22,17 +22,17 @@ namespace {
 // provider's name and gives the provider's reason when nothing came.
 class YVDeadlineParser : public YVParser {
 public:
-    YVDeadlineParser(const std::shared_ptr<YVSong>& song, std::unique_ptr<YVParser> provider, QDeadlineTimer deadline)
+    YVDeadlineParser(const std::shared_ptr<Song>& song, std::unique_ptr<YVParser> provider, QDeadlineTimer deadline)
         : YVParser(song)
         , provider_(std::move(provider))
         , deadline_(deadline)
     {
         setSourceName(provider_->sourceName());
     }
-    std::optional<YVResult> parse() override
+    std::optional<Candidate> parse() override
     {
         const HttpDeadline deadline(deadline_);
-        std::optional<YVResult> result = provider_->runParse();
+        std::optional<Candidate> result = provider_->runParse();
         setOutcomeReason(provider_->outcomeReason());
         return result;
     }
@@ -49,7 +49,7 @@ QList<YVProviderFactory> YVProviderLists::withDeadline(const QList<YVProviderFac
     const QDeadlineTimer deadline(Settings::deadlineMs());
     QList<YVProviderFactory> bounded;
     for (const YVProviderFactory& make : providers) {
-        bounded.append([make, deadline](const std::shared_ptr<YVSong>& song) -> std::unique_ptr<YVParser> {
+        bounded.append([make, deadline](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
             return std::make_unique<YVDeadlineParser>(song, make(song), deadline);
         });
     }
@@ -81,14 +81,14 @@ QList<YVProviderFactory> YVProviderLists::artworkProviders()
     return providers;
 }
 
-bool YVSong::searchLyricsWithQueue()
+bool Song::searchLyricsWithQueue()
 {
-    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedLyricsDictsArray(),
+    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), lyricsCandidates(),
                                     YVProviderLists::withDeadline(YVProviderLists::lyricsProviders()));
 }
 
-bool YVSong::searchAlbumWithQueue()
+bool Song::searchAlbumWithQueue()
 {
-    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), parsedAlbumDictsArray(),
+    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), artworkCandidates(),
                                     YVProviderLists::withDeadline(YVProviderLists::artworkProviders()));
 }

@@ -6,7 +6,7 @@
 
 // The one place that knows every provider: the lists that the lyrics and the artwork search
 // run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
-// holds an API key. YVSong's searchLyricsWithQueue and searchAlbumWithQueue run them under one
+// holds an API key. Song's searchLyricsWithQueue and searchAlbumWithQueue run them under one
 // deadline (Settings::deadlineMs) and end with what came back by then.
 class YVProviderLists {
 public:

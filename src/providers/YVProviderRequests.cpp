@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "search/YVParser.h"
@@ -98,12 +98,12 @@ QStringList YVProviderRequests::queryList(const QString& first, const QString& s
                                           const std::optional<QString>& albumArtist)
 {
     const auto n = [](const QString& text, int options) {
-        return YVSong::makeStringAppropriateForSearch(text, options).value_or(QString());
+        return Song::makeStringAppropriateForSearch(text, options).value_or(QString());
     };
     const auto pair = [&n](const QString& one, const QString& other, int options) {
         return n(one, options) + u'+' + n(other, options);
     };
-    const int optionsInTurn[] = {YVSearchPlusSeparated, YVSearchStripPunctuation, YVSearchStripAdditions};
+    const int optionsInTurn[] = {SearchPlusSeparated, SearchStripPunctuation, SearchStripAdditions};
     QStringList queries{QString()};
     for (int options : optionsInTurn)
         queries << pair(first, second, options);
@@ -116,15 +116,15 @@ QStringList YVProviderRequests::queryList(const QString& first, const QString& s
     return queries;
 }
 
-std::optional<YVResult> YVProviderRequests::firstFound(
-    const QStringList& queries, const std::function<std::optional<YVResult>(const QString&)>& ask)
+std::optional<Candidate> YVProviderRequests::firstFound(
+    const QStringList& queries, const std::function<std::optional<Candidate>(const QString&)>& ask)
 {
     for (qsizetype i = 1; i < queries.size(); ++i) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
         if (queries[i] == queries[i - 1])
             continue;
-        if (std::optional<YVResult> record = ask(queries[i]))
+        if (std::optional<Candidate> record = ask(queries[i]))
             return record;
     }
     return std::nullopt;
@@ -225,7 +225,7 @@ std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept
 }
 
 std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
-    const YVSong& song, const QStringList& extensions, int bytes,
+    const Song& song, const QStringList& extensions, int bytes,
     const std::function<HttpRequest(const QString&)>& request)
 {
     const std::optional<QUrl> file = song.location();
@@ -237,7 +237,7 @@ std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
         YVParser::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
         return std::nullopt;
     }
-    const std::optional<QString> checksum = YVSong::getMD5ValueOfLocation(*file, bytes);
+    const std::optional<QString> checksum = Song::getMD5ValueOfLocation(*file, bytes);
     if (!checksum) {
         YVParser::noteOutcomeReason(u"no fingerprint of the file"_s);
         return std::nullopt;

@@ -9,9 +9,9 @@
 
 #include "platform/Http.h"
 #include "platform/TextCodec.h"
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
-class YVSong;
+class Song;
 
 // What the providers share: cutting scraped pages at their markers, the queries they walk,
 // address values that cannot change an address's shape, checks of ids cut from a page before
@@ -42,8 +42,8 @@ public:
                                  const std::optional<QString>& albumArtist);
     // Asks for each query from entry 1 on, passing over one equal to the query before it, and
     // gives the first record found; none when none is found or the work is cancelled.
-    static std::optional<YVResult> firstFound(const QStringList& queries,
-                                              const std::function<std::optional<YVResult>(const QString&)>& ask);
+    static std::optional<Candidate> firstFound(const QStringList& queries,
+                                              const std::function<std::optional<Candidate>(const QString&)>& ask);
 
     // A query value for an address: "+" stays the word separator, every character other than
     // A-Z a-z 0-9 - . _ ~ is percent-encoded in UTF-8, so "&", "=", "#" in a title stay inside
@@ -89,6 +89,6 @@ public:
     // `bytes` bytes of the file goes out in the request built from it, and the body of a 2xx
     // answer comes back. None for any other song, a file without a fingerprint, a failed
     // exchange, or work cancelled before or during it.
-    static std::optional<QByteArray> fingerprintAnswer(const YVSong& song, const QStringList& extensions, int bytes,
+    static std::optional<QByteArray> fingerprintAnswer(const Song& song, const QStringList& extensions, int bytes,
                                                        const std::function<HttpRequest(const QString&)>& request);
 };

@@ -1,6 +1,6 @@
 #include "providers/YVRequestMemo.h"
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 HttpResponse YVRequestMemo::get(const QByteArray& url)
 {
@@ -20,5 +20,5 @@ QString YVRequestMemo::officialArtist(const QString& artist)
     const auto known = officialArtists_.constFind(artist);
     if (known != officialArtists_.constEnd())
         return *known;
-    return *officialArtists_.insert(artist, YVSong::replaceArtistWithOfficialArtist(artist));
+    return *officialArtists_.insert(artist, Song::replaceArtistWithOfficialArtist(artist));
 }

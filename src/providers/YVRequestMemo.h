@@ -23,7 +23,7 @@ public:
     // YVProviderRequests::getText, once per address.
     std::optional<QString> getText(const QByteArray& url,
                                    YVProviderRequests::Accept accept = YVProviderRequests::Accept::Success);
-    // YVSong::replaceArtistWithOfficialArtist, once per artist.
+    // Song::replaceArtistWithOfficialArtist, once per artist.
     QString officialArtist(const QString& artist);
 
 private:

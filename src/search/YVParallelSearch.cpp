@@ -1,10 +1,10 @@
 #include "search/YVParallelSearch.h"
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/WorkQueue.h"
 #include "search/YVSearchJob.h"
 
-bool YVParallelSearch::search(const std::shared_ptr<YVSong>& song, const YVResultListPtr& list,
+bool YVParallelSearch::search(const std::shared_ptr<Song>& song, const CandidateListPtr& list,
                               const QList<YVProviderFactory>& providers)
 {
     if (list && !list->isEmpty())
@@ -12,7 +12,7 @@ bool YVParallelSearch::search(const std::shared_ptr<YVSong>& song, const YVResul
 
     YVSearchJob::Listener listener;
     // Each candidate goes into the list as its provider ends, also after this search gave up.
-    listener.found = [list](const YVResult& candidate, int order, const QList<YVResult>&) {
+    listener.found = [list](const Candidate& candidate, int order, const QList<Candidate>&) {
         if (list)
             list->append(candidate, order);
     };
@@ -32,11 +32,11 @@ bool YVParallelSearch::search(const std::shared_ptr<YVSong>& song, const YVResul
     return true;
 }
 
-std::shared_ptr<YVSong> YVParallelSearch::sharedSong(YVSong& song)
+std::shared_ptr<Song> YVParallelSearch::sharedSong(Song& song)
 {
-    if (std::shared_ptr<YVSong> owned = song.weak_from_this().lock())
+    if (std::shared_ptr<Song> owned = song.weak_from_this().lock())
         return owned;
-    auto copy = std::make_shared<YVSong>();
+    auto copy = std::make_shared<Song>();
     copy->setFields(song.fields());
     return copy;
 }

@@ -7,34 +7,34 @@
 
 #include "search/YVParser.h"
 
-class YVSong;
+class Song;
 
 // Makes one provider for a song; a search holds one factory per provider, in its fixed order.
-using YVProviderFactory = std::function<std::unique_ptr<YVParser>(const std::shared_ptr<YVSong>&)>;
+using YVProviderFactory = std::function<std::unique_ptr<YVParser>(const std::shared_ptr<Song>&)>;
 
 // A provider whose answers carry the name of their source, for the lists shown to the user.
-template <class Provider>
-class YVNamedProvider : public Provider {
+template <class ProviderType>
+class YVNamedProvider : public ProviderType {
 public:
-    YVNamedProvider(const std::shared_ptr<YVSong>& song, QString source)
-        : Provider(song)
+    YVNamedProvider(const std::shared_ptr<Song>& song, QString source)
+        : ProviderType(song)
     {
         this->setSourceName(std::move(source));
     }
-    std::optional<YVResult> parse() override
+    std::optional<Candidate> parse() override
     {
-        std::optional<YVResult> result = Provider::parse();
+        std::optional<Candidate> result = ProviderType::parse();
         if (result && !result->empty())
             result->source = this->sourceName();
         return result;
     }
 };
 
-template <class Provider>
+template <class ProviderType>
 YVProviderFactory yvProvider(const QString& source)
 {
-    return [source](const std::shared_ptr<YVSong>& song) -> std::unique_ptr<YVParser> {
-        return std::make_unique<YVNamedProvider<Provider>>(song, source);
+    return [source](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
+        return std::make_unique<YVNamedProvider<ProviderType>>(song, source);
     };
 }
 
@@ -49,11 +49,11 @@ public:
     // True when the list holds at least one candidate afterwards. A list that already holds
     // candidates is left as it is and no provider is asked. A null list (a record made with the
     // plain constructor) still runs every provider, keeps nothing and gives false.
-    static bool search(const std::shared_ptr<YVSong>& song, const YVResultListPtr& list,
+    static bool search(const std::shared_ptr<Song>& song, const CandidateListPtr& list,
                        const QList<YVProviderFactory>& providers);
 
     // A shared owner of the song for the providers' tasks, which may outlive a cancelled search:
     // the song itself when a shared_ptr owns it, else a new record with a copy of its fields
     // (without candidate lists, which providers never touch).
-    static std::shared_ptr<YVSong> sharedSong(YVSong& song);
+    static std::shared_ptr<Song> sharedSong(Song& song);
 };

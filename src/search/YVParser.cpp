@@ -15,7 +15,7 @@ const QString rejectedPrefix = u"rejected by validation"_s;
 
 } // namespace
 
-YVParser::YVParser(const std::shared_ptr<YVSong>& song)
+YVParser::YVParser(const std::shared_ptr<Song>& song)
 {
     if (song)
         takeOverFieldsOf(*song);
@@ -23,7 +23,7 @@ YVParser::YVParser(const std::shared_ptr<YVSong>& song)
 
 YVParser::~YVParser() = default;
 
-std::optional<YVResult> YVParser::parse()
+std::optional<Candidate> YVParser::parse()
 {
     return std::nullopt;
 }
@@ -44,7 +44,7 @@ void YVParser::noteOutcomeReason(const QString& reason)
         parsing->notedReason_ = reason;
 }
 
-std::optional<YVResult> YVParser::runParse()
+std::optional<Candidate> YVParser::runParse()
 {
     ownReason_.clear();
     notedReason_.clear();
@@ -58,7 +58,7 @@ std::optional<YVResult> YVParser::runParse()
     return parse();
 }
 
-int YVParser::judgeCandidate(YVResult& record)
+int YVParser::judgeCandidate(Candidate& record)
 {
     const int accuracy = checkValidationOfSearchResult(record);
     if (accuracy != 0) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/YVSong.h"
-#include "core/YVResult.h"
+#include "core/Song.h"
+#include "core/Candidate.h"
 
 // A provider: a song record carrying the fields of the song it searches for (shared, not
 // copied, candidate lists included), whose parse asks one outside service for one candidate.
@@ -14,14 +14,14 @@
 // When parse gives none, the provider may say why in a few words of English
 // (outcomeReason): the search reports it and writes it to the system log. A reason never holds a
 // secret: no key, no token, no address with its query.
-class YVParser : public YVSong {
+class YVParser : public Song {
 public:
     // initWithYVSong: a null song gives a provider whose fields are all none.
-    explicit YVParser(const std::shared_ptr<YVSong>& song);
+    explicit YVParser(const std::shared_ptr<Song>& song);
     ~YVParser() override;
 
     // The base gives none; every provider overrides it.
-    virtual std::optional<YVResult> parse();
+    virtual std::optional<Candidate> parse();
 
     // The name of the source shown with its candidates ("Alsong", "Naver", ...); empty when
     // the provider was made without one.
@@ -38,13 +38,13 @@ public:
     // wins). Nothing happens outside a parse run by runParse.
     static void noteOutcomeReason(const QString& reason);
     // Runs parse with the notes of the calling thread collected for this provider.
-    std::optional<YVResult> runParse();
+    std::optional<Candidate> runParse();
 
     // checkValidationOfSearchResult for a candidate the provider found. A rejected one becomes
     // the outcome reason ("rejected by validation: «Title» by «Artist», accuracy 61, 70
     // needed"), unless a candidate rejected earlier in this parse came closer; an accepted one
     // clears it, so that a failure after the acceptance is what the reason tells.
-    int judgeCandidate(YVResult& record);
+    int judgeCandidate(Candidate& record);
     // True for a reason that judgeCandidate gave: a candidate was found and judged another song.
     static bool isRejection(const QString& reason);
 

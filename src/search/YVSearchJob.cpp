@@ -5,7 +5,7 @@
 #include <exception>
 #include <mutex>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/SystemLog.h"
 #include "platform/WorkQueue.h"
 
@@ -14,10 +14,10 @@ using namespace Qt::StringLiterals;
 struct YVSearchJob::State {
     struct Found {
         int order;
-        YVResult record;
+        Candidate record;
     };
 
-    std::shared_ptr<YVSong> song;
+    std::shared_ptr<Song> song;
     QList<YVProviderFactory> providers;
     Listener listener;
     WorkQueue queue { maxConcurrent };
@@ -35,9 +35,9 @@ struct YVSearchJob::State {
     bool finished = false;
     QList<Found> found;
 
-    QList<YVResult> rankedLocked() const
+    QList<Candidate> rankedLocked() const
     {
-        QList<YVResult> records;
+        QList<Candidate> records;
         records.reserve(found.size());
         for (const Found& entry : found)
             records.append(entry.record);
@@ -45,7 +45,7 @@ struct YVSearchJob::State {
     }
 
     void run(int order);
-    void report(int order, const QString& name, std::optional<YVResult> result, const QString& reason);
+    void report(int order, const QString& name, std::optional<Candidate> result, const QString& reason);
     void endOne();
 };
 
@@ -54,11 +54,11 @@ namespace {
 // What a provider gave, or why it gave nothing.
 struct Outcome {
     QString name;
-    std::optional<YVResult> result;
+    std::optional<Candidate> result;
     QString reason;
 };
 
-Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<YVSong>& song, int order)
+Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<Song>& song, int order)
 {
     Outcome outcome;
     outcome.name = u"provider %1"_s.arg(order + 1);
@@ -71,7 +71,7 @@ Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<YVSong>& son
         }
         if (!provider->sourceName().isEmpty())
             outcome.name = provider->sourceName();
-        std::optional<YVResult> result = provider->runParse();
+        std::optional<Candidate> result = provider->runParse();
         if (result && !result->empty()) {
             outcome.result = std::move(result);
         } else {
@@ -106,7 +106,7 @@ void YVSearchJob::State::run(int order)
     endOne();
 }
 
-void YVSearchJob::State::report(int order, const QString& name, std::optional<YVResult> result, const QString& reason)
+void YVSearchJob::State::report(int order, const QString& name, std::optional<Candidate> result, const QString& reason)
 {
     std::lock_guard reporting(reportMutex);
     if (cancelled)
@@ -116,7 +116,7 @@ void YVSearchJob::State::report(int order, const QString& name, std::optional<YV
             listener.failed(name, reason);
         return;
     }
-    QList<YVResult> ranked;
+    QList<Candidate> ranked;
     {
         std::lock_guard lock(mutex);
         // Best first; equal accuracies in the order of the provider list.
@@ -138,7 +138,7 @@ void YVSearchJob::State::endOne()
 {
     if (--remaining > 0)
         return;
-    const QList<YVResult> ranked = rankedLocked();
+    const QList<Candidate> ranked = rankedLocked();
     mutex.unlock();
     {
         std::lock_guard reporting(reportMutex);
@@ -150,7 +150,7 @@ void YVSearchJob::State::endOne()
     ended.notify_all();
 }
 
-YVSearchJob::YVSearchJob(std::shared_ptr<YVSong> song, QList<YVProviderFactory> providers, Listener listener)
+YVSearchJob::YVSearchJob(std::shared_ptr<Song> song, QList<YVProviderFactory> providers, Listener listener)
     : state_(std::make_shared<State>())
 {
     state_->song = std::move(song);
@@ -210,7 +210,7 @@ bool YVSearchJob::isFinished() const
     return state_->finished;
 }
 
-QList<YVResult> YVSearchJob::ranked() const
+QList<Candidate> YVSearchJob::ranked() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->rankedLocked();

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "search/YVParallelSearch.h"
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
-class YVSong;
+class Song;
 
 // One search of one kind (lyrics or artwork: the provider list says which) for one song. It
 // runs its providers on a queue of its own, at most maxConcurrent at once, in the list's order,
@@ -36,14 +36,14 @@ public:
     static constexpr int maxConcurrent = YVParallelSearch::maxConcurrent;
 
     struct Listener {
-        std::function<void(const YVResult& candidate, int order, const QList<YVResult>& ranked)> found;
+        std::function<void(const Candidate& candidate, int order, const QList<Candidate>& ranked)> found;
         std::function<void(const QString& provider, const QString& reason)> failed;
-        std::function<void(const QList<YVResult>& ranked)> finished;
+        std::function<void(const QList<Candidate>& ranked)> finished;
     };
 
     // The providers are made from the song when their turn comes. A provider without a source
     // name is called "provider N" (N counted from 1 in the list) in the reports.
-    YVSearchJob(std::shared_ptr<YVSong> song, QList<YVProviderFactory> providers, Listener listener);
+    YVSearchJob(std::shared_ptr<Song> song, QList<YVProviderFactory> providers, Listener listener);
     ~YVSearchJob();
     YVSearchJob(const YVSearchJob&) = delete;
     YVSearchJob& operator=(const YVSearchJob&) = delete;
@@ -56,7 +56,7 @@ public:
     bool waitUntilFinished(std::chrono::milliseconds timeout);
     bool isFinished() const;
     // The candidates so far, ranked.
-    QList<YVResult> ranked() const;
+    QList<Candidate> ranked() const;
 
 private:
     struct State;

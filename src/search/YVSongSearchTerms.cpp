@@ -1,4 +1,4 @@
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 #include <QStringView>
 #include <optional>
@@ -45,23 +45,23 @@ bool isBlankedPunctuation(QChar c)
 
 } // namespace
 
-std::optional<QString> YVSong::makeStringAppropriateForSearch(const std::optional<QString>& string, int options)
+std::optional<QString> Song::makeStringAppropriateForSearch(const std::optional<QString>& string, int options)
 {
     if (!string)
         return std::nullopt;
-    const bool keepSpaces = options & YVSearchKeepSpaces;
+    const bool keepSpaces = options & SearchKeepSpaces;
     QString text = TextCodec::nfkc(*string);
     text.replace(u'`', u'\'');
-    if ((options & YVSearchPlusSeparated) && !keepSpaces)
+    if ((options & SearchPlusSeparated) && !keepSpaces)
         text.replace(u' ', u'+');
 
-    if (options & YVSearchStripAdditions) {
+    if (options & SearchStripAdditions) {
         cutFirstBracketed(text, u'(', u')');
         cutFirstBracketed(text, u'[', u']');
         cutFrom(text, u"feat");
         cutFrom(text, u"ft.");
         text.replace(u"Single of the Week"_s, u" "_s, Qt::CaseInsensitive);
-    } else if (!(options & YVSearchStripPunctuation)) {
+    } else if (!(options & SearchStripPunctuation)) {
         return text;
     }
 

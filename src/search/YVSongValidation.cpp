@@ -40,12 +40,12 @@ QString removedInOrder(QString text, const QString& first, const QString& second
 // (10), bracketed parts and featured tails also cut (12).
 QString form10(const QString& text)
 {
-    return YVSong::makeStringAppropriateForSearch(text, YVSearchStripPunctuation | YVSearchKeepSpaces).value_or(QString());
+    return Song::makeStringAppropriateForSearch(text, SearchStripPunctuation | SearchKeepSpaces).value_or(QString());
 }
 
 QString form12(const QString& text)
 {
-    return YVSong::makeStringAppropriateForSearch(text, YVSearchStripAdditions | YVSearchKeepSpaces).value_or(QString());
+    return Song::makeStringAppropriateForSearch(text, SearchStripAdditions | SearchKeepSpaces).value_or(QString());
 }
 
 struct Forms {
@@ -190,7 +190,7 @@ int YVSongValidation::accuracyForScore(int score)
     return static_cast<int>(std::lround(product));
 }
 
-std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const YVSong& song, const YVResult& record)
+std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const Song& song, const Candidate& record)
 {
     if (record.empty() || !record.artist || (!record.name && !record.album))
         return std::nullopt;
@@ -222,7 +222,7 @@ std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const
     return scores;
 }
 
-int YVSong::checkValidationOfSearchResult(YVResult& record) const
+int Song::checkValidationOfSearchResult(Candidate& record) const
 {
     const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*this, record);
     if (!scores)

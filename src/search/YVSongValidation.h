@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "core/YVSong.h"
-#include "core/YVResult.h"
+#include "core/Song.h"
+#include "core/Candidate.h"
 
-// The pieces of YVSong::checkValidationOfSearchResult, open to tests, benchmarks and fuzzers.
+// The pieces of Song::checkValidationOfSearchResult, open to tests, benchmarks and fuzzers.
 class YVSongValidation {
 public:
     // Weights and limits of the score.
@@ -36,5 +36,5 @@ public:
     };
     // The scores of the passes that run; none when the record or the song lacks what the
     // comparison needs.
-    static std::optional<Scores> validationScores(const YVSong& song, const YVResult& record);
+    static std::optional<Scores> validationScores(const Song& song, const Candidate& record);
 };

@@ -1,6 +1,6 @@
 #include "social/YVFacebookControl.h"
 
-#include "core/YVSongManager.h"
+#include "core/CurrentSong.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 
@@ -57,7 +57,7 @@ bool YVFacebookControl::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
-    const std::optional<QString> link = getYouTubeShortURL(YVSongManager::sharedManager().song());
+    const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
     // Every value is form-encoded: a status with "&" or "=" stays one message.
     QList<QPair<QString, QString>> fields = {{u"message"_s, *text},
                                              {u"access_token"_s, access_token.value_or(QString())}};

@@ -1,6 +1,6 @@
 #include "social/YVMe2dayControl.h"
 
-#include "core/YVSongManager.h"
+#include "core/CurrentSong.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 
@@ -74,7 +74,7 @@ bool YVMe2dayControl::post(const std::optional<QString>& text)
     const QString id = userID.value_or(QString());
     const QString credentials =
         base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
-    const std::optional<QString> link = getYouTubeShortURL(YVSongManager::sharedManager().song());
+    const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
     HttpRequest r = request(postURL + stringByAddingPercentEncoding(id) + u".json"_s);
     r.headers.prepend({QByteArray("Authorization"), QByteArray("Basic " + credentials.toLatin1())});
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});

@@ -11,7 +11,7 @@
 
 #include "platform/Http.h"
 
-class YVSong;
+class Song;
 
 // Network codes: each names a network and is the greatest length of its status in UTF-16 code
 // units. 0 is an account that serves none.
@@ -89,13 +89,13 @@ public:
     // The short link to a video search for the song's title and artist, from the link
     // shortener; none when there is no song, the request fails, or the answer holds no link.
     // Blocks for the request.
-    static std::optional<QString> getYouTubeShortURL(const std::shared_ptr<YVSong>& song);
+    static std::optional<QString> getYouTubeShortURL(const std::shared_ptr<Song>& song);
     // The status for the network from the share format (the default one when none), the song
     // and an optional lyric excerpt; the compact form when the full one is longer than the
     // network's limit. None without a song, title, artist or album, or for an unknown network.
     // Makes at most one request (the short link), and only when the format asks for the link.
     static std::optional<QString> makeStatusWithFormat(const std::optional<QString>& format,
-                                                       const std::shared_ptr<YVSong>& song,
+                                                       const std::shared_ptr<Song>& song,
                                                        const std::optional<QString>& lyricsString, int forSocial);
     // The format used when none is given.
     static QString defaultShareFormat();

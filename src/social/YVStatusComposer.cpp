@@ -1,6 +1,6 @@
 // The status composer and the short link: class-level operations of YVSocialControl.
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/Settings.h"
 #include "social/YVSocialControl.h"
 
@@ -92,7 +92,7 @@ QString YVSocialControl::defaultShareFormat()
     return u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
 }
 
-std::optional<QString> YVSocialControl::getYouTubeShortURL(const std::shared_ptr<YVSong>& song)
+std::optional<QString> YVSocialControl::getYouTubeShortURL(const std::shared_ptr<Song>& song)
 {
     if (!song)
         return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<QString> YVSocialControl::getYouTubeShortURL(const std::shared_ptr
 }
 
 std::optional<QString> YVSocialControl::makeStatusWithFormat(const std::optional<QString>& format,
-                                                             const std::shared_ptr<YVSong>& song,
+                                                             const std::shared_ptr<Song>& song,
                                                              const std::optional<QString>& lyricsString, int forSocial)
 {
     if (!song)

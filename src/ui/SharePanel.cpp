@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <malloc.h>
 
-#include "core/YVSongManager.h"
+#include "core/CurrentSong.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -30,13 +30,13 @@ namespace {
 // The shadow of the web view and the status text, as of the panel's other views.
 void addShadow(QWidget* widget)
 {
-    YVEffectManager::setShadow(widget, YVEffectManager::sharedManager().whiteColor(), 4);
+    YVEffectManager::setShadow(widget, YVEffectManager::instance().whiteColor(), 4);
 }
 
 // The red state of the counter and the post button while the status is too long.
 void setRed(QWidget* widget, bool red)
 {
-    YVEffectManager::setFilters(widget, red ? &YVEffectManager::sharedManager().redFilter() : nullptr);
+    YVEffectManager::setFilters(widget, red ? &YVEffectManager::instance().redFilter() : nullptr);
 }
 
 QFont statusFont(int pixelSize)
@@ -291,7 +291,7 @@ void SharePanel::loadPostView()
         excerpt.reset();
     const QVariant stored = Settings::value(u"shareFormat"_s);
     const std::optional<QString> format = stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
-    const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
+    const std::shared_ptr<Song> song = CurrentSong::instance().song();
     const int social = socialControl_->social();
     std::function<void()> done = pendingStep();
     QPointer<SharePanel> self(this);

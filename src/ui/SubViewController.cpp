@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <malloc.h>
 
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
 #include "providers/YVProviderLists.h"
@@ -155,17 +155,17 @@ QString valueOr(const std::optional<QString>& value)
 
 // The entry of a candidate in its pop-up: the title, then where it comes from and how well it
 // matched.
-QString entryText(const QString& title, const YVResult& candidate)
+QString entryText(const QString& title, const Candidate& candidate)
 {
     return u"%1  (%2, %3)"_s.arg(title, valueOr(candidate.source), QString::number(candidate.accuracy.value_or(0)));
 }
 
-bool sameCandidate(const YVResult& a, const YVResult& b)
+bool sameCandidate(const Candidate& a, const Candidate& b)
 {
     return a.source == b.source && a.name == b.name && a.artist == b.artist && a.album == b.album;
 }
 
-qsizetype indexOf(const QList<YVResult>& items, const YVResult& candidate)
+qsizetype indexOf(const QList<Candidate>& items, const Candidate& candidate)
 {
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (sameCandidate(items.at(i), candidate))
@@ -234,7 +234,7 @@ void SubViewController::buildView()
 
     albumView_ = new QLabel(view_);
     albumView_->setAlignment(Qt::AlignCenter);
-    YVEffectManager::setShadow(albumView_, YVEffectManager::sharedManager().whiteColor());
+    YVEffectManager::setShadow(albumView_, YVEffectManager::instance().whiteColor());
 
     albumPopUpButton_ = new QComboBox(view_);
     albumPopUpButton_->setFont(panelFont(10));
@@ -250,7 +250,7 @@ void SubViewController::buildView()
     lyricsView_->setWordWrap(true);
     lyricsView_->setUniformItemSizes(false);
     lyricsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    YVEffectManager::setShadow(lyricsView_, YVEffectManager::sharedManager().whiteColor());
+    YVEffectManager::setShadow(lyricsView_, YVEffectManager::instance().whiteColor());
 
     lyricsPopUpButton_ = new QComboBox(view_);
     lyricsPopUpButton_->setFont(panelFont(10));
@@ -277,7 +277,7 @@ void SubViewController::buildView()
                              [this] { return selectedLyrics(); },
                              [this](bool blurred) {
                                  YVEffectManager::setFilters(
-                                     view_, blurred ? &YVEffectManager::sharedManager().blurFilter() : nullptr);
+                                     view_, blurred ? &YVEffectManager::instance().blurFilter() : nullptr);
                              }},
                             this);
 
@@ -334,7 +334,7 @@ void SubViewController::search()
     if (!loaded_)
         return;
     reset();
-    const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
+    const std::shared_ptr<Song> song = CurrentSong::instance().song();
     if (!song)
         return;
     Trace::panelChanged(u"search"_s);
@@ -342,28 +342,28 @@ void SubViewController::search()
     startSide(Side::Album, song);
 }
 
-void SubViewController::startSide(Side side, const std::shared_ptr<YVSong>& song)
+void SubViewController::startSide(Side side, const std::shared_ptr<Song>& song)
 {
     WorkQueue& queue = side == Side::Lyrics ? searchLyricsQueue_ : searchAlbumQueue_;
     queue.addOperation([progress = progress_, self = self_, song, side] {
         countProgress(progress, self, true);
-        const auto report = [self, side, song](const QList<YVResult>& ranked, bool ended) {
+        const auto report = [self, side, song](const QList<Candidate>& ranked, bool ended) {
             MainThread::post([self, side, song, ranked, ended] {
                 if (self)
                     self->candidatesArrived(side, song, ranked, ended);
             });
         };
-        const YVResultListPtr list = side == Side::Lyrics ? song->parsedLyricsDictsArray() : song->parsedAlbumDictsArray();
+        const CandidateListPtr list = side == Side::Lyrics ? song->lyricsCandidates() : song->artworkCandidates();
         // Candidates found before for this song stay in its record and show at once; a record
         // without lists cannot keep any, so nobody is asked for it.
         if (!list || !list->isEmpty()) {
-            report(list ? list->items() : QList<YVResult>(), true);
+            report(list ? list->items() : QList<Candidate>(), true);
             countProgress(progress, self, false);
             return;
         }
         YVSearchJob::Listener listener;
         // Each candidate goes into the song's record and onto the panel as its provider ends.
-        listener.found = [list, report](const YVResult& candidate, int order, const QList<YVResult>& ranked) {
+        listener.found = [list, report](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
             list->append(candidate, order);
             report(ranked, false);
         };
@@ -457,29 +457,29 @@ void SubViewController::showControls(Side side, bool flag)
 void SubViewController::showAlbum(bool flag)
 {
     onMain([self = self_, flag] {
-        const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
+        const std::shared_ptr<Song> song = CurrentSong::instance().song();
         if (!self || !song)
             return;
-        const YVResultListPtr list = song->parsedAlbumDictsArray();
-        self->presentAlbum(song, flag, flag && list ? list->items() : QList<YVResult>());
+        const CandidateListPtr list = song->artworkCandidates();
+        self->presentAlbum(song, flag, flag && list ? list->items() : QList<Candidate>());
     });
 }
 
 void SubViewController::showLyrics(bool flag)
 {
     onMain([self = self_, flag] {
-        const std::shared_ptr<YVSong> song = YVSongManager::sharedManager().song();
+        const std::shared_ptr<Song> song = CurrentSong::instance().song();
         if (!self || !song)
             return;
-        const YVResultListPtr list = song->parsedLyricsDictsArray();
-        self->presentLyrics(song, flag, flag && list ? list->items() : QList<YVResult>());
+        const CandidateListPtr list = song->lyricsCandidates();
+        self->presentLyrics(song, flag, flag && list ? list->items() : QList<Candidate>());
     });
 }
 
-void SubViewController::candidatesArrived(Side side, const std::shared_ptr<YVSong>& song, const QList<YVResult>& items, bool ended)
+void SubViewController::candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended)
 {
     // An outcome belongs to the song it was searched for: after a track change it is dropped.
-    if (!loaded_ || song != YVSongManager::sharedManager().song())
+    if (!loaded_ || song != CurrentSong::instance().song())
         return;
     Shown& shown = side == Side::Album ? album_ : lyrics_;
     const bool showingThese = shown.song == song && shown.candidates;
@@ -504,12 +504,12 @@ void SubViewController::candidatesArrived(Side side, const std::shared_ptr<YVSon
     // best one until the user has picked an entry.
     QComboBox* popUp = side == Side::Album ? albumPopUpButton_ : lyricsPopUpButton_;
     const qsizetype previewed = popUp->currentIndex();
-    const std::optional<YVResult> before = previewed >= 0 && previewed < shown.items.size()
-        ? std::optional<YVResult>(shown.items.at(previewed))
+    const std::optional<Candidate> before = previewed >= 0 && previewed < shown.items.size()
+        ? std::optional<Candidate>(shown.items.at(previewed))
         : std::nullopt;
     shown.items = items;
     popUp->clear();
-    for (const YVResult& candidate : items) {
+    for (const Candidate& candidate : items) {
         popUp->addItem(side == Side::Album ? entryText(valueOr(candidate.album), candidate)
                                            : entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
     }
@@ -517,19 +517,19 @@ void SubViewController::candidatesArrived(Side side, const std::shared_ptr<YVSon
     popUp->setCurrentIndex(int(std::max<qsizetype>(keep, 0)));
     if (!shown.picked && before && !sameCandidate(*before, items.first())) {
         if (side == Side::Album) {
-            YVEffectManager::addTransition(albumView_, YVEffectManager::sharedManager().fadeTransition());
+            YVEffectManager::addTransition(albumView_, YVEffectManager::instance().fadeTransition());
             setAlbumImage(items.first().artwork, items.first().artworkBytes);
         } else {
-            YVEffectManager::addTransition(lyricsView_, YVEffectManager::sharedManager().fadeTransition());
+            YVEffectManager::addTransition(lyricsView_, YVEffectManager::instance().fadeTransition());
             setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(YVDataSource::noLyricsText));
         }
     }
     shownLook(side == Side::Album ? u"album"_s : u"lyrics"_s, true, items.size());
 }
 
-void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items)
+void SubViewController::presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
 {
-    YVEffectManager& effects = YVEffectManager::sharedManager();
+    YVEffectManager& effects = YVEffectManager::instance();
     album_ = Shown { song, candidates, items, false };
     showAlbumButtons(candidates);
     YVEffectManager::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
@@ -542,15 +542,15 @@ void SubViewController::presentAlbum(const std::shared_ptr<YVSong>& song, bool c
         setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
                       items.isEmpty() ? std::nullopt : items.first().artworkBytes);
         albumPopUpButton_->clear();
-        for (const YVResult& candidate : items)
+        for (const Candidate& candidate : items)
             albumPopUpButton_->addItem(entryText(valueOr(candidate.album), candidate));
     }
     shownLook(u"album"_s, candidates, items.size());
 }
 
-void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items)
+void SubViewController::presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
 {
-    YVEffectManager& effects = YVEffectManager::sharedManager();
+    YVEffectManager& effects = YVEffectManager::instance();
     lyrics_ = Shown { song, candidates, items, false };
     showLyricsButtons(candidates);
     YVEffectManager::setShadow(lyricsView_, candidates ? effects.greenColor() : effects.whiteColor());
@@ -563,7 +563,7 @@ void SubViewController::presentLyrics(const std::shared_ptr<YVSong>& song, bool 
         const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;
         setDataSource(first ? first : std::optional<QString>(YVDataSource::noLyricsText));
         lyricsPopUpButton_->clear();
-        for (const YVResult& candidate : items)
+        for (const Candidate& candidate : items)
             lyricsPopUpButton_->addItem(entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
     }
     shownLook(u"lyrics"_s, candidates, items.size());
@@ -599,27 +599,27 @@ void SubViewController::albumPopUpButtonClicked(QComboBox* sender)
 {
     const int index = sender ? sender->currentIndex() : -1;
     // An index that names no candidate of the current song (the song changed) changes nothing.
-    if (index < 0 || index >= album_.items.size() || album_.song != YVSongManager::sharedManager().song())
+    if (index < 0 || index >= album_.items.size() || album_.song != CurrentSong::instance().song())
         return;
     album_.picked = true;
-    YVEffectManager::addTransition(albumView_, YVEffectManager::sharedManager().fadeTransition());
+    YVEffectManager::addTransition(albumView_, YVEffectManager::instance().fadeTransition());
     setAlbumImage(album_.items.at(index).artwork, album_.items.at(index).artworkBytes);
 }
 
 void SubViewController::lyricsPopUpButtonClicked(QComboBox* sender)
 {
     const int index = sender ? sender->currentIndex() : -1;
-    if (index < 0 || index >= lyrics_.items.size() || lyrics_.song != YVSongManager::sharedManager().song())
+    if (index < 0 || index >= lyrics_.items.size() || lyrics_.song != CurrentSong::instance().song())
         return;
     lyrics_.picked = true;
-    YVEffectManager::addTransition(lyricsView_, YVEffectManager::sharedManager().fadeTransition());
+    YVEffectManager::addTransition(lyricsView_, YVEffectManager::instance().fadeTransition());
     setDataSource(lyrics_.items.at(index).lyricsString);
 }
 
 QWidget* SubViewController::makeOverlay()
 {
     removeOverlay(overlay_);
-    YVEffectManager::setFilters(view_, &YVEffectManager::sharedManager().blurFilter());
+    YVEffectManager::setFilters(view_, &YVEffectManager::instance().blurFilter());
     auto* overlay = new QWidget(view_->parentWidget());
     overlay->setObjectName(u"overlay"_s);
     overlay->setGeometry(view_->geometry());
@@ -664,7 +664,7 @@ void SubViewController::albumButtonClicked(YVSegmentedControl* sender)
         image->setObjectName(u"enlargedArtwork"_s);
         image->setGeometry(fromBottom(56, 47, 320, 320));
         image->setPixmap(roundedPicture(albumImage_ ? QPixmap::fromImage(*albumImage_) : noArtworkImage(320), 320, 10));
-        YVEffectManager::setShadow(image, YVEffectManager::sharedManager().whiteColor(), 4);
+        YVEffectManager::setShadow(image, YVEffectManager::instance().whiteColor(), 4);
         makeCloseButton(overlay, 34, 345);
         overlay->show();
         overlay->raise();
@@ -689,7 +689,7 @@ void SubViewController::lyricsButtonClicked(YVSegmentedControl* sender)
         // The first line sits a little lower than the top edge.
         editor->document()->setDocumentMargin(5);
         editor->setPlainText(dataSource_ ? dataSource_->string().value_or(QString()) : QString());
-        YVEffectManager::setShadow(editor, YVEffectManager::sharedManager().whiteColor(), 4);
+        YVEffectManager::setShadow(editor, YVEffectManager::instance().whiteColor(), 4);
         auto* confirm = new QPushButton(confirmText, overlay);
         confirm->setObjectName(u"confirmButton"_s);
         confirm->setGeometry(fromBottom(318, 60, 70, 42));
@@ -772,7 +772,7 @@ void SubViewController::saveAlbum()
     // What to write and where are taken here, on the main thread: the picture shown and the song
     // whose candidates the panel shows. The write refuses a song that is no longer the player's
     // track, so a track change never receives another song's picture.
-    const std::shared_ptr<YVSong> song = album_.song;
+    const std::shared_ptr<Song> song = album_.song;
     // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
     const ArtworkData artwork{albumImage_, albumBytes_};
     saveQueue_.addOperation([self = self_, song, artwork] {
@@ -793,7 +793,7 @@ void SubViewController::saveAlbum()
 
 void SubViewController::saveLyrics()
 {
-    const std::shared_ptr<YVSong> song = lyrics_.song;
+    const std::shared_ptr<Song> song = lyrics_.song;
     const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
     saveQueue_.addOperation([self = self_, song, text] {
         const bool ok = song && TrackWriter().writeLyrics(text, song);

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/WorkQueue.h"
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 #include "ui/YVDataSource.h"
 #include "ui/YVSegmentedControl.h"
 
@@ -20,7 +20,7 @@ class QMessageBox;
 class QPropertyAnimation;
 class SharePanel;
 class YVSocialControl;
-class YVSong;
+class Song;
 
 // The search panel: the lower part of the now-playing window while it is enlarged. While it is
 // open ("loaded") it searches every lyrics and artwork provider for the current song, shows the
@@ -132,9 +132,9 @@ private:
     // What one side shows: for which song, which candidates (in the order of the pop-up), and
     // whether the user has picked (or edited) so that arrivals no longer move the preview.
     struct Shown {
-        std::shared_ptr<YVSong> song;
+        std::shared_ptr<Song> song;
         bool candidates = false;
-        QList<YVResult> items;
+        QList<Candidate> items;
         bool picked = false;
     };
 
@@ -144,14 +144,14 @@ private:
     // Places the widgets for the window's width.
     void layoutView();
     void animateWindow(const QRect& to);
-    void startSide(Side side, const std::shared_ptr<YVSong>& song);
+    void startSide(Side side, const std::shared_ptr<Song>& song);
     static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SubViewController>& self, bool flag);
     void setSpinning(bool on);
     // Main thread: the stored look, or the candidates look with these candidates.
-    void presentAlbum(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items);
-    void presentLyrics(const std::shared_ptr<YVSong>& song, bool candidates, const QList<YVResult>& items);
+    void presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items);
+    void presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items);
     // Main thread: a search of the side reports its ranked candidates so far for the song.
-    void candidatesArrived(Side side, const std::shared_ptr<YVSong>& song, const QList<YVResult>& items, bool ended);
+    void candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended);
     void shownLook(const QString& side, bool candidates, qsizetype count);
     // The picture to show, and the bytes it was fetched as when it is a candidate's cover.
     void setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes = std::nullopt);

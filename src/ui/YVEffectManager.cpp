@@ -99,7 +99,7 @@ QGraphicsEffect* YVFilter::makeEffect() const
     return nullptr;
 }
 
-YVEffectManager& YVEffectManager::sharedManager()
+YVEffectManager& YVEffectManager::instance()
 {
     static YVEffectManager manager;
     return manager;

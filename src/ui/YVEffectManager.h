@@ -44,7 +44,7 @@ struct YVTransition {
 // left out: nothing shows them.
 class YVEffectManager {
 public:
-    static YVEffectManager& sharedManager();
+    static YVEffectManager& instance();
     Q_DISABLE_COPY_MOVE(YVEffectManager)
 
     // The shadow of a view that shows candidates.

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/YVSongManager.h"
+#include "core/CurrentSong.h"
 #include "core/Player.h"
 #include "social/YVSocialControl.h"
 #include "platform/Http.h"
@@ -398,7 +398,7 @@ void YolviAppDelegate::networkTested(bool passed)
         player_->launch();
     mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
-    YVSongManager::sharedManager();
+    CurrentSong::instance();
     mainController_->realtimeSync();
 }
 

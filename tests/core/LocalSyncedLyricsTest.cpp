@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "core/LocalSyncedLyrics.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,14 +32,14 @@ protected:
     // What each source gives: its first line, or "none".
     QString firstLines() const
     {
-        const auto first = [](const std::optional<YVResult>& record) {
+        const auto first = [](const std::optional<Candidate>& record) {
             return record ? record->lyricsArray->at(2) : u"none"_s;
         };
         return first(LocalSyncedLyrics::sidecar(*song)) + u" | "_s + first(LocalSyncedLyrics::tag(*song));
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<YVSong> song = std::make_shared<YVSong>();
+    std::shared_ptr<Song> song = std::make_shared<Song>();
 };
 
 TEST_F(LocalSyncedLyricsTest, ReadsTheSidecarFileAndTheTagAndPlainLyricsStayPlain)
@@ -54,7 +54,7 @@ TEST_F(LocalSyncedLyricsTest, ReadsTheSidecarFileAndTheTagAndPlainLyricsStayPlai
     EXPECT_EQ(firstLines(), u"from the file | from the tag"_s);
 
     // The headers win over the song's own tags; what they lack is the song's.
-    const std::optional<YVResult> record = LocalSyncedLyrics::sidecar(*song);
+    const std::optional<Candidate> record = LocalSyncedLyrics::sidecar(*song);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->artist, u"Someone Else"_s);
     EXPECT_EQ(record->name, u"Afterglow"_s);

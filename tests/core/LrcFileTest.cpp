@@ -20,12 +20,12 @@ QByteArray contents(const QString& path)
 
 TEST(LrcFileTest, FormatsWhatTheParserReadsBack)
 {
-    YVResult record = TimedLyrics::record({1.0f, 62.5f, 62.5f}, {u"첫 줄"_s, u"two\nlines"_s, u"번역"_s});
+    Candidate record = TimedLyrics::record({1.0f, 62.5f, 62.5f}, {u"첫 줄"_s, u"two\nlines"_s, u"번역"_s});
     record.name = u"Afterglow"_s;
     record.artist = u"The Marlows"_s;
     const QString text = LrcFile::format(record);
     EXPECT_EQ(text, u"[ti:Afterglow]\n[ar:The Marlows]\n[00:01.00]첫 줄\n[01:02.50]two lines\n[01:02.50]번역\n"_s);
-    const std::optional<YVResult> read = LrcParser::parse(text);
+    const std::optional<Candidate> read = LrcParser::parse(text);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->sync, record.sync);
     EXPECT_EQ(read->name, record.name);

@@ -53,7 +53,7 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
     };
     const float sentinel = TimedLyrics::sentinelTime();
     for (const LrcCase& c : cases) {
-        const std::optional<YVResult> record = LrcParser::parse(c.text);
+        const std::optional<Candidate> record = LrcParser::parse(c.text);
         ASSERT_EQ(bool(record), bool(c.sync)) << c.what;
         if (!record)
             continue;
@@ -64,7 +64,7 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
         EXPECT_EQ(record->accuracy, 1000) << c.what;
     }
 
-    const std::optional<YVResult> tagged = LrcParser::parse(cases[4].text);
+    const std::optional<Candidate> tagged = LrcParser::parse(cases[4].text);
     ASSERT_TRUE(tagged);
     EXPECT_EQ(tagged->name, u"Afterglow"_s);
     EXPECT_EQ(tagged->artist, u"The Marlows"_s);
@@ -79,7 +79,7 @@ TEST(LrcParserTest, RefusesTextThatIsNotUtf8WithALogLine)
     // "가사" in code page 949.
     const QByteArray legacy = QByteArray("[00:01.00]") + QByteArray("\xB0\xA1\xBB\xE7");
     EXPECT_FALSE(LrcParser::parseBytes(legacy, u"/music/song.lrc"_s));
-    const std::optional<YVResult> utf8 = LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
+    const std::optional<Candidate> utf8 = LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
     SystemLog::setSink({});
 
     ASSERT_EQ(log.size(), 1);
@@ -116,7 +116,7 @@ TEST(LrcParserTest, FindsTheSidecarInAnyCaseOfTheExtension)
     EXPECT_FALSE(LrcParser::sidecarFor(dir.filePath(u"five.mp3"_s))) << "a folder is no file";
     EXPECT_FALSE(LrcParser::sidecarFor(dir.filePath(u"six.mp3"_s)));
 
-    const std::optional<YVResult> read = LrcParser::parseFile(dir.filePath(u"two.LrC"_s));
+    const std::optional<Candidate> read = LrcParser::parseFile(dir.filePath(u"two.LrC"_s));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->lyricsArray->at(2), u"x"_s);
     touch(u"big.lrc"_s, QByteArray(LrcParser::maxFileBytes + 1, '\n'));

@@ -11,7 +11,7 @@
 #include "PlayerTestSupport.h"
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "core/TrackWriter.h"
 #include "support/AudioFiles.h"
 
@@ -116,7 +116,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
     const double position = player->playerPosition();
     EXPECT_TRUE(waitFor([&] { return player->playerPosition() > position; }));
 
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
     EXPECT_EQ(song->name(), u"첫 번째 노래"_s);
     EXPECT_EQ(song->artist(), u"가수 하나"_s);
@@ -149,7 +149,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
     EXPECT_EQ(AudioFiles::contents(first), firstNow);
     EXPECT_EQ(AudioFiles::contents(second), secondNow);
 
-    const std::shared_ptr<YVSong> now = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> now = Song::fromCurrentTrack();
     ASSERT_TRUE(now);
     EXPECT_NE(now->trackID(), song->trackID());
     EXPECT_EQ(now->location(), QUrl::fromLocalFile(second));

@@ -6,7 +6,7 @@
 #include "PlayerTestSupport.h"
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "core/TrackWriter.h"
 #include "support/AudioFiles.h"
 #include "support/FakeMprisPlayer.h"
@@ -23,13 +23,13 @@ protected:
         picture.image = filled(4, Qt::red);
         state->artworks = {picture, picture};
         state->lyrics = u"옛 가사"_s;
-        song = YVSong::initWithiTunesTrack(std::make_shared<FakeTrack>(state));
+        song = Song::fromTrack(std::make_shared<FakeTrack>(state));
         ASSERT_TRUE(song);
     }
     void TearDown() override { Player::setShared(nullptr); }
 
     std::shared_ptr<FakeTrackState> state = std::make_shared<FakeTrackState>();
-    std::shared_ptr<YVSong> song;
+    std::shared_ptr<Song> song;
     TrackWriter control;
 };
 
@@ -141,7 +141,7 @@ protected:
 
 TEST_F(TrackWriterMprisTest, LyricsAndArtworkLandInTheFileOfTheSong)
 {
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
     EXPECT_EQ(song->location(), QUrl::fromLocalFile(pathOne));
     EXPECT_EQ(song->lyrics(), u"하나의 가사"_s);
@@ -170,7 +170,7 @@ TEST_F(TrackWriterMprisTest, LyricsAndArtworkLandInTheFileOfTheSong)
 
 TEST_F(TrackWriterMprisTest, AfterTheTrackChangedTheOldRecordWritesNothing)
 {
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
     play(pathTwo, u"둘"_s);
     const QByteArray one = AudioFiles::contents(pathOne);

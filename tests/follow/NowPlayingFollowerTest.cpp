@@ -56,7 +56,7 @@ public:
         std::lock_guard lock(mutex_);
         subButton_ = flag;
     }
-    void songChanged(const std::shared_ptr<YVSong>& song) override
+    void songChanged(const std::shared_ptr<Song>& song) override
     {
         std::lock_guard lock(mutex_);
         songs_.append(song);
@@ -88,7 +88,7 @@ public:
         std::lock_guard lock(mutex_);
         return calledOnMainThread_;
     }
-    QList<std::shared_ptr<YVSong>> songs() const
+    QList<std::shared_ptr<Song>> songs() const
     {
         std::lock_guard lock(mutex_);
         return songs_;
@@ -100,7 +100,7 @@ private:
     QList<ShownTexts> shown_;
     bool subButton_ = false;
     bool calledOnMainThread_ = false;
-    QList<std::shared_ptr<YVSong>> songs_;
+    QList<std::shared_ptr<Song>> songs_;
 };
 
 } // namespace
@@ -142,7 +142,7 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     start();
 
     ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s }, { u" "_s, u" "_s, u"첫 줄"_s } }));
-    const std::shared_ptr<YVSong> held = YVSongManager::sharedManager().song();
+    const std::shared_ptr<Song> held = CurrentSong::instance().song();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->trackID(), u"a"_s);
     EXPECT_EQ(held->name(), u"노래 a"_s);
@@ -198,7 +198,7 @@ TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRemembe
     // A restart: a new follower with an empty holder applies the offset remembered for the file.
     follower_.reset();
     Settings::reload();
-    YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
+    CurrentSong::instance().setSong(std::make_shared<Song>());
     const qsizetype before = shown().size();
     start();
     EXPECT_TRUE(waitForSequence({ { u"가수"_s, u"제목"_s, u"앨범"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
@@ -239,7 +239,7 @@ TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSea
     const qsizetype before = shown().size();
     player_->setTrack(trackInfo(u"second"_s, second));
     EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"둘"_s, u"앨범"_s }, { u" "_s, u"둘의 줄"_s, u" "_s } }, before));
-    EXPECT_EQ(YVSongManager::sharedManager().song()->trackID(), u"second"_s);
+    EXPECT_EQ(CurrentSong::instance().song()->trackID(), u"second"_s);
     EXPECT_GE(searches.load(), 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbu
     const QList<FakeHttpRequest> asked = gom_.requests();
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first().path, "/cgi-bin/lyrics.cgi");
-    EXPECT_TRUE(asked.first().query.contains("file_key=" + YVSong::getMD5ValueOfLocation(file, 102400)->toLatin1()));
+    EXPECT_TRUE(asked.first().query.contains("file_key=" + Song::getMD5ValueOfLocation(file, 102400)->toLatin1()));
 
     // Nothing changes until the track does.
     const qsizetype before = shown().size();
@@ -415,9 +415,9 @@ TEST_F(NowPlayingFollowerTest, ReportsEachNewTrackOnceFromItsWorker)
     start();
     ASSERT_TRUE(waitForShown({ u" "_s, u"한 줄"_s, u" "_s }));
     runEventsFor(3500);
-    const QList<std::shared_ptr<YVSong>> songs = recorder_.songs();
+    const QList<std::shared_ptr<Song>> songs = recorder_.songs();
     ASSERT_EQ(songs.size(), 1);
-    EXPECT_EQ(songs.first(), YVSongManager::sharedManager().song());
+    EXPECT_EQ(songs.first(), CurrentSong::instance().song());
     EXPECT_EQ(songs.first()->trackID(), u"once"_s);
     EXPECT_FALSE(recorder_.calledOnMainThread());
 }
@@ -427,11 +427,11 @@ namespace {
 // A source that answers a record named after itself, or nothing, and counts its calls.
 SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std::shared_ptr<QStringList> asked)
 {
-    return { name, [=](const std::shared_ptr<YVSong>&) -> std::optional<YVResult> {
+    return { name, [=](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
                 asked->append(name);
                 if (!answers)
                     return std::nullopt;
-                YVResult result;
+                Candidate result;
                 result.name = name;
                 return result;
             } };
@@ -456,7 +456,7 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
         QList<SyncedLyricsLookup::Source> sources;
         for (qsizetype i = 0; i < c.answers.size(); ++i)
             sources.append(countingSource(u"s%1"_s.arg(i), c.answers.at(i), asked));
-        const std::optional<YVResult> result = SyncedLyricsLookup(sources).find(std::make_shared<YVSong>());
+        const std::optional<Candidate> result = SyncedLyricsLookup(sources).find(std::make_shared<Song>());
         EXPECT_EQ(*asked, c.asked);
         ASSERT_EQ(result.has_value(), c.found.has_value());
         if (result) {
@@ -477,14 +477,14 @@ TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
 {
     const auto asked = std::make_shared<QStringList>();
     QList<SyncedLyricsLookup::Source> sources { countingSource(u"s0"_s, false, asked), countingSource(u"s1"_s, true, asked) };
-    sources.first().find = [asked](const std::shared_ptr<YVSong>&) -> std::optional<YVResult> {
+    sources.first().find = [asked](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
         asked->append(u"s0"_s);
         WorkQueue::setCurrentThreadCancelled(true);
         return std::nullopt;
     };
-    std::optional<YVResult> result;
+    std::optional<Candidate> result;
     std::thread worker([&] {
-        result = SyncedLyricsLookup(sources).find(std::make_shared<YVSong>());
+        result = SyncedLyricsLookup(sources).find(std::make_shared<Song>());
     });
     worker.join();
     EXPECT_FALSE(result);

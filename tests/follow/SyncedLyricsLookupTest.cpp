@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
@@ -33,14 +33,14 @@ TEST(SyncedLyricsLookupOrder, LocalSourcesFirstAndNoServiceAskedWhenTheyHaveLine
     for (const char* key : {"alsong", "gom", "lrclib"})
         Settings::setValue(u"services/"_s + QLatin1StringView(key), services.baseUrl());
     Settings::setValue(u"services/timeoutMs"_s, 2000);
-    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(
+    const std::shared_ptr<Song> song = Song::fromTrack(
         FakeTrack::fixed(u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
     ASSERT_TRUE(song);
     song->setLyrics(u"[00:02.00]from the tag"_s);
 
     const SyncedLyricsLookup lookup;
     const auto found = [&] {
-        const std::optional<YVResult> result = lookup.find(song);
+        const std::optional<Candidate> result = lookup.find(song);
         return result ? result->source.value_or(QString()) + u": "_s + result->lyricsArray->at(2) : u"none"_s;
     };
     EXPECT_EQ(found(), u"LRC file: from the file"_s);

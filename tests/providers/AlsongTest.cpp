@@ -34,7 +34,7 @@ protected:
         server.on("POST", kPath, providertest::reply(status, body, "application/soap+xml; charset=utf-8"));
     }
 
-    std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)
+    std::optional<Candidate> parseFile(const QString& name, const QByteArray& bytes)
     {
         return YVAlsongParser(songFor(writeFile(name, bytes))).parse();
     }
@@ -46,7 +46,7 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
 {
     answer(answerWith(u"1"_s, kTwoLines).toUtf8());
     const QByteArray bytes = mp3Like(600000, 3000);
-    const std::optional<YVResult> record = parseFile(u"song.mp3"_s, bytes);
+    const std::optional<Candidate> record = parseFile(u"song.mp3"_s, bytes);
 
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
@@ -182,7 +182,7 @@ TEST_F(AlsongTest, AsksOnlyForFilesItCanFingerprint)
     };
     for (const FileCase& c : cases) {
         server.clearRequests();
-        const std::optional<YVResult> record = parseFile(c.name, c.bytes);
+        const std::optional<Candidate> record = parseFile(c.name, c.bytes);
         EXPECT_EQ(bool(record), c.asked) << c.name.toStdString();
         EXPECT_EQ(server.requests().size(), c.asked ? 1 : 0) << c.name.toStdString();
     }
@@ -191,7 +191,7 @@ TEST_F(AlsongTest, AsksOnlyForFilesItCanFingerprint)
     EXPECT_FALSE(YVAlsongParser(songFor(std::nullopt)).parse());
     EXPECT_FALSE(YVAlsongParser(nullptr).parse());
     // A location without a track is not asked either.
-    auto trackless = std::make_shared<YVSong>();
+    auto trackless = std::make_shared<Song>();
     trackless->setLocation(writeFile(u"b.mp3"_s, mp3Like(600000, 10)));
     EXPECT_FALSE(YVAlsongParser(trackless).parse());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -202,7 +202,7 @@ TEST_F(AlsongTest, CancelledWorkSendsNothing)
     answer(answerWith(u"1"_s, kTwoLines).toUtf8());
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
     WorkQueue::setCurrentThreadCancelled(true);
-    const std::optional<YVResult> record = YVAlsongParser(songFor(file)).parse();
+    const std::optional<Candidate> record = YVAlsongParser(songFor(file)).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(record);
     EXPECT_TRUE(server.requests().isEmpty());
@@ -212,7 +212,7 @@ TEST_F(AlsongTest, WorkCancelledDuringTheExchangeGivesNone)
 {
     const QByteArray good = answerWith(u"1"_s, kTwoLines).toUtf8();
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
-    std::future<std::optional<YVResult>> result = parseCancelledDuringTheAnswer(
+    std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
         "POST", kPath, good, [&] { return YVAlsongParser(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());

@@ -26,7 +26,7 @@ protected:
     ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
     ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
     ScopedTimeout timeout{testTimeoutMs};
-    std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
+    std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
 
     // Bugs lists a looser match (the title without its "!"); Coverholic the exact one, and it
     // answers last, so only the sort puts it first.
@@ -54,7 +54,7 @@ TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
 
     EXPECT_TRUE(song->searchAlbumWithQueue());
 
-    const QList<YVResult> candidates = song->parsedAlbumDictsArray()->items();
+    const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 2);
     EXPECT_EQ(candidates[0].coverholicID, u"/c/1.jpg"_s);
     EXPECT_EQ(candidates[0].artwork->size(), QSize(30, 30));
@@ -67,7 +67,7 @@ TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
     bugs.clearRequests();
     coverholic.clearRequests();
     EXPECT_TRUE(song->searchAlbumWithQueue());
-    EXPECT_EQ(song->parsedAlbumDictsArray()->count(), 2);
+    EXPECT_EQ(song->artworkCandidates()->count(), 2);
     EXPECT_TRUE(bugs.requests().isEmpty());
     EXPECT_TRUE(coverholic.requests().isEmpty());
 }
@@ -79,7 +79,7 @@ TEST_F(ArtworkSearchTest, OneProviderFailingLeavesTheOther)
     bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, truncatedJpeg(), "image/jpeg"));
 
     EXPECT_TRUE(song->searchAlbumWithQueue());
-    const QList<YVResult> candidates = song->parsedAlbumDictsArray()->items();
+    const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_TRUE(candidates[0].coverholicID);
 }
@@ -91,7 +91,7 @@ TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)
     coverholic.on("GET", "/", reply(200, "No covers found"));
 
     EXPECT_FALSE(song->searchAlbumWithQueue());
-    EXPECT_TRUE(song->parsedAlbumDictsArray()->isEmpty());
+    EXPECT_TRUE(song->artworkCandidates()->isEmpty());
     EXPECT_FALSE(bugs.requests().isEmpty());
     EXPECT_FALSE(coverholic.requests().isEmpty());
 }
@@ -112,17 +112,17 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
 
     // Without a key nothing changes: the interface is never asked.
     EXPECT_TRUE(song->searchAlbumWithQueue());
-    EXPECT_EQ(song->parsedAlbumDictsArray()->count(), 2);
+    EXPECT_EQ(song->artworkCandidates()->count(), 2);
     EXPECT_TRUE(maniadb.requests().isEmpty());
 
     Settings::setValue(u"keys/maniadb"_s, u"0123456789abcdef0123"_s);
-    const auto withKey = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
+    const auto withKey = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
     ASSERT_TRUE(withKey);
     const bool found = withKey->searchAlbumWithQueue();
     Settings::remove(u"keys/maniadb"_s);
     EXPECT_TRUE(found);
     QStringList sources;
-    for (const YVResult& candidate : withKey->parsedAlbumDictsArray()->items())
+    for (const Candidate& candidate : withKey->artworkCandidates()->items())
         sources.append(candidate.source.value_or(QString()));
     sources.sort();
     EXPECT_EQ(sources, (QStringList{u"Bugs"_s, u"Coverholic"_s, u"ManiaDB"_s}));

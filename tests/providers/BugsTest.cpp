@@ -86,7 +86,7 @@ TEST_F(BugsTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheEightDigitPath)
     images.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, jpeg(64, 48), "image/jpeg"));
 
     YVBugsParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
-    const std::optional<YVResult> record = parser.parse();
+    const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->bugsID, u"12345678"_s);
@@ -138,7 +138,7 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
     };
     for (const Case& c : cases) {
         QList<QStringList> got;
-        for (const YVResult& r : YVBugsParser::albumEntries(c.page, musicSite + u"/album/"_s))
+        for (const Candidate& r : YVBugsParser::albumEntries(c.page, musicSite + u"/album/"_s))
             got.append({r.bugsID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -196,7 +196,7 @@ TEST_F(BugsTest, NoNameOrArtistAsksNothing)
     noName->setName(std::nullopt);
     auto noArtist = song(u"Quiet Water"_s, u"x"_s, u"Hush!"_s);
     noArtist->setArtist(std::nullopt);
-    for (const auto& record : {noName, noArtist, std::shared_ptr<YVSong>()})
+    for (const auto& record : {noName, noArtist, std::shared_ptr<Song>()})
         EXPECT_FALSE(YVBugsParser(record).parse());
     EXPECT_TRUE(site.requests().isEmpty());
 }

@@ -68,7 +68,7 @@ TEST_F(CoverholicTest, FetchesASitePathFromTheSiteHost)
     site.on("GET", "//covers/123.jpg", reply(200, jpeg(50, 40), "image/jpeg"));
 
     YVCoverholicParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
-    const std::optional<YVResult> record = parser.parse();
+    const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->coverholicID, u"/covers/123.jpg"_s);
@@ -92,7 +92,7 @@ TEST_F(CoverholicTest, FetchesAnAbsoluteLinkUnchanged)
     site.on("GET", "/", reply(200, page({cover(link, u"Hush!"_s, u"The Marlows"_s)})));
     images.on("GET", "/art/9.jpg", reply(200, jpeg(30, 30), "image/jpeg"));
 
-    const std::optional<YVResult> record = YVCoverholicParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record = YVCoverholicParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->coverholicID, link);
@@ -152,7 +152,7 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
     };
     for (const Case& c : cases) {
         QList<QStringList> got;
-        for (const YVResult& r : YVCoverholicParser::coverEntries(c.page))
+        for (const Candidate& r : YVCoverholicParser::coverEntries(c.page))
             got.append({r.coverholicID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -200,7 +200,7 @@ TEST_F(CoverholicTest, NoNameOrArtistAsksNothing)
     noName->setName(std::nullopt);
     auto noArtist = song(u"Quiet Water"_s, u"x"_s, u"Hush!"_s);
     noArtist->setArtist(std::nullopt);
-    for (const auto& record : {noName, noArtist, std::shared_ptr<YVSong>()})
+    for (const auto& record : {noName, noArtist, std::shared_ptr<Song>()})
         EXPECT_FALSE(YVCoverholicParser(record).parse());
     EXPECT_TRUE(site.requests().isEmpty());
 }

@@ -124,7 +124,7 @@ TEST(GasazipPages, HitsInPageOrderWithEntitiesReplaced)
             {u"105"_s, u"Don&apos;t Stop - 별빛 - 소녀"_s},
             {u"1&x=2"_s, u"Bad - Id"_s},
             {u"../../admin"_s, u"Bad - Path"_s}}));
-    const QList<YVResult> hits = YVGasazipParser::hitsFromSearchPage(page);
+    const QList<Candidate> hits = YVGasazipParser::hitsFromSearchPage(page);
     ASSERT_EQ(hits.size(), 2);
     EXPECT_EQ(hits[0].gasazipID, u"101"_s);
     EXPECT_EQ(hits[0].name, u"Tom  &  Jerry"_s);
@@ -163,7 +163,7 @@ TEST(GasazipPages, AddressesKeepTheirShape)
 
 TEST_F(GasazipSite, SongWithoutTitleAsksNothing)
 {
-    auto s = std::make_shared<YVSong>();
+    auto s = std::make_shared<Song>();
     s->setArtist(u"Marlows"_s);
     EXPECT_EQ(YVGasazipParser(s).parse(), std::nullopt);
     EXPECT_EQ(YVGasazipParser(nullptr).parse(), std::nullopt);

@@ -43,7 +43,7 @@ protected:
         server.on("GET", kPath, providertest::reply(200, body, "text/xml; charset=euc-kr"));
     }
 
-    std::optional<YVResult> parseFile(const QString& name, const QByteArray& bytes)
+    std::optional<Candidate> parseFile(const QString& name, const QByteArray& bytes)
     {
         return YVGomParser(songFor(writeFile(name, bytes))).parse();
     }
@@ -55,7 +55,7 @@ TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)
 {
     answer(cp949(answerWith(u'0', kTwoLines)));
     const QByteArray bytes = mp3Like(400000, 2500);
-    const std::optional<YVResult> record = parseFile(u"song.mp3"_s, bytes);
+    const std::optional<Candidate> record = parseFile(u"song.mp3"_s, bytes);
 
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
@@ -184,13 +184,13 @@ TEST_F(GomTest, CancelledWorkGivesNone)
     answer(cp949(answerWith(u'0', kTwoLines)));
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(400000, 2500));
     WorkQueue::setCurrentThreadCancelled(true);
-    const std::optional<YVResult> before = YVGomParser(songFor(file)).parse();
+    const std::optional<Candidate> before = YVGomParser(songFor(file)).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(before);
     EXPECT_TRUE(server.requests().isEmpty());
 
     const QByteArray good = cp949(answerWith(u'0', kTwoLines));
-    std::future<std::optional<YVResult>> result = parseCancelledDuringTheAnswer(
+    std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
         "GET", kPath, good, [&] { return YVGomParser(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
@@ -200,7 +200,7 @@ TEST_F(GomTest, CancelledWorkGivesNone)
 TEST(GomAnswerTest, AnswerBytesMustBeCodePage949)
 {
     const QString answer = answerWith(u'0', item(u"1"_s, u"똠방각하"_s));
-    const std::optional<YVResult> record = YVGomParser::parseAnswerBytes(cp949(answer));
+    const std::optional<Candidate> record = YVGomParser::parseAnswerBytes(cp949(answer));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->lyricsArray->at(2), u"똠방각하"_s);
     EXPECT_FALSE(YVGomParser::parseAnswerBytes(cp949(answer) + "\x81"));

@@ -14,11 +14,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A player track that knows its length, as an MPRIS player says it.
-std::shared_ptr<YVSong> songOf(const QString& album, std::optional<double> seconds)
+std::shared_ptr<Song> songOf(const QString& album, std::optional<double> seconds)
 {
     const std::shared_ptr<FakeTrack> track = FakeTrack::fixed(u"id-1"_s, u"Afterglow & Co"_s, album, u"The Marlows"_s);
     track->state->duration = seconds;
-    return YVSong::initWithiTunesTrack(track);
+    return Song::fromTrack(track);
 }
 
 QByteArray answerWith(const QByteArray& fields)
@@ -45,7 +45,7 @@ protected:
 TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
 {
     answer(200, kTimedAndPlain);
-    const std::optional<YVResult> timed = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parseTimed();
+    const std::optional<Candidate> timed = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parseTimed();
 
     ASSERT_EQ(server.requests().size(), 1);
     const FakeHttpRequest request = server.requests()[0];
@@ -68,7 +68,7 @@ TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
     EXPECT_GE(timed->accuracy.value_or(0), 70);
 
     // The search takes the plain lyrics of the same answer.
-    const std::optional<YVResult> plain = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parse();
+    const std::optional<Candidate> plain = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parse();
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->lyricsString, u"first\nsecond"_s);
     EXPECT_FALSE(plain->sync);

@@ -53,7 +53,7 @@ protected:
         });
     }
 
-    std::optional<YVResult> parse(const QString& title, const QString& songArtist, const std::optional<QString>& albumArtist = {})
+    std::optional<Candidate> parse(const QString& title, const QString& songArtist, const std::optional<QString>& albumArtist = {})
     {
         return YVLyricWikiParser(providertest::song(title, songArtist, std::nullopt, albumArtist)).parse();
     }
@@ -157,7 +157,7 @@ TEST(LyricWikiPages, AddressesKeepTheirShape)
 TEST_F(LyricWikiTest, PageNamedAfterTheSongComesFirst)
 {
     server.on("GET", "/Gracenote:The_Marlows:Run_Along_Home", reply(200, songPage(u"Run along home\n별빛 아래"_s)));
-    const std::optional<YVResult> result = parse(u"run along home"_s, u"the marlows"_s);
+    const std::optional<Candidate> result = parse(u"run along home"_s, u"the marlows"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->artist, u"the marlows"_s);
     EXPECT_EQ(result->name, u"run along home"_s);
@@ -171,7 +171,7 @@ TEST_F(LyricWikiTest, PlainPageStandsInForAnEmptyGracenotePage)
 {
     server.on("GET", "/Gracenote:Nora_Vale:Slow_River_Song", reply(404, needsContentPage));
     server.on("GET", "/Nora_Vale:Slow_River_Song", reply(200, songPage(u"From the plain page"_s)));
-    const std::optional<YVResult> result = parse(u"Slow River Song"_s, u"Nora Vale"_s);
+    const std::optional<Candidate> result = parse(u"Slow River Song"_s, u"Nora Vale"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, u"From the plain page\n"_s);
     EXPECT_EQ(targets(), (std::vector<std::string> { "/Gracenote:Nora_Vale:Slow_River_Song", "/Nora_Vale:Slow_River_Song" }));
@@ -183,7 +183,7 @@ TEST_F(LyricWikiTest, SearchWalkSkipsRepeatsAndStopsAtTheFirstAcceptedHit)
     // repeats are skipped, the title alone finds the page.
     search("search=Afterglow", u"The Marlows:Afterglow"_s);
     server.on("GET", "/Gracenote:The_Marlows:Afterglow", reply(200, songPage(u"Afterglow lyrics"_s)));
-    const std::optional<YVResult> result = parse(u"Afterglow"_s, u"Marlows"_s);
+    const std::optional<Candidate> result = parse(u"Afterglow"_s, u"Marlows"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->artist, u"The Marlows"_s);
     EXPECT_EQ(result->name, u"Afterglow"_s);
@@ -240,7 +240,7 @@ TEST_F(LyricWikiTest, PageNamesOfHitsAreDecodedAndEachPageIsAskedOnce)
     EXPECT_EQ(targets(), expected);
 
     // For that band's song the hit is found, and shown with its name decoded.
-    const std::optional<YVResult> found = parse(u"Salt & Pepper"_s, u"Someone Else"_s);
+    const std::optional<Candidate> found = parse(u"Salt & Pepper"_s, u"Someone Else"_s);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->artist, u"Someone Else's Band"_s);
     EXPECT_EQ(found->name, u"Salt & Pepper"_s);
@@ -306,7 +306,7 @@ TEST_F(LyricWikiTest, PageNamesFromTheSiteStayPaths)
 
 TEST_F(LyricWikiTest, MissingFieldsOrCancelAskNothing)
 {
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(u"Afterglow"_s);
     EXPECT_FALSE(YVLyricWikiParser(song).parse().has_value());
     EXPECT_FALSE(YVLyricWikiParser(nullptr).parse().has_value());

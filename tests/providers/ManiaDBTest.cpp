@@ -117,7 +117,7 @@ TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
     QStringList logged;
     SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
 
-    const std::optional<YVResult> record = YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record = YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     SystemLog::setSink({});
     EXPECT_FALSE(logged.join(u'\n').contains(apiKey));

@@ -152,7 +152,7 @@ TEST(NaverPages, LyricsPageWithoutItsFieldsGivesNothing)
 
 TEST_F(NaverSites, SongWithoutArtistAsksNothing)
 {
-    auto s = std::make_shared<YVSong>();
+    auto s = std::make_shared<Song>();
     s->setName(u"Afterglow"_s);
     EXPECT_EQ(YVNaverParser(s).parse(), std::nullopt);
     EXPECT_EQ(YVNaverParser(nullptr).parse(), std::nullopt);
@@ -162,7 +162,7 @@ TEST_F(NaverSites, SongWithoutArtistAsksNothing)
 TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
 {
     struct Case {
-        std::shared_ptr<YVSong> song;
+        std::shared_ptr<Song> song;
         QList<QByteArray> queries;
     };
     const Case cases[] = {
@@ -200,7 +200,7 @@ TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
     EXPECT_EQ(record->name, u"Salt & Pepper's"_s);
     EXPECT_EQ(record->artist, u"\"Nora Vale\""_s);
     // Judged as the same title and artist written plainly.
-    YVResult plain;
+    Candidate plain;
     plain.name = u"Salt & Pepper's"_s;
     plain.artist = u"\"Nora Vale\""_s;
     EXPECT_EQ(record->accuracy, YVNaverParser(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).checkValidationOfSearchResult(plain));

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "ProviderTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "providers/YVProviderLists.h"
 #include "providers/YVProviderRequests.h"
 #include "search/YVSearchJob.h"
@@ -24,7 +24,7 @@ const QStringList serviceKeys = { u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"nav
                                   u"bugsImage"_s, u"coverholic"_s, u"lrclib"_s };
 
 // The reasons of one search, by provider.
-QMap<QString, QString> reasonsOf(const std::shared_ptr<YVSong>& song, const QList<YVProviderFactory>& providers)
+QMap<QString, QString> reasonsOf(const std::shared_ptr<Song>& song, const QList<YVProviderFactory>& providers)
 {
     std::mutex mutex;
     QMap<QString, QString> reasons;
@@ -40,9 +40,9 @@ QMap<QString, QString> reasonsOf(const std::shared_ptr<YVSong>& song, const QLis
     return reasons;
 }
 
-std::shared_ptr<YVSong> songWithoutFile()
+std::shared_ptr<Song> songWithoutFile()
 {
-    return YVSong::initWithiTunesTrack(FakeTrack::fixed(u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+    return Song::fromTrack(FakeTrack::fixed(u"id"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 
@@ -59,11 +59,11 @@ inline FakeHttpAnswer resetAfter(const QByteArray& body)
     return answer;
 }
 
-inline std::shared_ptr<YVSong> song(const QString& name, const QString& artist,
+inline std::shared_ptr<Song> song(const QString& name, const QString& artist,
                                     const std::optional<QString>& album = std::nullopt,
                                     const std::optional<QString>& albumArtist = std::nullopt)
 {
-    auto record = std::make_shared<YVSong>();
+    auto record = std::make_shared<Song>();
     record->setName(name);
     record->setArtist(artist);
     record->setAlbum(album);

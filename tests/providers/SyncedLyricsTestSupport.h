@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "ProviderTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
@@ -43,7 +43,7 @@ inline QString md5Hex(const QByteArray& bytes)
 }
 
 // The time of the two entries after the last line.
-inline const float kSentinel = YVSong::timecodeToSeconds(QStringLiteral("99:99.99"));
+inline const float kSentinel = Song::timecodeToSeconds(QStringLiteral("99:99.99"));
 
 struct AnswerCase {
     const char* what;
@@ -58,7 +58,7 @@ template <typename ParseAnswer>
 void expectAnswerCases(const QList<AnswerCase>& cases, ParseAnswer parseAnswer)
 {
     for (const AnswerCase& c : cases) {
-        const std::optional<YVResult> record = parseAnswer(c.answer);
+        const std::optional<Candidate> record = parseAnswer(c.answer);
         ASSERT_EQ(bool(record), bool(c.sync)) << c.what;
         if (!record)
             continue;
@@ -86,9 +86,9 @@ protected:
 
     // Runs parse on a worker of a queue that the server destroys while it answers the request
     // (which raises the worker's cancel flag); the future holds what parse gave.
-    std::future<std::optional<YVResult>> parseCancelledDuringTheAnswer(const QByteArray& method, const QByteArray& path,
+    std::future<std::optional<Candidate>> parseCancelledDuringTheAnswer(const QByteArray& method, const QByteArray& path,
                                                                        const QByteArray& body,
-                                                                       std::function<std::optional<YVResult>()> parse)
+                                                                       std::function<std::optional<Candidate>()> parse)
     {
         auto queue = std::make_shared<std::unique_ptr<WorkQueue>>(std::make_unique<WorkQueue>(1));
         auto queueMutex = std::make_shared<std::mutex>();
@@ -99,16 +99,16 @@ protected:
             a.body = body;
             return a;
         });
-        auto done = std::make_shared<std::promise<std::optional<YVResult>>>();
-        std::future<std::optional<YVResult>> result = done->get_future();
+        auto done = std::make_shared<std::promise<std::optional<Candidate>>>();
+        std::future<std::optional<Candidate>> result = done->get_future();
         std::lock_guard lock(*queueMutex);
         (*queue)->addOperation([done, parse = std::move(parse)] { done->set_value(parse()); });
         return result;
     }
 
-    static std::shared_ptr<YVSong> songFor(std::optional<QUrl> file)
+    static std::shared_ptr<Song> songFor(std::optional<QUrl> file)
     {
-        return YVSong::initWithiTunesTrack(FakeTrack::fixed(QStringLiteral("stub-1"), QStringLiteral("노래 & Song"),
+        return Song::fromTrack(FakeTrack::fixed(QStringLiteral("stub-1"), QStringLiteral("노래 & Song"),
                                                             QStringLiteral("앨범"), QStringLiteral("가수"), std::move(file)));
     }
 

@@ -81,9 +81,9 @@ protected:
         });
     }
 
-    std::optional<YVResult> parse(const std::optional<QString>& title, const std::optional<QString>& songArtist)
+    std::optional<Candidate> parse(const std::optional<QString>& title, const std::optional<QString>& songArtist)
     {
-        auto song = std::make_shared<YVSong>();
+        auto song = std::make_shared<Song>();
         song->setName(title);
         song->setArtist(songArtist);
         return YVUtamapParser(song).parse();
@@ -198,7 +198,7 @@ TEST_F(UtamapTest, TitleSearchHitGivesLyrics)
         { u"900"_s, u"ほかの歌"_s, u"だれか"_s },
         { u"901"_s, u"さくら"_s, u"はなこ"_s },
     })));
-    const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
+    const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->utamapID, u"901"_s);
     EXPECT_EQ(result->name, u"さくら"_s);
@@ -225,7 +225,7 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
             return reply(200, u"검색결과가 없습니다"_s.toUtf8());
         };
     }
-    const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
+    const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->utamapID, u"32"_s);
     EXPECT_EQ(result->artist, u"はなこ"_s);
@@ -297,7 +297,7 @@ TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
             return ++calls == 1 ? hungUp() : reply(200, eucPage);
         };
     }
-    const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
+    const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->utamapID, u"77"_s);
     EXPECT_EQ(targets(), (std::vector<std::string> { (titleSearch + sakura).toStdString(), (titleSearch + sakura).toStdString(),
@@ -347,7 +347,7 @@ TEST_F(UtamapTest, BrokenLyricsAnswersGiveNothing)
     }
     // An empty text after the marker is still lyrics.
     setLyrics(reply(200, "abc&test2="));
-    const std::optional<YVResult> result = parse(u"さくら"_s, u"はなこ"_s);
+    const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, QString());
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,14 +39,14 @@ TEST(CharacterReferencesTest, DecodesDecimalReferencesOnly)
         {u"a&#99999999999999999999999999;b&#66;"_s, u"a&#99999999999999999999999999;bB"_s},
     };
     for (const ReferenceCase& c : cases)
-        EXPECT_EQ(YVSong::replaceDecimalUnicodeWithString(c.input), c.output) << c.input.toStdString();
+        EXPECT_EQ(Song::replaceDecimalUnicodeWithString(c.input), c.output) << c.input.toStdString();
 }
 
 TEST(CharacterReferencesTest, TheArgumentIsLeftUnchanged)
 {
     const QString input = u"x&#65;y"_s;
     const QString copy = input;
-    EXPECT_EQ(YVSong::replaceDecimalUnicodeWithString(input), u"xAy"_s);
+    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(input), u"xAy"_s);
     EXPECT_EQ(input, copy);
 }
 
@@ -59,15 +59,15 @@ TEST(CharacterReferencesTest, LongInputsComeBackWhole)
         many += u"&#"_s + QString::number(0xAC00 + i % 11172) + u';';
         decoded += QChar(0xAC00 + i % 11172);
     }
-    EXPECT_EQ(YVSong::replaceDecimalUnicodeWithString(many), decoded);
+    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(many), decoded);
 
     const QString digits = u"&#"_s + QString(1000000, u'7') + u";&#66;"_s;
-    EXPECT_EQ(YVSong::replaceDecimalUnicodeWithString(digits), digits.left(digits.size() - 5) + u'B');
+    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(digits), digits.left(digits.size() - 5) + u'B');
 
     QString openings;
     for (int i = 0; i < 100000; ++i)
         openings += u"&#1"_s;
-    EXPECT_EQ(YVSong::replaceDecimalUnicodeWithString(openings), openings);
+    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(openings), openings);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/WorkQueue.h"
 #include "search/YVParallelSearch.h"
 
@@ -78,10 +78,10 @@ private:
 };
 
 struct Behaviour {
-    enum Outcome { Candidate, Nothing, EmptyRecord, Throws, NothingWithReason, UntilCancelled };
+    enum Outcome { GivesCandidate, Nothing, EmptyRecord, Throws, NothingWithReason, UntilCancelled };
     QString name;
     int delayMs = 0;
-    Outcome outcome = Candidate;
+    Outcome outcome = GivesCandidate;
     int accuracy = 0;
     // Waits until this many providers run at once (shows the limit is reached, not just kept).
     int holdUntilRunning = 0;
@@ -90,12 +90,12 @@ struct Behaviour {
 
 class FakeProvider : public YVParser {
 public:
-    FakeProvider(const std::shared_ptr<YVSong>& song, Behaviour behaviour, std::shared_ptr<Probe> probe)
+    FakeProvider(const std::shared_ptr<Song>& song, Behaviour behaviour, std::shared_ptr<Probe> probe)
         : YVParser(song), behaviour_(std::move(behaviour)), probe_(std::move(probe))
     {
     }
 
-    std::optional<YVResult> parse() override
+    std::optional<Candidate> parse() override
     {
         probe_->enter(behaviour_.name);
         if (behaviour_.holdUntilRunning > 0)
@@ -111,7 +111,7 @@ public:
         case Behaviour::Nothing:
             return std::nullopt;
         case Behaviour::EmptyRecord:
-            return YVResult{};
+            return Candidate{};
         case Behaviour::Throws:
             throw std::runtime_error("provider fault");
         case Behaviour::NothingWithReason:
@@ -119,10 +119,10 @@ public:
             return std::nullopt;
         case Behaviour::UntilCancelled:
             return std::nullopt;
-        case Behaviour::Candidate:
+        case Behaviour::GivesCandidate:
             break;
         }
-        YVResult result;
+        Candidate result;
         result.name = behaviour_.name;
         // The song's fields reach the provider.
         result.artist = artist();
@@ -141,7 +141,7 @@ inline QList<YVProviderFactory> fakes(const QList<Behaviour>& behaviours, const 
 {
     QList<YVProviderFactory> factories;
     for (const Behaviour& behaviour : behaviours) {
-        factories.append([behaviour, probe, named](const std::shared_ptr<YVSong>& song) -> std::unique_ptr<YVParser> {
+        factories.append([behaviour, probe, named](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
             auto provider = std::make_unique<FakeProvider>(song, behaviour, probe);
             if (named)
                 provider->setSourceName(behaviour.name);
@@ -151,18 +151,18 @@ inline QList<YVProviderFactory> fakes(const QList<Behaviour>& behaviours, const 
     return factories;
 }
 
-inline std::shared_ptr<YVSong> makeSong()
+inline std::shared_ptr<Song> makeSong()
 {
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(QStringLiteral("Afterglow"));
     song->setArtist(QStringLiteral("The Marlows"));
     return song;
 }
 
-inline QStringList namesOf(const YVResultList& list)
+inline QStringList namesOf(const CandidateList& list)
 {
     QStringList names;
-    for (const YVResult& record : list.items())
+    for (const Candidate& record : list.items())
         names.append(record.name.value_or(QString()));
     return names;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "FakeProviders.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/WorkQueue.h"
 #include "search/YVParallelSearch.h"
 
@@ -22,26 +22,26 @@ namespace {
 QList<Behaviour> sevenProviders()
 {
     return {
-        {u"slow85"_s, 300, Behaviour::Candidate, 85, 5},
+        {u"slow85"_s, 300, Behaviour::GivesCandidate, 85, 5},
         {u"nothing"_s, 100, Behaviour::Nothing, 0, 5},
-        {u"synced"_s, 200, Behaviour::Candidate, 1000, 5},
+        {u"synced"_s, 200, Behaviour::GivesCandidate, 1000, 5},
         {u"empty"_s, 50, Behaviour::EmptyRecord, 0, 5},
         {u"fault"_s, 10, Behaviour::Throws, 0, 5},
-        {u"late70"_s, 150, Behaviour::Candidate, 70, 0},
-        {u"last90"_s, 0, Behaviour::Candidate, 90, 0},
+        {u"late70"_s, 150, Behaviour::GivesCandidate, 70, 0},
+        {u"last90"_s, 0, Behaviour::GivesCandidate, 90, 0},
     };
 }
 
 TEST(ParallelSearch, KeepsTheCandidatesBestFirstWithFiveProvidersAtMost)
 {
     const auto probe = std::make_shared<Probe>();
-    const std::shared_ptr<YVSong> song = makeSong();
-    const auto list = std::make_shared<YVResultList>();
+    const std::shared_ptr<Song> song = makeSong();
+    const auto list = std::make_shared<CandidateList>();
 
     EXPECT_TRUE(YVParallelSearch::search(song, list, fakes(sevenProviders(), probe)));
 
     EXPECT_EQ(namesOf(*list), (QStringList{u"synced"_s, u"last90"_s, u"slow85"_s, u"late70"_s}));
-    for (const YVResult& record : list->items())
+    for (const Candidate& record : list->items())
         EXPECT_EQ(record.artist, u"The Marlows"_s);
     EXPECT_EQ(probe->maxRunning(), YVParallelSearch::maxConcurrent);
     // Every provider ran, and the last two only after one of the first five had ended.
@@ -56,34 +56,34 @@ TEST(ParallelSearch, KeepsTheCandidatesBestFirstWithFiveProvidersAtMost)
 TEST(ParallelSearch, EqualAccuraciesRankInTheOrderOfTheProviderList)
 {
     const auto probe = std::make_shared<Probe>();
-    const auto list = std::make_shared<YVResultList>();
+    const auto list = std::make_shared<CandidateList>();
     // The later a provider stands in the list, the sooner it finishes.
     EXPECT_TRUE(YVParallelSearch::search(makeSong(), list,
-                                         fakes({ { u"first"_s, 300, Behaviour::Candidate, 80 },
-                                                 { u"second"_s, 150, Behaviour::Candidate, 80 },
-                                                 { u"best"_s, 100, Behaviour::Candidate, 90 },
-                                                 { u"third"_s, 0, Behaviour::Candidate, 80 } },
+                                         fakes({ { u"first"_s, 300, Behaviour::GivesCandidate, 80 },
+                                                 { u"second"_s, 150, Behaviour::GivesCandidate, 80 },
+                                                 { u"best"_s, 100, Behaviour::GivesCandidate, 90 },
+                                                 { u"third"_s, 0, Behaviour::GivesCandidate, 80 } },
                                                probe)));
     EXPECT_EQ(namesOf(*list), (QStringList { u"best"_s, u"first"_s, u"second"_s, u"third"_s }));
 }
 
 TEST(ParallelSearch, ASecondSearchReturnsTheKeptCandidatesWithoutAskingAgain)
 {
-    const std::shared_ptr<YVSong> song = makeSong();
-    const auto list = std::make_shared<YVResultList>();
+    const std::shared_ptr<Song> song = makeSong();
+    const auto list = std::make_shared<CandidateList>();
     const auto first = std::make_shared<Probe>();
-    ASSERT_TRUE(YVParallelSearch::search(song, list, fakes({{u"a"_s, 0, Behaviour::Candidate, 75}}, first)));
+    ASSERT_TRUE(YVParallelSearch::search(song, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 75}}, first)));
 
     const auto second = std::make_shared<Probe>();
-    EXPECT_TRUE(YVParallelSearch::search(song, list, fakes({{u"b"_s, 0, Behaviour::Candidate, 1000}}, second)));
+    EXPECT_TRUE(YVParallelSearch::search(song, list, fakes({{u"b"_s, 0, Behaviour::GivesCandidate, 1000}}, second)));
     EXPECT_TRUE(second->started().isEmpty());
     EXPECT_EQ(namesOf(*list), QStringList{u"a"_s});
 }
 
 TEST(ParallelSearch, NothingFoundReportsFalseAndTheNextSearchAsksEveryoneAgain)
 {
-    const std::shared_ptr<YVSong> song = makeSong();
-    const auto list = std::make_shared<YVResultList>();
+    const std::shared_ptr<Song> song = makeSong();
+    const auto list = std::make_shared<CandidateList>();
     const QList<Behaviour> failing = {
         {u"nothing"_s, 20, Behaviour::Nothing, 0}, {u"empty"_s, 0, Behaviour::EmptyRecord, 0},
         {u"fault"_s, 0, Behaviour::Throws, 0},
@@ -104,29 +104,29 @@ TEST(ParallelSearch, ARecordWithoutListsRunsEveryProviderAndKeepsNothing)
     EXPECT_EQ(probe->started().size(), 7);
 
     // The record's own searches, for a record made with the plain constructor.
-    YVSong plain;
+    Song plain;
     EXPECT_FALSE(plain.searchLyricsWithQueue());
     EXPECT_FALSE(plain.searchAlbumWithQueue());
-    EXPECT_FALSE(plain.parsedLyricsDictsArray());
+    EXPECT_FALSE(plain.lyricsCandidates());
 }
 
 TEST(ParallelSearch, ARecordNotOwnedBySharedPointerLendsACopyOfItsFields)
 {
-    YVSong onStack;
+    Song onStack;
     onStack.setName(u"Afterglow"_s);
     onStack.setArtist(u"Nora Vale"_s);
-    const std::shared_ptr<YVSong> lent = YVParallelSearch::sharedSong(onStack);
+    const std::shared_ptr<Song> lent = YVParallelSearch::sharedSong(onStack);
     ASSERT_TRUE(lent);
     EXPECT_NE(lent.get(), &onStack);
     EXPECT_EQ(lent->name(), u"Afterglow"_s);
     EXPECT_EQ(lent->artist(), u"Nora Vale"_s);
 
-    const std::shared_ptr<YVSong> owned = makeSong();
+    const std::shared_ptr<Song> owned = makeSong();
     EXPECT_EQ(YVParallelSearch::sharedSong(*owned), owned);
 
     const auto probe = std::make_shared<Probe>();
-    const auto list = std::make_shared<YVResultList>();
-    EXPECT_TRUE(YVParallelSearch::search(lent, list, fakes({{u"a"_s, 0, Behaviour::Candidate, 80}}, probe)));
+    const auto list = std::make_shared<CandidateList>();
+    EXPECT_TRUE(YVParallelSearch::search(lent, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 80}}, probe)));
     EXPECT_EQ(list->items().value(0).artist, u"Nora Vale"_s);
 }
 
@@ -136,15 +136,15 @@ TEST(ParallelSearch, ARecordNotOwnedBySharedPointerLendsACopyOfItsFields)
 TEST(ParallelSearch, GivesUpWhenItsWorkersCancelFlagIsSet)
 {
     const auto probe = std::make_shared<Probe>();
-    const auto list = std::make_shared<YVResultList>();
-    std::weak_ptr<YVSong> watched;
+    const auto list = std::make_shared<CandidateList>();
+    std::weak_ptr<Song> watched;
     std::atomic<int> outcome{-1};
     QList<Behaviour> held;
     for (int i = 0; i < 8; ++i)
-        held.append({u"p%1"_s.arg(i), 0, Behaviour::Candidate, 80, 0, true});
+        held.append({u"p%1"_s.arg(i), 0, Behaviour::GivesCandidate, 80, 0, true});
     {
         auto panel = std::make_unique<WorkQueue>(1);
-        std::shared_ptr<YVSong> song = makeSong();
+        std::shared_ptr<Song> song = makeSong();
         watched = song;
         panel->addOperation([&outcome, song, list, factories = fakes(held, probe)]() mutable {
             outcome = YVParallelSearch::search(song, list, factories) ? 1 : 0;
@@ -175,11 +175,11 @@ TEST(ParallelSearch, GivesUpWhenItsWorkersCancelFlagIsSet)
 // Two searches of one record at once: the appends of many providers to one list stay whole.
 TEST(ParallelSearch, ConcurrentProvidersAppendToOneListSafely)
 {
-    const std::shared_ptr<YVSong> song = makeSong();
-    const auto list = std::make_shared<YVResultList>();
+    const std::shared_ptr<Song> song = makeSong();
+    const auto list = std::make_shared<CandidateList>();
     QList<Behaviour> quick;
     for (int i = 0; i < 40; ++i)
-        quick.append({u"q%1"_s.arg(i), 0, Behaviour::Candidate, i});
+        quick.append({u"q%1"_s.arg(i), 0, Behaviour::GivesCandidate, i});
     const auto probe = std::make_shared<Probe>();
     std::thread other([&] { YVParallelSearch::search(song, list, fakes(quick, probe)); });
     YVParallelSearch::search(song, list, fakes(quick, probe));

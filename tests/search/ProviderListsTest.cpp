@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "support/AudioFiles.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
@@ -28,9 +28,9 @@ protected:
         GeneratedAudio generated;
         generated.seconds = 60;  // long enough for both fingerprints
         ASSERT_TRUE(AudioFiles::make(path, generated));
-        song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(path)));
+        song = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(path)));
         ASSERT_TRUE(song);
-        ASSERT_TRUE(song->parsedLyricsDictsArray());
+        ASSERT_TRUE(song->lyricsCandidates());
     }
 
     QTemporaryDir dir;
@@ -47,7 +47,7 @@ protected:
     ScopedService bugsSearch{u"bugsSearch"_s, otherSites.baseUrl()};
     ScopedService coverholic{u"coverholic"_s, otherSites.baseUrl()};
     ScopedService lrclib{u"lrclib"_s, otherSites.baseUrl()};
-    std::shared_ptr<YVSong> song;
+    std::shared_ptr<Song> song;
 };
 
 TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
@@ -58,7 +58,7 @@ TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
     server.on("POST", "/alsongwebservice/service1.asmx", answer);
 
     EXPECT_TRUE(song->searchLyricsWithQueue());
-    const QList<YVResult> candidates = song->parsedLyricsDictsArray()->items();
+    const QList<Candidate> candidates = song->lyricsCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_EQ(candidates[0].accuracy, 1000);
     EXPECT_EQ(candidates[0].name, u"Afterglow"_s);
@@ -72,7 +72,7 @@ TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
     server.clearRequests();
     EXPECT_TRUE(song->searchLyricsWithQueue());
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(song->parsedLyricsDictsArray()->count(), 1);
+    EXPECT_EQ(song->lyricsCandidates()->count(), 1);
 }
 
 TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
@@ -84,7 +84,7 @@ TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
     otherSites.on("GET", "/api/get", answer);
 
     EXPECT_TRUE(song->searchLyricsWithQueue());
-    const QList<YVResult> candidates = song->parsedLyricsDictsArray()->items();
+    const QList<Candidate> candidates = song->lyricsCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_EQ(candidates[0].source, u"LRCLIB"_s);
     EXPECT_EQ(candidates[0].lyricsString, u"first line\nsecond line"_s);
@@ -94,7 +94,7 @@ TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
 TEST_F(LyricsSearch, NoAnswerAnywhereReportsFalse)
 {
     EXPECT_FALSE(song->searchLyricsWithQueue());
-    EXPECT_TRUE(song->parsedLyricsDictsArray()->isEmpty());
+    EXPECT_TRUE(song->lyricsCandidates()->isEmpty());
     EXPECT_EQ(server.requests().size(), 2);
     // The artwork sites know nothing either: the artwork search keeps nothing.
     EXPECT_FALSE(song->searchAlbumWithQueue());

@@ -19,11 +19,11 @@ public:
     YVSearchJob::Listener listener()
     {
         YVSearchJob::Listener l;
-        l.found = [this](const YVResult& candidate, int order, const QList<YVResult>& ranked) {
+        l.found = [this](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
             add(u"found %1 #%2 [%3]"_s.arg(candidate.name.value_or(QString())).arg(order).arg(names(ranked)));
         };
         l.failed = [this](const QString& provider, const QString& reason) { add(u"failed %1: %2"_s.arg(provider, reason)); };
-        l.finished = [this](const QList<YVResult>& ranked) { add(u"finished [%1]"_s.arg(names(ranked))); };
+        l.finished = [this](const QList<Candidate>& ranked) { add(u"finished [%1]"_s.arg(names(ranked))); };
         return l;
     }
     QStringList all() const
@@ -33,10 +33,10 @@ public:
     }
 
 private:
-    static QString names(const QList<YVResult>& ranked)
+    static QString names(const QList<Candidate>& ranked)
     {
         QStringList list;
-        for (const YVResult& record : ranked)
+        for (const Candidate& record : ranked)
             list.append(record.name.value_or(QString()));
         return list.join(u' ');
     }
@@ -80,13 +80,13 @@ TEST(YVSearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
     Reports reports;
     // Finish order: fault, nothing, b80, reason, a80 (late, but first in the list), empty, c90.
     YVSearchJob job(makeSong(),
-                    fakes({ { u"a80"_s, 400, Behaviour::Candidate, 80 },
+                    fakes({ { u"a80"_s, 400, Behaviour::GivesCandidate, 80 },
                             { u"nothing"_s, 100, Behaviour::Nothing, 0 },
-                            { u"b80"_s, 200, Behaviour::Candidate, 80 },
+                            { u"b80"_s, 200, Behaviour::GivesCandidate, 80 },
                             { u"reason"_s, 300, Behaviour::NothingWithReason, 0 },
                             { u"fault"_s, 0, Behaviour::Throws, 0 },
                             { u"empty"_s, 0, Behaviour::EmptyRecord, 0 },
-                            { u"c90"_s, 500, Behaviour::Candidate, 90 } },
+                            { u"c90"_s, 500, Behaviour::GivesCandidate, 90 } },
                           probe, true),
                     reports.listener());
     job.start();
@@ -137,7 +137,7 @@ TEST(YVSearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
     QList<Behaviour> rows;
     for (int i = 0; i < 5; ++i)
         rows.append({ u"held%1"_s.arg(i), 0, Behaviour::UntilCancelled, 0, 5 });
-    rows.append({ u"late"_s, 0, Behaviour::Candidate, 80 });
+    rows.append({ u"late"_s, 0, Behaviour::GivesCandidate, 80 });
     auto job = std::make_unique<YVSearchJob>(makeSong(), fakes(rows, probe, true), reports.listener());
     job->start();
     probe->waitForRunning(5);
@@ -158,25 +158,25 @@ TEST(YVSearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
     std::atomic<int> calls { 0 };
     std::unique_ptr<YVSearchJob> job;
     YVSearchJob::Listener listener;
-    listener.found = [&](const YVResult&, int, const QList<YVResult>&) {
+    listener.found = [&](const Candidate&, int, const QList<Candidate>&) {
         ++calls;
         job->cancel();
     };
-    listener.finished = [&](const QList<YVResult>&) { ++calls; };
+    listener.finished = [&](const QList<Candidate>&) { ++calls; };
     QList<Behaviour> rows;
     for (int i = 0; i < 8; ++i)
-        rows.append({ u"q%1"_s.arg(i), 20, Behaviour::Candidate, 70 + i });
+        rows.append({ u"q%1"_s.arg(i), 20, Behaviour::GivesCandidate, 70 + i });
     job = std::make_unique<YVSearchJob>(makeSong(), fakes(rows, probe, true), listener);
     job->start();
     ASSERT_TRUE(job->waitUntilFinished(std::chrono::seconds(30)));
     EXPECT_EQ(calls.load(), 1);
 
     // Dropped at once: its providers end on their own, holding the song.
-    std::weak_ptr<YVSong> watched;
+    std::weak_ptr<Song> watched;
     {
-        std::shared_ptr<YVSong> song = makeSong();
+        std::shared_ptr<Song> song = makeSong();
         watched = song;
-        YVSearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::Candidate, 80 } }, probe), {});
+        YVSearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
         early.start();
     }
     QElapsedTimer timer;

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "search/YVSongValidation.h"
 
 using namespace Qt::StringLiterals;
@@ -17,9 +17,9 @@ struct SongFields {
     std::optional<QString> albumArtist;
 };
 
-std::shared_ptr<YVSong> makeSong(const SongFields& fields)
+std::shared_ptr<Song> makeSong(const SongFields& fields)
 {
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(fields.name);
     song->setArtist(fields.artist);
     song->setAlbum(fields.album);
@@ -27,9 +27,9 @@ std::shared_ptr<YVSong> makeSong(const SongFields& fields)
     return song;
 }
 
-YVResult makeRecord(std::optional<QString> name, std::optional<QString> artist, std::optional<QString> album = std::nullopt)
+Candidate makeRecord(std::optional<QString> name, std::optional<QString> artist, std::optional<QString> album = std::nullopt)
 {
-    YVResult record;
+    Candidate record;
     record.name = std::move(name);
     record.artist = std::move(artist);
     record.album = std::move(album);
@@ -39,7 +39,7 @@ YVResult makeRecord(std::optional<QString> name, std::optional<QString> artist, 
 struct ValidationCase {
     const char* what;
     SongFields song;
-    YVResult record;
+    Candidate record;
     int pass1Score;
     std::optional<int> pass2Score;
     int result;
@@ -59,13 +59,13 @@ class Validation : public ::testing::TestWithParam<ValidationCase> {};
 TEST_P(Validation, ScoresAndAcceptsAsTheRulesSay)
 {
     const ValidationCase& c = GetParam();
-    const std::shared_ptr<YVSong> song = makeSong(c.song);
+    const std::shared_ptr<Song> song = makeSong(c.song);
     const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*song, c.record);
     ASSERT_TRUE(scores.has_value());
     EXPECT_EQ(scores->pass1, c.pass1Score);
     EXPECT_EQ(scores->pass2, c.pass2Score);
 
-    YVResult record = c.record;
+    Candidate record = c.record;
     EXPECT_EQ(song->checkValidationOfSearchResult(record), c.result);
     if (c.result) {
         EXPECT_EQ(record.accuracy, c.result);
@@ -101,23 +101,23 @@ INSTANTIATE_TEST_SUITE_P(Examples, Validation, ::testing::Values(
 
 TEST(ValidationRejects, RecordsOrSongsWithoutTheKeysItNeeds)
 {
-    const std::shared_ptr<YVSong> song = makeSong(afterglow);
-    const QList<YVResult> records = {
-        YVResult{},
+    const std::shared_ptr<Song> song = makeSong(afterglow);
+    const QList<Candidate> records = {
+        Candidate{},
         makeRecord(u"Afterglow"_s, std::nullopt),
         makeRecord(std::nullopt, u"Marlows"_s),
-        [] { YVResult r; r.lyricsString = u"la la"_s; r.artist = u"Marlows"_s; return r; }(),
+        [] { Candidate r; r.lyricsString = u"la la"_s; r.artist = u"Marlows"_s; return r; }(),
     };
-    for (const YVResult& original : records) {
-        YVResult record = original;
+    for (const Candidate& original : records) {
+        Candidate record = original;
         EXPECT_FALSE(YVSongValidation::validationScores(*song, record).has_value());
         EXPECT_EQ(song->checkValidationOfSearchResult(record), 0);
         EXPECT_FALSE(record.accuracy.has_value());
     }
-    const YVResult good = makeRecord(u"Afterglow"_s, u"Marlows"_s);
+    const Candidate good = makeRecord(u"Afterglow"_s, u"Marlows"_s);
     for (const SongFields& fields : {SongFields{std::nullopt, u"The Marlows"_s, {}, {}},
                                      SongFields{u"Afterglow"_s, std::nullopt, {}, {}}, SongFields{}}) {
-        YVResult record = good;
+        Candidate record = good;
         EXPECT_EQ(makeSong(fields)->checkValidationOfSearchResult(record), 0);
         EXPECT_FALSE(record.accuracy.has_value());
     }
@@ -214,10 +214,10 @@ TEST(ValidationBadInput, EndsOnHostileTexts)
     // A long needle that almost matches everywhere: quadratic for a naive search.
     const QString nearMiss = u"b"_s + QString(50000, u'a');
     for (const QString& text : texts) {
-        const std::shared_ptr<YVSong> song = makeSong({text, text, text, text});
-        for (const YVResult& original : {makeRecord(text, text), makeRecord(nearMiss, nearMiss),
+        const std::shared_ptr<Song> song = makeSong({text, text, text, text});
+        for (const Candidate& original : {makeRecord(text, text), makeRecord(nearMiss, nearMiss),
                                          makeRecord(std::nullopt, text, text)}) {
-            YVResult record = original;
+            Candidate record = original;
             QElapsedTimer timer;
             timer.start();
             const int result = song->checkValidationOfSearchResult(record);

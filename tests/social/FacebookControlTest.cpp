@@ -1,5 +1,5 @@
 #include "SocialTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "social/YVFacebookControl.h"
 #include "support/KeyedArchives.h"
 
@@ -10,11 +10,11 @@ protected:
     void SetUp() override
     {
         SocialAccountTest::SetUp();
-        auto song = std::make_shared<YVSong>();
+        auto song = std::make_shared<Song>();
         song->setName(u"첫눈"_s);
         song->setArtist(u"별빛소녀"_s);
         song->setAlbum(u"겨울"_s);
-        YVSongManager::sharedManager().setSong(song);
+        CurrentSong::instance().setSong(song);
     }
 
     FakeFacebook facebook{server};
@@ -56,7 +56,7 @@ TEST_F(FacebookControlTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
               server.baseUrl() + u"/results?search_query=%EC%B2%AB%EB%88%88+%EB%B3%84%EB%B9%9B%EC%86%8C%EB%85%80"_s);
 
     // Without a current song the post goes without a link.
-    YVSongManager::sharedManager().setSong(nullptr);
+    CurrentSong::instance().setSong(nullptr);
     EXPECT_TRUE(later->post(u"no song"_s));
     EXPECT_FALSE(facebook.posts().last().contains(u"link"_s));
 

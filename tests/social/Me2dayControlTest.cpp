@@ -1,5 +1,5 @@
 #include "SocialTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "social/YVMe2dayControl.h"
 #include "support/KeyedArchives.h"
 
@@ -31,11 +31,11 @@ TEST_F(Me2dayControlTest, SignsInSavesLoadsAndPosts)
     ASSERT_TRUE(account->saveUserTokens());
     EXPECT_EQ(stored(u"me2day"_s), FakeMe2day::fullToken + u'&' + FakeMe2day::userId);
 
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(u"my song"_s);
     song->setArtist(u"the band"_s);
     song->setAlbum(u"first"_s);
-    YVSongManager::sharedManager().setSong(song);
+    CurrentSong::instance().setSong(song);
     auto later = YVMe2dayControl::init();
     ASSERT_TRUE(later->verified());
     const QStringList statuses = trickyStatuses();

@@ -1,5 +1,5 @@
 #include "SocialTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/WorkQueue.h"
 #include "social/YVFacebookControl.h"
 #include "social/YVMe2dayControl.h"
@@ -113,7 +113,7 @@ TEST_F(SocialControlBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
     auto oauth = YVOAuthControl::initForSocial(140);
     auto fb = YVFacebookControl::init();
     auto m2 = YVMe2dayControl::init();
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setName(u"n"_s);
     song->setArtist(u"a"_s);
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "SocialFakes.h"
-#include "core/YVSongManager.h"
+#include "core/CurrentSong.h"
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         SystemLog::setSink({});
-        YVSongManager::sharedManager().setSong(nullptr);
+        CurrentSong::instance().setSong(nullptr);
     }
 
     static QStringList storageKeys() { return {QStringLiteral("twitter"), QStringLiteral("yozm"), QStringLiteral("facebook"), QStringLiteral("me2day")}; }

@@ -1,15 +1,15 @@
 #include "SocialTestSupport.h"
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "social/YVSocialControl.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-std::shared_ptr<YVSong> song(std::optional<QString> name = u"my song"_s, std::optional<QString> artist = u"the band"_s,
+std::shared_ptr<Song> song(std::optional<QString> name = u"my song"_s, std::optional<QString> artist = u"the band"_s,
                              std::optional<QString> album = u"first"_s)
 {
-    auto s = std::make_shared<YVSong>();
+    auto s = std::make_shared<Song>();
     s->setName(std::move(name));
     s->setArtist(std::move(artist));
     s->setAlbum(std::move(album));
@@ -38,7 +38,7 @@ TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
         int network;
         std::optional<QString> expected;
         int shortLinks;
-        std::shared_ptr<YVSong> song;
+        std::shared_ptr<Song> song;
     };
     const Case cases[] = {
         {"twitter", std::nullopt, excerpt, 140, u"#nowplaying \"la la la la la\" My Song - The Band "_s + link, 1, {}},

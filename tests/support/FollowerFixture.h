@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "platform/Settings.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
@@ -72,7 +72,7 @@ protected:
         gomService_ = std::make_unique<ScopedService>(QStringLiteral("gom"), gom_.baseUrl());
         // The open database knows nothing either (it answers 404).
         lrclibService_ = std::make_unique<ScopedService>(QStringLiteral("lrclib"), lrclib_.baseUrl());
-        YVSongManager::sharedManager().setSong(std::make_shared<YVSong>());
+        CurrentSong::instance().setSong(std::make_shared<Song>());
         Player::setShared(player_);
     }
 

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -70,10 +70,10 @@ protected:
             logLines.append(line);
         });
 
-        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         ASSERT_TRUE(song);
         song->setLyrics(lyrics);
-        YVSongManager::sharedManager().setSong(song);
+        CurrentSong::instance().setSong(song);
 
         main = std::make_unique<MainViewController>();
         panel = std::make_unique<SubViewController>(main.get());
@@ -90,7 +90,7 @@ protected:
         SystemLog::setSink({});
         panel.reset();
         main.reset();
-        YVSongManager::sharedManager().setSong(nullptr);
+        CurrentSong::instance().setSong(nullptr);
     }
 
     SharePanel* share() const { return panel->sharePanel(); }
@@ -230,7 +230,7 @@ protected:
         QSignalSpy posts(share(), &SharePanel::posted);
         choose(GetParam().segment, u"공유..."_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
-        EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::sharedManager().blurFilter().name);
+        EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::instance().blurFilter().name);
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
         screenshot(u"post-"_s + QString::fromLatin1(GetParam().name));
         EXPECT_EQ(share()->signInOverlay(), nullptr);
@@ -349,7 +349,7 @@ TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
         text->setPlainText(QString(c.length, u'가'));
         EXPECT_EQ(share()->counter()->text(), QString::fromLatin1(c.counter)) << c.length;
         EXPECT_EQ(share()->postButton()->isEnabled(), !c.red) << c.length;
-        const QString red = YVEffectManager::sharedManager().redFilter().name;
+        const QString red = YVEffectManager::instance().redFilter().name;
         EXPECT_EQ(YVEffectManager::filterName(share()->counter()), c.red ? red : QString()) << c.length;
         EXPECT_EQ(YVEffectManager::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
         if (c.length == 141)
@@ -373,15 +373,15 @@ protected:
         for (const QString& key : keys)
             Keychain::remove(key);
         Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
-        std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
-        YVSongManager::sharedManager().setSong(song);
+        std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        CurrentSong::instance().setSong(song);
         delegate.awakeFromNib();
         delegate.applicationWillFinishLaunching();
         delegate.mainController()->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.mainController()->window()));
     }
 
-    void TearDown() override { YVSongManager::sharedManager().setSong(nullptr); }
+    void TearDown() override { CurrentSong::instance().setSong(nullptr); }
 
     // A login as the OAuth fake hands it out, stored as a sign-in leaves it.
     static void storeTwitterLogin()

@@ -16,8 +16,8 @@
 #include "core/AudioFileTags.h"
 #include "core/MprisPlayer.h"
 #include "core/PlayerTestSupport.h"
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "providers/ArtworkFixtures.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(pathA),
                                 FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!",
                                                        { "[00:01.00]alsong one", "[00:02.00]alsong two" })));
-        gomKey = YVSong::getMD5ValueOfLocation(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
+        gomKey = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
         gom.onRequest("GET", gomPath, [this](const FakeHttpRequest& request) {
             FakeHttpAnswer answer = reply(200, request.query.contains(gomKey) ? gomAnswer : QByteArray("<lyrics_reply result=\"1\"></lyrics_reply>"));
             answer.delayMs = gomDelayMs;
@@ -101,7 +101,7 @@ protected:
         PlayerTest::waitFor([&] { return panel->searchLyricsQueue().operationCount() == 0 && panel->searchAlbumQueue().operationCount() == 0; });
         panel.reset();
         main.reset();
-        YVSongManager::sharedManager().setSong(nullptr);
+        CurrentSong::instance().setSong(nullptr);
         Player::setShared(nullptr);
     }
 
@@ -117,14 +117,14 @@ protected:
     }
 
     // What the sync loop does on a new track: a record of the player's current track.
-    std::shared_ptr<YVSong> newSong()
+    std::shared_ptr<Song> newSong()
     {
-        std::shared_ptr<YVSong> song;
+        std::shared_ptr<Song> song;
         PlayerTest::waitFor([&] {
-            song = YVSong::initWithCurrentTrack();
+            song = Song::fromCurrentTrack();
             return song && song->location() == QUrl::fromLocalFile(currentPath);
         }, 10000);
-        YVSongManager::sharedManager().setSong(song);
+        CurrentSong::instance().setSong(song);
         return song;
     }
 
@@ -252,7 +252,7 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 255, 0));
     EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 255, 0));
     EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
-    const QList<YVResult> lyrics = YVSongManager::sharedManager().song()->parsedLyricsDictsArray()->items();
+    const QList<Candidate> lyrics = CurrentSong::instance().song()->lyricsCandidates()->items();
     ASSERT_EQ(lyrics.size(), 2);
     EXPECT_EQ(panel->lyricsPopUpButton()->itemText(0),
               u"%1 - %2  (%3, %4)"_s.arg(*lyrics[0].name, *lyrics[0].artist, *lyrics[0].source).arg(*lyrics[0].accuracy));
@@ -377,7 +377,7 @@ TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWrit
 TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
 {
     gomDelayMs = 800;
-    const std::shared_ptr<YVSong> songA = YVSongManager::sharedManager().song();
+    const std::shared_ptr<Song> songA = CurrentSong::instance().song();
     clickOpenControl();
     ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 20000));
 
@@ -396,7 +396,7 @@ TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutco
     EXPECT_TRUE(candidateLooks.isEmpty()) << candidateLooks.join(u',').toStdString();
 
     // A's search ran to its end and kept its candidates in A's record...
-    EXPECT_EQ(songA->parsedLyricsDictsArray()->count(), 2);
+    EXPECT_EQ(songA->lyricsCandidates()->count(), 2);
     // ...but the panel shows B: nothing found, so its stored lyrics, and no controls.
     EXPECT_EQ(rows(), QStringList({ u"B에 저장된 가사"_s, u"둘째 줄"_s }));
     EXPECT_FALSE(panel->lyricsButton()->isVisible());

@@ -13,8 +13,8 @@ namespace {
 
 TEST(YVEffectManagerTest, EachEffectIsMadeOnceWithItsNumbers)
 {
-    YVEffectManager& effects = YVEffectManager::sharedManager();
-    EXPECT_EQ(&effects, &YVEffectManager::sharedManager());
+    YVEffectManager& effects = YVEffectManager::instance();
+    EXPECT_EQ(&effects, &YVEffectManager::instance());
     EXPECT_EQ(&effects.greenColor(), &effects.greenColor());
     EXPECT_EQ(&effects.whiteColor(), &effects.whiteColor());
     EXPECT_EQ(&effects.copyTransition(), &effects.copyTransition());
@@ -38,7 +38,7 @@ TEST(YVEffectManagerTest, EachEffectIsMadeOnceWithItsNumbers)
 
 TEST(YVEffectManagerTest, FiltersShadowsAndTransitionsOnAWidget)
 {
-    YVEffectManager& effects = YVEffectManager::sharedManager();
+    YVEffectManager& effects = YVEffectManager::instance();
     QLabel label(u"text"_s);
     label.resize(100, 40);
     label.show();

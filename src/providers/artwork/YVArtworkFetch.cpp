@@ -5,7 +5,7 @@
 #include "providers/YVProviderRequests.h"
 #include "providers/YVRequestMemo.h"
 
-std::optional<YVResult> YVArtworkFetch::withCover(YVRequestMemo& requests, YVResult record, const QByteArray& url)
+std::optional<Candidate> YVArtworkFetch::withCover(YVRequestMemo& requests, Candidate record, const QByteArray& url)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <optional>
 
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
 class YVRequestMemo;
 
@@ -15,7 +15,7 @@ public:
     // as its artwork, decoded at its own size, and the bytes as fetched; none when the work is
     // cancelled, the answer is no 2xx one, or decodeCover refuses it (the first accepted record
     // decides, so nothing else is tried).
-    static std::optional<YVResult> withCover(YVRequestMemo& requests, YVResult record, const QByteArray& url);
+    static std::optional<Candidate> withCover(YVRequestMemo& requests, Candidate record, const QByteArray& url);
     // The bytes as a JPEG picture; none when they are not a complete one, it has zero width, or
     // it claims more pixels than ImageDecode allows.
     static std::optional<QImage> decodeCover(const QByteArray& bytes);

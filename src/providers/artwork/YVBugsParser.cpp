@@ -19,21 +19,21 @@ QStringList YVBugsParser::queryList() const
     return YVProviderRequests::queryList(album().value_or(QString()), artist().value_or(QString()), albumArtist());
 }
 
-std::optional<YVResult> YVBugsParser::parse()
+std::optional<Candidate> YVBugsParser::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
     return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getBugsAlbum(query); });
 }
 
-std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>& query)
+std::optional<Candidate> YVBugsParser::getBugsAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
     const std::optional<QString> page = requests_.getText(searchAddress(*query));
     if (!page)
         return std::nullopt;
-    for (YVResult& record : albumEntries(*page, albumPagePrefix())) {
+    for (Candidate& record : albumEntries(*page, albumPagePrefix())) {
         if (judgeCandidate(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
@@ -45,9 +45,9 @@ std::optional<YVResult> YVBugsParser::getBugsAlbum(const std::optional<QString>&
     return std::nullopt;
 }
 
-QList<YVResult> YVBugsParser::albumEntries(const QString& page, const QString& prefix)
+QList<Candidate> YVBugsParser::albumEntries(const QString& page, const QString& prefix)
 {
-    QList<YVResult> entries;
+    QList<Candidate> entries;
     if (page.contains(noResults)) {
         YVProviderRequests::noteNoResults();
         return entries;
@@ -72,7 +72,7 @@ QList<YVResult> YVBugsParser::albumEntries(const QString& page, const QString& p
         const std::optional<QString> artistName = YVProviderRequests::cut(entry, u"class=\"artistname\">"_s, u"</"_s);
         if (!artistName)
             continue;
-        YVResult record;
+        Candidate record;
         record.bugsID = *id;
         record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
         record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);

@@ -15,10 +15,10 @@ class YVBugsParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // One album search for a query already normalised and joined with "+"; a complete record
     // with artwork, or none.
-    std::optional<YVResult> getBugsAlbum(const std::optional<QString>& query);
+    std::optional<Candidate> getBugsAlbum(const std::optional<QString>& query);
 
     // The queries of parse in order; entry 0 is the empty string, which is never sent.
     QStringList queryList() const;
@@ -26,7 +26,7 @@ public:
     // The album entries of a search page in page order, each with "bugsID", "artist" and "album"
     // (entities replaced); entries with a missing, empty or unusable id, title or artist are
     // left out. None for an empty-result page or one without any album entry.
-    static QList<YVResult> albumEntries(const QString& page, const QString& albumPagePrefix);
+    static QList<Candidate> albumEntries(const QString& page, const QString& albumPagePrefix);
     // "/album/images/original/<id without its last two characters>/<id>.jpg"; none for an id
     // shorter than two characters.
     static std::optional<QString> imagePath(const QString& id);

@@ -35,14 +35,14 @@ QStringList YVCoverholicParser::queryList() const
     return queries;
 }
 
-std::optional<YVResult> YVCoverholicParser::parse()
+std::optional<Candidate> YVCoverholicParser::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
     return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getCoverholicAlbum(query); });
 }
 
-std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::optional<QString>& query)
+std::optional<Candidate> YVCoverholicParser::getCoverholicAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
     if (!page)
         return std::nullopt;
     const QString site = Settings::service(u"coverholic"_s);
-    for (YVResult& record : coverEntries(*page)) {
+    for (Candidate& record : coverEntries(*page)) {
         if (judgeCandidate(record) == 0)
             continue;
         // The first accepted cover decides: a failure from here on gives nothing.
@@ -62,9 +62,9 @@ std::optional<YVResult> YVCoverholicParser::getCoverholicAlbum(const std::option
     return std::nullopt;
 }
 
-QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
+QList<Candidate> YVCoverholicParser::coverEntries(const QString& page)
 {
-    QList<YVResult> entries;
+    QList<Candidate> entries;
     if (page.contains(u"No covers found"_s)) {
         YVProviderRequests::noteNoResults();
         return entries;
@@ -90,7 +90,7 @@ QList<YVResult> YVCoverholicParser::coverEntries(const QString& page)
         const std::optional<QString> artistName = cell ? YVProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
         if (!artistName)
             continue;
-        YVResult record;
+        Candidate record;
         record.coverholicID = *link;
         record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
         record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);

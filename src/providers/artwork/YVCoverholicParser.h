@@ -15,9 +15,9 @@ class YVCoverholicParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // One search for a query already normalised; a complete record with artwork, or none.
-    std::optional<YVResult> getCoverholicAlbum(const std::optional<QString>& query);
+    std::optional<Candidate> getCoverholicAlbum(const std::optional<QString>& query);
 
     // The queries of parse in order; entry 0 is the empty string, which is never sent.
     QStringList queryList() const;
@@ -26,7 +26,7 @@ public:
     // link as listed), "artist" and "album" (entities replaced); entries with a missing or empty
     // link, title or artist, or a link that imageAddress refuses, are left out. None for a page
     // without covers.
-    static QList<YVResult> coverEntries(const QString& page);
+    static QList<Candidate> coverEntries(const QString& page);
     // The address of an image link: a path ("/...") on the site's root address (so two slashes
     // follow the host), or an absolute http or https address unchanged. Any other link (another
     // scheme, a relative path, white space or control characters) gives none.

@@ -18,14 +18,14 @@ QByteArray interfaceAddress(const QString& path)
 }
 }
 
-std::optional<YVResult> YVManiaDBParser::parse()
+std::optional<Candidate> YVManiaDBParser::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
     for (int type = 0; type < requestTypeCount; ++type) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        if (std::optional<YVResult> record = getManiaDBAlbum(type))
+        if (std::optional<Candidate> record = getManiaDBAlbum(type))
             return record;
     }
     return std::nullopt;
@@ -57,7 +57,7 @@ QByteArray YVManiaDBParser::detailsAddress(const QString& albumId)
     return interfaceAddress(u"/api/album.asp"_s) + "&a=" + YVProviderRequests::queryValue(albumId);
 }
 
-std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
+std::optional<Candidate> YVManiaDBParser::getManiaDBAlbum(int type)
 {
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
@@ -80,7 +80,7 @@ std::optional<YVResult> YVManiaDBParser::getManiaDBAlbum(int type)
         const std::optional<QPair<QString, QString>> titleAndArtist = albumDetails(*details);
         if (!titleAndArtist)
             continue;
-        YVResult record;
+        Candidate record;
         record.maniaDBID = id;
         record.album = titleAndArtist->first;
         record.artist = titleAndArtist->second;

@@ -45,7 +45,7 @@ HttpRequest YVAlsongParser::request(const QString& checksum)
     return request;
 }
 
-std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
+std::optional<Candidate> YVAlsongParser::parseAnswer(const QString& answer)
 {
     if (YVProviderRequests::field(answer, u"<strStatusID>", u"</strStatusID>") != u"1"_s)
         return std::nullopt;
@@ -67,14 +67,14 @@ std::optional<YVResult> YVAlsongParser::parseAnswer(const QString& answer)
         lines.append(piece.mid(10));
     }
 
-    YVResult record = TimedLyrics::record(sync, lines);
+    Candidate record = TimedLyrics::record(sync, lines);
     record.name = title;
     record.artist = artist;
     record.album = album;
     return record;
 }
 
-std::optional<YVResult> YVAlsongParser::parseAnswerBytes(const QByteArray& body)
+std::optional<Candidate> YVAlsongParser::parseAnswerBytes(const QByteArray& body)
 {
     const std::optional<QString> answer = TextCodec::decode(body, TextCodec::Encoding::Utf8);
     if (!answer)
@@ -82,7 +82,7 @@ std::optional<YVResult> YVAlsongParser::parseAnswerBytes(const QByteArray& body)
     return parseAnswer(*answer);
 }
 
-std::optional<YVResult> YVAlsongParser::parse()
+std::optional<Candidate> YVAlsongParser::parse()
 {
     const std::optional<QByteArray> body = YVProviderRequests::fingerprintAnswer(
         *this, {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);

@@ -15,14 +15,14 @@ public:
     // Bytes of the audio file that make up the fingerprint.
     static constexpr int fingerprintBytes = 163840;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
 
     // The envelope, one line, UTF-8.
     static QByteArray envelope(const QString& checksum);
     // The whole exchange for a fingerprint: address, method, headers, body, time-out.
     static HttpRequest request(const QString& checksum);
     // Cuts a decoded answer into the result record; none when it holds no lyrics.
-    static std::optional<YVResult> parseAnswer(const QString& answer);
+    static std::optional<Candidate> parseAnswer(const QString& answer);
     // The whole answer as received: strict UTF-8, then parseAnswer.
-    static std::optional<YVResult> parseAnswerBytes(const QByteArray& body);
+    static std::optional<Candidate> parseAnswerBytes(const QByteArray& body);
 };

@@ -15,7 +15,7 @@ const QString hitMarker = u"view.html?no="_s;
 
 }  // namespace
 
-std::optional<YVResult> YVGasazipParser::parse()
+std::optional<Candidate> YVGasazipParser::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -25,7 +25,7 @@ std::optional<YVResult> YVGasazipParser::parse()
                                           [this](const QString& query) { return getGasazipLyrics(query); });
 }
 
-std::optional<YVResult> YVGasazipParser::getGasazipLyrics(const std::optional<QString>& query)
+std::optional<Candidate> YVGasazipParser::getGasazipLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<YVResult> YVGasazipParser::getGasazipLyrics(const std::optional<QS
     const std::optional<QString> searchPage = requests_.getText(*search);
     if (!searchPage)
         return std::nullopt;
-    std::optional<YVResult> record = firstAcceptedHit(*searchPage, [this](YVResult& hit) {
+    std::optional<Candidate> record = firstAcceptedHit(*searchPage, [this](Candidate& hit) {
         return judgeCandidate(hit) != 0;
     });
     // Once a hit is accepted no other is tried: every failure from here gives none.
@@ -82,7 +82,7 @@ bool YVGasazipParser::isNoResultsPage(const QString& page)
     return false;
 }
 
-std::optional<YVResult> YVGasazipParser::hitFromPiece(const QString& hitPiece)
+std::optional<Candidate> YVGasazipParser::hitFromPiece(const QString& hitPiece)
 {
     const std::optional<QString> id = YVProviderRequests::piece(hitPiece, u"\">"_s, 0);
     if (!id || !YVProviderRequests::isPlainToken(*id))
@@ -95,15 +95,15 @@ std::optional<YVResult> YVGasazipParser::hitFromPiece(const QString& hitPiece)
     if (!artistName)
         return std::nullopt;
 
-    YVResult hit;
+    Candidate hit;
     hit.gasazipID = *id;
     hit.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
     hit.name = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
     return hit;
 }
 
-std::optional<YVResult> YVGasazipParser::firstAcceptedHit(const QString& page,
-                                                          const std::function<bool(YVResult&)>& accept)
+std::optional<Candidate> YVGasazipParser::firstAcceptedHit(const QString& page,
+                                                          const std::function<bool(Candidate&)>& accept)
 {
     if (isNoResultsPage(page))
         return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<YVResult> YVGasazipParser::firstAcceptedHit(const QString& page,
         start += hitMarker.size();
         const qsizetype next = page.indexOf(hitMarker, start);
         const qsizetype end = next < 0 ? page.size() : next;
-        std::optional<YVResult> hit = hitFromPiece(page.mid(start, end - start));
+        std::optional<Candidate> hit = hitFromPiece(page.mid(start, end - start));
         if (hit && accept(*hit))
             return hit;
         start = next;
@@ -120,10 +120,10 @@ std::optional<YVResult> YVGasazipParser::firstAcceptedHit(const QString& page,
     return std::nullopt;
 }
 
-QList<YVResult> YVGasazipParser::hitsFromSearchPage(const QString& page)
+QList<Candidate> YVGasazipParser::hitsFromSearchPage(const QString& page)
 {
-    QList<YVResult> hits;
-    firstAcceptedHit(page, [&hits](YVResult& hit) {
+    QList<Candidate> hits;
+    firstAcceptedHit(page, [&hits](Candidate& hit) {
         hits.append(hit);
         return false;
     });

@@ -16,9 +16,9 @@ class YVGasazipParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": a complete accepted record or none.
-    std::optional<YVResult> getGasazipLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> getGasazipLyrics(const std::optional<QString>& query);
 
     // The search address for a query; none when the query cannot be encoded.
     static std::optional<QByteArray> searchUrl(const QString& baseUrl, const QString& query);
@@ -30,13 +30,13 @@ public:
     static bool isNoResultsPage(const QString& page);
     // One hit: the text after one "view.html?no=". A record with "gasazipID", "name" and "artist"
     // (entities replaced), or none when a field is missing or empty or the number is unusable.
-    static std::optional<YVResult> hitFromPiece(const QString& hitPiece);
+    static std::optional<Candidate> hitFromPiece(const QString& hitPiece);
     // Walks the hits of a search page in page order and gives the first one that accept takes
     // (accept may add to the record); none for the no-results page or when no hit is taken.
-    static std::optional<YVResult> firstAcceptedHit(const QString& page,
-                                                    const std::function<bool(YVResult&)>& accept);
+    static std::optional<Candidate> firstAcceptedHit(const QString& page,
+                                                    const std::function<bool(Candidate&)>& accept);
     // Every usable hit of a search page in page order.
-    static QList<YVResult> hitsFromSearchPage(const QString& page);
+    static QList<Candidate> hitsFromSearchPage(const QString& page);
     // The cleaned lyrics of a lyrics page; none when the markers are missing or the text is empty.
     static std::optional<QString> lyricsFromLyricsPage(const QString& page);
 

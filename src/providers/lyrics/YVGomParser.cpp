@@ -79,7 +79,7 @@ HttpRequest YVGomParser::request(const QString& checksum)
     return request;
 }
 
-std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
+std::optional<Candidate> YVGomParser::parseAnswer(const QString& answer)
 {
     const QString statusMarker = u"<lyrics_reply result=\""_s;
     const qsizetype status = answer.indexOf(statusMarker);
@@ -108,7 +108,7 @@ std::optional<YVResult> YVGomParser::parseAnswer(const QString& answer)
     return TimedLyrics::record(sync, lines);
 }
 
-std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)
+std::optional<Candidate> YVGomParser::parseAnswerBytes(const QByteArray& body)
 {
     const std::optional<QString> answer = TextCodec::decode(body, TextCodec::Encoding::Cp949);
     if (!answer)
@@ -116,11 +116,11 @@ std::optional<YVResult> YVGomParser::parseAnswerBytes(const QByteArray& body)
     return parseAnswer(*answer);
 }
 
-std::optional<YVResult> YVGomParser::parse()
+std::optional<Candidate> YVGomParser::parse()
 {
     const std::optional<QByteArray> body
         = YVProviderRequests::fingerprintAnswer(*this, {u"mp3"_s}, fingerprintBytes, request);
-    std::optional<YVResult> record = body ? parseAnswerBytes(*body) : std::nullopt;
+    std::optional<Candidate> record = body ? parseAnswerBytes(*body) : std::nullopt;
     if (record) {
         record->name = name();
         record->artist = artist();

@@ -16,12 +16,12 @@ public:
     // Bytes of the audio file that make up the fingerprint.
     static constexpr int fingerprintBytes = 102400;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
 
     static HttpRequest request(const QString& checksum);
     // Cuts a decoded answer into the result record (name, artist, album left for the caller);
     // none when it holds no lyrics.
-    static std::optional<YVResult> parseAnswer(const QString& answer);
+    static std::optional<Candidate> parseAnswer(const QString& answer);
     // The whole answer as received: strict code page 949, then parseAnswer.
-    static std::optional<YVResult> parseAnswerBytes(const QByteArray& body);
+    static std::optional<Candidate> parseAnswerBytes(const QByteArray& body);
 };

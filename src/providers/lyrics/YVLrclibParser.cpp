@@ -41,7 +41,7 @@ HttpRequest YVLrclibParser::request(const QString& name, const QString& artist, 
     return request;
 }
 
-std::optional<YVResult> YVLrclibParser::parseAnswer(const QByteArray& body, Kind kind)
+std::optional<Candidate> YVLrclibParser::parseAnswer(const QByteArray& body, Kind kind)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -51,12 +51,12 @@ std::optional<YVResult> YVLrclibParser::parseAnswer(const QByteArray& body, Kind
     if (answer.value(u"instrumental"_s).toBool(false))
         return std::nullopt;
 
-    std::optional<YVResult> record;
+    std::optional<Candidate> record;
     if (kind == Kind::Timed) {
         if (const std::optional<QString> timed = textField(answer, u"syncedLyrics"_s))
             record = LrcParser::parse(*timed);
     } else if (const std::optional<QString> plain = textField(answer, u"plainLyrics"_s)) {
-        record = YVResult();
+        record = Candidate();
         record->lyricsString = *plain;
     }
     if (!record)
@@ -69,7 +69,7 @@ std::optional<YVResult> YVLrclibParser::parseAnswer(const QByteArray& body, Kind
     return record;
 }
 
-std::optional<YVResult> YVLrclibParser::ask(Kind kind)
+std::optional<Candidate> YVLrclibParser::ask(Kind kind)
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -80,18 +80,18 @@ std::optional<YVResult> YVLrclibParser::ask(Kind kind)
         = Http::send(request(*songName, *songArtist, album(), track ? track->duration() : std::nullopt));
     if (WorkQueue::isCancelled() || !YVProviderRequests::isSuccess(response))
         return std::nullopt;
-    std::optional<YVResult> record = parseAnswer(response.body, kind);
+    std::optional<Candidate> record = parseAnswer(response.body, kind);
     if (!record || judgeCandidate(*record) == 0)
         return std::nullopt;
     return record;
 }
 
-std::optional<YVResult> YVLrclibParser::parse()
+std::optional<Candidate> YVLrclibParser::parse()
 {
     return ask(Kind::Plain);
 }
 
-std::optional<YVResult> YVLrclibParser::parseTimed()
+std::optional<Candidate> YVLrclibParser::parseTimed()
 {
     return ask(Kind::Timed);
 }

@@ -20,9 +20,9 @@ public:
     enum class Kind { Plain, Timed };
 
     // The plain lyrics for the search.
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // The timed lines for the now-playing view; none when the database has only plain lyrics.
-    std::optional<YVResult> parseTimed();
+    std::optional<Candidate> parseTimed();
 
     // The request for a track: "duration" in whole seconds, left out (as is an empty album)
     // when unknown.
@@ -30,8 +30,8 @@ public:
                                std::optional<double> durationSeconds);
     // Cuts a 2xx answer into an unvalidated record of the kind; none for anything that is not
     // a JSON object with lyrics of that kind, and for an instrumental.
-    static std::optional<YVResult> parseAnswer(const QByteArray& body, Kind kind);
+    static std::optional<Candidate> parseAnswer(const QByteArray& body, Kind kind);
 
 private:
-    std::optional<YVResult> ask(Kind kind);
+    std::optional<Candidate> ask(Kind kind);
 };

@@ -38,28 +38,28 @@ QString capitalizedWords(const QString& text)
 
 } // namespace
 
-std::optional<YVResult> YVLyricWikiParser::parse()
+std::optional<Candidate> YVLyricWikiParser::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
     if (!songName || !songArtist)
         return std::nullopt;
 
-    if (std::optional<YVResult> direct = getLyricWikiLyrics(std::nullopt)) {
+    if (std::optional<Candidate> direct = getLyricWikiLyrics(std::nullopt)) {
         if (judgeCandidate(*direct) != 0)
             return direct;
     }
 
     return YVProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
-                                          [this](const QString& query) -> std::optional<YVResult> {
-                                              std::optional<YVResult> found = getLyricWikiLyrics(query);
+                                          [this](const QString& query) -> std::optional<Candidate> {
+                                              std::optional<Candidate> found = getLyricWikiLyrics(query);
                                               if (found && judgeCandidate(*found) != 0)
                                                   return found;
                                               return std::nullopt;
                                           });
 }
 
-std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query)
+std::optional<Candidate> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query)
 {
     if (query && query->isEmpty())
         return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<YVResult> YVLyricWikiParser::getLyricWikiLyrics(const std::optiona
     return fetchPage(pageNameFor(*songArtist, *songName), *songArtist, *songName);
 }
 
-std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
+std::optional<Candidate> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
 {
     QString wikiName = pageName;
     wikiName.replace(u' ', u'_');
@@ -109,7 +109,7 @@ std::optional<YVResult> YVLyricWikiParser::fetchPage(const QString& pageName, co
     const std::optional<QString> lyrics = lyricsFromPage(*page);
     if (!lyrics)
         return std::nullopt;
-    YVResult record;
+    Candidate record;
     record.artist = pageArtist;
     record.name = pageTitle;
     record.lyricsString = *lyrics;

@@ -14,10 +14,10 @@ class YVLyricWikiParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // With a query: the first hit of the wiki's search. Without: the page named after the song.
     // An unvalidated record (artist, name, lyricsString), or none.
-    std::optional<YVResult> getLyricWikiLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> getLyricWikiLyrics(const std::optional<QString>& query);
 
     // The pieces below are pure and cut the site's pages by their markers.
 
@@ -39,6 +39,6 @@ public:
     static QByteArray searchUrl(const QString& base, const QString& query);
 
 private:
-    std::optional<YVResult> fetchPage(const QString& pageName, const QString& artist, const QString& title);
+    std::optional<Candidate> fetchPage(const QString& pageName, const QString& artist, const QString& title);
     YVRequestMemo requests_;
 };

@@ -1,4 +1,4 @@
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 #include <QStringView>
 #include <optional>
@@ -29,12 +29,12 @@ std::optional<QStringView> pieceAfter(QStringView text, QStringView marker)
 
 } // namespace
 
-QString YVSong::replaceArtistWithOfficialArtist(const QString& artist)
+QString Song::replaceArtistWithOfficialArtist(const QString& artist)
 {
     // Options 4 blank every character that could shape a query ("&", "=", "?", "#", "/", "+",
     // ";") and join the words with "+"; the URL encoding escapes the rest ("%", controls,
     // non-ASCII), so the artist can only ever be the value of "query".
-    const QString query = makeStringAppropriateForSearch(artist, YVSearchStripAdditions).value_or(QString());
+    const QString query = makeStringAppropriateForSearch(artist, SearchStripAdditions).value_or(QString());
     const QString url = Settings::service(u"naverSearch"_s) + u"/search.naver?where=music_artist&query="_s + query;
     const QByteArray encoded = Http::encodeUrl(url, TextCodec::Encoding::Utf8);
     if (encoded.isEmpty())

@@ -16,7 +16,7 @@ const QString titleMarker = u"return false;\" title=\""_s;
 
 }  // namespace
 
-std::optional<YVResult> YVNaverParser::parse()
+std::optional<Candidate> YVNaverParser::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -26,7 +26,7 @@ std::optional<YVResult> YVNaverParser::parse()
                                           [this](const QString& query) { return getNaverLyrics(query); });
 }
 
-std::optional<YVResult> YVNaverParser::getNaverLyrics(const std::optional<QString>& query)
+std::optional<Candidate> YVNaverParser::getNaverLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<YVResult> YVNaverParser::getNaverLyrics(const std::optional<QStrin
     const std::optional<QString> lyricsPage = requests_.getText(*url);
     if (!lyricsPage)
         return std::nullopt;
-    std::optional<YVResult> record = recordFromLyricsPage(*lyricsPage);
+    std::optional<Candidate> record = recordFromLyricsPage(*lyricsPage);
     if (!record || judgeCandidate(*record) == 0)
         return std::nullopt;
     return record;
@@ -85,7 +85,7 @@ std::optional<QString> YVNaverParser::trackIdFromSearchPage(const QString& page)
     return trackId;
 }
 
-std::optional<YVResult> YVNaverParser::recordFromLyricsPage(const QString& page)
+std::optional<Candidate> YVNaverParser::recordFromLyricsPage(const QString& page)
 {
     const std::optional<QString> title = YVProviderRequests::cut(page, titleMarker, u"\""_s);
     if (!title)
@@ -101,7 +101,7 @@ std::optional<YVResult> YVNaverParser::recordFromLyricsPage(const QString& page)
     lyrics->replace(u"<br/>"_s, u"\n"_s);
 
     // Title and artist are attribute values: "Salt &amp; Pepper" is shown and judged as "Salt & Pepper".
-    YVResult record;
+    Candidate record;
     record.name = YVHtmlEntities::decodeAttribute(*title);
     record.artist = YVHtmlEntities::decodeAttribute(*artistName);
     record.lyricsString = replaceDecimalUnicodeWithString(*lyrics);

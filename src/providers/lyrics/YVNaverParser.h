@@ -15,9 +15,9 @@ class YVNaverParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": an accepted record or none.
-    std::optional<YVResult> getNaverLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> getNaverLyrics(const std::optional<QString>& query);
 
     // The queries in the order they are tried. Entry 0 is always the empty string and is never
     // sent; it only stands before entry 1 for the neighbour comparison.
@@ -35,7 +35,7 @@ public:
     // Title and artist (attribute values, their entities and references decoded) and cleaned
     // lyrics from a lyrics page (no accuracy yet); none when a field
     // is missing or empty or the page holds the age-restriction notice instead of lyrics.
-    static std::optional<YVResult> recordFromLyricsPage(const QString& page);
+    static std::optional<Candidate> recordFromLyricsPage(const QString& page);
 
 private:
     YVRequestMemo requests_;

@@ -15,7 +15,7 @@ const auto rowMarker = u"<tr bgColor="_s;
 
 } // namespace
 
-std::optional<YVResult> YVUtamapParser::parse()
+std::optional<Candidate> YVUtamapParser::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -28,7 +28,7 @@ std::optional<YVResult> YVUtamapParser::parse()
     // A title that Shift_JIS cannot write (Hangul, for one) cannot be on this site under that
     // name: the title search is skipped as if it had found nothing.
     const std::optional<QByteArray> titleUrl
-        = searchUrl(base, u"title"_s, makeStringAppropriateForSearch(songName, YVSearchPlusSeparated).value_or(QString()));
+        = searchUrl(base, u"title"_s, makeStringAppropriateForSearch(songName, SearchPlusSeparated).value_or(QString()));
     if (titleUrl) {
         const std::optional<QString> page = searchPage(*titleUrl);
         if (!page)
@@ -36,7 +36,7 @@ std::optional<YVResult> YVUtamapParser::parse()
         if (!hasNoHits(*page)) {
             if (!hasHitRows(*page))
                 return std::nullopt;
-            if (std::optional<YVResult> accepted = firstAcceptedRow(*page, false))
+            if (std::optional<Candidate> accepted = firstAcceptedRow(*page, false))
                 return withLyrics(*accepted);
         }
     }
@@ -44,13 +44,13 @@ std::optional<YVResult> YVUtamapParser::parse()
     if (WorkQueue::isCancelled())
         return std::nullopt;
     const std::optional<QByteArray> artistUrl
-        = searchUrl(base, u"artist"_s, makeStringAppropriateForSearch(songArtist, YVSearchPlusSeparated).value_or(QString()));
+        = searchUrl(base, u"artist"_s, makeStringAppropriateForSearch(songArtist, SearchPlusSeparated).value_or(QString()));
     if (!artistUrl)
         return std::nullopt;
     const std::optional<QString> page = searchPage(*artistUrl);
     if (!page || hasNoHits(*page) || !hasHitRows(*page))
         return std::nullopt;
-    if (std::optional<YVResult> accepted = firstAcceptedRow(*page, true))
+    if (std::optional<Candidate> accepted = firstAcceptedRow(*page, true))
         return withLyrics(*accepted);
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ std::optional<QString> YVUtamapParser::searchPage(const QByteArray& url)
     return TextCodec::decode(retry.body, TextCodec::Encoding::EucJp);
 }
 
-std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists)
+std::optional<Candidate> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists)
 {
     for (Hit& hit : hitRows(page)) {
         if (officialArtists) {
@@ -77,7 +77,7 @@ std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bo
             if (hit.artist.isEmpty())
                 continue;
         }
-        YVResult record;
+        Candidate record;
         record.utamapID = hit.utamapID;
         record.artist = YVHtmlEntities::replace(hit.artist, YVHtmlEntities::spacedText);
         record.name = YVHtmlEntities::replace(hit.name, YVHtmlEntities::spacedText);
@@ -87,7 +87,7 @@ std::optional<YVResult> YVUtamapParser::firstAcceptedRow(const QString& page, bo
     return std::nullopt;
 }
 
-std::optional<YVResult> YVUtamapParser::withLyrics(YVResult record)
+std::optional<Candidate> YVUtamapParser::withLyrics(Candidate record)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;

@@ -16,7 +16,7 @@ class YVUtamapParser : public YVParser {
 public:
     using YVParser::YVParser;
 
-    std::optional<YVResult> parse() override;
+    std::optional<Candidate> parse() override;
 
     // One listed song of a search page: title with "~" spaced out, entities not yet replaced.
     struct Hit {
@@ -45,9 +45,9 @@ private:
     // as EUC-JP); none when the search has to be given up.
     static std::optional<QString> searchPage(const QByteArray& url);
     // The record of the first row of a page that the validation accepts.
-    std::optional<YVResult> firstAcceptedRow(const QString& page, bool officialArtists);
+    std::optional<Candidate> firstAcceptedRow(const QString& page, bool officialArtists);
     // The accepted record with its lyrics, or none.
-    static std::optional<YVResult> withLyrics(YVResult record);
+    static std::optional<Candidate> withLyrics(Candidate record);
 
     YVRequestMemo requests_;
 };

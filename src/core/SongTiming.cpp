@@ -1,7 +1,7 @@
 // The timing side of synchronised lyrics: time codes, the display index and the audio
 // fingerprint by which the two synced-lyrics services look a file up.
 
-#include "core/YVSong.h"
+#include "core/Song.h"
 #include "platform/FileName.h"
 
 #include <QFile>
@@ -159,7 +159,7 @@ std::optional<QString> fingerprintFrom(int fd, qint64 start, qint64 n)
 
 }  // namespace
 
-float YVSong::timecodeToSeconds(const QString& timecode)
+float Song::timecodeToSeconds(const QString& timecode)
 {
     const int minutes = lenientField(timecode, 0);
     const int seconds = lenientField(timecode, 3);
@@ -167,7 +167,7 @@ float YVSong::timecodeToSeconds(const QString& timecode)
     return float(minutes) * 60.0f + float(seconds) + float(hundredths) / 100.0f;
 }
 
-int YVSong::findAppropriateSyncIndex(const QList<float>& sync, float currentSyncTime)
+int Song::findSyncIndex(const QList<float>& sync, float currentSyncTime)
 {
     const qsizetype n = sync.size();
     if (n == 0)
@@ -199,7 +199,7 @@ int YVSong::findAppropriateSyncIndex(const QList<float>& sync, float currentSync
     return int(std::clamp<qsizetype>(index, 0, highest));
 }
 
-std::optional<QString> YVSong::getMD5ValueOfLocation(const QUrl& location, int bytesLength)
+std::optional<QString> Song::getMD5ValueOfLocation(const QUrl& location, int bytesLength)
 {
     if (bytesLength <= 0 || !location.isLocalFile())
         return std::nullopt;

@@ -1,64 +1,64 @@
-#include "core/YVSong.h"
+#include "core/Song.h"
 
 #include "core/Player.h"
 #include "platform/ImageDecode.h"
 
-YVSong::YVSong() = default;
-YVSong::~YVSong() = default;
+Song::Song() = default;
+Song::~Song() = default;
 
-#define YV_FIELD(Type, getter, setter)              \
-    Type YVSong::getter() const                     \
+#define SONG_FIELD(Type, getter, setter)              \
+    Type Song::getter() const                     \
     {                                               \
         std::lock_guard lock(mutex_);               \
         return fields_.getter;                      \
     }                                               \
-    void YVSong::setter(Type value)                 \
+    void Song::setter(Type value)                 \
     {                                               \
         std::lock_guard lock(mutex_);               \
         fields_.getter = std::move(value);          \
     }
 
-YV_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack)
-YV_FIELD(std::optional<QString>, trackID, setTrackID)
-YV_FIELD(std::optional<QString>, name, setName)
-YV_FIELD(std::optional<QString>, album, setAlbum)
-YV_FIELD(std::optional<QString>, artist, setArtist)
-YV_FIELD(std::optional<QString>, albumArtist, setAlbumArtist)
-YV_FIELD(std::optional<QString>, lyrics, setLyrics)
-YV_FIELD(std::optional<QUrl>, location, setLocation)
-YV_FIELD(std::optional<QImage>, artwork, setArtwork)
-#undef YV_FIELD
+SONG_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack)
+SONG_FIELD(std::optional<QString>, trackID, setTrackID)
+SONG_FIELD(std::optional<QString>, name, setName)
+SONG_FIELD(std::optional<QString>, album, setAlbum)
+SONG_FIELD(std::optional<QString>, artist, setArtist)
+SONG_FIELD(std::optional<QString>, albumArtist, setAlbumArtist)
+SONG_FIELD(std::optional<QString>, lyrics, setLyrics)
+SONG_FIELD(std::optional<QUrl>, location, setLocation)
+SONG_FIELD(std::optional<QImage>, artwork, setArtwork)
+#undef SONG_FIELD
 
-YVResultListPtr YVSong::parsedLyricsDictsArray() const
+CandidateListPtr Song::lyricsCandidates() const
 {
     std::lock_guard lock(mutex_);
-    return parsedLyricsDictsArray_;
+    return lyricsCandidates_;
 }
 
-YVResultListPtr YVSong::parsedAlbumDictsArray() const
+CandidateListPtr Song::artworkCandidates() const
 {
     std::lock_guard lock(mutex_);
-    return parsedAlbumDictsArray_;
+    return artworkCandidates_;
 }
 
-YVSong::Fields YVSong::fields() const
+Song::Fields Song::fields() const
 {
     std::lock_guard lock(mutex_);
     return fields_;
 }
 
-void YVSong::setFields(Fields fields)
+void Song::setFields(Fields fields)
 {
     std::lock_guard lock(mutex_);
     fields_ = std::move(fields);
 }
 
-void YVSong::takeOverFieldsOf(const YVSong& song)
+void Song::takeOverFieldsOf(const Song& song)
 {
     std::scoped_lock lock(mutex_, song.mutex_);
     fields_ = song.fields_;
-    parsedLyricsDictsArray_ = song.parsedLyricsDictsArray_;
-    parsedAlbumDictsArray_ = song.parsedAlbumDictsArray_;
+    lyricsCandidates_ = song.lyricsCandidates_;
+    artworkCandidates_ = song.artworkCandidates_;
 }
 
 // A picture of the track: an image as it is, raw bytes decoded, none otherwise.
@@ -71,7 +71,7 @@ static std::optional<QImage> imageOf(const ArtworkData& picture)
     return std::nullopt;
 }
 
-void YVSong::readArtworkAndLyrics()
+void Song::readArtworkAndLyrics()
 {
     const std::shared_ptr<Track> track = thisTrack();
     if (!track)
@@ -81,11 +81,11 @@ void YVSong::readArtworkAndLyrics()
     setLyrics(track->lyrics());
 }
 
-std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<Track>& track)
+std::shared_ptr<Song> Song::fromTrack(const std::shared_ptr<Track>& track)
 {
     if (!track)
         return nullptr;
-    auto song = std::make_shared<YVSong>();
+    auto song = std::make_shared<Song>();
     song->setThisTrack(track);
     song->setTrackID(track->persistentID());
     song->setName(track->name());
@@ -95,12 +95,12 @@ std::shared_ptr<YVSong> YVSong::initWithiTunesTrack(const std::shared_ptr<Track>
     song->readArtworkAndLyrics();
     if (const std::shared_ptr<Track> resolved = track->get())
         song->setLocation(resolved->location());
-    song->parsedLyricsDictsArray_ = std::make_shared<YVResultList>();
-    song->parsedAlbumDictsArray_ = std::make_shared<YVResultList>();
+    song->lyricsCandidates_ = std::make_shared<CandidateList>();
+    song->artworkCandidates_ = std::make_shared<CandidateList>();
     return song;
 }
 
-std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
+std::shared_ptr<Song> Song::fromCurrentTrack()
 {
     const std::shared_ptr<Player> player = Player::shared();
     if (!player)
@@ -110,10 +110,10 @@ std::shared_ptr<YVSong> YVSong::initWithCurrentTrack()
         return nullptr;
     // The live reference itself, not the resolved track: thisTrack keeps following the player
     // while trackID keeps the identity of the moment, which is what guards every write.
-    return initWithiTunesTrack(current);
+    return fromTrack(current);
 }
 
-void YVSong::refresh()
+void Song::refresh()
 {
     const std::shared_ptr<Track> track = thisTrack();
     if (!track)

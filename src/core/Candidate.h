@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-struct YVResult {
+struct Candidate {
     std::optional<QString> name;
     std::optional<QString> artist;
     std::optional<QString> album;
@@ -45,22 +45,22 @@ struct YVResult {
 
 // A candidate list owned by a song record and shared with its providers. Appends from several
 // workers are serialised; readers get a copy.
-class YVResultList {
+class CandidateList {
 public:
-    YVResultList() = default;
-    Q_DISABLE_COPY_MOVE(YVResultList)
+    CandidateList() = default;
+    Q_DISABLE_COPY_MOVE(CandidateList)
 
     // order: the place of the record's provider in its search's list, which ranks records of
     // equal accuracy.
-    void append(const YVResult& record, int order = 0)
+    void append(const Candidate& record, int order = 0)
     {
         std::lock_guard lock(mutex_);
         items_.append({record, order});
     }
-    QList<YVResult> items() const
+    QList<Candidate> items() const
     {
         std::lock_guard lock(mutex_);
-        QList<YVResult> records;
+        QList<Candidate> records;
         records.reserve(items_.size());
         for (const Item& item : items_)
             records.append(item.record);
@@ -86,7 +86,7 @@ public:
 
 private:
     struct Item {
-        YVResult record;
+        Candidate record;
         int order;
     };
 
@@ -94,4 +94,4 @@ private:
     QList<Item> items_;
 };
 
-using YVResultListPtr = std::shared_ptr<YVResultList>;
+using CandidateListPtr = std::shared_ptr<CandidateList>;

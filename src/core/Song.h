@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/Track.h"
-#include "core/YVResult.h"
+#include "core/Candidate.h"
 
 // The record of one track of the player: a snapshot of its identity and tags, a live link back
 // to the track, and the two candidate lists of the searches. Every field is read and written
@@ -19,7 +19,7 @@
 // search terms, validation and character references in src/search, the two searches where the
 // provider lists are known and the official-artist lookup, which fetches a page, with the
 // providers (src/providers).
-class YVSong : public std::enable_shared_from_this<YVSong> {
+class Song : public std::enable_shared_from_this<Song> {
 public:
     // The snapshot of the track, every field but the two candidate lists: the one list of them.
     struct Fields {
@@ -35,12 +35,12 @@ public:
     };
 
     // An empty record: every field none, no candidate lists.
-    YVSong();
-    virtual ~YVSong();
-    Q_DISABLE_COPY_MOVE(YVSong)
+    Song();
+    virtual ~Song();
+    Q_DISABLE_COPY_MOVE(Song)
 
-    static std::shared_ptr<YVSong> initWithiTunesTrack(const std::shared_ptr<Track>& track);
-    static std::shared_ptr<YVSong> initWithCurrentTrack();
+    static std::shared_ptr<Song> fromTrack(const std::shared_ptr<Track>& track);
+    static std::shared_ptr<Song> fromCurrentTrack();
     // Reads artwork and lyrics again from thisTrack.
     void refresh();
 
@@ -66,12 +66,12 @@ public:
     Fields fields() const;
     void setFields(Fields fields);
     // Null for a record made with the plain constructor.
-    YVResultListPtr parsedLyricsDictsArray() const;
-    YVResultListPtr parsedAlbumDictsArray() const;
+    CandidateListPtr lyricsCandidates() const;
+    CandidateListPtr artworkCandidates() const;
 
     // Timing and fingerprint (core).
     static float timecodeToSeconds(const QString& timecode);
-    static int findAppropriateSyncIndex(const QList<float>& sync, float currentSyncTime);
+    static int findSyncIndex(const QList<float>& sync, float currentSyncTime);
     static std::optional<QString> getMD5ValueOfLocation(const QUrl& location, int bytesLength);
 
     // Text operations (search).
@@ -80,7 +80,7 @@ public:
     static QString replaceArtistWithOfficialArtist(const QString& artist);
     // The accuracy (70 or more) when the candidate matches this song, else 0; on acceptance the
     // record also receives "accuracy".
-    int checkValidationOfSearchResult(YVResult& record) const;
+    int checkValidationOfSearchResult(Candidate& record) const;
 
     // The parallel searches (providers).
     bool searchLyricsWithQueue();
@@ -88,21 +88,21 @@ public:
 
 protected:
     // Takes over every field of the song as it is, sharing its objects and candidate lists.
-    void takeOverFieldsOf(const YVSong& song);
+    void takeOverFieldsOf(const Song& song);
 
 private:
     void readArtworkAndLyrics();
 
     mutable std::mutex mutex_;
     Fields fields_;
-    YVResultListPtr parsedLyricsDictsArray_;
-    YVResultListPtr parsedAlbumDictsArray_;
+    CandidateListPtr lyricsCandidates_;
+    CandidateListPtr artworkCandidates_;
 };
 
 // Search-term option bits of makeStringAppropriateForSearch.
-enum YVSearchOptions {
-    YVSearchPlusSeparated = 1,
-    YVSearchStripPunctuation = 2,
-    YVSearchStripAdditions = 4,
-    YVSearchKeepSpaces = 8,
+enum SearchOption {
+    SearchPlusSeparated = 1,
+    SearchStripPunctuation = 2,
+    SearchStripAdditions = 4,
+    SearchKeepSpaces = 8,
 };

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "support/FakeTrack.h"
-#include "core/YVSong.h"
-#include "core/YVSongManager.h"
+#include "core/Song.h"
+#include "core/CurrentSong.h"
 #include "support/AudioFiles.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ ArtworkData pictureBytes(const QByteArray& bytes)
     return picture;
 }
 
-class YVSongTest : public ::testing::Test {
+class SongTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -39,9 +39,9 @@ protected:
     std::shared_ptr<FakeTrack> track = std::make_shared<FakeTrack>(state);
 };
 
-TEST_F(YVSongTest, ConstructionFromATrackTakesEveryField)
+TEST_F(SongTest, ConstructionFromATrackTakesEveryField)
 {
-    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+    const std::shared_ptr<Song> song = Song::fromTrack(track);
     ASSERT_TRUE(song);
     EXPECT_EQ(song->thisTrack(), track);
     EXPECT_EQ(song->trackID(), u"track-1"_s);
@@ -53,9 +53,9 @@ TEST_F(YVSongTest, ConstructionFromATrackTakesEveryField)
     EXPECT_EQ(song->location(), QUrl::fromLocalFile(u"/music/a.mp3"_s));
     ASSERT_TRUE(song->artwork());
     EXPECT_EQ(*song->artwork(), filled(8, Qt::red));
-    ASSERT_TRUE(song->parsedLyricsDictsArray());
-    ASSERT_TRUE(song->parsedAlbumDictsArray());
-    EXPECT_NE(song->parsedLyricsDictsArray(), song->parsedAlbumDictsArray());
+    ASSERT_TRUE(song->lyricsCandidates());
+    ASSERT_TRUE(song->artworkCandidates());
+    EXPECT_NE(song->lyricsCandidates(), song->artworkCandidates());
 
     QString text = u"새 제목"_s;
     song->setName(text);
@@ -63,20 +63,20 @@ TEST_F(YVSongTest, ConstructionFromATrackTakesEveryField)
     EXPECT_EQ(song->name(), u"새 제목"_s) << "the field keeps its own copy";
 }
 
-TEST_F(YVSongTest, NoTrackGivesNoRecordAndThePlainRecordHasNothing)
+TEST_F(SongTest, NoTrackGivesNoRecordAndThePlainRecordHasNothing)
 {
-    EXPECT_EQ(YVSong::initWithiTunesTrack(nullptr), nullptr);
-    const YVSong empty;
+    EXPECT_EQ(Song::fromTrack(nullptr), nullptr);
+    const Song empty;
     EXPECT_EQ(empty.thisTrack(), nullptr);
     EXPECT_EQ(empty.trackID(), std::nullopt);
     EXPECT_EQ(empty.name(), std::nullopt);
     EXPECT_EQ(empty.artwork(), std::nullopt);
     EXPECT_EQ(empty.location(), std::nullopt);
-    EXPECT_EQ(empty.parsedLyricsDictsArray(), nullptr);
-    EXPECT_EQ(empty.parsedAlbumDictsArray(), nullptr);
+    EXPECT_EQ(empty.lyricsCandidates(), nullptr);
+    EXPECT_EQ(empty.artworkCandidates(), nullptr);
 }
 
-TEST_F(YVSongTest, ThePictureIsAnImageDecodedBytesOrNone)
+TEST_F(SongTest, ThePictureIsAnImageDecodedBytesOrNone)
 {
     const QImage image = filled(5, Qt::green);
     struct Case {
@@ -94,7 +94,7 @@ TEST_F(YVSongTest, ThePictureIsAnImageDecodedBytesOrNone)
     };
     for (const Case& c : cases) {
         state->artworks = c.artworks;
-        const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+        const std::shared_ptr<Song> song = Song::fromTrack(track);
         ASSERT_TRUE(song) << c.what;
         EXPECT_EQ(song->artwork().has_value(), c.size.has_value()) << c.what;
         if (c.size && song->artwork()) {
@@ -102,32 +102,32 @@ TEST_F(YVSongTest, ThePictureIsAnImageDecodedBytesOrNone)
         }
     }
     state->artworks = {pictureImage(image)};
-    EXPECT_EQ(YVSong::initWithiTunesTrack(track)->artwork(), image) << "an image is used unchanged";
+    EXPECT_EQ(Song::fromTrack(track)->artwork(), image) << "an image is used unchanged";
 }
 
-TEST_F(YVSongTest, ATrackWithoutFileGivesAnOtherwiseCompleteRecord)
+TEST_F(SongTest, ATrackWithoutFileGivesAnOtherwiseCompleteRecord)
 {
     for (const char* failing : {"", "location", "get"}) {
         state->failing = {QString::fromLatin1(failing)};
         state->location = failing[0] ? std::optional(QUrl::fromLocalFile(u"/music/a.mp3"_s)) : std::nullopt;
-        const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+        const std::shared_ptr<Song> song = Song::fromTrack(track);
         ASSERT_TRUE(song) << failing;
         EXPECT_EQ(song->location(), std::nullopt) << failing;
         EXPECT_EQ(song->name(), u"Title"_s) << failing;
         EXPECT_EQ(song->lyrics(), u"가사"_s) << failing;
         EXPECT_TRUE(song->artwork()) << failing;
-        EXPECT_TRUE(song->parsedLyricsDictsArray()) << failing;
+        EXPECT_TRUE(song->lyricsCandidates()) << failing;
     }
 }
 
-TEST_F(YVSongTest, FromTheCurrentTrackKeepsTheLiveReference)
+TEST_F(SongTest, FromTheCurrentTrackKeepsTheLiveReference)
 {
     Player::setShared(std::make_shared<FakeApplication>(state));
     state->persistentID.reset();
-    EXPECT_EQ(YVSong::initWithCurrentTrack(), nullptr) << "no current track";
+    EXPECT_EQ(Song::fromCurrentTrack(), nullptr) << "no current track";
 
     state->persistentID = u"track-1"_s;
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
     EXPECT_EQ(song->trackID(), u"track-1"_s);
 
@@ -139,9 +139,9 @@ TEST_F(YVSongTest, FromTheCurrentTrackKeepsTheLiveReference)
     EXPECT_EQ(song->thisTrack()->persistentID(), u"track-2"_s);
 }
 
-TEST_F(YVSongTest, RefreshReadsWhatTheTrackHasNow)
+TEST_F(SongTest, RefreshReadsWhatTheTrackHasNow)
 {
-    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+    const std::shared_ptr<Song> song = Song::fromTrack(track);
     state->lyrics = u"새 가사"_s;
     state->artworks = {pictureImage(filled(3, Qt::blue))};
     song->refresh();
@@ -155,7 +155,7 @@ TEST_F(YVSongTest, RefreshReadsWhatTheTrackHasNow)
     EXPECT_EQ(song->lyrics(), std::nullopt);
 }
 
-TEST_F(YVSongTest, RefreshStopsAtThePlayersFirstError)
+TEST_F(SongTest, RefreshStopsAtThePlayersFirstError)
 {
     struct Case {
         const char* failing;
@@ -171,7 +171,7 @@ TEST_F(YVSongTest, RefreshStopsAtThePlayersFirstError)
         state->failing.clear();
         state->lyrics = u"옛 가사"_s;
         state->artworks = {pictureImage(filled(8, Qt::red))};
-        const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+        const std::shared_ptr<Song> song = Song::fromTrack(track);
         state->lyrics = u"새 가사"_s;
         state->artworks = {pictureImage(filled(4, Qt::blue))};
         state->failing = {QString::fromLatin1(c.failing)};
@@ -183,10 +183,10 @@ TEST_F(YVSongTest, RefreshStopsAtThePlayersFirstError)
     }
 }
 
-TEST_F(YVSongTest, RefreshAfterATrackChangeReadsTheTrackNowCurrent)
+TEST_F(SongTest, RefreshAfterATrackChangeReadsTheTrackNowCurrent)
 {
     Player::setShared(std::make_shared<FakeApplication>(state));
-    const std::shared_ptr<YVSong> song = YVSong::initWithCurrentTrack();
+    const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
     state->persistentID = u"track-2"_s;
     state->lyrics = u"다른 곡의 가사"_s;
@@ -195,9 +195,9 @@ TEST_F(YVSongTest, RefreshAfterATrackChangeReadsTheTrackNowCurrent)
     EXPECT_EQ(song->trackID(), u"track-1"_s);
 }
 
-TEST_F(YVSongTest, TextFieldsAreReadWholeWhileAnotherThreadSetsThem)
+TEST_F(SongTest, TextFieldsAreReadWholeWhileAnotherThreadSetsThem)
 {
-    const std::shared_ptr<YVSong> song = YVSong::initWithiTunesTrack(track);
+    const std::shared_ptr<Song> song = Song::fromTrack(track);
     const QString a(4000, u'가');
     const QString b(9000, u'나');
     std::atomic<bool> done{false};
@@ -216,15 +216,15 @@ TEST_F(YVSongTest, TextFieldsAreReadWholeWhileAnotherThreadSetsThem)
     EXPECT_EQ(torn, 0);
 }
 
-TEST(YVSongManagerTest, HoldsOneSharedRecord)
+TEST(CurrentSongTest, HoldsOneSharedRecord)
 {
-    YVSongManager& manager = YVSongManager::sharedManager();
-    EXPECT_EQ(&manager, &YVSongManager::sharedManager());
-    const std::shared_ptr<YVSong> first = manager.song();
+    CurrentSong& manager = CurrentSong::instance();
+    EXPECT_EQ(&manager, &CurrentSong::instance());
+    const std::shared_ptr<Song> first = manager.song();
     ASSERT_TRUE(first) << "the holder starts with an empty record";
     EXPECT_EQ(first->trackID(), std::nullopt);
 
-    auto next = std::make_shared<YVSong>();
+    auto next = std::make_shared<Song>();
     next->setName(u"다음"_s);
     manager.setSong(next);
     EXPECT_EQ(manager.song(), next);
