@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "core/Song.h"
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class DelayedProvider : public YVParser {
+class DelayedProvider : public Provider {
 public:
     DelayedProvider(const std::shared_ptr<Song>& song, int delayMs, int accuracy)
-        : YVParser(song), delayMs_(delayMs), accuracy_(accuracy)
+        : Provider(song), delayMs_(delayMs), accuracy_(accuracy)
     {
     }
     std::optional<Candidate> parse() override
@@ -54,7 +54,7 @@ double slowestChainMs(const std::vector<int>& delays, int slotCount)
 
 void searchOverDelays(benchmark::State& state, std::vector<int> delays)
 {
-    QList<YVProviderFactory> providers;
+    QList<ProviderFactory> providers;
     for (size_t i = 0; i < delays.size(); ++i) {
         const int delay = delays[i];
         const int accuracy = i % 3 == 1 ? 0 : 70 + static_cast<int>(i);
@@ -62,7 +62,7 @@ void searchOverDelays(benchmark::State& state, std::vector<int> delays)
             return std::make_unique<DelayedProvider>(song, delay, accuracy);
         });
     }
-    const double chainMs = slowestChainMs(delays, YVParallelSearch::maxConcurrent);
+    const double chainMs = slowestChainMs(delays, ParallelSearch::maxConcurrent);
     double worstMs = 0;
     double totalMs = 0;
     for (auto _ : state) {
@@ -71,7 +71,7 @@ void searchOverDelays(benchmark::State& state, std::vector<int> delays)
         const auto list = std::make_shared<CandidateList>();
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(YVParallelSearch::search(song, list, providers));
+        benchmark::DoNotOptimize(ParallelSearch::search(song, list, providers));
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         worstMs = std::max(worstMs, ms);
         totalMs += ms;

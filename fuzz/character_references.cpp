@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/Song.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void check(const QString& input)
     if (!input.contains(QStringLiteral("&#")) && output != input)
         std::abort();
     // Every reference is longer than what it stands for, and without "&" nothing changes.
-    const QString attribute = YVHtmlEntities::decodeAttribute(input);
+    const QString attribute = HtmlEntities::decodeAttribute(input);
     if (attribute.size() > input.size())
         std::abort();
     if (!input.contains(u'&') && attribute != input)

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/Song.h"
-#include "search/YVSongValidation.h"
+#include "search/SongMatch.h"
 
 namespace {
 
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Candidate before = record;
     const int result = song->checkValidationOfSearchResult(record);
-    check(result == 0 || result >= YVSongValidation::acceptedAccuracy);
+    check(result == 0 || result >= SongMatch::acceptedAccuracy);
     if (result == 0)
         check(!record.accuracy.has_value());
     else
         check(record.accuracy == result);
     check(record.name == before.name && record.artist == before.artist && record.album == before.album);
 
-    const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*song, before);
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*song, before);
     check(scores.has_value() == (before.artist && (before.name || before.album) && song->name() && song->artist()));
     return 0;
 }

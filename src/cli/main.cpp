@@ -34,7 +34,7 @@
 #include "providers/YVProviderLists.h"
 #include "providers/artwork/YVArtworkFetch.h"
 #include "providers/lyrics/YVAlsongParser.h"
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 
 using namespace Qt::StringLiterals;
 
@@ -295,16 +295,16 @@ QJsonObject candidateJson(const Candidate& r)
 // per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
 QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics, bool verbose)
 {
-    YVSearchJob::Listener listener;
+    SearchJob::Listener listener;
     if (verbose) {
         listener.found = [](const Candidate& candidate, int, const QList<Candidate>&) {
             err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
         };
         listener.failed = [](const QString& provider, const QString& reason) {
-            err(u"%1\t%2\t%3"_s.arg(provider, YVParser::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
+            err(u"%1\t%2\t%3"_s.arg(provider, Provider::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
         };
     }
-    YVSearchJob job(song,
+    SearchJob job(song,
                     YVProviderLists::withDeadline(lyrics ? YVProviderLists::lyricsProviders()
                                                          : YVProviderLists::artworkProviders()),
                     listener);

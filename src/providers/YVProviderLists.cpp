@@ -20,10 +20,10 @@ namespace {
 // A provider run under the deadline of the search it belongs to, on whichever worker runs it:
 // its requests end by then, and the search ends with what came back before. It goes by the
 // provider's name and gives the provider's reason when nothing came.
-class YVDeadlineParser : public YVParser {
+class YVDeadlineParser : public Provider {
 public:
-    YVDeadlineParser(const std::shared_ptr<Song>& song, std::unique_ptr<YVParser> provider, QDeadlineTimer deadline)
-        : YVParser(song)
+    YVDeadlineParser(const std::shared_ptr<Song>& song, std::unique_ptr<Provider> provider, QDeadlineTimer deadline)
+        : Provider(song)
         , provider_(std::move(provider))
         , deadline_(deadline)
     {
@@ -38,57 +38,57 @@ public:
     }
 
 private:
-    std::unique_ptr<YVParser> provider_;
+    std::unique_ptr<Provider> provider_;
     QDeadlineTimer deadline_;
 };
 
 } // namespace
 
-QList<YVProviderFactory> YVProviderLists::withDeadline(const QList<YVProviderFactory>& providers)
+QList<ProviderFactory> YVProviderLists::withDeadline(const QList<ProviderFactory>& providers)
 {
     const QDeadlineTimer deadline(Settings::deadlineMs());
-    QList<YVProviderFactory> bounded;
-    for (const YVProviderFactory& make : providers) {
-        bounded.append([make, deadline](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
+    QList<ProviderFactory> bounded;
+    for (const ProviderFactory& make : providers) {
+        bounded.append([make, deadline](const std::shared_ptr<Song>& song) -> std::unique_ptr<Provider> {
             return std::make_unique<YVDeadlineParser>(song, make(song), deadline);
         });
     }
     return bounded;
 }
 
-QList<YVProviderFactory> YVProviderLists::lyricsProviders()
+QList<ProviderFactory> YVProviderLists::lyricsProviders()
 {
     return {
-        yvProvider<YVAlsongParser>(u"Alsong"_s),
-        yvProvider<YVGomParser>(u"Gom"_s),
-        yvProvider<YVNaverParser>(u"Naver"_s),
-        yvProvider<YVGasazipParser>(u"Gasazip"_s),
-        yvProvider<YVLyricWikiParser>(u"LyricWiki"_s),
-        yvProvider<YVUtamapParser>(u"Utamap"_s),
-        yvProvider<YVLrclibParser>(u"LRCLIB"_s),
+        namedProvider<YVAlsongParser>(u"Alsong"_s),
+        namedProvider<YVGomParser>(u"Gom"_s),
+        namedProvider<YVNaverParser>(u"Naver"_s),
+        namedProvider<YVGasazipParser>(u"Gasazip"_s),
+        namedProvider<YVLyricWikiParser>(u"LyricWiki"_s),
+        namedProvider<YVUtamapParser>(u"Utamap"_s),
+        namedProvider<YVLrclibParser>(u"LRCLIB"_s),
     };
 }
 
-QList<YVProviderFactory> YVProviderLists::artworkProviders()
+QList<ProviderFactory> YVProviderLists::artworkProviders()
 {
-    QList<YVProviderFactory> providers{
-        yvProvider<YVBugsParser>(u"Bugs"_s),
-        yvProvider<YVCoverholicParser>(u"Coverholic"_s),
+    QList<ProviderFactory> providers{
+        namedProvider<YVBugsParser>(u"Bugs"_s),
+        namedProvider<YVCoverholicParser>(u"Coverholic"_s),
     };
     // The ManiaDB interface answers only with an API key of one's own, so it joins when one is set.
     if (!Settings::key(u"maniadb"_s).isEmpty())
-        providers.append(yvProvider<YVManiaDBParser>(u"ManiaDB"_s));
+        providers.append(namedProvider<YVManiaDBParser>(u"ManiaDB"_s));
     return providers;
 }
 
 bool Song::searchLyricsWithQueue()
 {
-    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), lyricsCandidates(),
+    return ParallelSearch::search(ParallelSearch::sharedSong(*this), lyricsCandidates(),
                                     YVProviderLists::withDeadline(YVProviderLists::lyricsProviders()));
 }
 
 bool Song::searchAlbumWithQueue()
 {
-    return YVParallelSearch::search(YVParallelSearch::sharedSong(*this), artworkCandidates(),
+    return ParallelSearch::search(ParallelSearch::sharedSong(*this), artworkCandidates(),
                                     YVProviderLists::withDeadline(YVProviderLists::artworkProviders()));
 }

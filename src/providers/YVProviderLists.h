@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 
 // The one place that knows every provider: the lists that the lyrics and the artwork search
 // run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
@@ -10,9 +10,9 @@
 // deadline (Settings::deadlineMs) and end with what came back by then.
 class YVProviderLists {
 public:
-    static QList<YVProviderFactory> lyricsProviders();
-    static QList<YVProviderFactory> artworkProviders();
+    static QList<ProviderFactory> lyricsProviders();
+    static QList<ProviderFactory> artworkProviders();
     // The providers, each under one deadline that starts now (Settings::deadlineMs), with their
     // names and reasons.
-    static QList<YVProviderFactory> withDeadline(const QList<YVProviderFactory>& providers);
+    static QList<ProviderFactory> withDeadline(const QList<ProviderFactory>& providers);
 };

@@ -8,7 +8,7 @@
 #include "core/Song.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,7 +73,7 @@ std::optional<QString> YVProviderRequests::cut(const QString& text, const QStrin
     std::optional<QString> value = piece(piece(text, start, 1), end, 0);
     if (!value || value->isEmpty()) {
         if (value)
-            YVParser::noteOutcomeReason(u"nothing after the marker "_s + quoted(start));
+            Provider::noteOutcomeReason(u"nothing after the marker "_s + quoted(start));
         return std::nullopt;
     }
     return value;
@@ -176,7 +176,7 @@ HttpResponse YVProviderRequests::get(const QByteArray& url)
 {
     HttpResponse answer = Http::get(url, Settings::requestTimeoutMs());
     if (!answer.ok)
-        YVParser::noteOutcomeReason(failureReason(answer));
+        Provider::noteOutcomeReason(failureReason(answer));
     return answer;
 }
 
@@ -184,7 +184,7 @@ bool YVProviderRequests::isSuccess(const HttpResponse& answer)
 {
     const bool success = answer.ok && answer.status >= 200 && answer.status < 300;
     if (!success)
-        YVParser::noteOutcomeReason(failureReason(answer));
+        Provider::noteOutcomeReason(failureReason(answer));
     return success;
 }
 
@@ -201,12 +201,12 @@ QString YVProviderRequests::failureReason(const HttpResponse& answer)
 
 void YVProviderRequests::noteMissingMarker(QStringView marker)
 {
-    YVParser::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
+    Provider::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
 }
 
 void YVProviderRequests::noteNoResults()
 {
-    YVParser::noteOutcomeReason(u"no search results"_s);
+    Provider::noteOutcomeReason(u"no search results"_s);
 }
 
 std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Accept accept)
@@ -215,7 +215,7 @@ std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Acce
         return std::nullopt;
     std::optional<QString> text = TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
     if (!text)
-        YVParser::noteOutcomeReason(u"answer is not UTF-8"_s);
+        Provider::noteOutcomeReason(u"answer is not UTF-8"_s);
     return text;
 }
 
@@ -230,25 +230,25 @@ std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
 {
     const std::optional<QUrl> file = song.location();
     if (!song.thisTrack() || !file) {
-        YVParser::noteOutcomeReason(u"no audio file"_s);
+        Provider::noteOutcomeReason(u"no audio file"_s);
         return std::nullopt;
     }
     if (!extensions.contains(QFileInfo(file->path()).suffix(), Qt::CaseInsensitive)) {
-        YVParser::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
+        Provider::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
         return std::nullopt;
     }
     const std::optional<QString> checksum = Song::getMD5ValueOfLocation(*file, bytes);
     if (!checksum) {
-        YVParser::noteOutcomeReason(u"no fingerprint of the file"_s);
+        Provider::noteOutcomeReason(u"no fingerprint of the file"_s);
         return std::nullopt;
     }
     if (WorkQueue::isCancelled()) {
-        YVParser::noteOutcomeReason(u"cancelled"_s);
+        Provider::noteOutcomeReason(u"cancelled"_s);
         return std::nullopt;
     }
     const HttpResponse response = Http::send(request(*checksum));
     if (WorkQueue::isCancelled()) {
-        YVParser::noteOutcomeReason(u"cancelled"_s);
+        Provider::noteOutcomeReason(u"cancelled"_s);
         return std::nullopt;
     }
     // An error page is no answer, whatever it holds.

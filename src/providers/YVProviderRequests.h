@@ -67,7 +67,7 @@ public:
     static HttpResponse get(const QByteArray& url);
     // True when an answer arrived with a 2xx status: an error page is not the page asked for,
     // whatever it contains.
-    // A false one notes its failureReason for the provider at work (YVParser::noteOutcomeReason).
+    // A false one notes its failureReason for the provider at work (Provider::noteOutcomeReason).
     static bool isSuccess(const HttpResponse& answer);
     // Why an answer does not count, for a provider's outcome reason: "HTTP status 404", or
     // "no answer: timeout" (an address in the transport's text is left out).

@@ -19,7 +19,7 @@
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
 #include "providers/YVProviderLists.h"
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 #include "ui/MainViewController.h"
 #include "ui/SharePanel.h"
 #include "ui/Trace.h"
@@ -361,13 +361,13 @@ void SubViewController::startSide(Side side, const std::shared_ptr<Song>& song)
             countProgress(progress, self, false);
             return;
         }
-        YVSearchJob::Listener listener;
+        SearchJob::Listener listener;
         // Each candidate goes into the song's record and onto the panel as its provider ends.
         listener.found = [list, report](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
             list->append(candidate, order);
             report(ranked, false);
         };
-        YVSearchJob job(song, side == Side::Lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(),
+        SearchJob job(song, side == Side::Lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(),
                         std::move(listener));
         job.start();
         // The side stays in progress until every provider of it has ended.

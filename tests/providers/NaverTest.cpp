@@ -233,13 +233,13 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     // The remix came closer (accuracy 61) than the other artist's song (17).
     EXPECT_EQ(parser.outcomeReason(),
               u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
-    EXPECT_TRUE(YVParser::isRejection(parser.outcomeReason()));
+    EXPECT_TRUE(Provider::isRejection(parser.outcomeReason()));
 
     // Nothing listed at all: the site's own answer is the reason.
     YVNaverParser nothing(song(u"Glow"_s, u"Nora"_s));
     EXPECT_EQ(nothing.runParse(), std::nullopt);
     EXPECT_EQ(nothing.outcomeReason(), u"no search results"_s);
-    EXPECT_FALSE(YVParser::isRejection(nothing.outcomeReason()));
+    EXPECT_FALSE(Provider::isRejection(nothing.outcomeReason()));
 }
 
 TEST_F(NaverSites, FirstAcceptedCandidateWins)

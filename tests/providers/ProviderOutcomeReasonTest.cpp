@@ -11,7 +11,7 @@
 #include "core/Song.h"
 #include "providers/YVProviderLists.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
 
@@ -24,16 +24,16 @@ const QStringList serviceKeys = { u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"nav
                                   u"bugsImage"_s, u"coverholic"_s, u"lrclib"_s };
 
 // The reasons of one search, by provider.
-QMap<QString, QString> reasonsOf(const std::shared_ptr<Song>& song, const QList<YVProviderFactory>& providers)
+QMap<QString, QString> reasonsOf(const std::shared_ptr<Song>& song, const QList<ProviderFactory>& providers)
 {
     std::mutex mutex;
     QMap<QString, QString> reasons;
-    YVSearchJob::Listener listener;
+    SearchJob::Listener listener;
     listener.failed = [&](const QString& provider, const QString& reason) {
         std::lock_guard lock(mutex);
         reasons.insert(provider, reason);
     };
-    YVSearchJob job(song, providers, listener);
+    SearchJob job(song, providers, listener);
     job.start();
     EXPECT_TRUE(job.waitUntilFinished(std::chrono::seconds(60)));
     std::lock_guard lock(mutex);

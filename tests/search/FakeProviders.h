@@ -13,7 +13,7 @@
 
 #include "core/Song.h"
 #include "platform/WorkQueue.h"
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 
 // What the fake providers of one search saw: how many ran at once and in which order.
 class Probe {
@@ -88,10 +88,10 @@ struct Behaviour {
     bool holdUntilReleased = false;
 };
 
-class FakeProvider : public YVParser {
+class FakeProvider : public Provider {
 public:
     FakeProvider(const std::shared_ptr<Song>& song, Behaviour behaviour, std::shared_ptr<Probe> probe)
-        : YVParser(song), behaviour_(std::move(behaviour)), probe_(std::move(probe))
+        : Provider(song), behaviour_(std::move(behaviour)), probe_(std::move(probe))
     {
     }
 
@@ -136,12 +136,12 @@ private:
 };
 
 // named: the providers carry their row's name as their source name.
-inline QList<YVProviderFactory> fakes(const QList<Behaviour>& behaviours, const std::shared_ptr<Probe>& probe,
+inline QList<ProviderFactory> fakes(const QList<Behaviour>& behaviours, const std::shared_ptr<Probe>& probe,
                                       bool named = false)
 {
-    QList<YVProviderFactory> factories;
+    QList<ProviderFactory> factories;
     for (const Behaviour& behaviour : behaviours) {
-        factories.append([behaviour, probe, named](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
+        factories.append([behaviour, probe, named](const std::shared_ptr<Song>& song) -> std::unique_ptr<Provider> {
             auto provider = std::make_unique<FakeProvider>(song, behaviour, probe);
             if (named)
                 provider->setSourceName(behaviour.name);

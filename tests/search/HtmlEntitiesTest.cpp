@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,21 +29,21 @@ TEST(HtmlEntitiesTest, AttributeValuesAreDecodedAsABrowserReadsThem)
         {u"&amp"_s, u"&amp"_s},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(YVHtmlEntities::decodeAttribute(in), out) << in.toStdString();
+        EXPECT_EQ(HtmlEntities::decodeAttribute(in), out) << in.toStdString();
 }
 
 TEST(HtmlEntitiesTest, ReplacementListsRunInTheirOrder)
 {
     // The scraped sites' titles and artists: "&" and "\"" spaced into words of their own.
-    EXPECT_EQ(YVHtmlEntities::replace(u"Tom &amp; Jerry &quot;Live&quot; Rock&apos;n&lt;"_s, YVHtmlEntities::spacedText),
+    EXPECT_EQ(HtmlEntities::replace(u"Tom &amp; Jerry &quot;Live&quot; Rock&apos;n&lt;"_s, HtmlEntities::spacedText),
               u"Tom  &  Jerry  \" Live \"  Rock'n&lt;"_s);
     // The timed lines: the characters themselves.
-    EXPECT_EQ(YVHtmlEntities::replace(u"Tom &amp; Jerry &quot;Live&quot; Rock&apos;n&lt;"_s, YVHtmlEntities::plainText),
+    EXPECT_EQ(HtmlEntities::replace(u"Tom &amp; Jerry &quot;Live&quot; Rock&apos;n&lt;"_s, HtmlEntities::plainText),
               u"Tom & Jerry \"Live\" Rock'n&lt;"_s);
     // "&amp;" goes first, so what it makes is read by the entries after it.
-    EXPECT_EQ(YVHtmlEntities::replace(u"&amp;quot;&amp;amp;"_s, YVHtmlEntities::plainText), u"\"&amp;"_s);
-    static constexpr YVHtmlEntities::Replacement own[] = {{u"&nbsp;", u" "}, {u"<br>", u""}};
-    EXPECT_EQ(YVHtmlEntities::replace(u"a&nbsp;b<br>c"_s, own), u"a bc"_s);
+    EXPECT_EQ(HtmlEntities::replace(u"&amp;quot;&amp;amp;"_s, HtmlEntities::plainText), u"\"&amp;"_s);
+    static constexpr HtmlEntities::Replacement own[] = {{u"&nbsp;", u" "}, {u"<br>", u""}};
+    EXPECT_EQ(HtmlEntities::replace(u"a&nbsp;b<br>c"_s, own), u"a bc"_s);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "FakeProviders.h"
 #include "core/Song.h"
 #include "platform/WorkQueue.h"
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,12 +38,12 @@ TEST(ParallelSearch, KeepsTheCandidatesBestFirstWithFiveProvidersAtMost)
     const std::shared_ptr<Song> song = makeSong();
     const auto list = std::make_shared<CandidateList>();
 
-    EXPECT_TRUE(YVParallelSearch::search(song, list, fakes(sevenProviders(), probe)));
+    EXPECT_TRUE(ParallelSearch::search(song, list, fakes(sevenProviders(), probe)));
 
     EXPECT_EQ(namesOf(*list), (QStringList{u"synced"_s, u"last90"_s, u"slow85"_s, u"late70"_s}));
     for (const Candidate& record : list->items())
         EXPECT_EQ(record.artist, u"The Marlows"_s);
-    EXPECT_EQ(probe->maxRunning(), YVParallelSearch::maxConcurrent);
+    EXPECT_EQ(probe->maxRunning(), ParallelSearch::maxConcurrent);
     // Every provider ran, and the last two only after one of the first five had ended.
     const QStringList started = probe->started();
     ASSERT_EQ(started.size(), 7);
@@ -58,7 +58,7 @@ TEST(ParallelSearch, EqualAccuraciesRankInTheOrderOfTheProviderList)
     const auto probe = std::make_shared<Probe>();
     const auto list = std::make_shared<CandidateList>();
     // The later a provider stands in the list, the sooner it finishes.
-    EXPECT_TRUE(YVParallelSearch::search(makeSong(), list,
+    EXPECT_TRUE(ParallelSearch::search(makeSong(), list,
                                          fakes({ { u"first"_s, 300, Behaviour::GivesCandidate, 80 },
                                                  { u"second"_s, 150, Behaviour::GivesCandidate, 80 },
                                                  { u"best"_s, 100, Behaviour::GivesCandidate, 90 },
@@ -72,10 +72,10 @@ TEST(ParallelSearch, ASecondSearchReturnsTheKeptCandidatesWithoutAskingAgain)
     const std::shared_ptr<Song> song = makeSong();
     const auto list = std::make_shared<CandidateList>();
     const auto first = std::make_shared<Probe>();
-    ASSERT_TRUE(YVParallelSearch::search(song, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 75}}, first)));
+    ASSERT_TRUE(ParallelSearch::search(song, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 75}}, first)));
 
     const auto second = std::make_shared<Probe>();
-    EXPECT_TRUE(YVParallelSearch::search(song, list, fakes({{u"b"_s, 0, Behaviour::GivesCandidate, 1000}}, second)));
+    EXPECT_TRUE(ParallelSearch::search(song, list, fakes({{u"b"_s, 0, Behaviour::GivesCandidate, 1000}}, second)));
     EXPECT_TRUE(second->started().isEmpty());
     EXPECT_EQ(namesOf(*list), QStringList{u"a"_s});
 }
@@ -89,18 +89,18 @@ TEST(ParallelSearch, NothingFoundReportsFalseAndTheNextSearchAsksEveryoneAgain)
         {u"fault"_s, 0, Behaviour::Throws, 0},
     };
     const auto first = std::make_shared<Probe>();
-    EXPECT_FALSE(YVParallelSearch::search(song, list, fakes(failing, first)));
+    EXPECT_FALSE(ParallelSearch::search(song, list, fakes(failing, first)));
     EXPECT_TRUE(list->isEmpty());
     const auto second = std::make_shared<Probe>();
-    EXPECT_FALSE(YVParallelSearch::search(song, list, fakes(failing, second)));
+    EXPECT_FALSE(ParallelSearch::search(song, list, fakes(failing, second)));
     EXPECT_EQ(second->started().size(), 3);
-    EXPECT_FALSE(YVParallelSearch::search(song, list, {}));
+    EXPECT_FALSE(ParallelSearch::search(song, list, {}));
 }
 
 TEST(ParallelSearch, ARecordWithoutListsRunsEveryProviderAndKeepsNothing)
 {
     const auto probe = std::make_shared<Probe>();
-    EXPECT_FALSE(YVParallelSearch::search(makeSong(), nullptr, fakes(sevenProviders(), probe)));
+    EXPECT_FALSE(ParallelSearch::search(makeSong(), nullptr, fakes(sevenProviders(), probe)));
     EXPECT_EQ(probe->started().size(), 7);
 
     // The record's own searches, for a record made with the plain constructor.
@@ -115,18 +115,18 @@ TEST(ParallelSearch, ARecordNotOwnedBySharedPointerLendsACopyOfItsFields)
     Song onStack;
     onStack.setName(u"Afterglow"_s);
     onStack.setArtist(u"Nora Vale"_s);
-    const std::shared_ptr<Song> lent = YVParallelSearch::sharedSong(onStack);
+    const std::shared_ptr<Song> lent = ParallelSearch::sharedSong(onStack);
     ASSERT_TRUE(lent);
     EXPECT_NE(lent.get(), &onStack);
     EXPECT_EQ(lent->name(), u"Afterglow"_s);
     EXPECT_EQ(lent->artist(), u"Nora Vale"_s);
 
     const std::shared_ptr<Song> owned = makeSong();
-    EXPECT_EQ(YVParallelSearch::sharedSong(*owned), owned);
+    EXPECT_EQ(ParallelSearch::sharedSong(*owned), owned);
 
     const auto probe = std::make_shared<Probe>();
     const auto list = std::make_shared<CandidateList>();
-    EXPECT_TRUE(YVParallelSearch::search(lent, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 80}}, probe)));
+    EXPECT_TRUE(ParallelSearch::search(lent, list, fakes({{u"a"_s, 0, Behaviour::GivesCandidate, 80}}, probe)));
     EXPECT_EQ(list->items().value(0).artist, u"Nora Vale"_s);
 }
 
@@ -147,12 +147,12 @@ TEST(ParallelSearch, GivesUpWhenItsWorkersCancelFlagIsSet)
         std::shared_ptr<Song> song = makeSong();
         watched = song;
         panel->addOperation([&outcome, song, list, factories = fakes(held, probe)]() mutable {
-            outcome = YVParallelSearch::search(song, list, factories) ? 1 : 0;
+            outcome = ParallelSearch::search(song, list, factories) ? 1 : 0;
             song.reset();
         });
         song.reset();
-        probe->waitForRunning(YVParallelSearch::maxConcurrent);
-        ASSERT_EQ(probe->running(), YVParallelSearch::maxConcurrent);
+        probe->waitForRunning(ParallelSearch::maxConcurrent);
+        ASSERT_EQ(probe->running(), ParallelSearch::maxConcurrent);
         panel.reset();
     }
     QElapsedTimer timer;
@@ -160,16 +160,16 @@ TEST(ParallelSearch, GivesUpWhenItsWorkersCancelFlagIsSet)
     while (outcome == -1 && timer.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(outcome, 0);
-    EXPECT_EQ(probe->running(), YVParallelSearch::maxConcurrent);
+    EXPECT_EQ(probe->running(), ParallelSearch::maxConcurrent);
     EXPECT_FALSE(watched.expired());
 
     probe->release();
     while (!watched.expired() && timer.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(watched.expired());
-    EXPECT_EQ(probe->started().size(), YVParallelSearch::maxConcurrent);
+    EXPECT_EQ(probe->started().size(), ParallelSearch::maxConcurrent);
     EXPECT_EQ(probe->running(), 0);
-    EXPECT_EQ(list->count(), YVParallelSearch::maxConcurrent);
+    EXPECT_EQ(list->count(), ParallelSearch::maxConcurrent);
 }
 
 // Two searches of one record at once: the appends of many providers to one list stay whole.
@@ -181,14 +181,14 @@ TEST(ParallelSearch, ConcurrentProvidersAppendToOneListSafely)
     for (int i = 0; i < 40; ++i)
         quick.append({u"q%1"_s.arg(i), 0, Behaviour::GivesCandidate, i});
     const auto probe = std::make_shared<Probe>();
-    std::thread other([&] { YVParallelSearch::search(song, list, fakes(quick, probe)); });
-    YVParallelSearch::search(song, list, fakes(quick, probe));
+    std::thread other([&] { ParallelSearch::search(song, list, fakes(quick, probe)); });
+    ParallelSearch::search(song, list, fakes(quick, probe));
     other.join();
     // The second search either ran all its providers or found the first one's candidates.
     const qsizetype count = list->count();
     EXPECT_TRUE(count == 40 || count == 80) << count;
     EXPECT_EQ(probe->started().size(), count);
-    EXPECT_LE(probe->maxRunning(), 2 * YVParallelSearch::maxConcurrent);
+    EXPECT_LE(probe->maxRunning(), 2 * ParallelSearch::maxConcurrent);
 }
 
 } // namespace

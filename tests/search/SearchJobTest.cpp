@@ -6,7 +6,7 @@
 
 #include "FakeProviders.h"
 #include "platform/SystemLog.h"
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,9 +16,9 @@ namespace {
 // and "finished [ranked names]".
 class Reports {
 public:
-    YVSearchJob::Listener listener()
+    SearchJob::Listener listener()
     {
-        YVSearchJob::Listener l;
+        SearchJob::Listener l;
         l.found = [this](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
             add(u"found %1 #%2 [%3]"_s.arg(candidate.name.value_or(QString())).arg(order).arg(names(ranked)));
         };
@@ -73,13 +73,13 @@ private:
 
 } // namespace
 
-TEST(YVSearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
+TEST(SearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
 {
     LogSink log;
     const auto probe = std::make_shared<Probe>();
     Reports reports;
     // Finish order: fault, nothing, b80, reason, a80 (late, but first in the list), empty, c90.
-    YVSearchJob job(makeSong(),
+    SearchJob job(makeSong(),
                     fakes({ { u"a80"_s, 400, Behaviour::GivesCandidate, 80 },
                             { u"nothing"_s, 100, Behaviour::Nothing, 0 },
                             { u"b80"_s, 200, Behaviour::GivesCandidate, 80 },
@@ -103,7 +103,7 @@ TEST(YVSearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
     EXPECT_EQ(all.last(), u"finished [c90 a80 b80]"_s);
     EXPECT_EQ(job.ranked().size(), 3);
     EXPECT_TRUE(job.isFinished());
-    EXPECT_EQ(probe->maxRunning(), YVSearchJob::maxConcurrent);
+    EXPECT_EQ(probe->maxRunning(), SearchJob::maxConcurrent);
 
     // Each provider that gave nothing is in the system log with its reason.
     const QStringList logged = log.lines();
@@ -112,17 +112,17 @@ TEST(YVSearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
     EXPECT_EQ(logged.size(), 4);
 }
 
-TEST(YVSearchJobTest, ProvidersWithoutANameAndAnEmptyListStillReport)
+TEST(SearchJobTest, ProvidersWithoutANameAndAnEmptyListStillReport)
 {
     const auto probe = std::make_shared<Probe>();
     Reports unnamed;
-    YVSearchJob job(makeSong(), fakes({ { u"x"_s, 0, Behaviour::Nothing, 0 } }, probe), unnamed.listener());
+    SearchJob job(makeSong(), fakes({ { u"x"_s, 0, Behaviour::Nothing, 0 } }, probe), unnamed.listener());
     job.start();
     ASSERT_TRUE(job.waitUntilFinished(std::chrono::seconds(30)));
     EXPECT_EQ(unnamed.all(), (QStringList { u"failed provider 1: nothing found"_s, u"finished []"_s }));
 
     Reports none;
-    YVSearchJob empty(makeSong(), {}, none.listener());
+    SearchJob empty(makeSong(), {}, none.listener());
     empty.start();
     ASSERT_TRUE(empty.waitUntilFinished(std::chrono::seconds(1)));
     EXPECT_EQ(none.all(), QStringList { u"finished []"_s });
@@ -130,7 +130,7 @@ TEST(YVSearchJobTest, ProvidersWithoutANameAndAnEmptyListStillReport)
 
 // Cancel sets the running providers' cancel flags and drops the rest; nothing is reported
 // after it returns, also by the providers that end after it.
-TEST(YVSearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
+TEST(SearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
 {
     const auto probe = std::make_shared<Probe>();
     Reports reports;
@@ -138,7 +138,7 @@ TEST(YVSearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
     for (int i = 0; i < 5; ++i)
         rows.append({ u"held%1"_s.arg(i), 0, Behaviour::UntilCancelled, 0, 5 });
     rows.append({ u"late"_s, 0, Behaviour::GivesCandidate, 80 });
-    auto job = std::make_unique<YVSearchJob>(makeSong(), fakes(rows, probe, true), reports.listener());
+    auto job = std::make_unique<SearchJob>(makeSong(), fakes(rows, probe, true), reports.listener());
     job->start();
     probe->waitForRunning(5);
     ASSERT_EQ(probe->running(), 5);
@@ -152,12 +152,12 @@ TEST(YVSearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
 }
 
 // A listener may cancel from inside a report, and the job may go before its providers end.
-TEST(YVSearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
+TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
 {
     const auto probe = std::make_shared<Probe>();
     std::atomic<int> calls { 0 };
-    std::unique_ptr<YVSearchJob> job;
-    YVSearchJob::Listener listener;
+    std::unique_ptr<SearchJob> job;
+    SearchJob::Listener listener;
     listener.found = [&](const Candidate&, int, const QList<Candidate>&) {
         ++calls;
         job->cancel();
@@ -166,7 +166,7 @@ TEST(YVSearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
     QList<Behaviour> rows;
     for (int i = 0; i < 8; ++i)
         rows.append({ u"q%1"_s.arg(i), 20, Behaviour::GivesCandidate, 70 + i });
-    job = std::make_unique<YVSearchJob>(makeSong(), fakes(rows, probe, true), listener);
+    job = std::make_unique<SearchJob>(makeSong(), fakes(rows, probe, true), listener);
     job->start();
     ASSERT_TRUE(job->waitUntilFinished(std::chrono::seconds(30)));
     EXPECT_EQ(calls.load(), 1);
@@ -176,7 +176,7 @@ TEST(YVSearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
     {
         std::shared_ptr<Song> song = makeSong();
         watched = song;
-        YVSearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
+        SearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
         early.start();
     }
     QElapsedTimer timer;

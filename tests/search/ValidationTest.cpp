@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "core/Song.h"
-#include "search/YVSongValidation.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +60,7 @@ TEST_P(Validation, ScoresAndAcceptsAsTheRulesSay)
 {
     const ValidationCase& c = GetParam();
     const std::shared_ptr<Song> song = makeSong(c.song);
-    const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*song, c.record);
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*song, c.record);
     ASSERT_TRUE(scores.has_value());
     EXPECT_EQ(scores->pass1, c.pass1Score);
     EXPECT_EQ(scores->pass2, c.pass2Score);
@@ -110,7 +110,7 @@ TEST(ValidationRejects, RecordsOrSongsWithoutTheKeysItNeeds)
     };
     for (const Candidate& original : records) {
         Candidate record = original;
-        EXPECT_FALSE(YVSongValidation::validationScores(*song, record).has_value());
+        EXPECT_FALSE(SongMatch::validationScores(*song, record).has_value());
         EXPECT_EQ(song->checkValidationOfSearchResult(record), 0);
         EXPECT_FALSE(record.accuracy.has_value());
     }
@@ -129,7 +129,7 @@ TEST(ValidationAccuracy, IsTheScoreTimesPointTwelveRoundedHalfAwayFromZero)
         {579, 69}, {580, 70}, {0, 0}, {682, 82}, {830, 100}, {1500, 180}, {138, 17}, {-80, -10}, {-4, 0},
     };
     for (const auto& [score, accuracy] : cases)
-        EXPECT_EQ(YVSongValidation::accuracyForScore(score), accuracy) << score;
+        EXPECT_EQ(SongMatch::accuracyForScore(score), accuracy) << score;
 }
 
 TEST(ValidationContainment, IsCaseInsensitiveAndNeverFindsTheEmptyString)
@@ -156,25 +156,25 @@ TEST(ValidationContainment, IsCaseInsensitiveAndNeverFindsTheEmptyString)
         {u"abababab"_s, u"ababac"_s, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(YVSongValidation::containsCaseInsensitive(c.haystack, c.needle), c.found)
+        EXPECT_EQ(SongMatch::containsCaseInsensitive(c.haystack, c.needle), c.found)
             << c.haystack.toStdString() << " / " << c.needle.toStdString();
 }
 
 TEST(ValidationWords, EveryWhitespaceCharacterSeparates)
 {
-    EXPECT_EQ(YVSongValidation::splitWords(QString()), QStringList{QString()});
-    EXPECT_EQ(YVSongValidation::splitWords(u"a  b"_s), (QStringList{u"a"_s, QString(), u"b"_s}));
-    EXPECT_EQ(YVSongValidation::splitWords(u" a "_s), (QStringList{QString(), u"a"_s, QString()}));
-    EXPECT_EQ(YVSongValidation::splitWords(u"a\tb\u3000c\nd"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(SongMatch::splitWords(QString()), QStringList{QString()});
+    EXPECT_EQ(SongMatch::splitWords(u"a  b"_s), (QStringList{u"a"_s, QString(), u"b"_s}));
+    EXPECT_EQ(SongMatch::splitWords(u" a "_s), (QStringList{QString(), u"a"_s, QString()}));
+    EXPECT_EQ(SongMatch::splitWords(u"a\tb\u3000c\nd"_s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
 }
 
 TEST(ValidationWords, ChoosesAllOfFiveOrFiveDistinctOfMore)
 {
-    EXPECT_TRUE(YVSongValidation::chooseWordPositions(0).isEmpty());
-    EXPECT_EQ(YVSongValidation::chooseWordPositions(5), (QList<qsizetype>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(SongMatch::chooseWordPositions(0).isEmpty());
+    EXPECT_EQ(SongMatch::chooseWordPositions(5), (QList<qsizetype>{0, 1, 2, 3, 4}));
     for (qsizetype count : {6, 7, 100000}) {
         for (int round = 0; round < 100; ++round) {
-            const QList<qsizetype> positions = YVSongValidation::chooseWordPositions(count);
+            const QList<qsizetype> positions = SongMatch::chooseWordPositions(count);
             ASSERT_EQ(positions.size(), 5);
             EXPECT_EQ(QSet<qsizetype>(positions.begin(), positions.end()).size(), 5);
             for (qsizetype position : positions) {
@@ -188,12 +188,12 @@ TEST(ValidationWords, ChoosesAllOfFiveOrFiveDistinctOfMore)
 TEST(ValidationWords, OverlapCountsEachChosenWordOnce)
 {
     // Short texts: every word, duplicates included, is tested.
-    EXPECT_EQ(YVSongValidation::wordOverlap(u"x x"_s, u"x"_s, 1), 3);
-    EXPECT_EQ(YVSongValidation::wordOverlap(u"a b c d e f g"_s, u"a b c d e f g"_s, 1), 10);
+    EXPECT_EQ(SongMatch::wordOverlap(u"x x"_s, u"x"_s, 1), 3);
+    EXPECT_EQ(SongMatch::wordOverlap(u"a b c d e f g"_s, u"a b c d e f g"_s, 1), 10);
     // Six words: only "a" can be found, and it is chosen at most once.
     QSet<int> seen;
     for (int round = 0; round < 300; ++round) {
-        const int score = YVSongValidation::wordOverlap(u"a"_s, u"a z z z z z"_s, 1);
+        const int score = SongMatch::wordOverlap(u"a"_s, u"a z z z z z"_s, 1);
         ASSERT_TRUE(score == 1 || score == 2) << score;
         seen.insert(score);
     }
@@ -227,7 +227,7 @@ TEST(ValidationBadInput, EndsOnHostileTexts)
     }
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(YVSongValidation::containsCaseInsensitive(QString(100000, u'a'), nearMiss));
+    EXPECT_FALSE(SongMatch::containsCaseInsensitive(QString(100000, u'a'), nearMiss));
     EXPECT_LT(timer.elapsed(), 20000);
 }
 

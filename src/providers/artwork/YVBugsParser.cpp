@@ -5,7 +5,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,8 +74,8 @@ QList<Candidate> YVBugsParser::albumEntries(const QString& page, const QString& 
             continue;
         Candidate record;
         record.bugsID = *id;
-        record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
-        record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
+        record.album = HtmlEntities::replace(*title, HtmlEntities::spacedText);
+        record.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
         entries.append(record);
     }
     return entries;

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Album artwork from the Bugs music site: album searches by album and artist, then the cover
 // of the first album listed that matches the song.
-class YVBugsParser : public YVParser {
+class YVBugsParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
     // One album search for a query already normalised and joined with "+"; a complete record

@@ -5,7 +5,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
 #include "providers/artwork/YVArtworkFetch.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +79,7 @@ QList<Candidate> YVCoverholicParser::coverEntries(const QString& page)
         // The link is an attribute value, so "&amp;" in it stands for "&" of the address.
         std::optional<QString> link = YVProviderRequests::cut(entry, linkMarker, u"\""_s);
         if (link)
-            link = YVHtmlEntities::decodeAttribute(*link);
+            link = HtmlEntities::decodeAttribute(*link);
         // A link that would be fetched with another scheme, or not at all, counts as missing.
         if (!link || !imageAddress(*link, QString()))
             continue;
@@ -92,8 +92,8 @@ QList<Candidate> YVCoverholicParser::coverEntries(const QString& page)
             continue;
         Candidate record;
         record.coverholicID = *link;
-        record.album = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
-        record.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
+        record.album = HtmlEntities::replace(*title, HtmlEntities::spacedText);
+        record.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
         entries.append(record);
     }
     return entries;

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Album artwork from the Coverholic cover site: searches by album title alone, then the image
 // of the first listed cover that matches the song.
-class YVCoverholicParser : public YVParser {
+class YVCoverholicParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
     // One search for a query already normalised; a complete record with artwork, or none.

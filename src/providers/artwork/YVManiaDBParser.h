@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Album artwork from the ManiaDB music database's XML interface: up to twelve searches by album
 // and by song title, the details of each listed album, then the cover of the first album that
 // matches the song. No search runs it; it stands beside the other artwork providers.
-class YVManiaDBParser : public YVParser {
+class YVManiaDBParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     static constexpr int requestTypeCount = 12;
 

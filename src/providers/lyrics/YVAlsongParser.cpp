@@ -4,7 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +56,7 @@ std::optional<Candidate> YVAlsongParser::parseAnswer(const QString& answer)
     if (!title || !artist || !album || !lyric)
         return std::nullopt;
 
-    *lyric = YVHtmlEntities::replace(*lyric, YVHtmlEntities::plainText);
+    *lyric = HtmlEntities::replace(*lyric, HtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;
     // Each piece is "[mm:ss.xx]" followed by the line.

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "platform/Http.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // The Alsong lyrics web service: a SOAP 1.2 request keyed by the fingerprint of the audio file,
 // answered with the timed lyrics of that file. No validation: the answer belongs to the file.
-class YVAlsongParser : public YVParser {
+class YVAlsongParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     // Bytes of the audio file that make up the fingerprint.
     static constexpr int fingerprintBytes = 163840;

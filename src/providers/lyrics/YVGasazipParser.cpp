@@ -4,7 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -97,8 +97,8 @@ std::optional<Candidate> YVGasazipParser::hitFromPiece(const QString& hitPiece)
 
     Candidate hit;
     hit.gasazipID = *id;
-    hit.artist = YVHtmlEntities::replace(*artistName, YVHtmlEntities::spacedText);
-    hit.name = YVHtmlEntities::replace(*title, YVHtmlEntities::spacedText);
+    hit.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
+    hit.name = HtmlEntities::replace(*title, HtmlEntities::spacedText);
     return hit;
 }
 
@@ -139,7 +139,7 @@ std::optional<QString> YVGasazipParser::lyricsFromLyricsPage(const QString& page
         return std::nullopt;
     lyrics->replace(u"<br />"_s, QString());
     // The lyrics page spaces its lines with "&nbsp;" ahead of the entities every site's text has.
-    static constexpr YVHtmlEntities::Replacement spaces[] = {{u"&nbsp;", u" "}};
+    static constexpr HtmlEntities::Replacement spaces[] = {{u"&nbsp;", u" "}};
     return replaceDecimalUnicodeWithString(
-        YVHtmlEntities::replace(YVHtmlEntities::replace(*lyrics, spaces), YVHtmlEntities::spacedText));
+        HtmlEntities::replace(HtmlEntities::replace(*lyrics, spaces), HtmlEntities::spacedText));
 }

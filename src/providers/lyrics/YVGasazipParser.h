@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Plain lyrics from the Gasazip site: for each query the search page lists hits as
 // "title - artist" links, the validation judges them in page order, and the first accepted
 // hit's lyrics page gives the lyrics.
-class YVGasazipParser : public YVParser {
+class YVGasazipParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": a complete accepted record or none.

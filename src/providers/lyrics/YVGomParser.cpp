@@ -7,7 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -89,7 +89,7 @@ std::optional<Candidate> YVGomParser::parseAnswer(const QString& answer)
     if (!body || body->isEmpty())
         return std::nullopt;
 
-    const QString text = YVHtmlEntities::replace(replaceDecimalUnicodeWithString(*body), YVHtmlEntities::plainText);
+    const QString text = HtmlEntities::replace(replaceDecimalUnicodeWithString(*body), HtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;
     // Each item is <sync start="milliseconds">line, the closing tag cut off by the split.

@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "platform/Http.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // The Gom lyrics service: a GET keyed by the fingerprint of an MP3 file, answered in code page
 // 949 with the timed lines of that file. The answer carries no tags, so the record repeats the
 // song's own title, artist and album.
-class YVGomParser : public YVParser {
+class YVGomParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     // Bytes of the audio file that make up the fingerprint.
     static constexpr int fingerprintBytes = 102400;

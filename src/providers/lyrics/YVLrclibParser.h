@@ -5,16 +5,16 @@
 #include <optional>
 
 #include "platform/Http.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // The open lyrics database LRCLIB: one GET by title, artist, album and length, answered with a
 // JSON record holding the track's timed lyrics (LRC text), its plain lyrics, or the mark of an
 // instrumental; 404 when it does not know the track. The search takes its plain lyrics, the
 // lookup of timed lyrics its timed ones; both are validated against the song, since the answer
 // is found by name and not by the file.
-class YVLrclibParser : public YVParser {
+class YVLrclibParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     // Which lyrics of the answer a record is made from.
     enum class Kind { Plain, Timed };

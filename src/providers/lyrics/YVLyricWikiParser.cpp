@@ -5,7 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -140,7 +140,7 @@ std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
     if (end < 0 || end == start)
         return std::nullopt;
     // The name is an attribute value: a page "Tom &amp; Jerry:..." is asked for as "Tom & Jerry:...".
-    return YVHtmlEntities::decodeAttribute(page.mid(start, end - start));
+    return HtmlEntities::decodeAttribute(page.mid(start, end - start));
 }
 
 std::optional<std::pair<QString, QString>> YVLyricWikiParser::splitPageName(const QString& pageName)

@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Plain lyrics from the LyricWiki site: one wiki page per song, named "Artist:Title".
 // First the page built from the song's own artist and title, then the wiki's search with a
 // series of queries; the first page whose record the validation accepts wins.
-class YVLyricWikiParser : public YVParser {
+class YVLyricWikiParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
     // With a query: the first hit of the wiki's search. Without: the page named after the song.

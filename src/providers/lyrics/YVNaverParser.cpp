@@ -4,7 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -102,8 +102,8 @@ std::optional<Candidate> YVNaverParser::recordFromLyricsPage(const QString& page
 
     // Title and artist are attribute values: "Salt &amp; Pepper" is shown and judged as "Salt & Pepper".
     Candidate record;
-    record.name = YVHtmlEntities::decodeAttribute(*title);
-    record.artist = YVHtmlEntities::decodeAttribute(*artistName);
+    record.name = HtmlEntities::decodeAttribute(*title);
+    record.artist = HtmlEntities::decodeAttribute(*artistName);
     record.lyricsString = replaceDecimalUnicodeWithString(*lyrics);
     return record;
 }

@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Plain lyrics from the Naver music pages: for each query the lyrics search lists tracks, the
 // first track's lyrics page gives title, artist and lyrics, and the first candidate that the
 // validation accepts wins.
-class YVNaverParser : public YVParser {
+class YVNaverParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": an accepted record or none.

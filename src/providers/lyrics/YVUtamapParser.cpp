@@ -5,7 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/YVProviderRequests.h"
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +79,8 @@ std::optional<Candidate> YVUtamapParser::firstAcceptedRow(const QString& page, b
         }
         Candidate record;
         record.utamapID = hit.utamapID;
-        record.artist = YVHtmlEntities::replace(hit.artist, YVHtmlEntities::spacedText);
-        record.name = YVHtmlEntities::replace(hit.name, YVHtmlEntities::spacedText);
+        record.artist = HtmlEntities::replace(hit.artist, HtmlEntities::spacedText);
+        record.name = HtmlEntities::replace(hit.name, HtmlEntities::spacedText);
         if (judgeCandidate(record) != 0)
             return record;
     }

@@ -6,15 +6,15 @@
 #include <optional>
 
 #include "providers/YVRequestMemo.h"
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 // Plain lyrics of Japanese songs from the Utamap site. Its search (by title, then by artist)
 // speaks Shift_JIS; each listed song is judged by the validation, and the lyrics of the first
 // accepted one are fetched. In the artist search every listed artist is first replaced by its
 // official name from the Naver artist search.
-class YVUtamapParser : public YVParser {
+class YVUtamapParser : public Provider {
 public:
-    using YVParser::YVParser;
+    using Provider::Provider;
 
     std::optional<Candidate> parse() override;
 

@@ -10,7 +10,7 @@
 // (every standard named entity and every decimal or hexadecimal reference, in one pass), while
 // a service's body text gets exactly the replacements that service's reader is known to do,
 // as an ordered list.
-class YVHtmlEntities {
+class HtmlEntities {
 public:
     using Replacement = std::pair<QStringView, QStringView>;
     using Replacements = std::span<const Replacement>;

@@ -1,22 +1,22 @@
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 
 #include "core/Song.h"
 #include "platform/WorkQueue.h"
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 
-bool YVParallelSearch::search(const std::shared_ptr<Song>& song, const CandidateListPtr& list,
-                              const QList<YVProviderFactory>& providers)
+bool ParallelSearch::search(const std::shared_ptr<Song>& song, const CandidateListPtr& list,
+                              const QList<ProviderFactory>& providers)
 {
     if (list && !list->isEmpty())
         return true;
 
-    YVSearchJob::Listener listener;
+    SearchJob::Listener listener;
     // Each candidate goes into the list as its provider ends, also after this search gave up.
     listener.found = [list](const Candidate& candidate, int order, const QList<Candidate>&) {
         if (list)
             list->append(candidate, order);
     };
-    YVSearchJob job(song, providers, std::move(listener));
+    SearchJob job(song, providers, std::move(listener));
     job.start();
     // The caller's cancel flag is looked at while waiting: set, the providers that have not
     // started are dropped and the search gives up at once, leaving the running ones to end.
@@ -32,7 +32,7 @@ bool YVParallelSearch::search(const std::shared_ptr<Song>& song, const Candidate
     return true;
 }
 
-std::shared_ptr<Song> YVParallelSearch::sharedSong(Song& song)
+std::shared_ptr<Song> ParallelSearch::sharedSong(Song& song)
 {
     if (std::shared_ptr<Song> owned = song.weak_from_this().lock())
         return owned;

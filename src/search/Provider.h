@@ -14,11 +14,11 @@
 // When parse gives none, the provider may say why in a few words of English
 // (outcomeReason): the search reports it and writes it to the system log. A reason never holds a
 // secret: no key, no token, no address with its query.
-class YVParser : public Song {
+class Provider : public Song {
 public:
     // initWithYVSong: a null song gives a provider whose fields are all none.
-    explicit YVParser(const std::shared_ptr<Song>& song);
-    ~YVParser() override;
+    explicit Provider(const std::shared_ptr<Song>& song);
+    ~Provider() override;
 
     // The base gives none; every provider overrides it.
     virtual std::optional<Candidate> parse();

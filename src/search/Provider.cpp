@@ -1,64 +1,64 @@
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 #include <algorithm>
 
-#include "search/YVSongValidation.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The provider whose parse runs on this thread under runParse, for noteOutcomeReason.
-thread_local YVParser* parsing = nullptr;
+thread_local Provider* parsing = nullptr;
 
 const QString rejectedPrefix = u"rejected by validation"_s;
 
 } // namespace
 
-YVParser::YVParser(const std::shared_ptr<Song>& song)
+Provider::Provider(const std::shared_ptr<Song>& song)
 {
     if (song)
         takeOverFieldsOf(*song);
 }
 
-YVParser::~YVParser() = default;
+Provider::~Provider() = default;
 
-std::optional<Candidate> YVParser::parse()
+std::optional<Candidate> Provider::parse()
 {
     return std::nullopt;
 }
 
-QString YVParser::outcomeReason() const
+QString Provider::outcomeReason() const
 {
     return ownReason_.isEmpty() ? notedReason_ : ownReason_;
 }
 
-void YVParser::setOutcomeReason(QString reason)
+void Provider::setOutcomeReason(QString reason)
 {
     ownReason_ = std::move(reason);
 }
 
-void YVParser::noteOutcomeReason(const QString& reason)
+void Provider::noteOutcomeReason(const QString& reason)
 {
     if (parsing)
         parsing->notedReason_ = reason;
 }
 
-std::optional<Candidate> YVParser::runParse()
+std::optional<Candidate> Provider::runParse()
 {
     ownReason_.clear();
     notedReason_.clear();
     closestRejected_.reset();
-    YVParser* const outer = parsing;
+    Provider* const outer = parsing;
     parsing = this;
     struct Restore {
-        YVParser* outer;
+        Provider* outer;
         ~Restore() { parsing = outer; }
     } restore { outer };
     return parse();
 }
 
-int YVParser::judgeCandidate(Candidate& record)
+int Provider::judgeCandidate(Candidate& record)
 {
     const int accuracy = checkValidationOfSearchResult(record);
     if (accuracy != 0) {
@@ -68,9 +68,9 @@ int YVParser::judgeCandidate(Candidate& record)
         return accuracy;
     }
     // The accuracy the closer of the two passes reached, which the validation does not keep.
-    const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*this, record);
-    const int reached = scores ? std::max(YVSongValidation::accuracyForScore(scores->pass1),
-                                          YVSongValidation::accuracyForScore(scores->pass2.value_or(scores->pass1)))
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*this, record);
+    const int reached = scores ? std::max(SongMatch::accuracyForScore(scores->pass1),
+                                          SongMatch::accuracyForScore(scores->pass2.value_or(scores->pass1)))
                                : 0;
     if (closestRejected_ && *closestRejected_ >= reached)
         return 0;
@@ -78,11 +78,11 @@ int YVParser::judgeCandidate(Candidate& record)
     const QString title = record.name.value_or(record.album.value_or(QString()));
     setOutcomeReason(u"%1: \u00ab%2\u00bb by \u00ab%3\u00bb, accuracy %4, %5 needed"_s.arg(
         rejectedPrefix, title.left(60), record.artist.value_or(QString()).left(60), QString::number(reached),
-        QString::number(YVSongValidation::acceptedAccuracy)));
+        QString::number(SongMatch::acceptedAccuracy)));
     return 0;
 }
 
-bool YVParser::isRejection(const QString& reason)
+bool Provider::isRejection(const QString& reason)
 {
     return reason.startsWith(rejectedPrefix);
 }

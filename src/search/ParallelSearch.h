@@ -5,18 +5,18 @@
 #include <functional>
 #include <memory>
 
-#include "search/YVParser.h"
+#include "search/Provider.h"
 
 class Song;
 
 // Makes one provider for a song; a search holds one factory per provider, in its fixed order.
-using YVProviderFactory = std::function<std::unique_ptr<YVParser>(const std::shared_ptr<Song>&)>;
+using ProviderFactory = std::function<std::unique_ptr<Provider>(const std::shared_ptr<Song>&)>;
 
 // A provider whose answers carry the name of their source, for the lists shown to the user.
 template <class ProviderType>
-class YVNamedProvider : public ProviderType {
+class NamedProvider : public ProviderType {
 public:
-    YVNamedProvider(const std::shared_ptr<Song>& song, QString source)
+    NamedProvider(const std::shared_ptr<Song>& song, QString source)
         : ProviderType(song)
     {
         this->setSourceName(std::move(source));
@@ -31,18 +31,18 @@ public:
 };
 
 template <class ProviderType>
-YVProviderFactory yvProvider(const QString& source)
+ProviderFactory namedProvider(const QString& source)
 {
-    return [source](const std::shared_ptr<Song>& song) -> std::unique_ptr<YVParser> {
-        return std::make_unique<YVNamedProvider<ProviderType>>(song, source);
+    return [source](const std::shared_ptr<Song>& song) -> std::unique_ptr<Provider> {
+        return std::make_unique<NamedProvider<ProviderType>>(song, source);
     };
 }
 
-// The blocking parallel search shared by the lyrics and the artwork search, over a YVSearchJob:
+// The blocking parallel search shared by the lyrics and the artwork search, over a SearchJob:
 // appends each candidate to the list as its provider ends, waits for the last provider (waking
 // as soon as it ends, giving up when the caller's cancel flag is set), then sorts the list best
 // first, equal accuracies in the order of the provider list.
-class YVParallelSearch {
+class ParallelSearch {
 public:
     static constexpr int maxConcurrent = 5;
 
@@ -50,7 +50,7 @@ public:
     // candidates is left as it is and no provider is asked. A null list (a record made with the
     // plain constructor) still runs every provider, keeps nothing and gives false.
     static bool search(const std::shared_ptr<Song>& song, const CandidateListPtr& list,
-                       const QList<YVProviderFactory>& providers);
+                       const QList<ProviderFactory>& providers);
 
     // A shared owner of the song for the providers' tasks, which may outlive a cancelled search:
     // the song itself when a shared_ptr owns it, else a new record with a copy of its fields

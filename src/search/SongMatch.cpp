@@ -1,4 +1,4 @@
-#include "search/YVSongValidation.h"
+#include "search/SongMatch.h"
 
 #include <QChar>
 #include <cmath>
@@ -62,11 +62,11 @@ Forms formsOf(const QString& text)
 int containmentScore(const Forms& candidate, const Forms& song)
 {
     int score = 0;
-    if (YVSongValidation::containsCaseInsensitive(candidate.plain, song.plain))
+    if (SongMatch::containsCaseInsensitive(candidate.plain, song.plain))
         score += 20;
-    if (YVSongValidation::containsCaseInsensitive(candidate.ten, song.ten))
+    if (SongMatch::containsCaseInsensitive(candidate.ten, song.ten))
         score += 10;
-    if (YVSongValidation::containsCaseInsensitive(candidate.twelve, song.twelve))
+    if (SongMatch::containsCaseInsensitive(candidate.twelve, song.twelve))
         score += 7;
     return score;
 }
@@ -77,25 +77,25 @@ int passScore(const Forms& candidateTitle, const Forms& candidateArtist, const F
 {
     const QString mix = u"mix"_s;
     int score = 0;
-    const bool songMix = YVSongValidation::containsCaseInsensitive(songTitle.plain, mix);
-    const bool candidateMix = YVSongValidation::containsCaseInsensitive(candidateTitle.plain, mix);
-    score += songMix != candidateMix ? -YVSongValidation::mixPenalty : 7;
+    const bool songMix = SongMatch::containsCaseInsensitive(songTitle.plain, mix);
+    const bool candidateMix = SongMatch::containsCaseInsensitive(candidateTitle.plain, mix);
+    score += songMix != candidateMix ? -SongMatch::mixPenalty : 7;
 
     score += containmentScore(candidateTitle, songTitle);
     score += containmentScore(candidateArtist, songArtist);
 
-    score += YVSongValidation::wordOverlap(songTitle.ten, candidateTitle.ten, 31);
-    score += YVSongValidation::wordOverlap(songTitle.twelve, candidateTitle.twelve, 31);
+    score += SongMatch::wordOverlap(songTitle.ten, candidateTitle.ten, 31);
+    score += SongMatch::wordOverlap(songTitle.twelve, candidateTitle.twelve, 31);
     const int titleScore = score;
 
-    score += YVSongValidation::wordOverlap(sideArtist.ten, candidateArtist.ten, 43);
-    score += YVSongValidation::wordOverlap(sideArtist.twelve, candidateArtist.twelve, 43);
+    score += SongMatch::wordOverlap(sideArtist.ten, candidateArtist.ten, 43);
+    score += SongMatch::wordOverlap(sideArtist.twelve, candidateArtist.twelve, 43);
     if (score == titleScore)
-        score -= YVSongValidation::mixPenalty;
+        score -= SongMatch::mixPenalty;
     else
         score += titleScore;
 
-    score += YVSongValidation::wordOverlap(songTitle.twelve + u' ' + sideArtist.twelve,
+    score += SongMatch::wordOverlap(songTitle.twelve + u' ' + sideArtist.twelve,
                                            candidateTitle.twelve + u' ' + candidateArtist.twelve, 25);
     return score;
 }
@@ -108,7 +108,7 @@ std::mt19937& randomEngine()
 
 } // namespace
 
-bool YVSongValidation::containsCaseInsensitive(const QString& haystack, const QString& needle)
+bool SongMatch::containsCaseInsensitive(const QString& haystack, const QString& needle)
 {
     if (needle.isEmpty() || haystack.isEmpty())
         return false;
@@ -137,7 +137,7 @@ bool YVSongValidation::containsCaseInsensitive(const QString& haystack, const QS
     return false;
 }
 
-QStringList YVSongValidation::splitWords(const QString& text)
+QStringList SongMatch::splitWords(const QString& text)
 {
     QStringList words;
     qsizetype start = 0;
@@ -151,7 +151,7 @@ QStringList YVSongValidation::splitWords(const QString& text)
     return words;
 }
 
-QList<qsizetype> YVSongValidation::chooseWordPositions(qsizetype count)
+QList<qsizetype> SongMatch::chooseWordPositions(qsizetype count)
 {
     QList<qsizetype> positions;
     if (count <= maxChosenWords) {
@@ -168,7 +168,7 @@ QList<qsizetype> YVSongValidation::chooseWordPositions(qsizetype count)
     return positions;
 }
 
-int YVSongValidation::wordOverlap(const QString& songSide, const QString& candidateSide, int weight)
+int SongMatch::wordOverlap(const QString& songSide, const QString& candidateSide, int weight)
 {
     int score = 0;
     const QStringList songWords = splitWords(songSide);
@@ -184,13 +184,13 @@ int YVSongValidation::wordOverlap(const QString& songSide, const QString& candid
     return score;
 }
 
-int YVSongValidation::accuracyForScore(int score)
+int SongMatch::accuracyForScore(int score)
 {
     const float product = static_cast<float>(score) * 0.12f;
     return static_cast<int>(std::lround(product));
 }
 
-std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const Song& song, const Candidate& record)
+std::optional<SongMatch::Scores> SongMatch::validationScores(const Song& song, const Candidate& record)
 {
     if (record.empty() || !record.artist || (!record.name && !record.album))
         return std::nullopt;
@@ -224,11 +224,11 @@ std::optional<YVSongValidation::Scores> YVSongValidation::validationScores(const
 
 int Song::checkValidationOfSearchResult(Candidate& record) const
 {
-    const std::optional<YVSongValidation::Scores> scores = YVSongValidation::validationScores(*this, record);
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*this, record);
     if (!scores)
         return 0;
-    const int accuracy = YVSongValidation::accuracyForScore(scores->pass2.value_or(scores->pass1));
-    if (accuracy < YVSongValidation::acceptedAccuracy)
+    const int accuracy = SongMatch::accuracyForScore(scores->pass2.value_or(scores->pass1));
+    if (accuracy < SongMatch::acceptedAccuracy)
         return 0;
     record.accuracy = accuracy;
     return accuracy;

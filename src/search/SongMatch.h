@@ -9,7 +9,7 @@
 #include "core/Candidate.h"
 
 // The pieces of Song::checkValidationOfSearchResult, open to tests, benchmarks and fuzzers.
-class YVSongValidation {
+class SongMatch {
 public:
     // Weights and limits of the score.
     static constexpr int mixPenalty = 80;

@@ -1,4 +1,4 @@
-#include "search/YVSearchJob.h"
+#include "search/SearchJob.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,14 +11,14 @@
 
 using namespace Qt::StringLiterals;
 
-struct YVSearchJob::State {
+struct SearchJob::State {
     struct Found {
         int order;
         Candidate record;
     };
 
     std::shared_ptr<Song> song;
-    QList<YVProviderFactory> providers;
+    QList<ProviderFactory> providers;
     Listener listener;
     WorkQueue queue { maxConcurrent };
 
@@ -58,13 +58,13 @@ struct Outcome {
     QString reason;
 };
 
-Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<Song>& song, int order)
+Outcome ask(const ProviderFactory& factory, const std::shared_ptr<Song>& song, int order)
 {
     Outcome outcome;
     outcome.name = u"provider %1"_s.arg(order + 1);
     // A provider's fault must not take down the worker or hold up the others.
     try {
-        const std::unique_ptr<YVParser> provider = factory ? factory(song) : nullptr;
+        const std::unique_ptr<Provider> provider = factory ? factory(song) : nullptr;
         if (!provider) {
             outcome.reason = u"no provider"_s;
             return outcome;
@@ -89,7 +89,7 @@ Outcome ask(const YVProviderFactory& factory, const std::shared_ptr<Song>& song,
 
 } // namespace
 
-void YVSearchJob::State::run(int order)
+void SearchJob::State::run(int order)
 {
     {
         std::lock_guard lock(mutex);
@@ -106,7 +106,7 @@ void YVSearchJob::State::run(int order)
     endOne();
 }
 
-void YVSearchJob::State::report(int order, const QString& name, std::optional<Candidate> result, const QString& reason)
+void SearchJob::State::report(int order, const QString& name, std::optional<Candidate> result, const QString& reason)
 {
     std::lock_guard reporting(reportMutex);
     if (cancelled)
@@ -134,7 +134,7 @@ void YVSearchJob::State::report(int order, const QString& name, std::optional<Ca
 }
 
 // Under mutex. The last provider to end reports the end.
-void YVSearchJob::State::endOne()
+void SearchJob::State::endOne()
 {
     if (--remaining > 0)
         return;
@@ -150,7 +150,7 @@ void YVSearchJob::State::endOne()
     ended.notify_all();
 }
 
-YVSearchJob::YVSearchJob(std::shared_ptr<Song> song, QList<YVProviderFactory> providers, Listener listener)
+SearchJob::SearchJob(std::shared_ptr<Song> song, QList<ProviderFactory> providers, Listener listener)
     : state_(std::make_shared<State>())
 {
     state_->song = std::move(song);
@@ -158,9 +158,9 @@ YVSearchJob::YVSearchJob(std::shared_ptr<Song> song, QList<YVProviderFactory> pr
     state_->listener = std::move(listener);
 }
 
-YVSearchJob::~YVSearchJob() = default;
+SearchJob::~SearchJob() = default;
 
-void YVSearchJob::start()
+void SearchJob::start()
 {
     const std::shared_ptr<State> state = state_;
     {
@@ -182,7 +182,7 @@ void YVSearchJob::start()
     }
 }
 
-void YVSearchJob::cancel()
+void SearchJob::cancel()
 {
     {
         std::lock_guard reporting(state_->reportMutex);
@@ -192,25 +192,25 @@ void YVSearchJob::cancel()
     state_->queue.cancelRunningOperations();
 }
 
-void YVSearchJob::stopStarting()
+void SearchJob::stopStarting()
 {
     std::lock_guard lock(state_->mutex);
     state_->noMoreStarts = true;
 }
 
-bool YVSearchJob::waitUntilFinished(std::chrono::milliseconds timeout)
+bool SearchJob::waitUntilFinished(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(state_->mutex);
     return state_->ended.wait_for(lock, timeout, [this] { return state_->finished; });
 }
 
-bool YVSearchJob::isFinished() const
+bool SearchJob::isFinished() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->finished;
 }
 
-QList<Candidate> YVSearchJob::ranked() const
+QList<Candidate> SearchJob::ranked() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->rankedLocked();

@@ -1,4 +1,4 @@
-#include "search/YVHtmlEntities.h"
+#include "search/HtmlEntities.h"
 
 #include <algorithm>
 #include <optional>
@@ -139,12 +139,12 @@ std::optional<std::pair<char32_t, qsizetype>> namedReference(QStringView text, q
     return std::pair{found->codePoint, i + 1};
 }
 
-constexpr YVHtmlEntities::Replacement spacedList[] = {
+constexpr HtmlEntities::Replacement spacedList[] = {
     {u"&amp;", u" & "},
     {u"&quot;", u" \" "},
     {u"&apos;", u"'"},
 };
-constexpr YVHtmlEntities::Replacement plainList[] = {
+constexpr HtmlEntities::Replacement plainList[] = {
     {u"&amp;", u"&"},
     {u"&quot;", u"\""},
     {u"&apos;", u"'"},
@@ -152,17 +152,17 @@ constexpr YVHtmlEntities::Replacement plainList[] = {
 
 }  // namespace
 
-const YVHtmlEntities::Replacements YVHtmlEntities::spacedText{spacedList};
-const YVHtmlEntities::Replacements YVHtmlEntities::plainText{plainList};
+const HtmlEntities::Replacements HtmlEntities::spacedText{spacedList};
+const HtmlEntities::Replacements HtmlEntities::plainText{plainList};
 
-QString YVHtmlEntities::replace(QString text, Replacements replacements)
+QString HtmlEntities::replace(QString text, Replacements replacements)
 {
     for (const auto& [from, to] : replacements)
         text.replace(from.data(), from.size(), to.data(), to.size());
     return text;
 }
 
-QString YVHtmlEntities::decodeAttribute(const QString& text)
+QString HtmlEntities::decodeAttribute(const QString& text)
 {
     if (!text.contains(u'&'))
         return text;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "search/YVParallelSearch.h"
+#include "search/ParallelSearch.h"
 #include "core/Candidate.h"
 
 class Song;
@@ -31,9 +31,9 @@ class Song;
 // stopStarting() only drops the providers that have not started: the running ones end as they
 // would and are still reported, then finished. Destroying the job does neither: started work
 // holds what it needs and runs on, so a listener must stay valid until finished or cancel().
-class YVSearchJob {
+class SearchJob {
 public:
-    static constexpr int maxConcurrent = YVParallelSearch::maxConcurrent;
+    static constexpr int maxConcurrent = ParallelSearch::maxConcurrent;
 
     struct Listener {
         std::function<void(const Candidate& candidate, int order, const QList<Candidate>& ranked)> found;
@@ -43,10 +43,10 @@ public:
 
     // The providers are made from the song when their turn comes. A provider without a source
     // name is called "provider N" (N counted from 1 in the list) in the reports.
-    YVSearchJob(std::shared_ptr<Song> song, QList<YVProviderFactory> providers, Listener listener);
-    ~YVSearchJob();
-    YVSearchJob(const YVSearchJob&) = delete;
-    YVSearchJob& operator=(const YVSearchJob&) = delete;
+    SearchJob(std::shared_ptr<Song> song, QList<ProviderFactory> providers, Listener listener);
+    ~SearchJob();
+    SearchJob(const SearchJob&) = delete;
+    SearchJob& operator=(const SearchJob&) = delete;
 
     // Starts the providers (once).
     void start();
