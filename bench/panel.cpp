@@ -24,7 +24,7 @@
 
 #include "core/Song.h"
 #include "platform/Settings.h"
-#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/AlsongProvider.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer clock;
         clock.start();
-        YVAlsongParser(chainSong()).parse();
+        AlsongProvider(chainSong()).parse();
         alsongTimes.append(double(clock.nsecsElapsed()) / 1e6);
         const std::shared_ptr<Song> song = chainSong();
         clock.restart();

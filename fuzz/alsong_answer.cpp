@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/AlsongProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    YVAlsongParser::parseAnswerBytes(bytes);
-    const std::optional<Candidate> record = YVAlsongParser::parseAnswer(QString::fromUtf8(bytes));
+    AlsongProvider::parseAnswerBytes(bytes);
+    const std::optional<Candidate> record = AlsongProvider::parseAnswer(QString::fromUtf8(bytes));
     if (record) {
         // The two lists run in parallel, padded at both ends.
         if (!record->sync || !record->lyricsArray || record->sync->size() != record->lyricsArray->size()

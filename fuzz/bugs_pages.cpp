@@ -2,8 +2,8 @@
 #include <QByteArray>
 
 #include "ArtworkFuzzText.h"
-#include "providers/artwork/YVArtworkFetch.h"
-#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/ArtworkFetch.h"
+#include "providers/artwork/BugsProvider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         u"class=\"artistname\">"_s, u"</"_s, u"검색 결과가 없습니다"_s, u"&amp;"_s, u"&quot;"_s, u"&apos;"_s,
     };
     const QString page = artworkFuzzText(data, size, markers);
-    for (const Candidate& record : YVBugsParser::albumEntries(page, prefix)) {
+    for (const Candidate& record : BugsProvider::albumEntries(page, prefix)) {
         if (!record.bugsID || !record.album || !record.artist || record.bugsID->isEmpty() || record.album->isEmpty()
             || record.artist->isEmpty())
             __builtin_trap();
-        const std::optional<QString> path = YVBugsParser::imagePath(*record.bugsID);
+        const std::optional<QString> path = BugsProvider::imagePath(*record.bugsID);
         // An accepted id never reaches outside the two image path segments.
         if (path && (path->contains(u"/../"_s) || path->count(u'/') != 5))
             __builtin_trap();
     }
-    YVArtworkFetch::isCompleteJpeg(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    ArtworkFetch::isCompleteJpeg(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     return 0;
 }

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "platform/TextCodec.h"
-#include "providers/lyrics/YVGasazipParser.h"
+#include "providers/lyrics/GasazipProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto feed = [](const QString& page) {
-        for (const Candidate& hit : YVGasazipParser::hitsFromSearchPage(page))
-            YVGasazipParser::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), hit.gasazipID.value_or(QString()));
-        YVGasazipParser::lyricsFromLyricsPage(page);
+        for (const Candidate& hit : GasazipProvider::hitsFromSearchPage(page))
+            GasazipProvider::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), hit.gasazipID.value_or(QString()));
+        GasazipProvider::lyricsFromLyricsPage(page);
     };
     if (const std::optional<QString> page = TextCodec::decode(bytes, TextCodec::Encoding::Utf8))
         feed(*page);

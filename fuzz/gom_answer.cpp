@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/GomProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    YVGomParser::parseAnswerBytes(bytes);
-    const std::optional<Candidate> record = YVGomParser::parseAnswer(QString::fromUtf8(bytes));
+    GomProvider::parseAnswerBytes(bytes);
+    const std::optional<Candidate> record = GomProvider::parseAnswer(QString::fromUtf8(bytes));
     if (record) {
         // The two lists run in parallel, padded at both ends.
         if (!record->sync || !record->lyricsArray || record->sync->size() != record->lyricsArray->size()

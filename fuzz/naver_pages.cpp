@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "platform/TextCodec.h"
-#include "providers/lyrics/YVNaverParser.h"
+#include "providers/lyrics/NaverProvider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto feed = [](const QString& page) {
-        if (const std::optional<QString> trackId = YVNaverParser::trackIdFromSearchPage(page))
-            YVNaverParser::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), *trackId);
-        YVNaverParser::recordFromLyricsPage(page);
+        if (const std::optional<QString> trackId = NaverProvider::trackIdFromSearchPage(page))
+            NaverProvider::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), *trackId);
+        NaverProvider::recordFromLyricsPage(page);
     };
     if (const std::optional<QString> page = TextCodec::decode(bytes, TextCodec::Encoding::Utf8))
         feed(*page);

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes, read as Utamap search pages and lyrics answers, to the pieces that cut
 // the site's pages.
 #include "platform/TextCodec.h"
-#include "providers/lyrics/YVUtamapParser.h"
+#include "providers/lyrics/UtamapProvider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<QString> page = TextCodec::decode(bytes, encoding);
         if (!page)
             continue;
-        (void)YVUtamapParser::hasNoHits(*page);
-        (void)YVUtamapParser::hasHitRows(*page);
-        for (const YVUtamapParser::Hit& hit : YVUtamapParser::hitRows(*page)) {
-            (void)YVUtamapParser::lyricsUrl(base, hit.utamapID);
-            (void)YVUtamapParser::searchUrl(base, u"artist"_s, hit.artist);
+        (void)UtamapProvider::hasNoHits(*page);
+        (void)UtamapProvider::hasHitRows(*page);
+        for (const UtamapProvider::Hit& hit : UtamapProvider::hitRows(*page)) {
+            (void)UtamapProvider::lyricsUrl(base, hit.utamapID);
+            (void)UtamapProvider::searchUrl(base, u"artist"_s, hit.artist);
         }
     }
     const QString text = QString::fromUtf8(bytes);
-    (void)YVUtamapParser::hitRows(text);
-    (void)YVUtamapParser::lyricsFromAnswer(text);
-    (void)YVUtamapParser::searchUrl(base, u"title"_s, text);
+    (void)UtamapProvider::hitRows(text);
+    (void)UtamapProvider::lyricsFromAnswer(text);
+    (void)UtamapProvider::searchUrl(base, u"title"_s, text);
     return 0;
 }

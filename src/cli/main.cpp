@@ -31,9 +31,9 @@
 #include "platform/Http.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
-#include "providers/YVProviderLists.h"
-#include "providers/artwork/YVArtworkFetch.h"
-#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/ProviderLists.h"
+#include "providers/artwork/ArtworkFetch.h"
+#include "providers/lyrics/AlsongProvider.h"
 #include "search/SearchJob.h"
 
 using namespace Qt::StringLiterals;
@@ -150,7 +150,7 @@ int fingerprint(const QStringList& words)
         return usageError(args.error(), u"fingerprint"_s);
     if (args.positional().size() != 1)
         return usageError(u"파일 하나를 지정해 주십시오."_s, u"fingerprint"_s);
-    int bytes = YVAlsongParser::fingerprintBytes;
+    int bytes = AlsongProvider::fingerprintBytes;
     if (const auto value = args.value(u"bytes"_s)) {
         const auto parsed = parseInt(*value);
         if (!parsed || *parsed <= 0)
@@ -305,8 +305,8 @@ QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics
         };
     }
     SearchJob job(song,
-                    YVProviderLists::withDeadline(lyrics ? YVProviderLists::lyricsProviders()
-                                                         : YVProviderLists::artworkProviders()),
+                    ProviderLists::withDeadline(lyrics ? ProviderLists::lyricsProviders()
+                                                         : ProviderLists::artworkProviders()),
                     listener);
     job.start();
     // The deadline ends every provider's requests, so the search always ends.
@@ -455,7 +455,7 @@ int writeArtwork(const QStringList& words)
     const bool jpeg = bytes.startsWith("\xFF\xD8");
     // The decoder fills a cut-off JPEG with grey and calls it a picture: such a file is refused
     // here as a download that broke off is.
-    const auto image = jpeg && !YVArtworkFetch::isCompleteJpeg(bytes) ? std::nullopt : ImageDecode::decode(bytes);
+    const auto image = jpeg && !ArtworkFetch::isCompleteJpeg(bytes) ? std::nullopt : ImageDecode::decode(bytes);
     if (!image) {
         err(u"yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1"_s.arg(args.positional().at(1)));
         return exitNotFound;

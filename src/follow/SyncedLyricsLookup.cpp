@@ -7,9 +7,9 @@
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/lyrics/YVAlsongParser.h"
-#include "providers/lyrics/YVGomParser.h"
-#include "providers/lyrics/YVLrclibParser.h"
+#include "providers/lyrics/AlsongProvider.h"
+#include "providers/lyrics/GomProvider.h"
+#include "providers/lyrics/LrclibProvider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +31,9 @@ QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
     return {
         {u"LRC file"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::sidecar(*song); }},
         {u"lyrics tag"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::tag(*song); }},
-        providerSource<YVAlsongParser>(u"Alsong"_s),
-        providerSource<YVGomParser>(u"Gom"_s),
-        {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return YVLrclibParser(song).parseTimed(); }},
+        providerSource<AlsongProvider>(u"Alsong"_s),
+        providerSource<GomProvider>(u"Gom"_s),
+        {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return LrclibProvider(song).parseTimed(); }},
     };
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/Settings.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,7 +12,7 @@ namespace {
 // Piece 0 of (piece 1 of text cut at `open`) cut at `close`.
 std::optional<QString> between(const QString& text, const QString& open, const QString& close)
 {
-    return YVProviderRequests::piece(YVProviderRequests::piece(text, open, 1), close, 0);
+    return ProviderRequests::piece(ProviderRequests::piece(text, open, 1), close, 0);
 }
 
 ShareTokenCapture captured(const std::optional<QString>& text)

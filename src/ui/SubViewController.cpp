@@ -18,7 +18,7 @@
 #include "core/CurrentSong.h"
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
-#include "providers/YVProviderLists.h"
+#include "providers/ProviderLists.h"
 #include "search/SearchJob.h"
 #include "ui/MainViewController.h"
 #include "ui/SharePanel.h"
@@ -367,7 +367,7 @@ void SubViewController::startSide(Side side, const std::shared_ptr<Song>& song)
             list->append(candidate, order);
             report(ranked, false);
         };
-        SearchJob job(song, side == Side::Lyrics ? YVProviderLists::lyricsProviders() : YVProviderLists::artworkProviders(),
+        SearchJob job(song, side == Side::Lyrics ? ProviderLists::lyricsProviders() : ProviderLists::artworkProviders(),
                         std::move(listener));
         job.start();
         // The side stays in progress until every provider of it has ended.

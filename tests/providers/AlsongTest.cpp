@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/AlsongProvider.h"
 
 #include "SyncedLyricsTestSupport.h"
 #include "platform/Http.h"
@@ -36,7 +36,7 @@ protected:
 
     std::optional<Candidate> parseFile(const QString& name, const QByteArray& bytes)
     {
-        return YVAlsongParser(songFor(writeFile(name, bytes))).parse();
+        return AlsongProvider(songFor(writeFile(name, bytes))).parse();
     }
 
     ScopedService service{u"alsong"_s, server.baseUrl()};
@@ -74,7 +74,7 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
     EXPECT_EQ(own, (QList<QPair<QByteArray, QByteArray>>{
                        {"SOAPAction", "ALSongWebServer/GetLyric5"}, {"Content-Type", "application/soap+xml"}, {"charset", "utf-8"}}));
 
-    const QString checksum = md5Hex(bytes.mid(3002, YVAlsongParser::fingerprintBytes));
+    const QString checksum = md5Hex(bytes.mid(3002, AlsongProvider::fingerprintBytes));
     const QByteArray expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
@@ -126,9 +126,9 @@ TEST(AlsongAnswerTest, CutsTheAnswerByItsMarkers)
         {"an HTML error page", u"<html><body>Server Error</body></html>"_s, std::nullopt, {}},
         {"nothing", QString(), std::nullopt, {}},
     };
-    expectAnswerCases(cases, YVAlsongParser::parseAnswer);
+    expectAnswerCases(cases, AlsongProvider::parseAnswer);
     // Title, artist and album keep their entities.
-    EXPECT_EQ(YVAlsongParser::parseAnswer(answerWith(u"1"_s, kTwoLines))->name, u"Title &amp; Co"_s);
+    EXPECT_EQ(AlsongProvider::parseAnswer(answerWith(u"1"_s, kTwoLines))->name, u"Title &amp; Co"_s);
 }
 
 TEST_F(AlsongTest, EveryFailureOfTheExchangeGivesNone)
@@ -153,11 +153,11 @@ TEST_F(AlsongTest, EveryFailureOfTheExchangeGivesNone)
         FakeHttpServer fresh;
         c.serve(fresh);
         ScopedService here(u"alsong"_s, fresh.baseUrl());
-        EXPECT_FALSE(YVAlsongParser(songFor(file)).parse()) << c.what;
+        EXPECT_FALSE(AlsongProvider(songFor(file)).parse()) << c.what;
         EXPECT_EQ(fresh.requests().size(), 1) << c.what;
     }
     ScopedService refused(u"alsong"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    EXPECT_FALSE(YVAlsongParser(songFor(file)).parse()) << "connection refused";
+    EXPECT_FALSE(AlsongProvider(songFor(file)).parse()) << "connection refused";
 }
 
 TEST_F(AlsongTest, AsksOnlyForFilesItCanFingerprint)
@@ -187,13 +187,13 @@ TEST_F(AlsongTest, AsksOnlyForFilesItCanFingerprint)
         EXPECT_EQ(server.requests().size(), c.asked ? 1 : 0) << c.name.toStdString();
     }
     server.clearRequests();
-    EXPECT_FALSE(YVAlsongParser(songFor(QUrl::fromLocalFile(dir.filePath(u"missing.mp3"_s)))).parse());
-    EXPECT_FALSE(YVAlsongParser(songFor(std::nullopt)).parse());
-    EXPECT_FALSE(YVAlsongParser(nullptr).parse());
+    EXPECT_FALSE(AlsongProvider(songFor(QUrl::fromLocalFile(dir.filePath(u"missing.mp3"_s)))).parse());
+    EXPECT_FALSE(AlsongProvider(songFor(std::nullopt)).parse());
+    EXPECT_FALSE(AlsongProvider(nullptr).parse());
     // A location without a track is not asked either.
     auto trackless = std::make_shared<Song>();
     trackless->setLocation(writeFile(u"b.mp3"_s, mp3Like(600000, 10)));
-    EXPECT_FALSE(YVAlsongParser(trackless).parse());
+    EXPECT_FALSE(AlsongProvider(trackless).parse());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -202,7 +202,7 @@ TEST_F(AlsongTest, CancelledWorkSendsNothing)
     answer(answerWith(u"1"_s, kTwoLines).toUtf8());
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
     WorkQueue::setCurrentThreadCancelled(true);
-    const std::optional<Candidate> record = YVAlsongParser(songFor(file)).parse();
+    const std::optional<Candidate> record = AlsongProvider(songFor(file)).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(record);
     EXPECT_TRUE(server.requests().isEmpty());
@@ -213,7 +213,7 @@ TEST_F(AlsongTest, WorkCancelledDuringTheExchangeGivesNone)
     const QByteArray good = answerWith(u"1"_s, kTwoLines).toUtf8();
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
     std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
-        "POST", kPath, good, [&] { return YVAlsongParser(songFor(file)).parse(); });
+        "POST", kPath, good, [&] { return AlsongProvider(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);
@@ -221,8 +221,8 @@ TEST_F(AlsongTest, WorkCancelledDuringTheExchangeGivesNone)
 
 TEST(AlsongAnswerTest, AnswerBytesMustBeUtf8)
 {
-    EXPECT_TRUE(YVAlsongParser::parseAnswerBytes(answerWith(u"1"_s, kTwoLines).toUtf8()));
-    EXPECT_FALSE(YVAlsongParser::parseAnswerBytes(answerWith(u"1"_s, kTwoLines).toUtf8() + "\xFE"));
+    EXPECT_TRUE(AlsongProvider::parseAnswerBytes(answerWith(u"1"_s, kTwoLines).toUtf8()));
+    EXPECT_FALSE(AlsongProvider::parseAnswerBytes(answerWith(u"1"_s, kTwoLines).toUtf8() + "\xFE"));
 }
 
 }  // namespace

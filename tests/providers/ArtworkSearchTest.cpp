@@ -3,10 +3,10 @@
 #include "ArtworkFixtures.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderLists.h"
-#include "providers/artwork/YVBugsParser.h"
-#include "providers/artwork/YVCoverholicParser.h"
-#include "providers/artwork/YVManiaDBParser.h"
+#include "providers/ProviderLists.h"
+#include "providers/artwork/BugsProvider.h"
+#include "providers/artwork/CoverholicProvider.h"
+#include "providers/artwork/ManiaDbProvider.h"
 #include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
@@ -126,7 +126,7 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
         sources.append(candidate.source.value_or(QString()));
     sources.sort();
     EXPECT_EQ(sources, (QStringList{u"Bugs"_s, u"Coverholic"_s, u"ManiaDB"_s}));
-    EXPECT_EQ(YVProviderLists::artworkProviders().size(), 2);
+    EXPECT_EQ(ProviderLists::artworkProviders().size(), 2);
 }
 
 TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
@@ -136,7 +136,7 @@ TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
     FakeHttpServer maniadb;
     ScopedService maniadbApi{u"maniadbApi"_s, maniadb.baseUrl()};
     WorkQueue::setCurrentThreadCancelled(true);
-    const bool anything = YVBugsParser(song).parse() || YVCoverholicParser(song).parse() || YVManiaDBParser(song).parse();
+    const bool anything = BugsProvider(song).parse() || CoverholicProvider(song).parse() || ManiaDbProvider(song).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(anything);
     EXPECT_TRUE(bugs.requests().isEmpty());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ArtworkFixtures.h"
-#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/BugsProvider.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
@@ -69,7 +69,7 @@ TEST_F(BugsTest, SendsEveryDistinctQueryInOrderAndNoImageWhenNothingIsFound)
     site.on("GET", "/album", reply(200, emptyPage));
     for (const Case& c : cases) {
         site.clearRequests();
-        YVBugsParser parser(song(u"Quiet Water"_s, c.artist, c.album, c.albumArtist));
+        BugsProvider parser(song(u"Quiet Water"_s, c.artist, c.album, c.albumArtist));
         EXPECT_FALSE(parser.parse());
         EXPECT_EQ(sentQueries(), c.expected) << c.album.value_or(u"<absent>"_s).toStdString();
     }
@@ -85,7 +85,7 @@ TEST_F(BugsTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheEightDigitPath)
                         entry(u"87654321"_s, u"Hush!"_s, u"The Marlows"_s)})));
     images.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, jpeg(64, 48), "image/jpeg"));
 
-    YVBugsParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+    BugsProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
     const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
@@ -104,10 +104,10 @@ TEST_F(BugsTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheEightDigitPath)
 
 TEST_F(BugsTest, ImagePathKeepsAllButTheLastTwoCharactersAsFolder)
 {
-    EXPECT_EQ(YVBugsParser::imagePath(u"12345678"_s), u"/album/images/original/123456/12345678.jpg"_s);
-    EXPECT_EQ(YVBugsParser::imagePath(u"123"_s), u"/album/images/original/1/123.jpg"_s);
-    EXPECT_FALSE(YVBugsParser::imagePath(u"7"_s));
-    EXPECT_FALSE(YVBugsParser::imagePath(QString()));
+    EXPECT_EQ(BugsProvider::imagePath(u"12345678"_s), u"/album/images/original/123456/12345678.jpg"_s);
+    EXPECT_EQ(BugsProvider::imagePath(u"123"_s), u"/album/images/original/1/123.jpg"_s);
+    EXPECT_FALSE(BugsProvider::imagePath(u"7"_s));
+    EXPECT_FALSE(BugsProvider::imagePath(QString()));
 }
 
 TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
@@ -138,7 +138,7 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
     };
     for (const Case& c : cases) {
         QList<QStringList> got;
-        for (const Candidate& r : YVBugsParser::albumEntries(c.page, musicSite + u"/album/"_s))
+        for (const Candidate& r : BugsProvider::albumEntries(c.page, musicSite + u"/album/"_s))
             got.append({r.bugsID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -152,7 +152,7 @@ TEST_F(BugsTest, ABadCoverEndsThatSearchAndTheNextQueryIsTried)
         site.clearRequests();
         images.clearRequests();
         images.on("GET", "/album/images/original/123456/12345678.jpg", bad.answer);
-        YVBugsParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+        BugsProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
         EXPECT_FALSE(parser.parse()) << bad.what;
         EXPECT_EQ(sentQueries().size(), 4) << bad.what;
         // Once the first album is accepted no later entry is tried, even though it matches; every
@@ -182,7 +182,7 @@ TEST_F(BugsTest, ABadSearchAnswerGivesNothingAndTheNextQueryIsTried)
     for (const auto& [what, answer] : answers) {
         site.clearRequests();
         site.on("GET", "/album", answer);
-        YVBugsParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+        BugsProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
         EXPECT_FALSE(parser.parse()) << what;
         EXPECT_EQ(sentQueries().size(), 4) << what;
     }
@@ -197,7 +197,7 @@ TEST_F(BugsTest, NoNameOrArtistAsksNothing)
     auto noArtist = song(u"Quiet Water"_s, u"x"_s, u"Hush!"_s);
     noArtist->setArtist(std::nullopt);
     for (const auto& record : {noName, noArtist, std::shared_ptr<Song>()})
-        EXPECT_FALSE(YVBugsParser(record).parse());
+        EXPECT_FALSE(BugsProvider(record).parse());
     EXPECT_TRUE(site.requests().isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ArtworkFixtures.h"
-#include "providers/artwork/YVCoverholicParser.h"
+#include "providers/artwork/CoverholicProvider.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
@@ -52,7 +52,7 @@ TEST_F(CoverholicTest, SearchesByAlbumAloneWithEachDistinctQueryOnce)
     site.on("GET", "/", reply(200, "<html>No covers found</html>"));
     for (const auto& [album, expected] : cases) {
         site.clearRequests();
-        YVCoverholicParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, album));
+        CoverholicProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, album));
         EXPECT_FALSE(parser.parse());
         EXPECT_EQ(sentQueries(), expected) << album.value_or(u"<absent>"_s).toStdString();
     }
@@ -67,7 +67,7 @@ TEST_F(CoverholicTest, FetchesASitePathFromTheSiteHost)
                         cover(u"/covers/999.jpg"_s, u"Hush!"_s, u"The Marlows"_s)})));
     site.on("GET", "//covers/123.jpg", reply(200, jpeg(50, 40), "image/jpeg"));
 
-    YVCoverholicParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+    CoverholicProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
     const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
@@ -92,7 +92,7 @@ TEST_F(CoverholicTest, FetchesAnAbsoluteLinkUnchanged)
     site.on("GET", "/", reply(200, page({cover(link, u"Hush!"_s, u"The Marlows"_s)})));
     images.on("GET", "/art/9.jpg", reply(200, jpeg(30, 30), "image/jpeg"));
 
-    const std::optional<Candidate> record = YVCoverholicParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record = CoverholicProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->coverholicID, link);
@@ -120,7 +120,7 @@ TEST_F(CoverholicTest, ImageAddressFollowsOnlyHttpAndSitePaths)
         {QString(), std::nullopt},
     };
     for (const auto& [link, expected] : cases)
-        EXPECT_EQ(YVCoverholicParser::imageAddress(link, root), expected) << link.toStdString();
+        EXPECT_EQ(CoverholicProvider::imageAddress(link, root), expected) << link.toStdString();
 }
 
 TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
@@ -152,7 +152,7 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
     };
     for (const Case& c : cases) {
         QList<QStringList> got;
-        for (const Candidate& r : YVCoverholicParser::coverEntries(c.page))
+        for (const Candidate& r : CoverholicProvider::coverEntries(c.page))
             got.append({r.coverholicID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -166,7 +166,7 @@ TEST_F(CoverholicTest, ABadCoverEndsThatSearchAndTheNextQueryIsTried)
     for (const BadCover& bad : badCovers()) {
         site.clearRequests();
         site.on("GET", "//covers/123.jpg", bad.answer);
-        YVCoverholicParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush! (Live)"_s));
+        CoverholicProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush! (Live)"_s));
         EXPECT_FALSE(parser.parse()) << bad.what;
         EXPECT_EQ(sentQueries().size(), 3) << bad.what;
         EXPECT_TRUE(requestsTo(site, "//covers/456.jpg").isEmpty()) << bad.what;
@@ -188,7 +188,7 @@ TEST_F(CoverholicTest, ABadSearchAnswerGivesNothing)
              {"500", serverError}, {"hang", hang}, {"reset", reset}, {"not UTF-8", notUtf8}, {"16 MiB", huge}}) {
         site.clearRequests();
         site.on("GET", "/", answer);
-        EXPECT_FALSE(YVCoverholicParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush! (Live)"_s)).parse()) << what;
+        EXPECT_FALSE(CoverholicProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush! (Live)"_s)).parse()) << what;
         EXPECT_EQ(sentQueries().size(), 3) << what;
         EXPECT_TRUE(requestsTo(site, "//covers/123.jpg").isEmpty()) << what;
     }
@@ -201,7 +201,7 @@ TEST_F(CoverholicTest, NoNameOrArtistAsksNothing)
     auto noArtist = song(u"Quiet Water"_s, u"x"_s, u"Hush!"_s);
     noArtist->setArtist(std::nullopt);
     for (const auto& record : {noName, noArtist, std::shared_ptr<Song>()})
-        EXPECT_FALSE(YVCoverholicParser(record).parse());
+        EXPECT_FALSE(CoverholicProvider(record).parse());
     EXPECT_TRUE(site.requests().isEmpty());
 }
 

@@ -7,7 +7,7 @@
 
 #include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
-#include "providers/lyrics/YVGasazipParser.h"
+#include "providers/lyrics/GasazipProvider.h"
 
 using namespace Qt::StringLiterals;
 using namespace providertest;
@@ -105,10 +105,10 @@ TEST(GasazipPages, NoResultsMarkerCountsOnlyWithoutADigitBeforeIt)
         {QString(), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(YVGasazipParser::isNoResultsPage(c.page), c.empty) << c.page.toStdString();
+        EXPECT_EQ(GasazipProvider::isNoResultsPage(c.page), c.empty) << c.page.toStdString();
     // A page listing ten hits gives its hits.
-    EXPECT_EQ(YVGasazipParser::hitsFromSearchPage(QString::fromUtf8(searchPage(10, {{u"5"_s, u"A - B"_s}}))).size(), 1);
-    EXPECT_TRUE(YVGasazipParser::hitsFromSearchPage(
+    EXPECT_EQ(GasazipProvider::hitsFromSearchPage(QString::fromUtf8(searchPage(10, {{u"5"_s, u"A - B"_s}}))).size(), 1);
+    EXPECT_TRUE(GasazipProvider::hitsFromSearchPage(
                     QString::fromUtf8(noResultsPage()) + QString::fromUtf8(searchPage(1, {{u"5"_s, u"A - B"_s}})))
                     .isEmpty());
 }
@@ -124,7 +124,7 @@ TEST(GasazipPages, HitsInPageOrderWithEntitiesReplaced)
             {u"105"_s, u"Don&apos;t Stop - 별빛 - 소녀"_s},
             {u"1&x=2"_s, u"Bad - Id"_s},
             {u"../../admin"_s, u"Bad - Path"_s}}));
-    const QList<Candidate> hits = YVGasazipParser::hitsFromSearchPage(page);
+    const QList<Candidate> hits = GasazipProvider::hitsFromSearchPage(page);
     ASSERT_EQ(hits.size(), 2);
     EXPECT_EQ(hits[0].gasazipID, u"101"_s);
     EXPECT_EQ(hits[0].name, u"Tom  &  Jerry"_s);
@@ -133,12 +133,12 @@ TEST(GasazipPages, HitsInPageOrderWithEntitiesReplaced)
     EXPECT_EQ(hits[1].name, u"Don't Stop"_s);
     // Only the piece right after the first " - " is the artist.
     EXPECT_EQ(hits[1].artist, u"별빛"_s);
-    EXPECT_TRUE(YVGasazipParser::hitsFromSearchPage(u"<a href=\"/view.html?no=7\">truncated"_s).isEmpty());
+    EXPECT_TRUE(GasazipProvider::hitsFromSearchPage(u"<a href=\"/view.html?no=7\">truncated"_s).isEmpty());
 }
 
 TEST(GasazipPages, LyricsAreCutAndCleaned)
 {
-    const auto lyrics = YVGasazipParser::lyricsFromLyricsPage(QString::fromUtf8(
+    const auto lyrics = GasazipProvider::lyricsFromLyricsPage(QString::fromUtf8(
         lyricsPage(u"line one<br />\nline&nbsp;two &amp; &quot;three&quot;<br />\nDon&apos;t &#44032;<b>x</b>"_s)));
     EXPECT_EQ(lyrics, u"line one\nline two  &   \" three \" \nDon't 가<b>x</b>"_s);
 
@@ -150,30 +150,30 @@ TEST(GasazipPages, LyricsAreCutAndCleaned)
         QString(),
     };
     for (const QString& page : cases)
-        EXPECT_EQ(YVGasazipParser::lyricsFromLyricsPage(page), std::nullopt) << page.toStdString();
+        EXPECT_EQ(GasazipProvider::lyricsFromLyricsPage(page), std::nullopt) << page.toStdString();
 }
 
 TEST(GasazipPages, AddressesKeepTheirShape)
 {
-    EXPECT_EQ(YVGasazipParser::searchUrl(u"http://h"_s, u"별빛+Tom+&+Jerry"_s),
+    EXPECT_EQ(GasazipProvider::searchUrl(u"http://h"_s, u"별빛+Tom+&+Jerry"_s),
               QByteArray("http://h/search.html?word=%EB%B3%84%EB%B9%9B+Tom+%26+Jerry"));
-    EXPECT_EQ(YVGasazipParser::lyricsUrl(u"http://h"_s, u"12345"_s), QByteArray("http://h/view.html?no=12345"));
-    EXPECT_EQ(YVGasazipParser::lyricsUrl(u"http://h"_s, u"1&x=2"_s), std::nullopt);
+    EXPECT_EQ(GasazipProvider::lyricsUrl(u"http://h"_s, u"12345"_s), QByteArray("http://h/view.html?no=12345"));
+    EXPECT_EQ(GasazipProvider::lyricsUrl(u"http://h"_s, u"1&x=2"_s), std::nullopt);
 }
 
 TEST_F(GasazipSite, SongWithoutTitleAsksNothing)
 {
     auto s = std::make_shared<Song>();
     s->setArtist(u"Marlows"_s);
-    EXPECT_EQ(YVGasazipParser(s).parse(), std::nullopt);
-    EXPECT_EQ(YVGasazipParser(nullptr).parse(), std::nullopt);
+    EXPECT_EQ(GasazipProvider(s).parse(), std::nullopt);
+    EXPECT_EQ(GasazipProvider(nullptr).parse(), std::nullopt);
     EXPECT_TRUE(site.requests().isEmpty());
 }
 
 TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
 {
     // Nothing found anywhere: every distinct neighbour is asked, no lyrics page.
-    EXPECT_EQ(YVGasazipParser(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s)).parse(), std::nullopt);
+    EXPECT_EQ(GasazipProvider(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s)).parse(), std::nullopt);
     EXPECT_EQ(targets(), (QList<QByteArray>{
                              "/search.html?word=Love+Song+(Acoustic+Ver.)+Nora+Vale",
                              "/search.html?word=Love+Song+Acoustic+Ver++Nora+Vale",
@@ -194,7 +194,7 @@ TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
                                                    {u"3"_s, u"Afterglow - The Marlows"_s},
                                                    {u"4"_s, u"Afterglow - Marlows"_s}})));
     serveLyrics("3", reply(200, lyricsPage(u"first<br />\nsecond"_s)));
-    const auto record = YVGasazipParser(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
+    const auto record = GasazipProvider(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->gasazipID, u"3"_s);
     EXPECT_EQ(record->name, u"Afterglow"_s);
@@ -240,7 +240,7 @@ TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
         serveLyrics("3", c.lyrics);
         serveLyrics("4", reply(200, lyricsPage(u"never asked"_s)));
         serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
-        const auto record = YVGasazipParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
+        const auto record = GasazipProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->gasazipID, u"8"_s);
         EXPECT_EQ(record->lyricsString, u"good"_s);
@@ -276,7 +276,7 @@ TEST_F(GasazipSite, BadSearchPagesGiveNothingAndTheNextQueryIsTried)
         serveSearch("Afterglow", reply(200, searchPage(1, {{u"8"_s, u"Afterglow - Marlows"_s}})));
         serveLyrics("3", reply(200, lyricsPage(u"never asked"_s)));
         serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
-        const auto record = YVGasazipParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
+        const auto record = GasazipProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->gasazipID, u"8"_s);
         EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/search.html?word=Afterglow",

@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/GomProvider.h"
 
 #include "SyncedLyricsTestSupport.h"
 #include "platform/Http.h"
@@ -45,7 +45,7 @@ protected:
 
     std::optional<Candidate> parseFile(const QString& name, const QByteArray& bytes)
     {
-        return YVGomParser(songFor(writeFile(name, bytes))).parse();
+        return GomProvider(songFor(writeFile(name, bytes))).parse();
     }
 
     ScopedService service{u"gom"_s, server.baseUrl()};
@@ -59,7 +59,7 @@ TEST_F(GomTest, AsksByTheFingerprintAndReadsTheTimedLines)
 
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
-    const QString checksum = md5Hex(bytes.mid(2502, YVGomParser::fingerprintBytes));
+    const QString checksum = md5Hex(bytes.mid(2502, GomProvider::fingerprintBytes));
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].path, kPath);
     EXPECT_EQ(requests[0].query, "cmd=find_get_lyrics&file_key=" + checksum.toLatin1());
@@ -113,7 +113,7 @@ TEST(GomAnswerTest, CutsTheAnswerByItsMarkers)
         {"body markers in the wrong order", u"<lyrics_reply result=\"0\"></body><body>\r\n\t\t"_s + kTwoLines, std::nullopt, {}},
         {"nothing", QString(), std::nullopt, {}},
     };
-    expectAnswerCases(cases, YVGomParser::parseAnswer);
+    expectAnswerCases(cases, GomProvider::parseAnswer);
 }
 
 TEST_F(GomTest, EveryFailureOfTheExchangeGivesNone)
@@ -142,11 +142,11 @@ TEST_F(GomTest, EveryFailureOfTheExchangeGivesNone)
         c.shape(a);
         fresh.on("GET", kPath, a);
         ScopedService here(u"gom"_s, fresh.baseUrl());
-        EXPECT_FALSE(YVGomParser(songFor(file)).parse()) << c.what;
+        EXPECT_FALSE(GomProvider(songFor(file)).parse()) << c.what;
         EXPECT_EQ(fresh.requests().size(), 1) << c.what;
     }
     ScopedService refused(u"gom"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    EXPECT_FALSE(YVGomParser(songFor(file)).parse()) << "connection refused";
+    EXPECT_FALSE(GomProvider(songFor(file)).parse()) << "connection refused";
 }
 
 TEST_F(GomTest, AsksOnlyForMp3FilesWithAFingerprint)
@@ -173,9 +173,9 @@ TEST_F(GomTest, AsksOnlyForMp3FilesWithAFingerprint)
         EXPECT_EQ(server.requests().size(), c.asked ? 1 : 0) << c.name.toStdString();
     }
     server.clearRequests();
-    EXPECT_FALSE(YVGomParser(songFor(QUrl::fromLocalFile(dir.filePath(u"missing.mp3"_s)))).parse());
-    EXPECT_FALSE(YVGomParser(songFor(std::nullopt)).parse());
-    EXPECT_FALSE(YVGomParser(nullptr).parse());
+    EXPECT_FALSE(GomProvider(songFor(QUrl::fromLocalFile(dir.filePath(u"missing.mp3"_s)))).parse());
+    EXPECT_FALSE(GomProvider(songFor(std::nullopt)).parse());
+    EXPECT_FALSE(GomProvider(nullptr).parse());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -184,14 +184,14 @@ TEST_F(GomTest, CancelledWorkGivesNone)
     answer(cp949(answerWith(u'0', kTwoLines)));
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(400000, 2500));
     WorkQueue::setCurrentThreadCancelled(true);
-    const std::optional<Candidate> before = YVGomParser(songFor(file)).parse();
+    const std::optional<Candidate> before = GomProvider(songFor(file)).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(before);
     EXPECT_TRUE(server.requests().isEmpty());
 
     const QByteArray good = cp949(answerWith(u'0', kTwoLines));
     std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
-        "GET", kPath, good, [&] { return YVGomParser(songFor(file)).parse(); });
+        "GET", kPath, good, [&] { return GomProvider(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);
@@ -200,10 +200,10 @@ TEST_F(GomTest, CancelledWorkGivesNone)
 TEST(GomAnswerTest, AnswerBytesMustBeCodePage949)
 {
     const QString answer = answerWith(u'0', item(u"1"_s, u"똠방각하"_s));
-    const std::optional<Candidate> record = YVGomParser::parseAnswerBytes(cp949(answer));
+    const std::optional<Candidate> record = GomProvider::parseAnswerBytes(cp949(answer));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->lyricsArray->at(2), u"똠방각하"_s);
-    EXPECT_FALSE(YVGomParser::parseAnswerBytes(cp949(answer) + "\x81"));
+    EXPECT_FALSE(GomProvider::parseAnswerBytes(cp949(answer) + "\x81"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVLrclibParser.h"
+#include "providers/lyrics/LrclibProvider.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
 TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
 {
     answer(200, kTimedAndPlain);
-    const std::optional<Candidate> timed = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parseTimed();
+    const std::optional<Candidate> timed = LrclibProvider(songOf(u"Hush!"_s, 200.6)).parseTimed();
 
     ASSERT_EQ(server.requests().size(), 1);
     const FakeHttpRequest request = server.requests()[0];
@@ -68,7 +68,7 @@ TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
     EXPECT_GE(timed->accuracy.value_or(0), 70);
 
     // The search takes the plain lyrics of the same answer.
-    const std::optional<Candidate> plain = YVLrclibParser(songOf(u"Hush!"_s, 200.6)).parse();
+    const std::optional<Candidate> plain = LrclibProvider(songOf(u"Hush!"_s, 200.6)).parse();
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->lyricsString, u"first\nsecond"_s);
     EXPECT_FALSE(plain->sync);
@@ -77,7 +77,7 @@ TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
 TEST_F(LrclibTest, AnUnknownLengthAndAlbumAreLeftOut)
 {
     answer(404, R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})");
-    EXPECT_FALSE(YVLrclibParser(songOf(QString(), std::nullopt)).parseTimed());
+    EXPECT_FALSE(LrclibProvider(songOf(QString(), std::nullopt)).parseTimed());
     ASSERT_EQ(server.requests().size(), 1);
     const QUrlQuery query(QString::fromLatin1(server.requests()[0].query));
     EXPECT_FALSE(query.hasQueryItem(u"duration"_s));
@@ -111,16 +111,16 @@ TEST_F(LrclibTest, GivesNothingWithoutLyricsOfTheKindAsked)
     };
     for (const Case& c : cases) {
         answer(c.status, c.body);
-        EXPECT_EQ(bool(YVLrclibParser(songOf(u"Hush!"_s, 201)).parseTimed()), c.timed) << c.what;
-        EXPECT_EQ(bool(YVLrclibParser(songOf(u"Hush!"_s, 201)).parse()), c.plain) << c.what;
+        EXPECT_EQ(bool(LrclibProvider(songOf(u"Hush!"_s, 201)).parseTimed()), c.timed) << c.what;
+        EXPECT_EQ(bool(LrclibProvider(songOf(u"Hush!"_s, 201)).parse()), c.plain) << c.what;
     }
 }
 
 TEST_F(LrclibTest, ASongWithoutTitleOrArtistIsNotAsked)
 {
     answer(200, kTimedAndPlain);
-    EXPECT_FALSE(YVLrclibParser(nullptr).parse());
-    EXPECT_FALSE(YVLrclibParser(providertest::song(QString(), u"The Marlows"_s)).parseTimed());
+    EXPECT_FALSE(LrclibProvider(nullptr).parse());
+    EXPECT_FALSE(LrclibProvider(providertest::song(QString(), u"The Marlows"_s)).parseTimed());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

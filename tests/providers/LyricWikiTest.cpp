@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVLyricWikiParser.h"
+#include "providers/lyrics/LyricWikiProvider.h"
 
 #include "platform/Http.h"
 #include "ProviderTestSupport.h"
@@ -55,7 +55,7 @@ protected:
 
     std::optional<Candidate> parse(const QString& title, const QString& songArtist, const std::optional<QString>& albumArtist = {})
     {
-        return YVLyricWikiParser(providertest::song(title, songArtist, std::nullopt, albumArtist)).parse();
+        return LyricWikiProvider(providertest::song(title, songArtist, std::nullopt, albumArtist)).parse();
     }
 
     void search(const std::string& query, const QString& hit)
@@ -100,35 +100,35 @@ TEST(LyricWikiPages, LyricsBox)
         { u"</p>"_s + box + u"&#65;"_s, std::nullopt },              // reordered markers
     };
     for (const Case& c : cases)
-        EXPECT_EQ(YVLyricWikiParser::lyricsFromPage(c.page), c.lyrics) << c.page.toStdString();
+        EXPECT_EQ(LyricWikiProvider::lyricsFromPage(c.page), c.lyrics) << c.page.toStdString();
 }
 
 TEST(LyricWikiPages, SearchHitsAndPageNames)
 {
     const QString marker = u"class=\"mw-search-result-title\" title=\""_s;
-    EXPECT_EQ(YVLyricWikiParser::searchHitPageName(QString::fromUtf8(searchPage(u"Some Artist:Some Song"_s))),
+    EXPECT_EQ(LyricWikiProvider::searchHitPageName(QString::fromUtf8(searchPage(u"Some Artist:Some Song"_s))),
               u"Some Artist:Some Song"_s);
-    EXPECT_EQ(YVLyricWikiParser::searchHitPageName(marker + u"A:B\">"_s + marker + u"C:D\">"_s), u"A:B"_s);
-    EXPECT_EQ(YVLyricWikiParser::searchHitPageName(marker + u"Tom &amp; Jerry:Rock &#x27;n&#39; Roll&quot;\">"_s),
+    EXPECT_EQ(LyricWikiProvider::searchHitPageName(marker + u"A:B\">"_s + marker + u"C:D\">"_s), u"A:B"_s);
+    EXPECT_EQ(LyricWikiProvider::searchHitPageName(marker + u"Tom &amp; Jerry:Rock &#x27;n&#39; Roll&quot;\">"_s),
               u"Tom & Jerry:Rock 'n' Roll\""_s);
-    EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"A:B\"> no results matching"_s));
-    EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"\">"_s));
-    EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(marker + u"A:B"_s));
-    EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(u"\">"_s + marker));
-    EXPECT_FALSE(YVLyricWikiParser::searchHitPageName(QString()));
+    EXPECT_FALSE(LyricWikiProvider::searchHitPageName(marker + u"A:B\"> no results matching"_s));
+    EXPECT_FALSE(LyricWikiProvider::searchHitPageName(marker + u"\">"_s));
+    EXPECT_FALSE(LyricWikiProvider::searchHitPageName(marker + u"A:B"_s));
+    EXPECT_FALSE(LyricWikiProvider::searchHitPageName(u"\">"_s + marker));
+    EXPECT_FALSE(LyricWikiProvider::searchHitPageName(QString()));
 
-    EXPECT_EQ(YVLyricWikiParser::splitPageName(u"Some Artist:Some Song"_s),
+    EXPECT_EQ(LyricWikiProvider::splitPageName(u"Some Artist:Some Song"_s),
               std::make_pair(u"Some Artist"_s, u"Some Song"_s));
-    EXPECT_EQ(YVLyricWikiParser::splitPageName(u"A:B:C"_s), std::make_pair(u"A"_s, u"B"_s));
-    EXPECT_FALSE(YVLyricWikiParser::splitPageName(u"No Colon"_s));
+    EXPECT_EQ(LyricWikiProvider::splitPageName(u"A:B:C"_s), std::make_pair(u"A"_s, u"B"_s));
+    EXPECT_FALSE(LyricWikiProvider::splitPageName(u"No Colon"_s));
 
-    EXPECT_EQ(YVLyricWikiParser::pageNameFor(u"the marlows"_s, u"run ALONG home"_s), u"The Marlows:Run Along Home"_s);
-    EXPECT_EQ(YVLyricWikiParser::pageNameFor(u"AC/DC"_s, u"école d'été"_s), u"Ac/dc:École D'été"_s);
+    EXPECT_EQ(LyricWikiProvider::pageNameFor(u"the marlows"_s, u"run ALONG home"_s), u"The Marlows:Run Along Home"_s);
+    EXPECT_EQ(LyricWikiProvider::pageNameFor(u"AC/DC"_s, u"école d'été"_s), u"Ac/dc:École D'été"_s);
 }
 
 TEST(LyricWikiPages, QueryList)
 {
-    const QStringList withAlbumArtist = YVLyricWikiParser::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s);
+    const QStringList withAlbumArtist = LyricWikiProvider::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s);
     const QStringList expected {
         QString(),
         u"Love+Song+(Acoustic+Ver.)+Nora+Vale"_s, u"Love+Song+Acoustic+Ver++Nora+Vale"_s, u"Love+Song++Nora+Vale"_s,
@@ -136,7 +136,7 @@ TEST(LyricWikiPages, QueryList)
         u"Love+Song+(Acoustic+Ver.)"_s, u"Love+Song+Acoustic+Ver+"_s, u"Love+Song+"_s,
     };
     EXPECT_EQ(withAlbumArtist, expected);
-    const QStringList without = YVLyricWikiParser::queryList(u"Afterglow"_s, u"Marlows"_s, QString());
+    const QStringList without = LyricWikiProvider::queryList(u"Afterglow"_s, u"Marlows"_s, QString());
     EXPECT_EQ(without, (QStringList { QString(), u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s,
                                       u"Afterglow"_s, u"Afterglow"_s, u"Afterglow"_s }));
 }
@@ -144,13 +144,13 @@ TEST(LyricWikiPages, QueryList)
 TEST(LyricWikiPages, AddressesKeepTheirShape)
 {
     const QString base = u"http://127.0.0.1:9"_s;
-    EXPECT_EQ(YVLyricWikiParser::pageUrl(base, u"/Gracenote:"_s, u"AC/DC:Back_In_Black"_s),
+    EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/Gracenote:"_s, u"AC/DC:Back_In_Black"_s),
               "http://127.0.0.1:9/Gracenote:AC/DC:Back_In_Black");
-    EXPECT_EQ(YVLyricWikiParser::pageUrl(base, u"/"_s, u"A:Why?_&_How=#1_100%"_s), "http://127.0.0.1:9/A:Why%3F_&_How=%231_100%25");
-    EXPECT_EQ(YVLyricWikiParser::pageUrl(base, u"/"_s, u"가:나"_s), "http://127.0.0.1:9/%EA%B0%80:%EB%82%98");
+    EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/"_s, u"A:Why?_&_How=#1_100%"_s), "http://127.0.0.1:9/A:Why%3F_&_How=%231_100%25");
+    EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/"_s, u"가:나"_s), "http://127.0.0.1:9/%EA%B0%80:%EB%82%98");
     for (const QString& name : { u"../admin"_s, u"A:x/../../admin"_s, u"A:x/./y"_s, u"A:x/.."_s })
-        EXPECT_TRUE(YVLyricWikiParser::pageUrl(base, u"/"_s, name).isEmpty()) << name.toStdString();
-    EXPECT_EQ(YVLyricWikiParser::searchUrl(base, u"Tom+&+Jerry+(Live)+A=B"_s),
+        EXPECT_TRUE(LyricWikiProvider::pageUrl(base, u"/"_s, name).isEmpty()) << name.toStdString();
+    EXPECT_EQ(LyricWikiProvider::searchUrl(base, u"Tom+&+Jerry+(Live)+A=B"_s),
               "http://127.0.0.1:9/index.php?search=Tom+%26+Jerry+(Live)+A=B");
 }
 
@@ -308,9 +308,9 @@ TEST_F(LyricWikiTest, MissingFieldsOrCancelAskNothing)
 {
     auto song = std::make_shared<Song>();
     song->setName(u"Afterglow"_s);
-    EXPECT_FALSE(YVLyricWikiParser(song).parse().has_value());
-    EXPECT_FALSE(YVLyricWikiParser(nullptr).parse().has_value());
-    EXPECT_FALSE(YVLyricWikiParser(nullptr).getLyricWikiLyrics(u""_s).has_value());
+    EXPECT_FALSE(LyricWikiProvider(song).parse().has_value());
+    EXPECT_FALSE(LyricWikiProvider(nullptr).parse().has_value());
+    EXPECT_FALSE(LyricWikiProvider(nullptr).getLyricWikiLyrics(u""_s).has_value());
     WorkQueue::setCurrentThreadCancelled(true);
     EXPECT_FALSE(parse(u"Afterglow"_s, u"Marlows"_s).has_value());
     WorkQueue::setCurrentThreadCancelled(false);

@@ -3,7 +3,7 @@
 #include "ArtworkFixtures.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
-#include "providers/artwork/YVManiaDBParser.h"
+#include "providers/artwork/ManiaDbProvider.h"
 
 using namespace Qt::StringLiterals;
 using namespace artworktest;
@@ -57,7 +57,7 @@ protected:
 TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderSendingEachAddressOnce)
 {
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
-    YVManiaDBParser parser(song(u"Glow (Remix)"_s, u"The Marlows"_s, u"Abbey Road"_s));
+    ManiaDbProvider parser(song(u"Glow (Remix)"_s, u"The Marlows"_s, u"Abbey Road"_s));
     EXPECT_FALSE(parser.parse());
 
     // Types 0 to 2 and 3 to 5 give the same addresses for this album: each is sent once within
@@ -95,7 +95,7 @@ TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderSendingEachAddressOnce)
 TEST_F(ManiaDBTest, AnEmptyAlbumStillSendsAnEmptyQuery)
 {
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({}, 0), "text/xml"));
-    EXPECT_FALSE(YVManiaDBParser(song(u"Glow"_s, u"The Marlows"_s, u""_s)).parse());
+    EXPECT_FALSE(ManiaDbProvider(song(u"Glow"_s, u"The Marlows"_s, u""_s)).parse());
     // Types 0 to 2 (album, with the artist) are one address, 3 to 5 (album alone) another, and
     // the one-word title makes 6 to 8 and 9 to 11 one address each.
     const QList<FakeHttpRequest> sent = searches();
@@ -117,7 +117,7 @@ TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
     QStringList logged;
     SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
 
-    const std::optional<Candidate> record = YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record = ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     SystemLog::setSink({});
     EXPECT_FALSE(logged.join(u'\n').contains(apiKey));
@@ -153,7 +153,7 @@ TEST_F(ManiaDBTest, EachListedAlbumCostsOneDetailRequest)
         return reply(200, list ? searchAnswer(ten) : searchAnswer({}, 0), "text/xml");
     });
     serveDetails({});
-    EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse());
+    EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse());
     EXPECT_EQ(detailRequests().size(), 10);
     // Twelve types, six distinct addresses for this song.
     EXPECT_EQ(searches().size(), 6);
@@ -168,26 +168,26 @@ TEST_F(ManiaDBTest, CutsAnswers)
         {u"<total>7"_s, 7},
     };
     for (const auto& [answer, expected] : totals)
-        EXPECT_EQ(YVManiaDBParser::total(answer), expected) << answer.toStdString();
+        EXPECT_EQ(ManiaDbProvider::total(answer), expected) << answer.toStdString();
 
     // Ids that would reach into the details query or beyond their image path segment are dropped.
     const QString items = u"<item id=\"123456\"><item id=\"\"><item id=\"12&key=x\"><item id=\"../../etc\">"
                           "<item id=\"1/2\"><item id=\"..\"><item id=\"99 9\"><item id=\"654321\">"_s;
-    EXPECT_EQ(YVManiaDBParser::itemIds(items), (QStringList{u"123456"_s, u"654321"_s}));
+    EXPECT_EQ(ManiaDbProvider::itemIds(items), (QStringList{u"123456"_s, u"654321"_s}));
 
-    EXPECT_EQ(YVManiaDBParser::albumDetails(QString::fromUtf8(details(u"A &amp; B"_s, u"X"_s))),
+    EXPECT_EQ(ManiaDbProvider::albumDetails(QString::fromUtf8(details(u"A &amp; B"_s, u"X"_s))),
               (QPair<QString, QString>(u"A &amp; B"_s, u"X"_s)));
-    EXPECT_FALSE(YVManiaDBParser::albumDetails(QString::fromUtf8(details(QString(), u"X"_s))));
-    EXPECT_FALSE(YVManiaDBParser::albumDetails(QString::fromUtf8(details(u"A"_s, QString()))));
-    EXPECT_FALSE(YVManiaDBParser::albumDetails(u"<maniadb:shorttitle><![CDATA[A]]></maniadb:shorttitle>"_s));
+    EXPECT_FALSE(ManiaDbProvider::albumDetails(QString::fromUtf8(details(QString(), u"X"_s))));
+    EXPECT_FALSE(ManiaDbProvider::albumDetails(QString::fromUtf8(details(u"A"_s, QString()))));
+    EXPECT_FALSE(ManiaDbProvider::albumDetails(u"<maniadb:shorttitle><![CDATA[A]]></maniadb:shorttitle>"_s));
 
-    EXPECT_EQ(YVManiaDBParser::imagePath(u"123456"_s), u"/images/album/123/123456_1_f.jpg"_s);
-    EXPECT_FALSE(YVManiaDBParser::imagePath(u"12"_s));
+    EXPECT_EQ(ManiaDbProvider::imagePath(u"123456"_s), u"/images/album/123/123456_1_f.jpg"_s);
+    EXPECT_FALSE(ManiaDbProvider::imagePath(u"12"_s));
 }
 
 TEST_F(ManiaDBTest, RequestTypesOutsideTheTableAskNothing)
 {
-    YVManiaDBParser parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
+    ManiaDbProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
     EXPECT_FALSE(parser.getManiaDBAlbum(-1));
     EXPECT_FALSE(parser.getManiaDBAlbum(12));
     EXPECT_TRUE(api.requests().isEmpty());
@@ -201,7 +201,7 @@ TEST_F(ManiaDBTest, ABadCoverEndsThatTypeAndTheNextTypeIsTried)
         api.clearRequests();
         images.clearRequests();
         images.on("GET", "/images/album/123/123456_1_f.jpg", bad.answer);
-        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << bad.what;
+        EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << bad.what;
         EXPECT_EQ(searches().size(), 6) << bad.what;
         // The accepted first album ends each type; its details and its cover are asked for once
         // in the search, and the later types are answered by what came back then.
@@ -227,7 +227,7 @@ TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
         api.clearRequests();
         api.on("GET", "/api/search.asp", answer);
         serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
-        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
+        EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
         EXPECT_EQ(searches().size(), 6) << what;
         EXPECT_TRUE(detailRequests().isEmpty()) << what;
 
@@ -235,7 +235,7 @@ TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
         api.clearRequests();
         api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
         api.onRequest("GET", "/api/album.asp", [bad = answer](const FakeHttpRequest&) { return bad; });
-        EXPECT_FALSE(YVManiaDBParser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
+        EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
         EXPECT_EQ(detailRequests().size(), 1) << what;
     }
     EXPECT_TRUE(images.requests().isEmpty());

@@ -7,7 +7,7 @@
 
 #include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
-#include "providers/lyrics/YVNaverParser.h"
+#include "providers/lyrics/NaverProvider.h"
 
 using namespace Qt::StringLiterals;
 using namespace providertest;
@@ -85,42 +85,42 @@ protected:
 
 TEST(NaverQueries, ListFollowsTheTableAndSkipsOnlyNeighbours)
 {
-    EXPECT_EQ(YVNaverParser::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s),
+    EXPECT_EQ(NaverProvider::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s),
               (QStringList{QString(), u"Love+Song+(Acoustic+Ver.)+Nora+Vale"_s, u"Love+Song+Acoustic+Ver++Nora+Vale"_s,
                            u"Love+Song++Nora+Vale"_s, u"Love+Song+(Acoustic+Ver.)+Vale+Band"_s,
                            u"Love+Song+Acoustic+Ver++Vale+Band"_s, u"Love+Song++Vale+Band"_s,
                            u"Love+Song+(Acoustic+Ver.)"_s, u"Love+Song+Acoustic+Ver+"_s, u"Love+Song+"_s}));
     // An absent or empty album artist leaves out its three entries.
-    EXPECT_EQ(YVNaverParser::queryList(u"Glow"_s, u"Nora"_s, std::nullopt).size(), 7);
-    EXPECT_EQ(YVNaverParser::queryList(u"Glow"_s, u"Nora"_s, QString()).size(), 7);
+    EXPECT_EQ(NaverProvider::queryList(u"Glow"_s, u"Nora"_s, std::nullopt).size(), 7);
+    EXPECT_EQ(NaverProvider::queryList(u"Glow"_s, u"Nora"_s, QString()).size(), 7);
 }
 
 TEST(NaverQueries, TitleTextCannotAddQueryParameters)
 {
     // "&" and "=" of a title stay part of the query value; the fixed shape of the address does not change.
-    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, u"Tom+&+Jerry+a=b"_s),
+    EXPECT_EQ(NaverProvider::searchUrl(u"http://h"_s, u"Tom+&+Jerry+a=b"_s),
               QByteArray("http://h/search.naver?where=music_lyric&query=Tom+%26+Jerry+a%3Db"));
-    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, u"별빛+소녀"_s),
+    EXPECT_EQ(NaverProvider::searchUrl(u"http://h"_s, u"별빛+소녀"_s),
               QByteArray("http://h/search.naver?where=music_lyric&query=%EB%B3%84%EB%B9%9B+%EC%86%8C%EB%85%80"));
     // A text that cannot be encoded gives no address at all, not one with an empty query.
-    EXPECT_EQ(YVNaverParser::searchUrl(u"http://h"_s, QString(QChar(0xD800))), std::nullopt);
+    EXPECT_EQ(NaverProvider::searchUrl(u"http://h"_s, QString(QChar(0xD800))), std::nullopt);
 }
 
 TEST(NaverPages, TrackIdIsTheFirstListedAndMustBePlain)
 {
-    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage("3141592"))), u"3141592"_s);
-    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage("a1B2"))), u"a1B2"_s);
+    EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage("3141592"))), u"3141592"_s);
+    EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage("a1B2"))), u"a1B2"_s);
     const QByteArray refused[] = {"", "12/../../admin", "12&where=x", "12?x", "12%26", "12 3", "12#x",
                                   "@evil.example/x", "１２"};
     for (const QByteArray& id : refused)
-        EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(searchPage(id))), std::nullopt) << id.constData();
-    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(QString::fromUtf8(noResultsPage() + searchPage("1"))), std::nullopt);
-    EXPECT_EQ(YVNaverParser::trackIdFromSearchPage(u"<a href=\"/lyric/index.nhn\">x</a>"_s), std::nullopt);
+        EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage(id))), std::nullopt) << id.constData();
+    EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(noResultsPage() + searchPage("1"))), std::nullopt);
+    EXPECT_EQ(NaverProvider::trackIdFromSearchPage(u"<a href=\"/lyric/index.nhn\">x</a>"_s), std::nullopt);
 }
 
 TEST(NaverPages, LyricsPageGivesTitleArtistAndCleanedLyrics)
 {
-    const auto record = YVNaverParser::recordFromLyricsPage(QString::fromUtf8(
+    const auto record = NaverProvider::recordFromLyricsPage(QString::fromUtf8(
         lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"It&#39;s late<br/>두 번째 &#44032;<br/><b>&amp;</b>"_s)));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, u"Afterglow"_s);
@@ -147,15 +147,15 @@ TEST(NaverPages, LyricsPageWithoutItsFieldsGivesNothing)
         QString(),
     };
     for (const QString& page : cases)
-        EXPECT_EQ(YVNaverParser::recordFromLyricsPage(page), std::nullopt) << page.toStdString();
+        EXPECT_EQ(NaverProvider::recordFromLyricsPage(page), std::nullopt) << page.toStdString();
 }
 
 TEST_F(NaverSites, SongWithoutArtistAsksNothing)
 {
     auto s = std::make_shared<Song>();
     s->setName(u"Afterglow"_s);
-    EXPECT_EQ(YVNaverParser(s).parse(), std::nullopt);
-    EXPECT_EQ(YVNaverParser(nullptr).parse(), std::nullopt);
+    EXPECT_EQ(NaverProvider(s).parse(), std::nullopt);
+    EXPECT_EQ(NaverProvider(nullptr).parse(), std::nullopt);
     EXPECT_TRUE(search.requests().isEmpty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
     };
     for (const Case& c : cases) {
         search.clearRequests();
-        EXPECT_EQ(YVNaverParser(c.song).parse(), std::nullopt);
+        EXPECT_EQ(NaverProvider(c.song).parse(), std::nullopt);
         QList<QByteArray> expected;
         for (const QByteArray& query : c.queries)
             expected << searchTarget(query);
@@ -195,7 +195,7 @@ TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
     serveSearch("Salt+%26+Pepper's+Nora+Vale", reply(200, searchPage("111")));
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Salt &amp; Pepper&#39;s"_s, u"&quot;Nora &#x56;ale&quot;"_s,
                                                       u"la &amp; la"_s)));
-    const auto record = YVNaverParser(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).parse();
+    const auto record = NaverProvider(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).parse();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, u"Salt & Pepper's"_s);
     EXPECT_EQ(record->artist, u"\"Nora Vale\""_s);
@@ -203,7 +203,7 @@ TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
     Candidate plain;
     plain.name = u"Salt & Pepper's"_s;
     plain.artist = u"\"Nora Vale\""_s;
-    EXPECT_EQ(record->accuracy, YVNaverParser(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).checkValidationOfSearchResult(plain));
+    EXPECT_EQ(record->accuracy, NaverProvider(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).checkValidationOfSearchResult(plain));
     // The lyrics are body text: only "<br/>" and decimal references, as before.
     EXPECT_EQ(record->lyricsString, u"la &amp; la"_s);
 }
@@ -214,11 +214,11 @@ TEST_F(NaverSites, APageThatSeveralQueriesLeadToIsFetchedOnce)
     serveSearch("Afterglow+Marlows", reply(200, searchPage("111")));
     serveSearch("Afterglow", reply(200, searchPage("111")));
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
-    EXPECT_EQ(YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
+    EXPECT_EQ(NaverProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
     EXPECT_EQ(targets(search), (QList<QByteArray>{searchTarget("Afterglow+Marlows"), searchTarget("Afterglow")}));
     EXPECT_EQ(targets(music), (QList<QByteArray>{"/lyric/index.nhn?trackId=111"}));
     // A new search asks again: the answers are kept for one search only.
-    EXPECT_EQ(YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
+    EXPECT_EQ(NaverProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse(), std::nullopt);
     EXPECT_EQ(targets(music).size(), 2);
 }
 
@@ -228,7 +228,7 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     serveSearch("Afterglow", reply(200, searchPage("222")));
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow (Remix)"_s, u"The Marlows"_s, u"remix"_s)));
     serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"other"_s)));
-    YVNaverParser parser(song(u"Afterglow"_s, u"The Marlows"_s));
+    NaverProvider parser(song(u"Afterglow"_s, u"The Marlows"_s));
     EXPECT_EQ(parser.runParse(), std::nullopt);
     // The remix came closer (accuracy 61) than the other artist's song (17).
     EXPECT_EQ(parser.outcomeReason(),
@@ -236,7 +236,7 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     EXPECT_TRUE(Provider::isRejection(parser.outcomeReason()));
 
     // Nothing listed at all: the site's own answer is the reason.
-    YVNaverParser nothing(song(u"Glow"_s, u"Nora"_s));
+    NaverProvider nothing(song(u"Glow"_s, u"Nora"_s));
     EXPECT_EQ(nothing.runParse(), std::nullopt);
     EXPECT_EQ(nothing.outcomeReason(), u"no search results"_s);
     EXPECT_FALSE(Provider::isRejection(nothing.outcomeReason()));
@@ -249,7 +249,7 @@ TEST_F(NaverSites, FirstAcceptedCandidateWins)
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"wrong"_s)));
     serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"first<br/>second"_s)));
 
-    const auto record = YVNaverParser(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
+    const auto record = NaverProvider(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, u"Afterglow"_s);
     EXPECT_EQ(record->artist, u"Marlows"_s);
@@ -307,7 +307,7 @@ TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
         serveLyrics("trackId=111", c.lyrics.value_or(reply(200, good)));
         serveLyrics("trackId=222", reply(200, good));
 
-        const auto record = YVNaverParser(song(u"Afterglow"_s, u"Marlows"_s)).parse();
+        const auto record = NaverProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->lyricsString, u"good"_s);
         EXPECT_EQ(targets(search).size(), 2);

@@ -9,8 +9,8 @@
 
 #include "ProviderTestSupport.h"
 #include "core/Song.h"
-#include "providers/YVProviderLists.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderLists.h"
+#include "providers/ProviderRequests.h"
 #include "search/SearchJob.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
@@ -55,14 +55,14 @@ TEST(ProviderOutcomeReasonTest, ErrorPagesAndAFileMissingAreNamed)
     for (const QString& key : serviceKeys)
         services.push_back(std::make_unique<ScopedService>(key, server.baseUrl()));
 
-    const QMap<QString, QString> lyrics = reasonsOf(songWithoutFile(), YVProviderLists::lyricsProviders());
+    const QMap<QString, QString> lyrics = reasonsOf(songWithoutFile(), ProviderLists::lyricsProviders());
     EXPECT_EQ(lyrics.keys(), (QStringList { u"Alsong"_s, u"Gasazip"_s, u"Gom"_s, u"LRCLIB"_s, u"LyricWiki"_s, u"Naver"_s, u"Utamap"_s }));
     EXPECT_EQ(lyrics.value(u"Alsong"_s), u"no audio file"_s);
     EXPECT_EQ(lyrics.value(u"Gom"_s), u"no audio file"_s);
     for (const QString& provider : { u"Naver"_s, u"Gasazip"_s })
         EXPECT_EQ(lyrics.value(provider), u"HTTP status 404"_s) << provider.toStdString();
 
-    const QMap<QString, QString> artwork = reasonsOf(songWithoutFile(), YVProviderLists::artworkProviders());
+    const QMap<QString, QString> artwork = reasonsOf(songWithoutFile(), ProviderLists::artworkProviders());
     EXPECT_EQ(artwork.value(u"Bugs"_s), u"HTTP status 404"_s);
     EXPECT_EQ(artwork.value(u"Coverholic"_s), u"HTTP status 404"_s);
 }
@@ -77,7 +77,7 @@ TEST(ProviderOutcomeReasonTest, ProvidersUnderTheSearchDeadlineKeepTheirNamesAnd
     server.on("GET", "/", providertest::reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
                                      "<td class=\"rst_txt\"><p>Hush!</p><p>Someone Else</p></td>"));
     const QMap<QString, QString> reasons
-        = reasonsOf(songWithoutFile(), YVProviderLists::withDeadline(YVProviderLists::artworkProviders()));
+        = reasonsOf(songWithoutFile(), ProviderLists::withDeadline(ProviderLists::artworkProviders()));
     EXPECT_EQ(reasons.keys(), (QStringList { u"Bugs"_s, u"Coverholic"_s }));
     EXPECT_EQ(reasons.value(u"Bugs"_s), u"HTTP status 404"_s);
     EXPECT_TRUE(reasons.value(u"Coverholic"_s)
@@ -90,7 +90,7 @@ TEST(ProviderOutcomeReasonTest, AServiceThatIsNotThereIsNamedWithoutItsAddress)
     std::vector<std::unique_ptr<ScopedService>> services;
     for (const QString& key : serviceKeys)
         services.push_back(std::make_unique<ScopedService>(key, u"http://127.0.0.1:%1"_s.arg(closedPort())));
-    const QMap<QString, QString> reasons = reasonsOf(songWithoutFile(), YVProviderLists::artworkProviders());
+    const QMap<QString, QString> reasons = reasonsOf(songWithoutFile(), ProviderLists::artworkProviders());
     ASSERT_EQ(reasons.size(), 2);
     for (const QString& reason : reasons) {
         EXPECT_EQ(reason, u"no answer: refused"_s);
@@ -100,8 +100,8 @@ TEST(ProviderOutcomeReasonTest, AServiceThatIsNotThereIsNamedWithoutItsAddress)
     // A transport text that quotes an address loses it.
     HttpResponse answer;
     answer.error = u"Failed with https://api.example.com/x?key=s3cret"_s;
-    EXPECT_EQ(YVProviderRequests::failureReason(answer), u"no answer: Failed with (address)"_s);
+    EXPECT_EQ(ProviderRequests::failureReason(answer), u"no answer: Failed with (address)"_s);
     answer.ok = true;
     answer.status = 404;
-    EXPECT_EQ(YVProviderRequests::failureReason(answer), u"HTTP status 404"_s);
+    EXPECT_EQ(ProviderRequests::failureReason(answer), u"HTTP status 404"_s);
 }

@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVUtamapParser.h"
+#include "providers/lyrics/UtamapProvider.h"
 
 #include "platform/Http.h"
 #include "ProviderTestSupport.h"
@@ -86,7 +86,7 @@ protected:
         auto song = std::make_shared<Song>();
         song->setName(title);
         song->setArtist(songArtist);
-        return YVUtamapParser(song).parse();
+        return UtamapProvider(song).parse();
     }
 
     std::vector<std::string> targets() const
@@ -139,7 +139,7 @@ TEST(UtamapPages, HitRowsCutTitleArtistAndId)
         { u"1004"_s, u"No Artist"_s, u""_s },
         { u"k-090101-05"_s, u"&quot;Q&quot; &apos;n&apos;"_s, u"はなこ"_s },
     });
-    const QList<YVUtamapParser::Hit> hits = YVUtamapParser::hitRows(page);
+    const QList<UtamapProvider::Hit> hits = UtamapProvider::hitRows(page);
     ASSERT_EQ(hits.size(), 2);
     EXPECT_EQ(hits[0].utamapID, u"1001"_s);
     EXPECT_EQ(hits[0].name, u"A ~ B"_s);
@@ -148,9 +148,9 @@ TEST(UtamapPages, HitRowsCutTitleArtistAndId)
     EXPECT_EQ(hits[1].utamapID, u"k-090101-05"_s);
     EXPECT_EQ(hits[1].artist, u"はなこ"_s);
 
-    EXPECT_TRUE(YVUtamapParser::hasNoHits(noHitsPage));
-    EXPECT_FALSE(YVUtamapParser::hasHitRows(noHitsPage));
-    EXPECT_TRUE(YVUtamapParser::hasHitRows(page));
+    EXPECT_TRUE(UtamapProvider::hasNoHits(noHitsPage));
+    EXPECT_FALSE(UtamapProvider::hasHitRows(noHitsPage));
+    EXPECT_TRUE(UtamapProvider::hasHitRows(page));
 }
 
 TEST(UtamapPages, BrokenRowsGiveNothing)
@@ -166,29 +166,29 @@ TEST(UtamapPages, BrokenRowsGiveNothing)
         u"<tr bgColor=#fff><a href=\"x?surl=5\">T</A></td>\n<td class=x"_s,                // truncated
     };
     for (const QString& page : cases)
-        EXPECT_TRUE(YVUtamapParser::hitRows(page).isEmpty()) << page.toStdString();
+        EXPECT_TRUE(UtamapProvider::hitRows(page).isEmpty()) << page.toStdString();
 }
 
 TEST(UtamapPages, LyricsAnswer)
 {
-    EXPECT_EQ(YVUtamapParser::lyricsFromAnswer(u"abc&test2=line one"_s), u"line one"_s);
-    EXPECT_EQ(YVUtamapParser::lyricsFromAnswer(u"a&test2=b&test2=c"_s), u"b&test2=c"_s);
-    EXPECT_EQ(YVUtamapParser::lyricsFromAnswer(u"whole &amp; text"_s), u"whole &amp; text"_s);
-    EXPECT_EQ(YVUtamapParser::lyricsFromAnswer(u"abc&test2="_s), QString());
+    EXPECT_EQ(UtamapProvider::lyricsFromAnswer(u"abc&test2=line one"_s), u"line one"_s);
+    EXPECT_EQ(UtamapProvider::lyricsFromAnswer(u"a&test2=b&test2=c"_s), u"b&test2=c"_s);
+    EXPECT_EQ(UtamapProvider::lyricsFromAnswer(u"whole &amp; text"_s), u"whole &amp; text"_s);
+    EXPECT_EQ(UtamapProvider::lyricsFromAnswer(u"abc&test2="_s), QString());
 }
 
 TEST(UtamapPages, RequestAddresses)
 {
     const QString base = u"http://127.0.0.1:9"_s;
-    EXPECT_EQ(YVUtamapParser::searchUrl(base, u"title"_s, u"さくら+2"_s),
+    EXPECT_EQ(UtamapProvider::searchUrl(base, u"title"_s, u"さくら+2"_s),
               QByteArray("http://127.0.0.1:9") + titleSearch + sakura + "+2");
     // An "&" of a title stays inside the word instead of starting a new key.
-    EXPECT_EQ(YVUtamapParser::searchUrl(base, u"title"_s, u"Tom+&+Jerry#1"_s),
+    EXPECT_EQ(UtamapProvider::searchUrl(base, u"title"_s, u"Tom+&+Jerry#1"_s),
               QByteArray("http://127.0.0.1:9") + titleSearch + "Tom+%26+Jerry%231");
     // Shift_JIS has no Hangul: there is no address for such a word.
-    EXPECT_FALSE(YVUtamapParser::searchUrl(base, u"artist"_s, u"별빛소녀"_s).has_value());
-    EXPECT_EQ(YVUtamapParser::lyricsUrl(base, u"12345"_s), QByteArray("http://127.0.0.1:9") + lyricsPath + "12345");
-    EXPECT_EQ(YVUtamapParser::lyricsUrl(base, u"1&x=2/../#"_s),
+    EXPECT_FALSE(UtamapProvider::searchUrl(base, u"artist"_s, u"별빛소녀"_s).has_value());
+    EXPECT_EQ(UtamapProvider::lyricsUrl(base, u"12345"_s), QByteArray("http://127.0.0.1:9") + lyricsPath + "12345");
+    EXPECT_EQ(UtamapProvider::lyricsUrl(base, u"1&x=2/../#"_s),
               QByteArray("http://127.0.0.1:9") + lyricsPath + "1%26x%3D2%2F..%2F%23");
 }
 
@@ -380,7 +380,7 @@ TEST_F(UtamapTest, MissingFieldsOrCancelAskNothing)
 {
     EXPECT_FALSE(parse(std::nullopt, u"はなこ"_s).has_value());
     EXPECT_FALSE(parse(u"さくら"_s, std::nullopt).has_value());
-    EXPECT_FALSE(YVUtamapParser(nullptr).parse().has_value());
+    EXPECT_FALSE(UtamapProvider(nullptr).parse().has_value());
     WorkQueue::setCurrentThreadCancelled(true);
     EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
     WorkQueue::setCurrentThreadCancelled(false);

@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVGomParser.h"
+#include "providers/lyrics/GomProvider.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "core/TimedLyrics.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -69,7 +69,7 @@ float lenientNumber(QStringView text)
 
 }  // namespace
 
-HttpRequest YVGomParser::request(const QString& checksum)
+HttpRequest GomProvider::request(const QString& checksum)
 {
     HttpRequest request;
     request.method = "GET";
@@ -79,13 +79,13 @@ HttpRequest YVGomParser::request(const QString& checksum)
     return request;
 }
 
-std::optional<Candidate> YVGomParser::parseAnswer(const QString& answer)
+std::optional<Candidate> GomProvider::parseAnswer(const QString& answer)
 {
     const QString statusMarker = u"<lyrics_reply result=\""_s;
     const qsizetype status = answer.indexOf(statusMarker);
     if (status < 0 || status + statusMarker.size() >= answer.size() || answer.at(status + statusMarker.size()) != u'0')
         return std::nullopt;
-    const std::optional<QString> body = YVProviderRequests::field(answer, u"<body>\r\n\t\t", u"</body>");
+    const std::optional<QString> body = ProviderRequests::field(answer, u"<body>\r\n\t\t", u"</body>");
     if (!body || body->isEmpty())
         return std::nullopt;
 
@@ -108,7 +108,7 @@ std::optional<Candidate> YVGomParser::parseAnswer(const QString& answer)
     return TimedLyrics::record(sync, lines);
 }
 
-std::optional<Candidate> YVGomParser::parseAnswerBytes(const QByteArray& body)
+std::optional<Candidate> GomProvider::parseAnswerBytes(const QByteArray& body)
 {
     const std::optional<QString> answer = TextCodec::decode(body, TextCodec::Encoding::Cp949);
     if (!answer)
@@ -116,10 +116,10 @@ std::optional<Candidate> YVGomParser::parseAnswerBytes(const QByteArray& body)
     return parseAnswer(*answer);
 }
 
-std::optional<Candidate> YVGomParser::parse()
+std::optional<Candidate> GomProvider::parse()
 {
     const std::optional<QByteArray> body
-        = YVProviderRequests::fingerprintAnswer(*this, {u"mp3"_s}, fingerprintBytes, request);
+        = ProviderRequests::fingerprintAnswer(*this, {u"mp3"_s}, fingerprintBytes, request);
     std::optional<Candidate> record = body ? parseAnswerBytes(*body) : std::nullopt;
     if (record) {
         record->name = name();

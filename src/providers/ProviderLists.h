@@ -8,7 +8,7 @@
 // run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
 // holds an API key. Song's searchLyricsWithQueue and searchAlbumWithQueue run them under one
 // deadline (Settings::deadlineMs) and end with what came back by then.
-class YVProviderLists {
+class ProviderLists {
 public:
     static QList<ProviderFactory> lyricsProviders();
     static QList<ProviderFactory> artworkProviders();

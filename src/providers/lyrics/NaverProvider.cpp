@@ -1,9 +1,9 @@
-#include "providers/lyrics/YVNaverParser.h"
+#include "providers/lyrics/NaverProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -16,17 +16,17 @@ const QString titleMarker = u"return false;\" title=\""_s;
 
 }  // namespace
 
-std::optional<Candidate> YVNaverParser::parse()
+std::optional<Candidate> NaverProvider::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
     if (!songName || !songArtist)
         return std::nullopt;
-    return YVProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist()),
+    return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist()),
                                           [this](const QString& query) { return getNaverLyrics(query); });
 }
 
-std::optional<Candidate> YVNaverParser::getNaverLyrics(const std::optional<QString>& query)
+std::optional<Candidate> NaverProvider::getNaverLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -51,51 +51,51 @@ std::optional<Candidate> YVNaverParser::getNaverLyrics(const std::optional<QStri
     return record;
 }
 
-QStringList YVNaverParser::queryList(const QString& name, const QString& artist,
+QStringList NaverProvider::queryList(const QString& name, const QString& artist,
                                      const std::optional<QString>& albumArtist)
 {
-    return YVProviderRequests::queryList(name, artist, albumArtist);
+    return ProviderRequests::queryList(name, artist, albumArtist);
 }
 
-std::optional<QByteArray> YVNaverParser::searchUrl(const QString& baseUrl, const QString& query)
+std::optional<QByteArray> NaverProvider::searchUrl(const QString& baseUrl, const QString& query)
 {
     // "&" and "=" also escaped, so that a title or artist cannot add or end query parameters.
-    const std::optional<QByteArray> value = YVProviderRequests::encodeUrlEscaping(query, u"&=");
+    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(query, u"&=");
     if (!value || value->isEmpty())
         return std::nullopt;
     return Http::encodeUrl(baseUrl + u"/search.naver?where=music_lyric&query="_s) + *value;
 }
 
-std::optional<QByteArray> YVNaverParser::lyricsUrl(const QString& baseUrl, const QString& trackId)
+std::optional<QByteArray> NaverProvider::lyricsUrl(const QString& baseUrl, const QString& trackId)
 {
-    if (!YVProviderRequests::isPlainToken(trackId))
+    if (!ProviderRequests::isPlainToken(trackId))
         return std::nullopt;
     return Http::encodeUrl(baseUrl + u"/lyric/index.nhn?trackId="_s + trackId);
 }
 
-std::optional<QString> YVNaverParser::trackIdFromSearchPage(const QString& page)
+std::optional<QString> NaverProvider::trackIdFromSearchPage(const QString& page)
 {
     if (page.contains(noResults)) {
-        YVProviderRequests::noteNoResults();
+        ProviderRequests::noteNoResults();
         return std::nullopt;
     }
-    const std::optional<QString> trackId = YVProviderRequests::cut(page, u"trackId="_s, u"\""_s);
-    if (!trackId || !YVProviderRequests::isPlainToken(*trackId))
+    const std::optional<QString> trackId = ProviderRequests::cut(page, u"trackId="_s, u"\""_s);
+    if (!trackId || !ProviderRequests::isPlainToken(*trackId))
         return std::nullopt;
     return trackId;
 }
 
-std::optional<Candidate> YVNaverParser::recordFromLyricsPage(const QString& page)
+std::optional<Candidate> NaverProvider::recordFromLyricsPage(const QString& page)
 {
-    const std::optional<QString> title = YVProviderRequests::cut(page, titleMarker, u"\""_s);
+    const std::optional<QString> title = ProviderRequests::cut(page, titleMarker, u"\""_s);
     if (!title)
         return std::nullopt;
     // The artist is the next title attribute after the title marker.
     const std::optional<QString> artistName
-        = YVProviderRequests::cut(*YVProviderRequests::piece(page, titleMarker, 1), u"title=\""_s, u"\""_s);
+        = ProviderRequests::cut(*ProviderRequests::piece(page, titleMarker, 1), u"title=\""_s, u"\""_s);
     if (!artistName)
         return std::nullopt;
-    std::optional<QString> lyrics = YVProviderRequests::cut(page, u"show_lyrics\">"_s, u"</div>"_s);
+    std::optional<QString> lyrics = ProviderRequests::cut(page, u"show_lyrics\">"_s, u"</div>"_s);
     if (!lyrics || *lyrics == ageRestricted)
         return std::nullopt;
     lyrics->replace(u"<br/>"_s, u"\n"_s);

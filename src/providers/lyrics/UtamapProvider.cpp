@@ -1,10 +1,10 @@
-#include "providers/lyrics/YVUtamapParser.h"
+#include "providers/lyrics/UtamapProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +15,7 @@ const auto rowMarker = u"<tr bgColor="_s;
 
 } // namespace
 
-std::optional<Candidate> YVUtamapParser::parse()
+std::optional<Candidate> UtamapProvider::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -55,20 +55,20 @@ std::optional<Candidate> YVUtamapParser::parse()
     return std::nullopt;
 }
 
-std::optional<QString> YVUtamapParser::searchPage(const QByteArray& url)
+std::optional<QString> UtamapProvider::searchPage(const QByteArray& url)
 {
-    const HttpResponse first = YVProviderRequests::get(url);
+    const HttpResponse first = ProviderRequests::get(url);
     if (first.ok)
         return TextCodec::decode(first.body, TextCodec::Encoding::ShiftJis);
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    const HttpResponse retry = YVProviderRequests::get(url);
+    const HttpResponse retry = ProviderRequests::get(url);
     if (!retry.ok)
         return std::nullopt;
     return TextCodec::decode(retry.body, TextCodec::Encoding::EucJp);
 }
 
-std::optional<Candidate> YVUtamapParser::firstAcceptedRow(const QString& page, bool officialArtists)
+std::optional<Candidate> UtamapProvider::firstAcceptedRow(const QString& page, bool officialArtists)
 {
     for (Hit& hit : hitRows(page)) {
         if (officialArtists) {
@@ -87,33 +87,33 @@ std::optional<Candidate> YVUtamapParser::firstAcceptedRow(const QString& page, b
     return std::nullopt;
 }
 
-std::optional<Candidate> YVUtamapParser::withLyrics(Candidate record)
+std::optional<Candidate> UtamapProvider::withLyrics(Candidate record)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;
     // The whole answer becomes the lyrics, so an error page must not pass for them.
     const std::optional<QString> answer
-        = YVProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.utamapID.value_or(QString())));
+        = ProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.utamapID.value_or(QString())));
     if (!answer)
         return std::nullopt;
     record.lyricsString = lyricsFromAnswer(*answer);
     return record;
 }
 
-bool YVUtamapParser::hasNoHits(const QString& page)
+bool UtamapProvider::hasNoHits(const QString& page)
 {
     if (!page.contains(u"全 0 件"_s))
         return false;
-    YVProviderRequests::noteNoResults();
+    ProviderRequests::noteNoResults();
     return true;
 }
 
-bool YVUtamapParser::hasHitRows(const QString& page)
+bool UtamapProvider::hasHitRows(const QString& page)
 {
     return page.contains(rowMarker);
 }
 
-QList<YVUtamapParser::Hit> YVUtamapParser::hitRows(const QString& page)
+QList<UtamapProvider::Hit> UtamapProvider::hitRows(const QString& page)
 {
     QList<Hit> hits;
     const QStringView text(page);
@@ -123,18 +123,18 @@ QList<YVUtamapParser::Hit> YVUtamapParser::hitRows(const QString& page)
         at = text.indexOf(rowMarker, start);
         const QStringView row = at < 0 ? text.mid(start) : text.mid(start, at - start);
 
-        const auto afterSurl = YVProviderRequests::piece(row, u"surl=", 1);
-        const auto id = afterSurl ? YVProviderRequests::piece(*afterSurl, u"\">", 0) : std::nullopt;
+        const auto afterSurl = ProviderRequests::piece(row, u"surl=", 1);
+        const auto id = afterSurl ? ProviderRequests::piece(*afterSurl, u"\">", 0) : std::nullopt;
         if (!id || id->isEmpty())
             continue;
 
-        const auto title = YVProviderRequests::piece(*YVProviderRequests::piece(row, u"</A>", 0), u"\">", 1);
+        const auto title = ProviderRequests::piece(*ProviderRequests::piece(row, u"</A>", 0), u"\">", 1);
         if (!title || title->isEmpty())
             continue;
 
-        const auto cell = YVProviderRequests::piece(row, u"</td>\n", 1);
-        const auto cellText = cell ? YVProviderRequests::piece(*cell, u">", 1) : std::nullopt;
-        const auto artistText = cellText ? YVProviderRequests::piece(*cellText, u"</td>", 0) : std::nullopt;
+        const auto cell = ProviderRequests::piece(row, u"</td>\n", 1);
+        const auto cellText = cell ? ProviderRequests::piece(*cell, u">", 1) : std::nullopt;
+        const auto artistText = cellText ? ProviderRequests::piece(*cellText, u"</td>", 0) : std::nullopt;
         if (!artistText || artistText->isEmpty())
             continue;
 
@@ -145,27 +145,27 @@ QList<YVUtamapParser::Hit> YVUtamapParser::hitRows(const QString& page)
     return hits;
 }
 
-QString YVUtamapParser::lyricsFromAnswer(const QString& answer)
+QString UtamapProvider::lyricsFromAnswer(const QString& answer)
 {
     const QString marker = u"&test2="_s;
     const qsizetype at = answer.indexOf(marker);
     return at < 0 ? answer : answer.mid(at + marker.size());
 }
 
-std::optional<QByteArray> YVUtamapParser::searchUrl(const QString& base, const QString& field, const QString& word)
+std::optional<QByteArray> UtamapProvider::searchUrl(const QString& base, const QString& field, const QString& word)
 {
     const QByteArray head = Http::encodeUrl(
         base + u"/searchkasi.php?searchname="_s + field + u"&sortname=1&pattern=1&word="_s, TextCodec::Encoding::ShiftJis);
     if (head.isEmpty())
         return std::nullopt;
     // The words are joined by "+"; an "&" of a title must not end the word and start a new key.
-    const std::optional<QByteArray> value = YVProviderRequests::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
+    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
     if (!value)
         return std::nullopt;
     return head + *value;
 }
 
-QByteArray YVUtamapParser::lyricsUrl(const QString& base, const QString& utamapID)
+QByteArray UtamapProvider::lyricsUrl(const QString& base, const QString& utamapID)
 {
     // The song number comes from the site's page: digits pass unchanged, anything else is
     // escaped so that it stays the value of "unum".

@@ -1,12 +1,12 @@
-#include "providers/artwork/YVManiaDBParser.h"
+#include "providers/artwork/ManiaDbProvider.h"
 
 #include <algorithm>
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
-#include "providers/artwork/YVArtworkFetch.h"
+#include "providers/ProviderRequests.h"
+#include "providers/artwork/ArtworkFetch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,11 +14,11 @@ namespace {
 QByteArray interfaceAddress(const QString& path)
 {
     return Http::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
-        + YVProviderRequests::queryValue(Settings::key(u"maniadb"_s));
+        + ProviderRequests::queryValue(Settings::key(u"maniadb"_s));
 }
 }
 
-std::optional<Candidate> YVManiaDBParser::parse()
+std::optional<Candidate> ManiaDbProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<Candidate> YVManiaDBParser::parse()
     return std::nullopt;
 }
 
-std::optional<QByteArray> YVManiaDBParser::searchAddress(int type) const
+std::optional<QByteArray> ManiaDbProvider::searchAddress(int type) const
 {
     if (type < 0 || type >= requestTypeCount)
         return std::nullopt;
@@ -44,20 +44,20 @@ std::optional<QByteArray> YVManiaDBParser::searchAddress(int type) const
     const std::optional<QString> subject = bySong ? name() : album();
     QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
         + (bySong ? "song" : "album") + "&query="
-        + YVProviderRequests::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
+        + ProviderRequests::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
     if (withArtist) {
         address += "&option2=artist&query2="
-            + YVProviderRequests::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
+            + ProviderRequests::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
     }
     return address;
 }
 
-QByteArray YVManiaDBParser::detailsAddress(const QString& albumId)
+QByteArray ManiaDbProvider::detailsAddress(const QString& albumId)
 {
-    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + YVProviderRequests::queryValue(albumId);
+    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + ProviderRequests::queryValue(albumId);
 }
 
-std::optional<Candidate> YVManiaDBParser::getManiaDBAlbum(int type)
+std::optional<Candidate> ManiaDbProvider::getManiaDBAlbum(int type)
 {
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
@@ -68,7 +68,7 @@ std::optional<Candidate> YVManiaDBParser::getManiaDBAlbum(int type)
     const std::optional<qint64> count = total(*answer);
     if (!count || *count == 0) {
         if (count)
-            YVProviderRequests::noteNoResults();
+            ProviderRequests::noteNoResults();
         return std::nullopt;
     }
     for (const QString& id : itemIds(*answer)) {
@@ -90,17 +90,17 @@ std::optional<Candidate> YVManiaDBParser::getManiaDBAlbum(int type)
         const std::optional<QString> path = imagePath(id);
         if (!path)
             return std::nullopt;
-        return YVArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
+        return ArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
 
-std::optional<qint64> YVManiaDBParser::total(const QString& answer)
+std::optional<qint64> ManiaDbProvider::total(const QString& answer)
 {
-    const std::optional<QString> text = YVProviderRequests::piece(answer, u"<total>"_s, 1);
+    const std::optional<QString> text = ProviderRequests::piece(answer, u"<total>"_s, 1);
     if (!text)
         return std::nullopt;
-    const QString number = YVProviderRequests::piece(*text, u"</total>"_s, 0)->trimmed();
+    const QString number = ProviderRequests::piece(*text, u"</total>"_s, 0)->trimmed();
     // Read like a plain decimal reader: an optional sign and the leading digits, saturating.
     const bool negative = number.startsWith(u'-');
     qsizetype at = (negative || number.startsWith(u'+')) ? 1 : 0;
@@ -113,33 +113,33 @@ std::optional<qint64> YVManiaDBParser::total(const QString& answer)
     return negative ? -value : value;
 }
 
-QStringList YVManiaDBParser::itemIds(const QString& answer)
+QStringList ManiaDbProvider::itemIds(const QString& answer)
 {
     QStringList ids;
     const QStringList items = answer.split(u"<item id=\""_s);
     for (qsizetype i = 1; i < items.size(); ++i) {
-        const QString id = *YVProviderRequests::piece(items[i], u"\">"_s, 0);
+        const QString id = *ProviderRequests::piece(items[i], u"\">"_s, 0);
         // The id goes into the details query and the image path; one that would change either
         // beyond its own place is passed over like a missing one.
-        if (YVProviderRequests::isPathSafeId(id))
+        if (ProviderRequests::isPathSafeId(id))
             ids.append(id);
     }
     return ids;
 }
 
-std::optional<QPair<QString, QString>> YVManiaDBParser::albumDetails(const QString& details)
+std::optional<QPair<QString, QString>> ManiaDbProvider::albumDetails(const QString& details)
 {
     const std::optional<QString> shortTitle
-        = YVProviderRequests::cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
+        = ProviderRequests::cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
     if (!shortTitle)
         return std::nullopt;
-    const std::optional<QString> artistName = YVProviderRequests::cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);
+    const std::optional<QString> artistName = ProviderRequests::cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);
     if (!artistName)
         return std::nullopt;
     return QPair<QString, QString>(*shortTitle, *artistName);
 }
 
-std::optional<QString> YVManiaDBParser::imagePath(const QString& id)
+std::optional<QString> ManiaDbProvider::imagePath(const QString& id)
 {
     if (id.size() < 3)
         return std::nullopt;

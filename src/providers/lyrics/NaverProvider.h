@@ -5,13 +5,13 @@
 #include <QStringList>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Plain lyrics from the Naver music pages: for each query the lyrics search lists tracks, the
 // first track's lyrics page gives title, artist and lyrics, and the first candidate that the
 // validation accepts wins.
-class YVNaverParser : public Provider {
+class NaverProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -38,5 +38,5 @@ public:
     static std::optional<Candidate> recordFromLyricsPage(const QString& page);
 
 private:
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

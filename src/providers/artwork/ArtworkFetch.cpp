@@ -1,16 +1,16 @@
-#include "providers/artwork/YVArtworkFetch.h"
+#include "providers/artwork/ArtworkFetch.h"
 
 #include "platform/ImageDecode.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
-#include "providers/YVRequestMemo.h"
+#include "providers/ProviderRequests.h"
+#include "providers/RequestMemo.h"
 
-std::optional<Candidate> YVArtworkFetch::withCover(YVRequestMemo& requests, Candidate record, const QByteArray& url)
+std::optional<Candidate> ArtworkFetch::withCover(RequestMemo& requests, Candidate record, const QByteArray& url)
 {
     if (WorkQueue::isCancelled())
         return std::nullopt;
     const HttpResponse answer = requests.get(url);
-    if (!YVProviderRequests::isSuccess(answer))
+    if (!ProviderRequests::isSuccess(answer))
         return std::nullopt;
     std::optional<QImage> cover = decodeCover(answer.body);
     if (!cover)
@@ -20,7 +20,7 @@ std::optional<Candidate> YVArtworkFetch::withCover(YVRequestMemo& requests, Cand
     return record;
 }
 
-std::optional<QImage> YVArtworkFetch::decodeCover(const QByteArray& bytes)
+std::optional<QImage> ArtworkFetch::decodeCover(const QByteArray& bytes)
 {
     if (!isCompleteJpeg(bytes))
         return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<QImage> YVArtworkFetch::decodeCover(const QByteArray& bytes)
     return image;
 }
 
-bool YVArtworkFetch::isCompleteJpeg(const QByteArray& bytes)
+bool ArtworkFetch::isCompleteJpeg(const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
     const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };

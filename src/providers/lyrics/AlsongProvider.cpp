@@ -1,14 +1,14 @@
-#include "providers/lyrics/YVAlsongParser.h"
+#include "providers/lyrics/AlsongProvider.h"
 
 #include "core/TimedLyrics.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
 
-QByteArray YVAlsongParser::envelope(const QString& checksum)
+QByteArray AlsongProvider::envelope(const QString& checksum)
 {
     const QString text =
         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -30,7 +30,7 @@ QByteArray YVAlsongParser::envelope(const QString& checksum)
     return text.arg(checksum.toHtmlEscaped()).toUtf8();
 }
 
-HttpRequest YVAlsongParser::request(const QString& checksum)
+HttpRequest AlsongProvider::request(const QString& checksum)
 {
     HttpRequest request;
     request.method = "POST";
@@ -45,14 +45,14 @@ HttpRequest YVAlsongParser::request(const QString& checksum)
     return request;
 }
 
-std::optional<Candidate> YVAlsongParser::parseAnswer(const QString& answer)
+std::optional<Candidate> AlsongProvider::parseAnswer(const QString& answer)
 {
-    if (YVProviderRequests::field(answer, u"<strStatusID>", u"</strStatusID>") != u"1"_s)
+    if (ProviderRequests::field(answer, u"<strStatusID>", u"</strStatusID>") != u"1"_s)
         return std::nullopt;
-    const std::optional<QString> title = YVProviderRequests::field(answer, u"<strTitle>", u"</strTitle>");
-    const std::optional<QString> artist = YVProviderRequests::field(answer, u"<strArtist>", u"</strArtist>");
-    const std::optional<QString> album = YVProviderRequests::field(answer, u"<strAlbum>", u"</strAlbum>");
-    std::optional<QString> lyric = YVProviderRequests::field(answer, u"<strLyric>", u"</strLyric>");
+    const std::optional<QString> title = ProviderRequests::field(answer, u"<strTitle>", u"</strTitle>");
+    const std::optional<QString> artist = ProviderRequests::field(answer, u"<strArtist>", u"</strArtist>");
+    const std::optional<QString> album = ProviderRequests::field(answer, u"<strAlbum>", u"</strAlbum>");
+    std::optional<QString> lyric = ProviderRequests::field(answer, u"<strLyric>", u"</strLyric>");
     if (!title || !artist || !album || !lyric)
         return std::nullopt;
 
@@ -74,7 +74,7 @@ std::optional<Candidate> YVAlsongParser::parseAnswer(const QString& answer)
     return record;
 }
 
-std::optional<Candidate> YVAlsongParser::parseAnswerBytes(const QByteArray& body)
+std::optional<Candidate> AlsongProvider::parseAnswerBytes(const QByteArray& body)
 {
     const std::optional<QString> answer = TextCodec::decode(body, TextCodec::Encoding::Utf8);
     if (!answer)
@@ -82,9 +82,9 @@ std::optional<Candidate> YVAlsongParser::parseAnswerBytes(const QByteArray& body
     return parseAnswer(*answer);
 }
 
-std::optional<Candidate> YVAlsongParser::parse()
+std::optional<Candidate> AlsongProvider::parse()
 {
-    const std::optional<QByteArray> body = YVProviderRequests::fingerprintAnswer(
+    const std::optional<QByteArray> body = ProviderRequests::fingerprintAnswer(
         *this, {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
     return body ? parseAnswerBytes(*body) : std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "providers/lyrics/YVLrclibParser.h"
+#include "providers/lyrics/LrclibProvider.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +8,7 @@
 #include "core/LrcParser.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +25,7 @@ std::optional<QString> textField(const QJsonObject& object, const QString& key)
 
 } // namespace
 
-HttpRequest YVLrclibParser::request(const QString& name, const QString& artist, const std::optional<QString>& album,
+HttpRequest LrclibProvider::request(const QString& name, const QString& artist, const std::optional<QString>& album,
                                     std::optional<double> durationSeconds)
 {
     QByteArray query = "track_name=" + Http::encodeComponent(name) + "&artist_name=" + Http::encodeComponent(artist);
@@ -41,7 +41,7 @@ HttpRequest YVLrclibParser::request(const QString& name, const QString& artist, 
     return request;
 }
 
-std::optional<Candidate> YVLrclibParser::parseAnswer(const QByteArray& body, Kind kind)
+std::optional<Candidate> LrclibProvider::parseAnswer(const QByteArray& body, Kind kind)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -69,7 +69,7 @@ std::optional<Candidate> YVLrclibParser::parseAnswer(const QByteArray& body, Kin
     return record;
 }
 
-std::optional<Candidate> YVLrclibParser::ask(Kind kind)
+std::optional<Candidate> LrclibProvider::ask(Kind kind)
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -78,7 +78,7 @@ std::optional<Candidate> YVLrclibParser::ask(Kind kind)
     const std::shared_ptr<Track> track = thisTrack();
     const HttpResponse response
         = Http::send(request(*songName, *songArtist, album(), track ? track->duration() : std::nullopt));
-    if (WorkQueue::isCancelled() || !YVProviderRequests::isSuccess(response))
+    if (WorkQueue::isCancelled() || !ProviderRequests::isSuccess(response))
         return std::nullopt;
     std::optional<Candidate> record = parseAnswer(response.body, kind);
     if (!record || judgeCandidate(*record) == 0)
@@ -86,12 +86,12 @@ std::optional<Candidate> YVLrclibParser::ask(Kind kind)
     return record;
 }
 
-std::optional<Candidate> YVLrclibParser::parse()
+std::optional<Candidate> LrclibProvider::parse()
 {
     return ask(Kind::Plain);
 }
 
-std::optional<Candidate> YVLrclibParser::parseTimed()
+std::optional<Candidate> LrclibProvider::parseTimed()
 {
     return ask(Kind::Timed);
 }

@@ -8,7 +8,7 @@
 
 // The Alsong lyrics web service: a SOAP 1.2 request keyed by the fingerprint of the audio file,
 // answered with the timed lyrics of that file. No validation: the answer belongs to the file.
-class YVAlsongParser : public Provider {
+class AlsongProvider : public Provider {
 public:
     using Provider::Provider;
 

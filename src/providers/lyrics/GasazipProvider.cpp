@@ -1,9 +1,9 @@
-#include "providers/lyrics/YVGasazipParser.h"
+#include "providers/lyrics/GasazipProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -15,17 +15,17 @@ const QString hitMarker = u"view.html?no="_s;
 
 }  // namespace
 
-std::optional<Candidate> YVGasazipParser::parse()
+std::optional<Candidate> GasazipProvider::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
     if (!songName || !songArtist)
         return std::nullopt;
-    return YVProviderRequests::firstFound(YVProviderRequests::queryList(*songName, *songArtist, albumArtist()),
+    return ProviderRequests::firstFound(ProviderRequests::queryList(*songName, *songArtist, albumArtist()),
                                           [this](const QString& query) { return getGasazipLyrics(query); });
 }
 
-std::optional<Candidate> YVGasazipParser::getGasazipLyrics(const std::optional<QString>& query)
+std::optional<Candidate> GasazipProvider::getGasazipLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -54,44 +54,44 @@ std::optional<Candidate> YVGasazipParser::getGasazipLyrics(const std::optional<Q
     return record;
 }
 
-std::optional<QByteArray> YVGasazipParser::searchUrl(const QString& baseUrl, const QString& query)
+std::optional<QByteArray> GasazipProvider::searchUrl(const QString& baseUrl, const QString& query)
 {
     // "&" and "=" also escaped, so that a title or artist cannot add or end query parameters.
-    const std::optional<QByteArray> value = YVProviderRequests::encodeUrlEscaping(query, u"&=");
+    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(query, u"&=");
     if (!value || value->isEmpty())
         return std::nullopt;
     return Http::encodeUrl(baseUrl + u"/search.html?word="_s) + *value;
 }
 
-std::optional<QByteArray> YVGasazipParser::lyricsUrl(const QString& baseUrl, const QString& gasazipID)
+std::optional<QByteArray> GasazipProvider::lyricsUrl(const QString& baseUrl, const QString& gasazipID)
 {
-    if (!YVProviderRequests::isPlainToken(gasazipID))
+    if (!ProviderRequests::isPlainToken(gasazipID))
         return std::nullopt;
     return Http::encodeUrl(baseUrl + u"/view.html?no="_s + gasazipID);
 }
 
-bool YVGasazipParser::isNoResultsPage(const QString& page)
+bool GasazipProvider::isNoResultsPage(const QString& page)
 {
     for (qsizetype found = page.indexOf(noResults); found >= 0;
          found = page.indexOf(noResults, found + noResults.size())) {
         if (found == 0 || !page.at(found - 1).isDigit()) {
-            YVProviderRequests::noteNoResults();
+            ProviderRequests::noteNoResults();
             return true;
         }
     }
     return false;
 }
 
-std::optional<Candidate> YVGasazipParser::hitFromPiece(const QString& hitPiece)
+std::optional<Candidate> GasazipProvider::hitFromPiece(const QString& hitPiece)
 {
-    const std::optional<QString> id = YVProviderRequests::piece(hitPiece, u"\">"_s, 0);
-    if (!id || !YVProviderRequests::isPlainToken(*id))
+    const std::optional<QString> id = ProviderRequests::piece(hitPiece, u"\">"_s, 0);
+    if (!id || !ProviderRequests::isPlainToken(*id))
         return std::nullopt;
-    const std::optional<QString> linkText = YVProviderRequests::piece(hitPiece, u"\">"_s, 1);
-    const std::optional<QString> title = YVProviderRequests::piece(linkText, u" - "_s, 0);
+    const std::optional<QString> linkText = ProviderRequests::piece(hitPiece, u"\">"_s, 1);
+    const std::optional<QString> title = ProviderRequests::piece(linkText, u" - "_s, 0);
     if (!title || title->isEmpty())
         return std::nullopt;
-    const std::optional<QString> artistName = linkText ? YVProviderRequests::cut(*linkText, u" - "_s, u"</a>"_s) : std::nullopt;
+    const std::optional<QString> artistName = linkText ? ProviderRequests::cut(*linkText, u" - "_s, u"</a>"_s) : std::nullopt;
     if (!artistName)
         return std::nullopt;
 
@@ -102,7 +102,7 @@ std::optional<Candidate> YVGasazipParser::hitFromPiece(const QString& hitPiece)
     return hit;
 }
 
-std::optional<Candidate> YVGasazipParser::firstAcceptedHit(const QString& page,
+std::optional<Candidate> GasazipProvider::firstAcceptedHit(const QString& page,
                                                           const std::function<bool(Candidate&)>& accept)
 {
     if (isNoResultsPage(page))
@@ -120,7 +120,7 @@ std::optional<Candidate> YVGasazipParser::firstAcceptedHit(const QString& page,
     return std::nullopt;
 }
 
-QList<Candidate> YVGasazipParser::hitsFromSearchPage(const QString& page)
+QList<Candidate> GasazipProvider::hitsFromSearchPage(const QString& page)
 {
     QList<Candidate> hits;
     firstAcceptedHit(page, [&hits](Candidate& hit) {
@@ -130,11 +130,11 @@ QList<Candidate> YVGasazipParser::hitsFromSearchPage(const QString& page)
     return hits;
 }
 
-std::optional<QString> YVGasazipParser::lyricsFromLyricsPage(const QString& page)
+std::optional<QString> GasazipProvider::lyricsFromLyricsPage(const QString& page)
 {
-    const std::optional<QString> afterTitle = YVProviderRequests::piece(page, u"class=\"blackbb\">"_s, 1);
-    const std::optional<QString> cell = YVProviderRequests::piece(YVProviderRequests::piece(afterTitle, u"<td>"_s, 1), u"</td>"_s, 0);
-    std::optional<QString> lyrics = YVProviderRequests::piece(cell, u"<table"_s, 0);
+    const std::optional<QString> afterTitle = ProviderRequests::piece(page, u"class=\"blackbb\">"_s, 1);
+    const std::optional<QString> cell = ProviderRequests::piece(ProviderRequests::piece(afterTitle, u"<td>"_s, 1), u"</td>"_s, 0);
+    std::optional<QString> lyrics = ProviderRequests::piece(cell, u"<table"_s, 0);
     if (!lyrics || lyrics->isEmpty())
         return std::nullopt;
     lyrics->replace(u"<br />"_s, QString());

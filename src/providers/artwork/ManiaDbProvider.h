@@ -6,13 +6,13 @@
 #include <QStringList>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Album artwork from the ManiaDB music database's XML interface: up to twelve searches by album
 // and by song title, the details of each listed album, then the cover of the first album that
 // matches the song. No search runs it; it stands beside the other artwork providers.
-class YVManiaDBParser : public Provider {
+class ManiaDbProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -29,7 +29,7 @@ public:
     // The "<total>" of a search answer read as a decimal number; none when missing or unreadable.
     static std::optional<qint64> total(const QString& answer);
     // The album ids of the listed items in answer order; empty ids and ids that could not stand
-    // as one path segment (see YVProviderRequests::isPathSafeId) are left out.
+    // as one path segment (see ProviderRequests::isPathSafeId) are left out.
     static QStringList itemIds(const QString& answer);
     // The short title and the first artist name of an album's details; none when either is
     // missing or empty.
@@ -39,5 +39,5 @@ public:
     static std::optional<QString> imagePath(const QString& id);
 
 private:
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

@@ -4,13 +4,13 @@
 #include <QStringList>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Plain lyrics from the LyricWiki site: one wiki page per song, named "Artist:Title".
 // First the page built from the song's own artist and title, then the wiki's search with a
 // series of queries; the first page whose record the validation accepts wins.
-class YVLyricWikiParser : public Provider {
+class LyricWikiProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -40,5 +40,5 @@ public:
 
 private:
     std::optional<Candidate> fetchPage(const QString& pageName, const QString& artist, const QString& title);
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

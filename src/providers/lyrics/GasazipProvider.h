@@ -6,13 +6,13 @@
 #include <functional>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Plain lyrics from the Gasazip site: for each query the search page lists hits as
 // "title - artist" links, the validation judges them in page order, and the first accepted
 // hit's lyrics page gives the lyrics.
-class YVGasazipParser : public Provider {
+class GasazipProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -41,5 +41,5 @@ public:
     static std::optional<QString> lyricsFromLyricsPage(const QString& page);
 
 private:
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

@@ -6,12 +6,12 @@
 #include <QStringList>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Album artwork from the Coverholic cover site: searches by album title alone, then the image
 // of the first listed cover that matches the song.
-class YVCoverholicParser : public Provider {
+class CoverholicProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -35,5 +35,5 @@ public:
     static QByteArray searchAddress(const QString& query);
 
 private:
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

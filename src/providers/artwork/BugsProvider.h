@@ -6,12 +6,12 @@
 #include <QStringList>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Album artwork from the Bugs music site: album searches by album and artist, then the cover
 // of the first album listed that matches the song.
-class YVBugsParser : public Provider {
+class BugsProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -36,5 +36,5 @@ public:
     static QString albumPagePrefix();
 
 private:
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

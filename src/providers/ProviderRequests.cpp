@@ -1,4 +1,4 @@
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -38,7 +38,7 @@ QString quoted(QStringView marker)
 
 }
 
-std::optional<QStringView> YVProviderRequests::piece(QStringView text, QStringView marker, int k)
+std::optional<QStringView> ProviderRequests::piece(QStringView text, QStringView marker, int k)
 {
     if (k < 0 || marker.isEmpty())
         return k == 0 ? std::optional<QStringView>(text) : std::nullopt;
@@ -53,7 +53,7 @@ std::optional<QStringView> YVProviderRequests::piece(QStringView text, QStringVi
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
-std::optional<QString> YVProviderRequests::piece(const QString& text, const QString& marker, int k)
+std::optional<QString> ProviderRequests::piece(const QString& text, const QString& marker, int k)
 {
     const std::optional<QStringView> found = piece(QStringView(text), QStringView(marker), k);
     if (!found) {
@@ -63,12 +63,12 @@ std::optional<QString> YVProviderRequests::piece(const QString& text, const QStr
     return found->toString();
 }
 
-std::optional<QString> YVProviderRequests::piece(const std::optional<QString>& text, const QString& marker, int k)
+std::optional<QString> ProviderRequests::piece(const std::optional<QString>& text, const QString& marker, int k)
 {
     return text ? piece(*text, marker, k) : std::nullopt;
 }
 
-std::optional<QString> YVProviderRequests::cut(const QString& text, const QString& start, const QString& end)
+std::optional<QString> ProviderRequests::cut(const QString& text, const QString& start, const QString& end)
 {
     std::optional<QString> value = piece(piece(text, start, 1), end, 0);
     if (!value || value->isEmpty()) {
@@ -79,7 +79,7 @@ std::optional<QString> YVProviderRequests::cut(const QString& text, const QStrin
     return value;
 }
 
-std::optional<QString> YVProviderRequests::field(QStringView text, QStringView open, QStringView close)
+std::optional<QString> ProviderRequests::field(QStringView text, QStringView open, QStringView close)
 {
     const std::optional<QStringView> after = piece(text, open, 1);
     if (!after) {
@@ -94,7 +94,7 @@ std::optional<QString> YVProviderRequests::field(QStringView text, QStringView o
     return after->left(end).toString();
 }
 
-QStringList YVProviderRequests::queryList(const QString& first, const QString& second,
+QStringList ProviderRequests::queryList(const QString& first, const QString& second,
                                           const std::optional<QString>& albumArtist)
 {
     const auto n = [](const QString& text, int options) {
@@ -116,7 +116,7 @@ QStringList YVProviderRequests::queryList(const QString& first, const QString& s
     return queries;
 }
 
-std::optional<Candidate> YVProviderRequests::firstFound(
+std::optional<Candidate> ProviderRequests::firstFound(
     const QStringList& queries, const std::function<std::optional<Candidate>(const QString&)>& ask)
 {
     for (qsizetype i = 1; i < queries.size(); ++i) {
@@ -130,7 +130,7 @@ std::optional<Candidate> YVProviderRequests::firstFound(
     return std::nullopt;
 }
 
-QByteArray YVProviderRequests::queryValue(const QString& value)
+QByteArray ProviderRequests::queryValue(const QString& value)
 {
     QByteArrayList words;
     for (const QString& word : value.split(u'+'))
@@ -138,7 +138,7 @@ QByteArray YVProviderRequests::queryValue(const QString& value)
     return words.join('+');
 }
 
-std::optional<QByteArray> YVProviderRequests::encodeUrlEscaping(const QString& text, QStringView escaped,
+std::optional<QByteArray> ProviderRequests::encodeUrlEscaping(const QString& text, QStringView escaped,
                                                                  TextCodec::Encoding encoding)
 {
     QByteArray out;
@@ -160,19 +160,19 @@ std::optional<QByteArray> YVProviderRequests::encodeUrlEscaping(const QString& t
     return out;
 }
 
-bool YVProviderRequests::isPathSafeId(const QString& id)
+bool ProviderRequests::isPathSafeId(const QString& id)
 {
     if (id.isEmpty() || id == u"."_s || id == u".."_s)
         return false;
     return std::all_of(id.cbegin(), id.cend(), isUnreserved);
 }
 
-bool YVProviderRequests::isPlainToken(const QString& value)
+bool ProviderRequests::isPlainToken(const QString& value)
 {
     return !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), isAsciiLetterOrDigit);
 }
 
-HttpResponse YVProviderRequests::get(const QByteArray& url)
+HttpResponse ProviderRequests::get(const QByteArray& url)
 {
     HttpResponse answer = Http::get(url, Settings::requestTimeoutMs());
     if (!answer.ok)
@@ -180,7 +180,7 @@ HttpResponse YVProviderRequests::get(const QByteArray& url)
     return answer;
 }
 
-bool YVProviderRequests::isSuccess(const HttpResponse& answer)
+bool ProviderRequests::isSuccess(const HttpResponse& answer)
 {
     const bool success = answer.ok && answer.status >= 200 && answer.status < 300;
     if (!success)
@@ -188,7 +188,7 @@ bool YVProviderRequests::isSuccess(const HttpResponse& answer)
     return success;
 }
 
-QString YVProviderRequests::failureReason(const HttpResponse& answer)
+QString ProviderRequests::failureReason(const HttpResponse& answer)
 {
     if (answer.ok)
         return u"HTTP status %1"_s.arg(answer.status);
@@ -199,17 +199,17 @@ QString YVProviderRequests::failureReason(const HttpResponse& answer)
     return u"no answer: "_s + (error.isEmpty() ? u"transport error"_s : error);
 }
 
-void YVProviderRequests::noteMissingMarker(QStringView marker)
+void ProviderRequests::noteMissingMarker(QStringView marker)
 {
     Provider::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
 }
 
-void YVProviderRequests::noteNoResults()
+void ProviderRequests::noteNoResults()
 {
     Provider::noteOutcomeReason(u"no search results"_s);
 }
 
-std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Accept accept)
+std::optional<QString> ProviderRequests::text(const HttpResponse& answer, Accept accept)
 {
     if (accept == Accept::Success ? !isSuccess(answer) : !answer.ok)
         return std::nullopt;
@@ -219,12 +219,12 @@ std::optional<QString> YVProviderRequests::text(const HttpResponse& answer, Acce
     return text;
 }
 
-std::optional<QString> YVProviderRequests::getText(const QByteArray& url, Accept accept)
+std::optional<QString> ProviderRequests::getText(const QByteArray& url, Accept accept)
 {
     return text(get(url), accept);
 }
 
-std::optional<QByteArray> YVProviderRequests::fingerprintAnswer(
+std::optional<QByteArray> ProviderRequests::fingerprintAnswer(
     const Song& song, const QStringList& extensions, int bytes,
     const std::function<HttpRequest(const QString&)>& request)
 {

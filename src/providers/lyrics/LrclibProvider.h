@@ -12,7 +12,7 @@
 // instrumental; 404 when it does not know the track. The search takes its plain lyrics, the
 // lookup of timed lyrics its timed ones; both are validated against the song, since the answer
 // is found by name and not by the file.
-class YVLrclibParser : public Provider {
+class LrclibProvider : public Provider {
 public:
     using Provider::Provider;
 

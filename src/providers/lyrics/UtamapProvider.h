@@ -5,14 +5,14 @@
 #include <QString>
 #include <optional>
 
-#include "providers/YVRequestMemo.h"
+#include "providers/RequestMemo.h"
 #include "search/Provider.h"
 
 // Plain lyrics of Japanese songs from the Utamap site. Its search (by title, then by artist)
 // speaks Shift_JIS; each listed song is judged by the validation, and the lyrics of the first
 // accepted one are fetched. In the artist search every listed artist is first replaced by its
 // official name from the Naver artist search.
-class YVUtamapParser : public Provider {
+class UtamapProvider : public Provider {
 public:
     using Provider::Provider;
 
@@ -49,5 +49,5 @@ private:
     // The accepted record with its lyrics, or none.
     static std::optional<Candidate> withLyrics(Candidate record);
 
-    YVRequestMemo requests_;
+    RequestMemo requests_;
 };

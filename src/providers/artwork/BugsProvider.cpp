@@ -1,10 +1,10 @@
-#include "providers/artwork/YVBugsParser.h"
+#include "providers/artwork/BugsProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
-#include "providers/artwork/YVArtworkFetch.h"
+#include "providers/ProviderRequests.h"
+#include "providers/artwork/ArtworkFetch.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -14,19 +14,19 @@ const QString albumMarker = u"<dl class=\"albumInfo\">"_s;
 const QString noResults = u"검색 결과가 없습니다"_s;
 }
 
-QStringList YVBugsParser::queryList() const
+QStringList BugsProvider::queryList() const
 {
-    return YVProviderRequests::queryList(album().value_or(QString()), artist().value_or(QString()), albumArtist());
+    return ProviderRequests::queryList(album().value_or(QString()), artist().value_or(QString()), albumArtist());
 }
 
-std::optional<Candidate> YVBugsParser::parse()
+std::optional<Candidate> BugsProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getBugsAlbum(query); });
+    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return getBugsAlbum(query); });
 }
 
-std::optional<Candidate> YVBugsParser::getBugsAlbum(const std::optional<QString>& query)
+std::optional<Candidate> BugsProvider::getBugsAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -40,36 +40,36 @@ std::optional<Candidate> YVBugsParser::getBugsAlbum(const std::optional<QString>
         const std::optional<QString> path = imagePath(*record.bugsID);
         if (!path)
             return std::nullopt;
-        return YVArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
+        return ArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
 
-QList<Candidate> YVBugsParser::albumEntries(const QString& page, const QString& prefix)
+QList<Candidate> BugsProvider::albumEntries(const QString& page, const QString& prefix)
 {
     QList<Candidate> entries;
     if (page.contains(noResults)) {
-        YVProviderRequests::noteNoResults();
+        ProviderRequests::noteNoResults();
         return entries;
     }
     if (!page.contains(albumMarker)) {
-        YVProviderRequests::noteMissingMarker(albumMarker);
+        ProviderRequests::noteMissingMarker(albumMarker);
         return entries;
     }
     const QStringList pieces = page.split(albumMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];
-        const std::optional<QString> id = YVProviderRequests::cut(entry, prefix, u"\" class="_s);
+        const std::optional<QString> id = ProviderRequests::cut(entry, prefix, u"\" class="_s);
         // The id becomes two path segments of the image address; one that would reach beyond
         // them is treated like a missing id.
-        if (!id || !YVProviderRequests::isPathSafeId(*id))
+        if (!id || !ProviderRequests::isPathSafeId(*id))
             continue;
-        if (id->size() > 2 && !YVProviderRequests::isPathSafeId(id->chopped(2)))
+        if (id->size() > 2 && !ProviderRequests::isPathSafeId(id->chopped(2)))
             continue;
-        const std::optional<QString> title = YVProviderRequests::cut(entry, u"<strong>"_s, u"</strong>"_s);
+        const std::optional<QString> title = ProviderRequests::cut(entry, u"<strong>"_s, u"</strong>"_s);
         if (!title)
             continue;
-        const std::optional<QString> artistName = YVProviderRequests::cut(entry, u"class=\"artistname\">"_s, u"</"_s);
+        const std::optional<QString> artistName = ProviderRequests::cut(entry, u"class=\"artistname\">"_s, u"</"_s);
         if (!artistName)
             continue;
         Candidate record;
@@ -81,20 +81,20 @@ QList<Candidate> YVBugsParser::albumEntries(const QString& page, const QString& 
     return entries;
 }
 
-std::optional<QString> YVBugsParser::imagePath(const QString& id)
+std::optional<QString> BugsProvider::imagePath(const QString& id)
 {
     if (id.size() < 2)
         return std::nullopt;
     return u"/album/images/original/"_s + id.chopped(2) + u'/' + id + u".jpg"_s;
 }
 
-QByteArray YVBugsParser::searchAddress(const QString& query)
+QByteArray BugsProvider::searchAddress(const QString& query)
 {
     return Http::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s) + "?q="
-        + YVProviderRequests::queryValue(query);
+        + ProviderRequests::queryValue(query);
 }
 
-QString YVBugsParser::albumPagePrefix()
+QString BugsProvider::albumPagePrefix()
 {
     return Settings::service(u"bugsMusic"_s) + u"/album/"_s;
 }

@@ -9,7 +9,7 @@
 // The Gom lyrics service: a GET keyed by the fingerprint of an MP3 file, answered in code page
 // 949 with the timed lines of that file. The answer carries no tags, so the record repeats the
 // song's own title, artist and album.
-class YVGomParser : public Provider {
+class GomProvider : public Provider {
 public:
     using Provider::Provider;
 

@@ -17,7 +17,7 @@ class Song;
 // address values that cannot change an address's shape, checks of ids cut from a page before
 // they go into a later address, GET requests with the request time-out, and the exchange
 // of the services that answer a file's fingerprint with timed lyrics.
-class YVProviderRequests {
+class ProviderRequests {
 public:
     // Piece k of the text cut at every occurrence of the marker (numbered from 0); none when
     // there is no piece k. Piece 0 always exists: without the marker it is the whole text.

@@ -1,10 +1,10 @@
-#include "providers/artwork/YVCoverholicParser.h"
+#include "providers/artwork/CoverholicProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
-#include "providers/artwork/YVArtworkFetch.h"
+#include "providers/ProviderRequests.h"
+#include "providers/artwork/ArtworkFetch.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -26,7 +26,7 @@ bool startsWithHttpScheme(const QString& link)
 }
 }
 
-QStringList YVCoverholicParser::queryList() const
+QStringList CoverholicProvider::queryList() const
 {
     const std::optional<QString> theAlbum = album();
     QStringList queries{QString()};
@@ -35,14 +35,14 @@ QStringList YVCoverholicParser::queryList() const
     return queries;
 }
 
-std::optional<Candidate> YVCoverholicParser::parse()
+std::optional<Candidate> CoverholicProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    return YVProviderRequests::firstFound(queryList(), [this](const QString& query) { return getCoverholicAlbum(query); });
+    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return getCoverholicAlbum(query); });
 }
 
-std::optional<Candidate> YVCoverholicParser::getCoverholicAlbum(const std::optional<QString>& query)
+std::optional<Candidate> CoverholicProvider::getCoverholicAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -57,37 +57,37 @@ std::optional<Candidate> YVCoverholicParser::getCoverholicAlbum(const std::optio
         const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
         if (!address)
             return std::nullopt;
-        return YVArtworkFetch::withCover(requests_, std::move(record), *address);
+        return ArtworkFetch::withCover(requests_, std::move(record), *address);
     }
     return std::nullopt;
 }
 
-QList<Candidate> YVCoverholicParser::coverEntries(const QString& page)
+QList<Candidate> CoverholicProvider::coverEntries(const QString& page)
 {
     QList<Candidate> entries;
     if (page.contains(u"No covers found"_s)) {
-        YVProviderRequests::noteNoResults();
+        ProviderRequests::noteNoResults();
         return entries;
     }
     if (!page.contains(coverMarker)) {
-        YVProviderRequests::noteMissingMarker(coverMarker);
+        ProviderRequests::noteMissingMarker(coverMarker);
         return entries;
     }
     const QStringList pieces = page.split(coverMarker);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString& entry = pieces[i];
         // The link is an attribute value, so "&amp;" in it stands for "&" of the address.
-        std::optional<QString> link = YVProviderRequests::cut(entry, linkMarker, u"\""_s);
+        std::optional<QString> link = ProviderRequests::cut(entry, linkMarker, u"\""_s);
         if (link)
             link = HtmlEntities::decodeAttribute(*link);
         // A link that would be fetched with another scheme, or not at all, counts as missing.
         if (!link || !imageAddress(*link, QString()))
             continue;
-        const std::optional<QString> title = YVProviderRequests::cut(entry, textMarker, u"</p>"_s);
+        const std::optional<QString> title = ProviderRequests::cut(entry, textMarker, u"</p>"_s);
         if (!title)
             continue;
-        const std::optional<QString> cell = YVProviderRequests::piece(entry, textMarker, 1);
-        const std::optional<QString> artistName = cell ? YVProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
+        const std::optional<QString> cell = ProviderRequests::piece(entry, textMarker, 1);
+        const std::optional<QString> artistName = cell ? ProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
         if (!artistName)
             continue;
         Candidate record;
@@ -99,7 +99,7 @@ QList<Candidate> YVCoverholicParser::coverEntries(const QString& page)
     return entries;
 }
 
-std::optional<QByteArray> YVCoverholicParser::imageAddress(const QString& link, const QString& siteAddress)
+std::optional<QByteArray> CoverholicProvider::imageAddress(const QString& link, const QString& siteAddress)
 {
     if (link.isEmpty())
         return std::nullopt;
@@ -114,8 +114,8 @@ std::optional<QByteArray> YVCoverholicParser::imageAddress(const QString& link, 
     return std::nullopt;
 }
 
-QByteArray YVCoverholicParser::searchAddress(const QString& query)
+QByteArray CoverholicProvider::searchAddress(const QString& query)
 {
     return Http::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
-        + YVProviderRequests::queryValue(query);
+        + ProviderRequests::queryValue(query);
 }

@@ -6,23 +6,23 @@
 #include <optional>
 
 #include "platform/Http.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 
 // The answers one provider has had during its one search, by address. Different queries often
 // lead to the same page (the same first hit, the same album), and asking again would bring the
 // same answer: an address already asked, whatever came back then, failures included, is
 // answered from here and never sent twice. Likewise the official name of an artist, which many
 // rows of one result page share, is looked up once.
-class YVRequestMemo {
+class RequestMemo {
 public:
-    YVRequestMemo() = default;
-    Q_DISABLE_COPY_MOVE(YVRequestMemo)
+    RequestMemo() = default;
+    Q_DISABLE_COPY_MOVE(RequestMemo)
 
-    // YVProviderRequests::get, once per address.
+    // ProviderRequests::get, once per address.
     HttpResponse get(const QByteArray& url);
-    // YVProviderRequests::getText, once per address.
+    // ProviderRequests::getText, once per address.
     std::optional<QString> getText(const QByteArray& url,
-                                   YVProviderRequests::Accept accept = YVProviderRequests::Accept::Success);
+                                   ProviderRequests::Accept accept = ProviderRequests::Accept::Success);
     // Song::replaceArtistWithOfficialArtist, once per artist.
     QString officialArtist(const QString& artist);
 

@@ -1,10 +1,10 @@
-#include "providers/lyrics/YVLyricWikiParser.h"
+#include "providers/lyrics/LyricWikiProvider.h"
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
-#include "providers/YVProviderRequests.h"
+#include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -14,7 +14,7 @@ namespace {
 const auto searchResultMarker = u"class=\"mw-search-result-title\" title=\""_s;
 const auto needsContentText = u"This page needs content"_s;
 // Every answer counts, whatever its status: the wiki sends the "needs content" page with 404.
-constexpr auto anyAnswer = YVProviderRequests::Accept::AnyStatus;
+constexpr auto anyAnswer = ProviderRequests::Accept::AnyStatus;
 
 QString capitalizedWords(const QString& text)
 {
@@ -38,7 +38,7 @@ QString capitalizedWords(const QString& text)
 
 } // namespace
 
-std::optional<Candidate> YVLyricWikiParser::parse()
+std::optional<Candidate> LyricWikiProvider::parse()
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -50,7 +50,7 @@ std::optional<Candidate> YVLyricWikiParser::parse()
             return direct;
     }
 
-    return YVProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
+    return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
                                           [this](const QString& query) -> std::optional<Candidate> {
                                               std::optional<Candidate> found = getLyricWikiLyrics(query);
                                               if (found && judgeCandidate(*found) != 0)
@@ -59,7 +59,7 @@ std::optional<Candidate> YVLyricWikiParser::parse()
                                           });
 }
 
-std::optional<Candidate> YVLyricWikiParser::getLyricWikiLyrics(const std::optional<QString>& query)
+std::optional<Candidate> LyricWikiProvider::getLyricWikiLyrics(const std::optional<QString>& query)
 {
     if (query && query->isEmpty())
         return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<Candidate> YVLyricWikiParser::getLyricWikiLyrics(const std::option
     return fetchPage(pageNameFor(*songArtist, *songName), *songArtist, *songName);
 }
 
-std::optional<Candidate> YVLyricWikiParser::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
+std::optional<Candidate> LyricWikiProvider::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
 {
     QString wikiName = pageName;
     wikiName.replace(u' ', u'_');
@@ -116,20 +116,20 @@ std::optional<Candidate> YVLyricWikiParser::fetchPage(const QString& pageName, c
     return record;
 }
 
-QStringList YVLyricWikiParser::queryList(const QString& songName, const QString& songArtist, const QString& songAlbumArtist)
+QStringList LyricWikiProvider::queryList(const QString& songName, const QString& songArtist, const QString& songAlbumArtist)
 {
-    return YVProviderRequests::queryList(songName, songArtist, songAlbumArtist);
+    return ProviderRequests::queryList(songName, songArtist, songAlbumArtist);
 }
 
-QString YVLyricWikiParser::pageNameFor(const QString& pageArtist, const QString& title)
+QString LyricWikiProvider::pageNameFor(const QString& pageArtist, const QString& title)
 {
     return capitalizedWords(pageArtist) + u':' + capitalizedWords(title);
 }
 
-std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
+std::optional<QString> LyricWikiProvider::searchHitPageName(const QString& page)
 {
     if (page.contains(u"no results matching"_s)) {
-        YVProviderRequests::noteNoResults();
+        ProviderRequests::noteNoResults();
         return std::nullopt;
     }
     const qsizetype marker = page.indexOf(searchResultMarker);
@@ -143,7 +143,7 @@ std::optional<QString> YVLyricWikiParser::searchHitPageName(const QString& page)
     return HtmlEntities::decodeAttribute(page.mid(start, end - start));
 }
 
-std::optional<std::pair<QString, QString>> YVLyricWikiParser::splitPageName(const QString& pageName)
+std::optional<std::pair<QString, QString>> LyricWikiProvider::splitPageName(const QString& pageName)
 {
     const qsizetype first = pageName.indexOf(u':');
     if (first < 0)
@@ -153,12 +153,12 @@ std::optional<std::pair<QString, QString>> YVLyricWikiParser::splitPageName(cons
     return std::pair { pageName.left(first), title };
 }
 
-bool YVLyricWikiParser::needsContent(const QString& page)
+bool LyricWikiProvider::needsContent(const QString& page)
 {
     return page.contains(needsContentText);
 }
 
-std::optional<QString> YVLyricWikiParser::lyricsFromPage(const QString& page)
+std::optional<QString> LyricWikiProvider::lyricsFromPage(const QString& page)
 {
     if (page.isEmpty())
         return std::nullopt;
@@ -185,7 +185,7 @@ std::optional<QString> YVLyricWikiParser::lyricsFromPage(const QString& page)
     return replaceDecimalUnicodeWithString(lyrics);
 }
 
-QByteArray YVLyricWikiParser::pageUrl(const QString& base, const QString& prefix, const QString& pageName)
+QByteArray LyricWikiProvider::pageUrl(const QString& base, const QString& prefix, const QString& pageName)
 {
     // A page name comes from the song's tags or from a search page of the site. It may hold "/"
     // (AC/DC) but must not climb out of the wiki with "." or ".." segments, and a "?" in it is
@@ -196,17 +196,17 @@ QByteArray YVLyricWikiParser::pageUrl(const QString& base, const QString& prefix
             return {};
     }
     const QByteArray head = Http::encodeUrl(base + prefix, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> name = YVProviderRequests::encodeUrlEscaping(pageName, u"?");
+    const std::optional<QByteArray> name = ProviderRequests::encodeUrlEscaping(pageName, u"?");
     if (head.isEmpty() || !name)
         return {};
     return head + *name;
 }
 
-QByteArray YVLyricWikiParser::searchUrl(const QString& base, const QString& query)
+QByteArray LyricWikiProvider::searchUrl(const QString& base, const QString& query)
 {
     // The words of a query are joined by "+"; an "&" of a title must not end the search key.
     const QByteArray head = Http::encodeUrl(base + u"/index.php?search="_s, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> word = YVProviderRequests::encodeUrlEscaping(query, u"&");
+    const std::optional<QByteArray> word = ProviderRequests::encodeUrlEscaping(query, u"&");
     if (head.isEmpty() || !word)
         return {};
     return head + *word;
