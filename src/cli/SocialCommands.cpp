@@ -13,9 +13,9 @@
 #include "core/Song.h"
 #include "core/CurrentSong.h"
 #include "platform/Settings.h"
-#include "social/YVFacebookControl.h"
-#include "social/YVMe2dayControl.h"
-#include "social/YVOAuthControl.h"
+#include "social/FacebookAccount.h"
+#include "social/Me2dayAccount.h"
+#include "social/OAuthAccount.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +45,10 @@ const QList<Network>& networks()
 {
     // The order of the application's log-out: Twitter, Facebook, Me2day, Yozm.
     static const QList<Network> list = {
-        {u"twitter"_s, u"Twitter"_s, YVSocialTwitter},
-        {u"facebook"_s, u"Facebook"_s, YVSocialFacebook},
-        {u"me2day"_s, u"Me2day"_s, YVSocialMe2day},
-        {u"yozm"_s, u"Yozm"_s, YVSocialYozm},
+        {u"twitter"_s, u"Twitter"_s, SocialTwitter},
+        {u"facebook"_s, u"Facebook"_s, SocialFacebook},
+        {u"me2day"_s, u"Me2day"_s, SocialMe2day},
+        {u"yozm"_s, u"Yozm"_s, SocialYozm},
     };
     return list;
 }
@@ -62,15 +62,15 @@ std::optional<Network> networkNamed(const QString& name)
     return std::nullopt;
 }
 
-std::shared_ptr<YVSocialControl> accountFor(int code)
+std::shared_ptr<SocialAccount> accountFor(int code)
 {
     switch (code) {
-    case YVSocialFacebook:
-        return YVFacebookControl::init();
-    case YVSocialMe2day:
-        return YVMe2dayControl::init();
+    case SocialFacebook:
+        return FacebookAccount::init();
+    case SocialMe2day:
+        return Me2dayAccount::init();
     default:
-        return YVOAuthControl::initForSocial(code);
+        return OAuthAccount::initForSocial(code);
     }
 }
 
@@ -146,7 +146,7 @@ int compose(const QStringList& words)
     if (!song)
         return failure(problem);
     const auto status =
-        YVSocialControl::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s), network->code);
+        SocialAccount::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s), network->code);
     if (!status)
         return failure(u"글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."_s);
     out(*status + u'\n');
@@ -169,11 +169,11 @@ int login(const QStringList& words)
         return failure(u"%1 에 로그인을 시작할 수 없습니다."_s.arg(network->title));
     out(u"브라우저에서 다음 주소를 열어 로그인하여 주십시오:\n%1\n"_s.arg(*address));
     bool signedIn = false;
-    if (network->code == YVSocialMe2day) {
+    if (network->code == SocialMe2day) {
         out(u"로그인을 허락한 뒤 Enter 를 눌러 주십시오.\n"_s);
         readLine();
         signedIn = account->accessToken();
-    } else if (network->code == YVSocialFacebook) {
+    } else if (network->code == SocialFacebook) {
         out(u"로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"_s);
         const auto redirect = readLine();
         const auto token = redirect ? tokenInRedirect(*redirect) : std::nullopt;
@@ -223,7 +223,7 @@ int share(const QStringList& words)
             return failure(problem);
         CurrentSong::instance().setSong(song);
         if (!status)
-            status = YVSocialControl::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s),
+            status = SocialAccount::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s),
                                                           network->code);
     }
     if (!status)

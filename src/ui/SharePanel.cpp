@@ -11,10 +11,10 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
-#include "social/YVFacebookControl.h"
-#include "social/YVMe2dayControl.h"
-#include "social/YVOAuthControl.h"
-#include "social/YVSocialControl.h"
+#include "social/FacebookAccount.h"
+#include "social/Me2dayAccount.h"
+#include "social/OAuthAccount.h"
+#include "social/SocialAccount.h"
 #include "ui/ShareTokenCapture.h"
 #include "ui/SignInWebView.h"
 #include "ui/YVEffectManager.h"
@@ -80,17 +80,17 @@ void SharePanel::setSignInProgram(const QString& program)
     signInProgram_ = program;
 }
 
-std::shared_ptr<YVSocialControl> SharePanel::accountForSegment(int segment)
+std::shared_ptr<SocialAccount> SharePanel::accountForSegment(int segment)
 {
     switch (segment) {
     case TwitterSegment:
-        return YVOAuthControl::initForSocial(YVSocialTwitter);
+        return OAuthAccount::initForSocial(SocialTwitter);
     case FacebookSegment:
-        return YVFacebookControl::init();
+        return FacebookAccount::init();
     case Me2daySegment:
-        return YVMe2dayControl::init();
+        return Me2dayAccount::init();
     case YozmSegment:
-        return YVOAuthControl::initForSocial(YVSocialYozm);
+        return OAuthAccount::initForSocial(SocialYozm);
     default:
         return nullptr;
     }
@@ -143,7 +143,7 @@ void SharePanel::logoutMenuClicked()
                   if (answer != 0 || !socialControl_)
                       return;
                   // The share ends now; the notice follows once the login is gone.
-                  const std::shared_ptr<YVSocialControl> account = std::move(socialControl_);
+                  const std::shared_ptr<SocialAccount> account = std::move(socialControl_);
                   account->deleteUserTokensInBackground([this, done = pendingStep()] {
                       done();
                       showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
@@ -174,7 +174,7 @@ void SharePanel::shareMenuClicked()
         loadPostView();
         return;
     }
-    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialControl_;
     account->requestTokenInBackground([this, account, done = pendingStep()](std::optional<QString> address) {
         done();
         // The share may have ended, or another begun, while the network answered.
@@ -228,7 +228,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
     if (capture.kind == ShareTokenCapture::Kind::Nothing)
         return;
     exchanging_ = true;
-    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialControl_;
     if (capture.kind == ShareTokenCapture::Kind::Accepted) {
         // Me2day: the acceptance is the value; a failed exchange is tried once more.
         account->accessTokenInBackground([this, account, first = pendingStep()](bool ok) {
@@ -267,7 +267,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
 void SharePanel::finishSignIn(bool)
 {
     exchanging_ = false;
-    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialControl_;
     account->saveUserTokensInBackground([this, account, done = pendingStep()](bool saved) {
         done();
         SystemLog::log(saved ? tokensSavedLog : tokensNotSavedLog);
@@ -295,9 +295,9 @@ void SharePanel::loadPostView()
     const int social = socialControl_->social();
     std::function<void()> done = pendingStep();
     QPointer<SharePanel> self(this);
-    const std::weak_ptr<YVSocialControl> account = socialControl_;
+    const std::weak_ptr<SocialAccount> account = socialControl_;
     composeQueue_.addOperation([self, account, done, format, song, excerpt, social] {
-        const std::optional<QString> status = YVSocialControl::makeStatusWithFormat(format, song, excerpt, social);
+        const std::optional<QString> status = SocialAccount::makeStatusWithFormat(format, song, excerpt, social);
         MainThread::post([self, account, done, status] {
             done();
             if (!self || account.expired() || account.lock() != self->socialControl_)
@@ -386,7 +386,7 @@ void SharePanel::share(const std::optional<QString>& text)
     host_.setBlurred(false);
     if (!socialControl_)
         return;
-    const std::shared_ptr<YVSocialControl> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialControl_;
     account->postInBackground(text, [this, account, done = pendingStep()](bool ok) {
         done();
         emit posted(ok);

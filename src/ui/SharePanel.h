@@ -17,7 +17,7 @@
 #include "ui/YVSegmentedControl.h"
 
 class SignInWebView;
-class YVSocialControl;
+class SocialAccount;
 
 // The share side of the search panel: the four-segment share control and its menu, the sign-in
 // overlay (the web view of the `yolvi-signin` helper placed over the panel), the post overlay
@@ -59,11 +59,11 @@ public:
     Q_DISABLE_COPY_MOVE(SharePanel)
 
     // The account of the share in progress, or null.
-    std::shared_ptr<YVSocialControl> socialControl() const { return socialControl_; }
-    void setSocialControl(std::shared_ptr<YVSocialControl> control) { socialControl_ = std::move(control); }
+    std::shared_ptr<SocialAccount> socialControl() const { return socialControl_; }
+    void setSocialControl(std::shared_ptr<SocialAccount> control) { socialControl_ = std::move(control); }
 
     // A new account for the network of the segment (null for any other value).
-    static std::shared_ptr<YVSocialControl> accountForSegment(int segment);
+    static std::shared_ptr<SocialAccount> accountForSegment(int segment);
 
     // The share control (parented to the panel's view; the panel places it) and the one-line
     // notice under it.
@@ -120,7 +120,7 @@ private:
 
     QPointer<QWidget> panelView_;
     Host host_;
-    std::shared_ptr<YVSocialControl> socialControl_;
+    std::shared_ptr<SocialAccount> socialControl_;
     YVSegmentedControl* shareButton_ = nullptr;
     QLabel* notice_ = nullptr;
     QPointer<QMenu> menu_;

@@ -738,12 +738,12 @@ std::optional<QString> SubViewController::selectedLyrics() const
     return excerpt.join(u'\n');
 }
 
-std::shared_ptr<YVSocialControl> SubViewController::socialControl() const
+std::shared_ptr<SocialAccount> SubViewController::socialControl() const
 {
     return share_ ? share_->socialControl() : nullptr;
 }
 
-void SubViewController::setSocialControl(std::shared_ptr<YVSocialControl> control)
+void SubViewController::setSocialControl(std::shared_ptr<SocialAccount> control)
 {
     if (share_)
         share_->setSocialControl(std::move(control));

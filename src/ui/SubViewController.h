@@ -19,7 +19,7 @@ class MainViewController;
 class QMessageBox;
 class QPropertyAnimation;
 class SharePanel;
-class YVSocialControl;
+class SocialAccount;
 class Song;
 
 // The search panel: the lower part of the now-playing window while it is enlarged. While it is
@@ -91,8 +91,8 @@ public:
     QWidget* shareArea() const { return shareArea_; }
     SharePanel* sharePanel() const { return share_; }
     // The account of the share in progress (null when none); quick share from the menu sets it.
-    std::shared_ptr<YVSocialControl> socialControl() const;
-    void setSocialControl(std::shared_ptr<YVSocialControl> control);
+    std::shared_ptr<SocialAccount> socialControl() const;
+    void setSocialControl(std::shared_ptr<SocialAccount> control);
     // Quick share with the attached account: posts at once with a stored login, else signs in.
     void fastShareMenuClicked();
     // The lines of the selected rows of the lyrics list in row order, joined by line feeds;

@@ -16,7 +16,7 @@
 
 #include "core/CurrentSong.h"
 #include "core/Player.h"
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 #include "platform/Http.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
@@ -190,7 +190,7 @@ void YolviAppDelegate::quickShare(int segment)
     // share is under way.
     if (!panel || panel->socialControl())
         return;
-    std::shared_ptr<YVSocialControl> account = SharePanel::accountForSegment(segment);
+    std::shared_ptr<SocialAccount> account = SharePanel::accountForSegment(segment);
     if (!account)
         return;
     panel->setSocialControl(account);

@@ -1,6 +1,6 @@
 #include "SocialTestSupport.h"
 #include "core/Song.h"
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,16 +79,16 @@ TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
     for (const Case& c : cases) {
         const size_t before = size_t(shortener.longUrls().size());
         const auto status =
-            YVSocialControl::makeStatusWithFormat(c.format, c.song ? c.song : song(), c.lyrics, c.network);
+            SocialAccount::makeStatusWithFormat(c.format, c.song ? c.song : song(), c.lyrics, c.network);
         EXPECT_EQ(status, c.expected) << c.what;
         EXPECT_EQ(size_t(shortener.longUrls().size()) - before, size_t(c.shortLinks)) << c.what;
     }
-    EXPECT_EQ(YVSocialControl::makeStatusWithFormat(std::nullopt, nullptr, excerpt, 140), std::nullopt);
+    EXPECT_EQ(SocialAccount::makeStatusWithFormat(std::nullopt, nullptr, excerpt, 140), std::nullopt);
 }
 
 TEST_F(StatusComposerTest, ShortLinkAsksForAnEncodedVideoSearch)
 {
-    const auto shortLink = YVSocialControl::getYouTubeShortURL(song(u"A&B \"Q\" #1 가"_s, u"C=D+E"_s));
+    const auto shortLink = SocialAccount::getYouTubeShortURL(song(u"A&B \"Q\" #1 가"_s, u"C=D+E"_s));
     EXPECT_EQ(shortLink, link);
     ASSERT_EQ(shortener.longUrls().size(), 1);
     // The fake read the body as JSON; the query keeps title and artist one value each.
@@ -100,17 +100,17 @@ TEST_F(StatusComposerTest, ShortLinkAsksForAnEncodedVideoSearch)
 
 TEST_F(StatusComposerTest, ShortLinkFailuresGiveNone)
 {
-    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(nullptr), std::nullopt);
+    EXPECT_EQ(SocialAccount::getYouTubeShortURL(nullptr), std::nullopt);
     shortener.setWorking(false);
-    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
     // Without a link the placeholder is filled with nothing.
-    EXPECT_EQ(YVSocialControl::makeStatusWithFormat(std::nullopt, song(), std::nullopt, 140),
+    EXPECT_EQ(SocialAccount::makeStatusWithFormat(std::nullopt, song(), std::nullopt, 140),
               u"#nowplaying My Song - The Band "_s);
 
     FakeHttpServer other;
     other.on("POST", "/urlshortener/v1/url", cannedAnswer(200, "{\"kind\": \"urlshortener#url\"}"));
     Settings::setValue(u"services/shortener"_s, other.baseUrl());
-    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
     Settings::setValue(u"services/shortener"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
 }

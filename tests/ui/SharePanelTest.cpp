@@ -21,7 +21,7 @@
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
 #include "social/SocialFakes.h"
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 #include "support/FakeTrack.h"
 #include "ui/MainViewController.h"
 #include "ui/SharePanel.h"
@@ -291,7 +291,7 @@ TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
 
     choose(SharePanel::TwitterSegment, u"공유..."_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
-    const std::shared_ptr<YVSocialControl> account = share()->socialControl();
+    const std::shared_ptr<SocialAccount> account = share()->socialControl();
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
     screenshot(u"failure-alert"_s, share()->alert());
@@ -414,7 +414,7 @@ TEST_F(ShareMenuTest, QuickShareWithAStoredLoginPostsWithoutOverlayOrResize)
 TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
 {
     storeTwitterLogin();
-    const std::shared_ptr<YVSocialControl> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
+    const std::shared_ptr<SocialAccount> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
     delegate.subController()->setSocialControl(left);
     delegate.menuItem(u"twitter"_s)->trigger();
     QTest::qWait(500);

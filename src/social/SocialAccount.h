@@ -15,16 +15,16 @@ class Song;
 
 // Network codes: each names a network and is the greatest length of its status in UTF-16 code
 // units. 0 is an account that serves none.
-enum YVSocialNetwork : int {
-    YVSocialNone = 0,
-    YVSocialTwitter = 140,
-    YVSocialYozm = 149,
-    YVSocialMe2day = 150,
-    YVSocialFacebook = 420,
+enum SocialNetwork : int {
+    SocialNone = 0,
+    SocialTwitter = 140,
+    SocialYozm = 149,
+    SocialMe2day = 150,
+    SocialFacebook = 420,
 };
 
-// The base of the four account classes (YVOAuthControl for Twitter and Yozm, YVFacebookControl,
-// YVMe2dayControl) and the class-level helpers of signed requests, the status composer and the
+// The base of the four account classes (OAuthAccount for Twitter and Yozm, FacebookAccount,
+// Me2dayAccount) and the class-level helpers of signed requests, the status composer and the
 // short link.
 //
 // An account is owned by whoever made it, through a shared pointer (the background forms below
@@ -37,12 +37,12 @@ enum YVSocialNetwork : int {
 //
 // Failures are false results or no address, never exceptions. Keys, secrets and tokens are never
 // logged or shown.
-class YVSocialControl : public std::enable_shared_from_this<YVSocialControl> {
+class SocialAccount : public std::enable_shared_from_this<SocialAccount> {
 public:
     // A bare account: fastShare false, verified false, social 0. It never posts.
-    YVSocialControl();
-    virtual ~YVSocialControl();
-    Q_DISABLE_COPY_MOVE(YVSocialControl)
+    SocialAccount();
+    virtual ~SocialAccount();
+    Q_DISABLE_COPY_MOVE(SocialAccount)
 
     // Starts a sign-in: the address of the page the user must see, or none.
     virtual std::optional<QString> requestToken();
@@ -76,9 +76,9 @@ public:
 
     // Percent-encodes the UTF-8 bytes of every character except A-Z, a-z, 0-9, "-", "_", "~"
     // (so "." becomes "%2E"), with upper-case hexadecimal digits.
-    static QString stringByAddingPercentEncoding(const QString& string);
+    static QString percentEncoded(const QString& string);
     // The same, but "." stays: what is left bare are exactly the unreserved characters of URIs.
-    static QString stringByAddingPercentEncodingForURL(const QString& string);
+    static QString percentEncodedForUrl(const QString& string);
     // Every space becomes "%20"; nothing else changes.
     static QString stringByFillingBlanks(const QString& string);
     // HMAC-SHA1 of the text's UTF-8 bytes with the key's UTF-8 bytes, in base64 (28 characters).
@@ -140,9 +140,9 @@ protected:
 private:
     // Runs the operation on the social worker and hands its result to `done` on the main thread.
     template <typename Result>
-    void inBackground(std::function<Result(YVSocialControl&)> operation, std::function<void(Result)> done);
+    void inBackground(std::function<Result(SocialAccount&)> operation, std::function<void(Result)> done);
 
     std::atomic<bool> fastShare_ = false;
     std::atomic<bool> verified_ = false;
-    std::atomic<int> social_ = YVSocialNone;
+    std::atomic<int> social_ = SocialNone;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 // The Me2day account (150). Me2day's own sign-in: requestToken asks for a one-time token and
 // gives the acceptance page for it; once the user has accepted there, accessToken() exchanges the
@@ -8,15 +8,15 @@
 // made of those two and carry the short link of the current song. Every request carries the
 // application key in the header "me2_application_key". The login is kept in the credential
 // store under "me2day" as "token&id".
-class YVMe2dayControl : public YVSocialControl {
+class Me2dayAccount : public SocialAccount {
 public:
     // An account with its stored login loaded.
-    static std::shared_ptr<YVMe2dayControl> init();
+    static std::shared_ptr<Me2dayAccount> init();
 
     std::optional<QString> requestToken() override;
     // Uses the token of the last requestToken; false without a request when there is none.
     bool accessToken() override;
-    using YVSocialControl::accessToken;
+    using SocialAccount::accessToken;
     bool post(const std::optional<QString>& text) override;
     void loadUserTokens() override;
     bool saveUserTokens() override;
@@ -26,7 +26,7 @@ private:
     struct Tag {};
 
 public:
-    explicit YVMe2dayControl(Tag) {}
+    explicit Me2dayAccount(Tag) {}
 
 private:
     HttpRequest request(const QString& url) const;

@@ -1,5 +1,5 @@
 #include "SocialTestSupport.h"
-#include "social/YVOAuthControl.h"
+#include "social/OAuthAccount.h"
 #include "support/KeyedArchives.h"
 
 using namespace Qt::StringLiterals;
@@ -26,19 +26,19 @@ const QList<Network>& networks()
 
 } // namespace
 
-class OAuthControlTest : public SocialAccountTest {
+class OAuthAccountTest : public SocialAccountTest {
 protected:
     // Signs in through the fake: request token, the verifier, the exchange and the save.
-    std::shared_ptr<YVOAuthControl> signIn(const Network& n)
+    std::shared_ptr<OAuthAccount> signIn(const Network& n)
     {
-        auto account = YVOAuthControl::initForSocial(n.code);
+        auto account = OAuthAccount::initForSocial(n.code);
         EXPECT_TRUE(account && account->requestToken() && account->accessToken(u"8675309"_s)
                     && account->saveUserTokens());
         return account;
     }
 };
 
-TEST_F(OAuthControlTest, SignsInSavesLoadsAndPostsTwiceInARow)
+TEST_F(OAuthAccountTest, SignsInSavesLoadsAndPostsTwiceInARow)
 {
     for (const Network& n : networks()) {
         SCOPED_TRACE(n.name);
@@ -46,7 +46,7 @@ TEST_F(OAuthControlTest, SignsInSavesLoadsAndPostsTwiceInARow)
         pointSocialServicesAt(network.baseUrl());
         FakeOAuthNetwork fake(network, n.code == 140);
 
-        auto account = YVOAuthControl::initForSocial(n.code);
+        auto account = OAuthAccount::initForSocial(n.code);
         ASSERT_TRUE(account);
         EXPECT_EQ(account->social(), n.code);
         EXPECT_FALSE(account->verified());
@@ -64,7 +64,7 @@ TEST_F(OAuthControlTest, SignsInSavesLoadsAndPostsTwiceInARow)
         EXPECT_EQ(stored(n.storageKey), FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken);
 
         // A new account starts signed in; each of its requests carries a nonce of its own.
-        auto later = YVOAuthControl::initForSocial(n.code);
+        auto later = OAuthAccount::initForSocial(n.code);
         ASSERT_TRUE(later->verified());
         EXPECT_TRUE(later->post(u"first"_s));
         EXPECT_TRUE(later->post(u"second"_s));
@@ -76,11 +76,11 @@ TEST_F(OAuthControlTest, SignsInSavesLoadsAndPostsTwiceInARow)
 
         later->deleteUserTokens();
         EXPECT_EQ(stored(n.storageKey), std::nullopt);
-        EXPECT_FALSE(YVOAuthControl::initForSocial(n.code)->verified());
+        EXPECT_FALSE(OAuthAccount::initForSocial(n.code)->verified());
     }
 }
 
-TEST_F(OAuthControlTest, AnyStatusReachesTheNetworkIntact)
+TEST_F(OAuthAccountTest, AnyStatusReachesTheNetworkIntact)
 {
     for (const Network& n : networks()) {
         SCOPED_TRACE(n.name);
@@ -98,7 +98,7 @@ TEST_F(OAuthControlTest, AnyStatusReachesTheNetworkIntact)
     }
 }
 
-TEST_F(OAuthControlTest, TheFakeRefusesAReplayedOrAlteredRequest)
+TEST_F(OAuthAccountTest, TheFakeRefusesAReplayedOrAlteredRequest)
 {
     FakeOAuthNetwork fake(server, true);
     auto account = signIn(networks().first());
@@ -117,10 +117,10 @@ TEST_F(OAuthControlTest, TheFakeRefusesAReplayedOrAlteredRequest)
     EXPECT_EQ(fake.posted(), (QStringList{u"once"_s}));
 }
 
-TEST_F(OAuthControlTest, FailuresGiveNoneOrFalse)
+TEST_F(OAuthAccountTest, FailuresGiveNoneOrFalse)
 {
     for (const int code : {0, 150, 420, 141})
-        EXPECT_EQ(YVOAuthControl::initForSocial(code), nullptr) << code;
+        EXPECT_EQ(OAuthAccount::initForSocial(code), nullptr) << code;
 
     FakeOAuthNetwork fake(server, true);
     auto account = signIn(networks().first());
@@ -130,7 +130,7 @@ TEST_F(OAuthControlTest, FailuresGiveNoneOrFalse)
 
     // Transport failures.
     Settings::setValue(u"services/twitterApi"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    auto unreachable = YVOAuthControl::initForSocial(140);
+    auto unreachable = OAuthAccount::initForSocial(140);
     EXPECT_TRUE(unreachable->verified());
     EXPECT_EQ(unreachable->requestToken(), std::nullopt);
     EXPECT_FALSE(unreachable->accessToken(u"8675309"_s));
@@ -144,7 +144,7 @@ TEST_F(OAuthControlTest, FailuresGiveNoneOrFalse)
         odd.on("POST", "/oauth/request_token", cannedAnswer(200, answer));
         odd.on("POST", "/oauth/access_token", cannedAnswer(200, answer));
         Settings::setValue(u"services/twitterApi"_s, odd.baseUrl());
-        auto a = YVOAuthControl::initForSocial(140);
+        auto a = OAuthAccount::initForSocial(140);
         a->deleteUserTokens();
         a->loadUserTokens();
         EXPECT_EQ(a->requestToken(), std::nullopt) << answer.toStdString();
@@ -153,19 +153,19 @@ TEST_F(OAuthControlTest, FailuresGiveNoneOrFalse)
     }
 }
 
-TEST_F(OAuthControlTest, StoredLoginsAndOldArchives)
+TEST_F(OAuthAccountTest, StoredLoginsAndOldArchives)
 {
     const Network& twitter = networks().first();
     // A stored text without "&" leaves the account signed out.
     ASSERT_TRUE(Keychain::write(twitter.storageKey, u"no-separator"_s));
-    EXPECT_FALSE(YVOAuthControl::initForSocial(140)->verified());
+    EXPECT_FALSE(OAuthAccount::initForSocial(140)->verified());
     Keychain::remove(twitter.storageKey);
 
     // The old keyed archive is read under "secret&" + key, moved into the store, and dropped.
     for (const Network& n : networks()) {
         SCOPED_TRACE(n.name);
         Settings::setValue(n.storageKey, KeyedArchives::binary(n.archiveKey, u"OldSecret&Old-Token"_s));
-        EXPECT_TRUE(YVOAuthControl::initForSocial(n.code)->verified());
+        EXPECT_TRUE(OAuthAccount::initForSocial(n.code)->verified());
         EXPECT_EQ(stored(n.storageKey), u"OldSecret&Old-Token"_s);
         EXPECT_FALSE(Settings::contains(n.storageKey));
     }
@@ -173,16 +173,16 @@ TEST_F(OAuthControlTest, StoredLoginsAndOldArchives)
     // An archive under another key, or not an archive at all, signs nobody in and stays.
     Settings::setValue(u"yozm"_s, KeyedArchives::xml(u"wrong key"_s, u"a&b"_s));
     Keychain::remove(u"yozm"_s);
-    EXPECT_FALSE(YVOAuthControl::initForSocial(149)->verified());
+    EXPECT_FALSE(OAuthAccount::initForSocial(149)->verified());
     EXPECT_TRUE(Settings::contains(u"yozm"_s));
 
     // Without configured keys nothing is loaded or saved.
     Settings::remove(u"keys/twitterSecret"_s);
-    auto unconfigured = YVOAuthControl::initForSocial(140);
+    auto unconfigured = OAuthAccount::initForSocial(140);
     EXPECT_FALSE(unconfigured->verified());
     EXPECT_FALSE(unconfigured->saveUserTokens());
     // Log-out removes the store's entry and the old one.
-    auto yozm = YVOAuthControl::initForSocial(149);
+    auto yozm = OAuthAccount::initForSocial(149);
     Keychain::write(u"yozm"_s, u"s&t"_s);
     yozm->deleteUserTokens();
     EXPECT_EQ(stored(u"yozm"_s), std::nullopt);

@@ -1,4 +1,4 @@
-#include "social/YVMe2dayControl.h"
+#include "social/Me2dayAccount.h"
 
 #include "core/CurrentSong.h"
 #include "platform/Settings.h"
@@ -12,10 +12,10 @@ const QString storageKey = u"me2day"_s;
 
 } // namespace
 
-std::shared_ptr<YVMe2dayControl> YVMe2dayControl::init()
+std::shared_ptr<Me2dayAccount> Me2dayAccount::init()
 {
-    auto account = std::make_shared<YVMe2dayControl>(Tag{});
-    account->setSocial(YVSocialMe2day);
+    auto account = std::make_shared<Me2dayAccount>(Tag{});
+    account->setSocial(SocialMe2day);
     account->akey = Settings::key(u"me2dayKey"_s);
     const QString host = Settings::service(u"me2day"_s);
     account->requestTokenURL = host + u"/api/get_auth_url.json"_s;
@@ -27,7 +27,7 @@ std::shared_ptr<YVMe2dayControl> YVMe2dayControl::init()
     return account;
 }
 
-HttpRequest YVMe2dayControl::request(const QString& url) const
+HttpRequest Me2dayAccount::request(const QString& url) const
 {
     HttpRequest r;
     r.method = "POST";
@@ -36,7 +36,7 @@ HttpRequest YVMe2dayControl::request(const QString& url) const
     return r;
 }
 
-std::optional<QString> YVMe2dayControl::requestToken()
+std::optional<QString> Me2dayAccount::requestToken()
 {
     const Answer answer = send(request(requestTokenURL), true);
     if (!answer.ok)
@@ -45,14 +45,14 @@ std::optional<QString> YVMe2dayControl::requestToken()
     if (!oneTime)
         return std::nullopt;
     token = oneTime;
-    return userAuthorizeURL + stringByAddingPercentEncoding(*token);
+    return userAuthorizeURL + percentEncoded(*token);
 }
 
-bool YVMe2dayControl::accessToken()
+bool Me2dayAccount::accessToken()
 {
     if (!token)
         return false;
-    const Answer answer = send(request(accessTokenURL + stringByAddingPercentEncoding(*token)), true);
+    const Answer answer = send(request(accessTokenURL + percentEncoded(*token)), true);
     if (!answer.ok)
         return false;
     const auto id = piece(piece(answer.text, u"user_id"_s, 1), u"\""_s, 2);
@@ -67,7 +67,7 @@ bool YVMe2dayControl::accessToken()
     return true;
 }
 
-bool YVMe2dayControl::post(const std::optional<QString>& text)
+bool Me2dayAccount::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
@@ -75,7 +75,7 @@ bool YVMe2dayControl::post(const std::optional<QString>& text)
     const QString credentials =
         base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
     const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
-    HttpRequest r = request(postURL + stringByAddingPercentEncoding(id) + u".json"_s);
+    HttpRequest r = request(postURL + percentEncoded(id) + u".json"_s);
     r.headers.prepend({QByteArray("Authorization"), QByteArray("Basic " + credentials.toLatin1())});
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     // Every value is form-encoded: a status with "&" or "=" stays one post body.
@@ -95,7 +95,7 @@ bool YVMe2dayControl::post(const std::optional<QString>& text)
     return true;
 }
 
-void YVMe2dayControl::loadUserTokens()
+void Me2dayAccount::loadUserTokens()
 {
     if (akey.isEmpty())
         return;
@@ -105,14 +105,14 @@ void YVMe2dayControl::loadUserTokens()
     userID = login ? std::optional(login->second) : std::nullopt;
 }
 
-bool YVMe2dayControl::saveUserTokens()
+bool Me2dayAccount::saveUserTokens()
 {
     if (!verified() || akey.isEmpty() || !auth_token || !userID)
         return false;
     return storePair(storageKey, {*auth_token, *userID});
 }
 
-void YVMe2dayControl::deleteUserTokens()
+void Me2dayAccount::deleteUserTokens()
 {
     removeStoredLogin(storageKey);
 }

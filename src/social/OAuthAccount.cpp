@@ -1,4 +1,4 @@
-#include "social/YVOAuthControl.h"
+#include "social/OAuthAccount.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -13,23 +13,23 @@ namespace {
 
 QString E(const QString& text)
 {
-    return YVSocialControl::stringByAddingPercentEncoding(text);
+    return SocialAccount::percentEncoded(text);
 }
 
 QString U(const QString& text)
 {
-    return YVSocialControl::stringByAddingPercentEncodingForURL(text);
+    return SocialAccount::percentEncodedForUrl(text);
 }
 
 } // namespace
 
-std::shared_ptr<YVOAuthControl> YVOAuthControl::initForSocial(int social)
+std::shared_ptr<OAuthAccount> OAuthAccount::initForSocial(int social)
 {
-    if (social != YVSocialTwitter && social != YVSocialYozm)
+    if (social != SocialTwitter && social != SocialYozm)
         return nullptr;
-    auto account = std::make_shared<YVOAuthControl>(Tag{});
+    auto account = std::make_shared<OAuthAccount>(Tag{});
     account->setSocial(social);
-    const bool twitter = social == YVSocialTwitter;
+    const bool twitter = social == SocialTwitter;
     const QString keyName = twitter ? u"twitter"_s : u"yozm"_s;
     account->oauth_consumer_key = Settings::key(keyName + u"Key"_s);
     const QString secret = Settings::key(keyName + u"Secret"_s);
@@ -52,12 +52,12 @@ std::shared_ptr<YVOAuthControl> YVOAuthControl::initForSocial(int social)
     return account;
 }
 
-QString YVOAuthControl::storageKey() const
+QString OAuthAccount::storageKey() const
 {
-    return social() == YVSocialTwitter ? u"twitter"_s : u"yozm"_s;
+    return social() == SocialTwitter ? u"twitter"_s : u"yozm"_s;
 }
 
-void YVOAuthControl::renewNonceAndTimestamp()
+void OAuthAccount::renewNonceAndTimestamp()
 {
     // 128 random bits in hexadecimal: only letters and digits, so one encoding is the same as two.
     quint32 words[4];
@@ -67,7 +67,7 @@ void YVOAuthControl::renewNonceAndTimestamp()
     oauth_timestamp = QString::number(std::llround(seconds));
 }
 
-YVOAuthControl::Answer YVOAuthControl::signedPost(const QString& url, const QString& authorization,
+OAuthAccount::Answer OAuthAccount::signedPost(const QString& url, const QString& authorization,
                                                   const QByteArray& body)
 {
     HttpRequest request;
@@ -80,7 +80,7 @@ YVOAuthControl::Answer YVOAuthControl::signedPost(const QString& url, const QStr
     return send(request, true);
 }
 
-std::optional<QString> YVOAuthControl::requestToken()
+std::optional<QString> OAuthAccount::requestToken()
 {
     renewNonceAndTimestamp();
     const QString base = u"POST&"_s + U(requestTokenURL) + u"&oauth_callback%3D"_s + U(oauth_callback)
@@ -104,7 +104,7 @@ std::optional<QString> YVOAuthControl::requestToken()
     return userAuthorizeURL + E(*token);
 }
 
-bool YVOAuthControl::accessToken(const std::optional<QString>& verifier)
+bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
 {
     if (!verifier)
         return false;
@@ -134,12 +134,12 @@ bool YVOAuthControl::accessToken(const std::optional<QString>& verifier)
     return true;
 }
 
-bool YVOAuthControl::post(const std::optional<QString>& text)
+bool OAuthAccount::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
     renewNonceAndTimestamp();
-    const bool twitter = social() == YVSocialTwitter;
+    const bool twitter = social() == SocialTwitter;
     const QString token = oauth_token_.value_or(QString());
     QString base = u"POST&"_s + U(postURL);
     if (twitter)
@@ -171,7 +171,7 @@ bool YVOAuthControl::post(const std::optional<QString>& text)
     return true;
 }
 
-void YVOAuthControl::loadUserTokens()
+void OAuthAccount::loadUserTokens()
 {
     if (oauth_consumer_key.isEmpty() || oauth_consumer_secret.isEmpty())
         return;
@@ -180,7 +180,7 @@ void YVOAuthControl::loadUserTokens()
     oauth_token_ = login ? std::optional(login->second) : std::nullopt;
 }
 
-bool YVOAuthControl::saveUserTokens()
+bool OAuthAccount::saveUserTokens()
 {
     if (!verified() || !oauth_token_ || !oauth_token_secret || oauth_consumer_key.isEmpty()
         || oauth_consumer_secret.isEmpty())
@@ -188,7 +188,7 @@ bool YVOAuthControl::saveUserTokens()
     return storePair(storageKey(), {*oauth_token_secret, *oauth_token_});
 }
 
-void YVOAuthControl::deleteUserTokens()
+void OAuthAccount::deleteUserTokens()
 {
     removeStoredLogin(storageKey());
 }

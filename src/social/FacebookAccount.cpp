@@ -1,4 +1,4 @@
-#include "social/YVFacebookControl.h"
+#include "social/FacebookAccount.h"
 
 #include "core/CurrentSong.h"
 #include "platform/Settings.h"
@@ -12,10 +12,10 @@ const QString storageKey = u"facebook"_s;
 
 } // namespace
 
-std::shared_ptr<YVFacebookControl> YVFacebookControl::init()
+std::shared_ptr<FacebookAccount> FacebookAccount::init()
 {
-    auto account = std::make_shared<YVFacebookControl>(Tag{});
-    account->setSocial(YVSocialFacebook);
+    auto account = std::make_shared<FacebookAccount>(Tag{});
+    account->setSocial(SocialFacebook);
     account->client_id = Settings::key(u"facebookClientId"_s);
     account->app_secret = Settings::key(u"facebookSecret"_s);
     const QString graph = Settings::service(u"facebookGraph"_s);
@@ -28,20 +28,20 @@ std::shared_ptr<YVFacebookControl> YVFacebookControl::init()
     return account;
 }
 
-std::optional<QString> YVFacebookControl::requestToken()
+std::optional<QString> FacebookAccount::requestToken()
 {
     if (client_id.isEmpty())
         return std::nullopt;
-    return userAuthorizeURL + stringByAddingPercentEncoding(client_id);
+    return userAuthorizeURL + percentEncoded(client_id);
 }
 
-bool YVFacebookControl::accessToken(const std::optional<QString>& token)
+bool FacebookAccount::accessToken(const std::optional<QString>& token)
 {
     if (!token)
         return false;
     access_token = token;
     HttpRequest request;
-    request.url = (userInfoURL + stringByAddingPercentEncoding(*token)).toUtf8();
+    request.url = (userInfoURL + percentEncoded(*token)).toUtf8();
     const Answer answer = send(request, false);
     if (!answer.ok || answer.text.contains(u"\"error\""_s))
         return false;
@@ -53,7 +53,7 @@ bool YVFacebookControl::accessToken(const std::optional<QString>& token)
     return true;
 }
 
-bool YVFacebookControl::post(const std::optional<QString>& text)
+bool FacebookAccount::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
@@ -65,7 +65,7 @@ bool YVFacebookControl::post(const std::optional<QString>& text)
         fields.append({u"link"_s, *link});
     HttpRequest request;
     request.method = "POST";
-    request.url = (postURL + stringByAddingPercentEncoding(userID.value_or(QString())) + u"/feed"_s).toUtf8();
+    request.url = (postURL + percentEncoded(userID.value_or(QString())) + u"/feed"_s).toUtf8();
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     request.body = formBody(fields);
     const Answer answer = send(request, true);
@@ -78,7 +78,7 @@ bool YVFacebookControl::post(const std::optional<QString>& text)
     return true;
 }
 
-void YVFacebookControl::loadUserTokens()
+void FacebookAccount::loadUserTokens()
 {
     if (app_secret.isEmpty())
         return;
@@ -87,14 +87,14 @@ void YVFacebookControl::loadUserTokens()
     userID = login ? std::optional(login->second) : std::nullopt;
 }
 
-bool YVFacebookControl::saveUserTokens()
+bool FacebookAccount::saveUserTokens()
 {
     if (!verified() || app_secret.isEmpty() || !access_token || !userID)
         return false;
     return storePair(storageKey, {*access_token, *userID});
 }
 
-void YVFacebookControl::deleteUserTokens()
+void FacebookAccount::deleteUserTokens()
 {
     removeStoredLogin(storageKey);
 }

@@ -1,19 +1,19 @@
 #include "SocialTestSupport.h"
 #include "core/Song.h"
-#include "social/YVMe2dayControl.h"
+#include "social/Me2dayAccount.h"
 #include "support/KeyedArchives.h"
 
 using namespace Qt::StringLiterals;
 
-class Me2dayControlTest : public SocialAccountTest {
+class Me2dayAccountTest : public SocialAccountTest {
 protected:
     FakeMe2day me2day{server};
     FakeShortener shortener{server};
 };
 
-TEST_F(Me2dayControlTest, SignsInSavesLoadsAndPosts)
+TEST_F(Me2dayAccountTest, SignsInSavesLoadsAndPosts)
 {
-    auto account = YVMe2dayControl::init();
+    auto account = Me2dayAccount::init();
     EXPECT_EQ(account->social(), 150);
     EXPECT_FALSE(account->verified());
     EXPECT_FALSE(account->accessToken());  // before requestToken: nothing is sent
@@ -36,7 +36,7 @@ TEST_F(Me2dayControlTest, SignsInSavesLoadsAndPosts)
     song->setArtist(u"the band"_s);
     song->setAlbum(u"first"_s);
     CurrentSong::instance().setSong(song);
-    auto later = YVMe2dayControl::init();
+    auto later = Me2dayAccount::init();
     ASSERT_TRUE(later->verified());
     const QStringList statuses = trickyStatuses();
     for (const QString& status : statuses)
@@ -54,14 +54,14 @@ TEST_F(Me2dayControlTest, SignsInSavesLoadsAndPosts)
     EXPECT_EQ(me2day.refusals().size(), 1);
 
     later->deleteUserTokens();
-    EXPECT_FALSE(YVMe2dayControl::init()->verified());
+    EXPECT_FALSE(Me2dayAccount::init()->verified());
 }
 
-TEST_F(Me2dayControlTest, BasicCredentialsHaveNoLineBreak)
+TEST_F(Me2dayAccountTest, BasicCredentialsHaveNoLineBreak)
 {
     // A long full token: the header stays one line.
     ASSERT_TRUE(Keychain::write(u"me2day"_s, u"x"_s.repeated(300) + u'&' + FakeMe2day::userId));
-    auto account = YVMe2dayControl::init();
+    auto account = Me2dayAccount::init();
     ASSERT_TRUE(account->verified());
     EXPECT_FALSE(account->post(u"status"_s));  // the fake knows another token
     const QByteArray header = server.requests().last().header("Authorization");
@@ -70,23 +70,23 @@ TEST_F(Me2dayControlTest, BasicCredentialsHaveNoLineBreak)
     EXPECT_TRUE(log().last().startsWith(u"Me2day Error: "_s));
 }
 
-TEST_F(Me2dayControlTest, FailuresAndStoredLogins)
+TEST_F(Me2dayAccountTest, FailuresAndStoredLogins)
 {
     FakeHttpServer odd;
     odd.on("POST", "/api/get_auth_url.json", cannedAnswer(200, R"({"url":"x"})"));
     odd.on("POST", "/api/get_full_auth_token.json", cannedAnswer(200, R"({"user_id":"u"})"));
     Settings::setValue(u"services/me2day"_s, odd.baseUrl());
-    EXPECT_EQ(YVMe2dayControl::init()->requestToken(), std::nullopt);
+    EXPECT_EQ(Me2dayAccount::init()->requestToken(), std::nullopt);
 
     Settings::setValue(u"services/me2day"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    EXPECT_EQ(YVMe2dayControl::init()->requestToken(), std::nullopt);
+    EXPECT_EQ(Me2dayAccount::init()->requestToken(), std::nullopt);
 
     ASSERT_TRUE(Keychain::write(u"me2day"_s, u"no-separator"_s));
-    EXPECT_FALSE(YVMe2dayControl::init()->verified());
+    EXPECT_FALSE(Me2dayAccount::init()->verified());
 
     Keychain::remove(u"me2day"_s);
     Settings::setValue(u"me2day"_s, KeyedArchives::binary(TestKeys::me2dayKey, u"OldFull&olduser"_s));
-    auto account = YVMe2dayControl::init();
+    auto account = Me2dayAccount::init();
     EXPECT_TRUE(account->verified());
     EXPECT_EQ(stored(u"me2day"_s), u"OldFull&olduser"_s);
     EXPECT_FALSE(Settings::contains(u"me2day"_s));

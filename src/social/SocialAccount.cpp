@@ -1,4 +1,4 @@
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -43,42 +43,42 @@ WorkQueue& socialQueue()
 
 } // namespace
 
-YVSocialControl::YVSocialControl() = default;
-YVSocialControl::~YVSocialControl() = default;
+SocialAccount::SocialAccount() = default;
+SocialAccount::~SocialAccount() = default;
 
-std::optional<QString> YVSocialControl::requestToken()
+std::optional<QString> SocialAccount::requestToken()
 {
     return std::nullopt;
 }
 
-bool YVSocialControl::accessToken()
+bool SocialAccount::accessToken()
 {
     return false;
 }
 
-bool YVSocialControl::accessToken(const std::optional<QString>&)
+bool SocialAccount::accessToken(const std::optional<QString>&)
 {
     return false;
 }
 
-bool YVSocialControl::post(const std::optional<QString>&)
+bool SocialAccount::post(const std::optional<QString>&)
 {
     return false;
 }
 
-void YVSocialControl::loadUserTokens() {}
+void SocialAccount::loadUserTokens() {}
 
-bool YVSocialControl::saveUserTokens()
+bool SocialAccount::saveUserTokens()
 {
     return false;
 }
 
-void YVSocialControl::deleteUserTokens() {}
+void SocialAccount::deleteUserTokens() {}
 
 template <typename Result>
-void YVSocialControl::inBackground(std::function<Result(YVSocialControl&)> operation, std::function<void(Result)> done)
+void SocialAccount::inBackground(std::function<Result(SocialAccount&)> operation, std::function<void(Result)> done)
 {
-    std::shared_ptr<YVSocialControl> self = shared_from_this();
+    std::shared_ptr<SocialAccount> self = shared_from_this();
     socialQueue().addOperation([self, operation = std::move(operation), done = std::move(done)] {
         Result result = operation(*self);
         if (done)
@@ -86,57 +86,57 @@ void YVSocialControl::inBackground(std::function<Result(YVSocialControl&)> opera
     });
 }
 
-void YVSocialControl::requestTokenInBackground(std::function<void(std::optional<QString>)> done)
+void SocialAccount::requestTokenInBackground(std::function<void(std::optional<QString>)> done)
 {
-    inBackground<std::optional<QString>>([](YVSocialControl& a) { return a.requestToken(); }, std::move(done));
+    inBackground<std::optional<QString>>([](SocialAccount& a) { return a.requestToken(); }, std::move(done));
 }
 
-void YVSocialControl::accessTokenInBackground(std::function<void(bool)> done)
+void SocialAccount::accessTokenInBackground(std::function<void(bool)> done)
 {
-    inBackground<bool>([](YVSocialControl& a) { return a.accessToken(); }, std::move(done));
+    inBackground<bool>([](SocialAccount& a) { return a.accessToken(); }, std::move(done));
 }
 
-void YVSocialControl::accessTokenInBackground(std::optional<QString> value, std::function<void(bool)> done)
+void SocialAccount::accessTokenInBackground(std::optional<QString> value, std::function<void(bool)> done)
 {
-    inBackground<bool>([value](YVSocialControl& a) { return a.accessToken(value); }, std::move(done));
+    inBackground<bool>([value](SocialAccount& a) { return a.accessToken(value); }, std::move(done));
 }
 
-void YVSocialControl::postInBackground(std::optional<QString> text, std::function<void(bool)> done)
+void SocialAccount::postInBackground(std::optional<QString> text, std::function<void(bool)> done)
 {
-    inBackground<bool>([text](YVSocialControl& a) { return a.post(text); }, std::move(done));
+    inBackground<bool>([text](SocialAccount& a) { return a.post(text); }, std::move(done));
 }
 
-void YVSocialControl::saveUserTokensInBackground(std::function<void(bool)> done)
+void SocialAccount::saveUserTokensInBackground(std::function<void(bool)> done)
 {
-    inBackground<bool>([](YVSocialControl& a) { return a.saveUserTokens(); }, std::move(done));
+    inBackground<bool>([](SocialAccount& a) { return a.saveUserTokens(); }, std::move(done));
 }
 
-void YVSocialControl::deleteUserTokensInBackground(std::function<void()> done)
+void SocialAccount::deleteUserTokensInBackground(std::function<void()> done)
 {
     inBackground<bool>(
-        [](YVSocialControl& a) {
+        [](SocialAccount& a) {
             a.deleteUserTokens();
             return true;
         },
         done ? std::function<void(bool)>([done](bool) { done(); }) : std::function<void(bool)>());
 }
 
-QString YVSocialControl::stringByAddingPercentEncoding(const QString& string)
+QString SocialAccount::percentEncoded(const QString& string)
 {
     return percentEncode(string, false);
 }
 
-QString YVSocialControl::stringByAddingPercentEncodingForURL(const QString& string)
+QString SocialAccount::percentEncodedForUrl(const QString& string)
 {
     return percentEncode(string, true);
 }
 
-QString YVSocialControl::stringByFillingBlanks(const QString& string)
+QString SocialAccount::stringByFillingBlanks(const QString& string)
 {
     return QString(string).replace(u' ', u"%20"_s);
 }
 
-QString YVSocialControl::SHA1Sign(const QString& text, const QString& key)
+QString SocialAccount::SHA1Sign(const QString& text, const QString& key)
 {
     const QByteArray keyBytes = key.toUtf8();
     const QByteArray message = text.toUtf8();
@@ -147,12 +147,12 @@ QString YVSocialControl::SHA1Sign(const QString& text, const QString& key)
     return base64(QByteArray(reinterpret_cast<const char*>(digest), int(length)));
 }
 
-QString YVSocialControl::base64(const QByteArray& data)
+QString SocialAccount::base64(const QByteArray& data)
 {
     return QString::fromLatin1(data.toBase64(QByteArray::Base64Encoding));
 }
 
-YVSocialControl::Answer YVSocialControl::send(HttpRequest request, bool testsCancel)
+SocialAccount::Answer SocialAccount::send(HttpRequest request, bool testsCancel)
 {
     Answer answer;
     if (testsCancel && WorkQueue::isCancelled()) {
@@ -174,15 +174,15 @@ YVSocialControl::Answer YVSocialControl::send(HttpRequest request, bool testsCan
     return answer;
 }
 
-QByteArray YVSocialControl::formBody(const QList<QPair<QString, QString>>& fields)
+QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)
 {
     QStringList parts;
     for (const auto& [name, value] : fields)
-        parts.append(stringByAddingPercentEncoding(name) + u'=' + stringByAddingPercentEncoding(value));
+        parts.append(percentEncoded(name) + u'=' + percentEncoded(value));
     return parts.join(u'&').toLatin1();
 }
 
-std::optional<QString> YVSocialControl::loadStoredLogin(const QString& storageKey, const QString& archiveKey)
+std::optional<QString> SocialAccount::loadStoredLogin(const QString& storageKey, const QString& archiveKey)
 {
     QString text;
     const Keychain::Lookup lookup = Keychain::read(storageKey, &text);
@@ -196,7 +196,7 @@ std::optional<QString> YVSocialControl::loadStoredLogin(const QString& storageKe
     return old;
 }
 
-bool YVSocialControl::storeLogin(const QString& storageKey, const QString& text)
+bool SocialAccount::storeLogin(const QString& storageKey, const QString& text)
 {
     if (!Keychain::write(storageKey, text))
         return false;
@@ -204,13 +204,13 @@ bool YVSocialControl::storeLogin(const QString& storageKey, const QString& text)
     return true;
 }
 
-void YVSocialControl::removeStoredLogin(const QString& storageKey)
+void SocialAccount::removeStoredLogin(const QString& storageKey)
 {
     Keychain::remove(storageKey);
     Settings::remove(storageKey);
 }
 
-std::optional<YVSocialControl::StoredPair> YVSocialControl::loadStoredPair(const QString& storageKey,
+std::optional<SocialAccount::StoredPair> SocialAccount::loadStoredPair(const QString& storageKey,
                                                                            const QString& archiveKey)
 {
     const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey);
@@ -222,12 +222,12 @@ std::optional<YVSocialControl::StoredPair> YVSocialControl::loadStoredPair(const
     return StoredPair{*first, *second};
 }
 
-bool YVSocialControl::storePair(const QString& storageKey, const StoredPair& login)
+bool SocialAccount::storePair(const QString& storageKey, const StoredPair& login)
 {
     return storeLogin(storageKey, login.first + u'&' + login.second);
 }
 
-std::optional<QString> YVSocialControl::piece(const std::optional<QString>& text, const QString& marker, int k)
+std::optional<QString> SocialAccount::piece(const std::optional<QString>& text, const QString& marker, int k)
 {
     if (!text)
         return std::nullopt;

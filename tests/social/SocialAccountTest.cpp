@@ -1,14 +1,14 @@
 #include "SocialTestSupport.h"
 #include "core/Song.h"
 #include "platform/WorkQueue.h"
-#include "social/YVFacebookControl.h"
-#include "social/YVMe2dayControl.h"
-#include "social/YVOAuthControl.h"
-#include "social/YVSocialControl.h"
+#include "social/FacebookAccount.h"
+#include "social/Me2dayAccount.h"
+#include "social/OAuthAccount.h"
+#include "social/SocialAccount.h"
 
 using namespace Qt::StringLiterals;
 
-TEST(SocialControlTest, PercentEncodersAndBlankFiller)
+TEST(SocialAccountTest, PercentEncodersAndBlankFiller)
 {
     struct Case {
         QString text, encoded, forUrl, filled;
@@ -27,30 +27,30 @@ TEST(SocialControlTest, PercentEncodersAndBlankFiller)
         {QString(), QString(), QString(), QString()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(YVSocialControl::stringByAddingPercentEncoding(c.text), c.encoded) << c.text.toStdString();
-        EXPECT_EQ(YVSocialControl::stringByAddingPercentEncodingForURL(c.text), c.forUrl) << c.text.toStdString();
-        EXPECT_EQ(YVSocialControl::stringByFillingBlanks(c.text), c.filled) << c.text.toStdString();
+        EXPECT_EQ(SocialAccount::percentEncoded(c.text), c.encoded) << c.text.toStdString();
+        EXPECT_EQ(SocialAccount::percentEncodedForUrl(c.text), c.forUrl) << c.text.toStdString();
+        EXPECT_EQ(SocialAccount::stringByFillingBlanks(c.text), c.filled) << c.text.toStdString();
     }
 }
 
-TEST(SocialControlTest, Base64AndSignature)
+TEST(SocialAccountTest, Base64AndSignature)
 {
     const std::pair<QByteArray, QString> base64[] = {
         {"abc", u"YWJj"_s}, {"ab", u"YWI="_s}, {"a", u"YQ=="_s}, {"", QString()},
         {QByteArray(200, '\xff'), QString(u"/"_s.repeated(266) + u"8="_s)},
     };
     for (const auto& [bytes, text] : base64)
-        EXPECT_EQ(YVSocialControl::base64(bytes), text) << bytes.toStdString();
+        EXPECT_EQ(SocialAccount::base64(bytes), text) << bytes.toStdString();
 
     // RFC 2202's second HMAC-SHA1 case, and the empty message under the empty key.
-    EXPECT_EQ(YVSocialControl::SHA1Sign(u"what do ya want for nothing?"_s, u"Jefe"_s), u"7/zfauXrL6LSdBbV8YTfnCWafHk="_s);
-    EXPECT_EQ(YVSocialControl::SHA1Sign(QString(), QString()), u"+9sdGxiqbAgyS31ktx+3Y3BpDh0="_s);
-    EXPECT_EQ(YVSocialControl::SHA1Sign(u"가"_s, u"secret&"_s).size(), 28);
+    EXPECT_EQ(SocialAccount::SHA1Sign(u"what do ya want for nothing?"_s, u"Jefe"_s), u"7/zfauXrL6LSdBbV8YTfnCWafHk="_s);
+    EXPECT_EQ(SocialAccount::SHA1Sign(QString(), QString()), u"+9sdGxiqbAgyS31ktx+3Y3BpDh0="_s);
+    EXPECT_EQ(SocialAccount::SHA1Sign(u"가"_s, u"secret&"_s).size(), 28);
 }
 
-TEST(SocialControlTest, BareAccountServesNoNetwork)
+TEST(SocialAccountTest, BareAccountServesNoNetwork)
 {
-    auto account = std::make_shared<YVSocialControl>();
+    auto account = std::make_shared<SocialAccount>();
     EXPECT_EQ(account->social(), 0);
     EXPECT_FALSE(account->verified());
     EXPECT_FALSE(account->fastShare());
@@ -63,13 +63,13 @@ TEST(SocialControlTest, BareAccountServesNoNetwork)
     EXPECT_FALSE(account->saveUserTokens());
 }
 
-class SocialControlBackgroundTest : public SocialAccountTest {};
+class SocialAccountBackgroundTest : public SocialAccountTest {};
 
-TEST_F(SocialControlBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainThread)
+TEST_F(SocialAccountBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainThread)
 {
     FakeMe2day me2day(server);
     FakeShortener shortener(server);
-    std::shared_ptr<YVSocialControl> account = YVMe2dayControl::init();
+    std::shared_ptr<SocialAccount> account = Me2dayAccount::init();
 
     bool called = false;
     std::optional<QString> address;
@@ -101,7 +101,7 @@ TEST_F(SocialControlBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainTh
     EXPECT_EQ(stored(u"me2day"_s), std::nullopt);
 }
 
-TEST_F(SocialControlBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
+TEST_F(SocialAccountBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
 {
     FakeOAuthNetwork twitter(server, true);
     FakeFacebook facebook(server);
@@ -110,9 +110,9 @@ TEST_F(SocialControlBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
     ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
     ASSERT_TRUE(Keychain::write(u"me2day"_s, FakeMe2day::fullToken + u'&' + FakeMe2day::userId));
     ASSERT_TRUE(Keychain::write(u"facebook"_s, FakeFacebook::token + u'&' + FakeFacebook::userId));
-    auto oauth = YVOAuthControl::initForSocial(140);
-    auto fb = YVFacebookControl::init();
-    auto m2 = YVMe2dayControl::init();
+    auto oauth = OAuthAccount::initForSocial(140);
+    auto fb = FacebookAccount::init();
+    auto m2 = Me2dayAccount::init();
     auto song = std::make_shared<Song>();
     song->setName(u"n"_s);
     song->setArtist(u"a"_s);
@@ -121,7 +121,7 @@ TEST_F(SocialControlBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
     EXPECT_EQ(oauth->requestToken(), std::nullopt);
     EXPECT_FALSE(oauth->post(u"status"_s));
     EXPECT_EQ(m2->requestToken(), std::nullopt);
-    EXPECT_EQ(YVSocialControl::getYouTubeShortURL(song), std::nullopt);
+    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song), std::nullopt);
     EXPECT_EQ(twitter.requestCount() + me2day.requestCount(), 0);
     EXPECT_TRUE(shortener.longUrls().isEmpty());
     ASSERT_TRUE(fb->verified());

@@ -1,11 +1,11 @@
 #include "SocialTestSupport.h"
 #include "core/Song.h"
-#include "social/YVFacebookControl.h"
+#include "social/FacebookAccount.h"
 #include "support/KeyedArchives.h"
 
 using namespace Qt::StringLiterals;
 
-class FacebookControlTest : public SocialAccountTest {
+class FacebookAccountTest : public SocialAccountTest {
 protected:
     void SetUp() override
     {
@@ -21,9 +21,9 @@ protected:
     FakeShortener shortener{server};
 };
 
-TEST_F(FacebookControlTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
+TEST_F(FacebookAccountTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
 {
-    auto account = YVFacebookControl::init();
+    auto account = FacebookAccount::init();
     EXPECT_EQ(account->social(), 420);
     EXPECT_FALSE(account->verified());
     EXPECT_FALSE(account->post(u"too early"_s));
@@ -41,7 +41,7 @@ TEST_F(FacebookControlTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
     ASSERT_TRUE(account->saveUserTokens());
     EXPECT_EQ(stored(u"facebook"_s), FakeFacebook::token + u'&' + FakeFacebook::userId);
 
-    auto later = YVFacebookControl::init();
+    auto later = FacebookAccount::init();
     ASSERT_TRUE(later->verified());
     QStringList statuses = trickyStatuses();
     for (const QString& status : statuses)
@@ -61,12 +61,12 @@ TEST_F(FacebookControlTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
     EXPECT_FALSE(facebook.posts().last().contains(u"link"_s));
 
     later->deleteUserTokens();
-    EXPECT_FALSE(YVFacebookControl::init()->verified());
+    EXPECT_FALSE(FacebookAccount::init()->verified());
 }
 
-TEST_F(FacebookControlTest, FailuresGiveFalse)
+TEST_F(FacebookAccountTest, FailuresGiveFalse)
 {
-    auto account = YVFacebookControl::init();
+    auto account = FacebookAccount::init();
     ASSERT_TRUE(account->accessToken(FakeFacebook::token));
 
     // The network refuses: the answer's error member is logged.
@@ -75,35 +75,35 @@ TEST_F(FacebookControlTest, FailuresGiveFalse)
                 cannedAnswer(400, R"({"error":{"message":"(#341) Feed action request limit reached"}})"));
     refusing.on("GET", "/me", cannedAnswer(200, R"({"name":"no id here"})"));
     Settings::setValue(u"services/facebookGraph"_s, refusing.baseUrl());
-    auto limited = YVFacebookControl::init();
+    auto limited = FacebookAccount::init();
     ASSERT_TRUE(account->saveUserTokens());
     limited->loadUserTokens();
     ASSERT_TRUE(limited->verified());
     EXPECT_FALSE(limited->post(u"status"_s));
     EXPECT_TRUE(log().last().startsWith(u"Facebook Error: "_s));
-    EXPECT_FALSE(YVFacebookControl::init()->accessToken(u"any"_s));  // no "id" in the answer
+    EXPECT_FALSE(FacebookAccount::init()->accessToken(u"any"_s));  // no "id" in the answer
 
     Settings::setValue(u"services/facebookGraph"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    auto unreachable = YVFacebookControl::init();
+    auto unreachable = FacebookAccount::init();
     EXPECT_FALSE(unreachable->post(u"status"_s));
     EXPECT_FALSE(unreachable->accessToken(FakeFacebook::token));
 
     // No application id: no dialog address.
     Settings::remove(u"keys/facebookClientId"_s);
-    EXPECT_EQ(YVFacebookControl::init()->requestToken(), std::nullopt);
+    EXPECT_EQ(FacebookAccount::init()->requestToken(), std::nullopt);
 }
 
-TEST_F(FacebookControlTest, StoredLoginsAndOldArchives)
+TEST_F(FacebookAccountTest, StoredLoginsAndOldArchives)
 {
     ASSERT_TRUE(Keychain::write(u"facebook"_s, u"token-without-id"_s));
-    EXPECT_FALSE(YVFacebookControl::init()->verified());
+    EXPECT_FALSE(FacebookAccount::init()->verified());
     Keychain::remove(u"facebook"_s);
 
     Settings::setValue(u"facebook"_s, KeyedArchives::xml(TestKeys::facebookSecret, u"OldToken&42"_s, true));
-    EXPECT_TRUE(YVFacebookControl::init()->verified());
+    EXPECT_TRUE(FacebookAccount::init()->verified());
     EXPECT_EQ(stored(u"facebook"_s), u"OldToken&42"_s);
     EXPECT_FALSE(Settings::contains(u"facebook"_s));
 
     Settings::remove(u"keys/facebookSecret"_s);
-    EXPECT_FALSE(YVFacebookControl::init()->verified());
+    EXPECT_FALSE(FacebookAccount::init()->verified());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 // The account of the two networks that sign in with OAuth 1.0a and a PIN: Twitter (140) and
 // Yozm (149). requestToken gives the authorisation page; accessToken(verifier) exchanges the
@@ -10,13 +10,13 @@
 // Every request is signed with HMAC-SHA1 over a base string assembled from fixed pieces, and
 // carries a nonce and timestamp of its own, so that a second request of one account (a retry,
 // or the post that follows the sign-in) is never a replay.
-class YVOAuthControl : public YVSocialControl {
+class OAuthAccount : public SocialAccount {
 public:
     // An account for 140 or 149 with its stored login loaded; none for any other code.
-    static std::shared_ptr<YVOAuthControl> initForSocial(int social);
+    static std::shared_ptr<OAuthAccount> initForSocial(int social);
 
     std::optional<QString> requestToken() override;
-    using YVSocialControl::accessToken;
+    using SocialAccount::accessToken;
     bool accessToken(const std::optional<QString>& verifier) override;
     bool post(const std::optional<QString>& text) override;
     void loadUserTokens() override;
@@ -28,7 +28,7 @@ private:
     struct Tag {};
 
 public:
-    explicit YVOAuthControl(Tag) {}
+    explicit OAuthAccount(Tag) {}
 
 private:
     QString storageKey() const;

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 // The Facebook account (420). Sign-in is the dialog's implicit grant: requestToken gives the
 // dialog's address, the dialog sends the browser on to the application's redirect page with the
 // access token in the address, and accessToken(token) asks the Graph API for the user's id.
 // Posts go to the user's feed with the short link of the current song. The login is kept in
 // the credential store under "facebook" as "token&id".
-class YVFacebookControl : public YVSocialControl {
+class FacebookAccount : public SocialAccount {
 public:
     // An account with its stored login loaded.
-    static std::shared_ptr<YVFacebookControl> init();
+    static std::shared_ptr<FacebookAccount> init();
 
     // The dialog's address; none when no application id is configured. Sends nothing.
     std::optional<QString> requestToken() override;
-    using YVSocialControl::accessToken;
+    using SocialAccount::accessToken;
     bool accessToken(const std::optional<QString>& token) override;
     bool post(const std::optional<QString>& text) override;
     void loadUserTokens() override;
@@ -25,7 +25,7 @@ private:
     struct Tag {};
 
 public:
-    explicit YVFacebookControl(Tag) {}
+    explicit FacebookAccount(Tag) {}
 
 private:
     QString client_id;

@@ -1,8 +1,8 @@
-// The status composer and the short link: class-level operations of YVSocialControl.
+// The status composer and the short link: class-level operations of SocialAccount.
 
 #include "core/Song.h"
 #include "platform/Settings.h"
-#include "social/YVSocialControl.h"
+#include "social/SocialAccount.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,18 +87,18 @@ QString jsonString(const QString& text)
 
 } // namespace
 
-QString YVSocialControl::defaultShareFormat()
+QString SocialAccount::defaultShareFormat()
 {
     return u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
 }
 
-std::optional<QString> YVSocialControl::getYouTubeShortURL(const std::shared_ptr<Song>& song)
+std::optional<QString> SocialAccount::getYouTubeShortURL(const std::shared_ptr<Song>& song)
 {
     if (!song)
         return std::nullopt;
     // Each value is percent-encoded, so a title with "&", "#" or a quote stays one search term.
-    const QString query = stringByAddingPercentEncodingForURL(song->name().value_or(QString())) + u'+'
-        + stringByAddingPercentEncodingForURL(song->artist().value_or(QString()));
+    const QString query = percentEncodedForUrl(song->name().value_or(QString())) + u'+'
+        + percentEncodedForUrl(song->artist().value_or(QString()));
     const QString longUrl = Settings::service(u"youtube"_s) + u"/results?search_query="_s + query;
 
     HttpRequest request;
@@ -112,7 +112,7 @@ std::optional<QString> YVSocialControl::getYouTubeShortURL(const std::shared_ptr
     return piece(piece(answer.text, u"\"id\": \""_s, 1), u"\","_s, 0);
 }
 
-std::optional<QString> YVSocialControl::makeStatusWithFormat(const std::optional<QString>& format,
+std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<QString>& format,
                                                              const std::shared_ptr<Song>& song,
                                                              const std::optional<QString>& lyricsString, int forSocial)
 {
@@ -123,8 +123,8 @@ std::optional<QString> YVSocialControl::makeStatusWithFormat(const std::optional
     const std::optional<QString> songAlbum = song->album();
     if (!songName || !songArtist || !songAlbum)
         return std::nullopt;
-    if (forSocial != YVSocialTwitter && forSocial != YVSocialYozm && forSocial != YVSocialMe2day
-        && forSocial != YVSocialFacebook)
+    if (forSocial != SocialTwitter && forSocial != SocialYozm && forSocial != SocialMe2day
+        && forSocial != SocialFacebook)
         return std::nullopt;
     QString name = titleCase(*songName);
     QString artist = titleCase(*songArtist);
@@ -133,10 +133,10 @@ std::optional<QString> YVSocialControl::makeStatusWithFormat(const std::optional
 
     QString full = shareFormat;
     switch (forSocial) {
-    case YVSocialTwitter:
+    case SocialTwitter:
         replaceAll(full, u"[tag]"_s, u"#nowplaying"_s);
         break;
-    case YVSocialYozm:
+    case SocialYozm:
         removeTagPlaceholder(full);
         break;
     default:
@@ -157,10 +157,10 @@ std::optional<QString> YVSocialControl::makeStatusWithFormat(const std::optional
 
     QString compact = shareFormat;
     switch (forSocial) {
-    case YVSocialTwitter:
+    case SocialTwitter:
         replaceAll(compact, u"[tag]"_s, u"#NP"_s);
         break;
-    case YVSocialFacebook:
+    case SocialFacebook:
         removeLinkPlaceholder(compact);
         removeTagPlaceholder(compact);
         break;
