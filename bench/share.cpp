@@ -24,11 +24,11 @@
 #include "support/FakeTrack.h"
 #include "support/ProcessStats.h"
 #include "support/TestSettings.h"
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/SharePanel.h"
 #include "ui/SignInWebView.h"
-#include "ui/SubViewController.h"
-#include "ui/YVPanel.h"
+#include "ui/SearchPanel.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 using ProcessStats::statusField;
@@ -84,13 +84,13 @@ int main(int argc, char** argv)
 
     std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
     CurrentSong::instance().setSong(song);
-    MainViewController main;
-    SubViewController panel(&main);
-    main.setSubController(&panel);
+    NowPlayingView main;
+    SearchPanel panel(&main);
+    main.setSearchPanel(&panel);
     SharePanel* share = panel.sharePanel();
     share->setSignInProgram(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-signin"));
     main.window()->show();
-    main.detailAction(nullptr);
+    main.toggleSearchPanel(nullptr);
     idle(2000);
 
     const qint64 self = QCoreApplication::applicationPid();

@@ -14,10 +14,10 @@
 
 #include "core/Player.h"
 #include "platform/Http.h"
-#include "ui/MainViewController.h"
-#include "ui/YVPanel.h"
-#include "ui/YolviAppDelegate.h"
-#include "ui/YolviBusInterface.h"
+#include "ui/NowPlayingView.h"
+#include "ui/FloatingWindow.h"
+#include "ui/Application.h"
+#include "ui/BusInterface.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ void quitOnSignals(QApplication& app)
 }
 
 // YOLVI_SCREENSHOT=<path>: the window is written to that PNG once the first lines show.
-void screenshotOnFirstLines(MainViewController& controller)
+void screenshotOnFirstLines(NowPlayingView& controller)
 {
     const QString path = qEnvironmentVariable("YOLVI_SCREENSHOT");
     if (path.isEmpty())
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&controller, &MainViewController::linesShown, &controller, [&controller, path, connection] {
+    *connection = QObject::connect(&controller, &NowPlayingView::linesShown, &controller, [&controller, path, connection] {
         QObject::disconnect(*connection);
         if (!controller.window()->grab().save(path, "PNG"))
             std::fprintf(stderr, "yolvi: could not write the screenshot\n");
@@ -92,11 +92,11 @@ std::optional<int> answerInformationOptions(int argc, char** argv)
 
 // YOLVI_OPEN_PANEL=1: the search panel opens at start, as by a click on the open control (for
 // the panel's benchmark).
-void openPanelAtStart(MainViewController& controller)
+void openPanelAtStart(NowPlayingView& controller)
 {
     if (qEnvironmentVariable("YOLVI_OPEN_PANEL") != u"1")
         return;
-    QTimer::singleShot(0, &controller, [&controller] { controller.detailAction(controller.subButton()); });
+    QTimer::singleShot(0, &controller, [&controller] { controller.toggleSearchPanel(controller.panelButton()); });
 }
 
 } // namespace
@@ -124,25 +124,25 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        YolviAppDelegate delegate;
-        YolviBusInterface bus(delegate);
-        if (bus.claim() == YolviBusInterface::Claim::AlreadyTaken) {
+        Application application;
+        BusInterface bus(application);
+        if (bus.claim() == BusInterface::Claim::AlreadyTaken) {
             // One instance per settings file: the one running shows its window instead.
-            if (YolviBusInterface::showRunningInstance())
+            if (BusInterface::showRunningInstance())
                 return 0;
-            std::fprintf(stderr, "yolvi: another instance holds %s but does not answer\n", qPrintable(YolviBusInterface::serviceName()));
+            std::fprintf(stderr, "yolvi: another instance holds %s but does not answer\n", qPrintable(BusInterface::serviceName()));
             return 1;
         }
-        delegate.awakeFromNib();
-        delegate.applicationWillFinishLaunching();
-        screenshotOnFirstLines(*delegate.mainController());
-        delegate.applicationDidFinishLaunching();
-        openPanelAtStart(*delegate.mainController());
+        application.setUpWindow();
+        application.prepareControls();
+        screenshotOnFirstLines(*application.nowPlayingView());
+        application.launchWindow();
+        openPanelAtStart(*application.nowPlayingView());
         status = app.exec();
 
         // The loop's worker may be waiting for the player or a service; it is not waited for
         // longer than a moment, and the process then ends without tearing down what it uses.
-        if (!delegate.applicationWillTerminate(500)) {
+        if (!application.stopFollowing(500)) {
             std::fflush(stdout);
             std::fflush(stderr);
             std::_Exit(status);

@@ -120,7 +120,7 @@ void NowPlayingFollower::start()
             return;
         control_->alive = true;
     }
-    queue_.addOperation([this, control = control_] {
+    queue_.enqueue([this, control = control_] {
         while (!stopRequested())
             cycle();
         std::lock_guard lock(control->mutex);

@@ -88,7 +88,7 @@ WorkQueue::~WorkQueue()
     }
 }
 
-void WorkQueue::addOperation(std::function<void()> task)
+void WorkQueue::enqueue(std::function<void()> task)
 {
     if (!task)
         return;
@@ -106,7 +106,7 @@ void WorkQueue::addOperation(std::function<void()> task)
     }
 }
 
-void WorkQueue::cancelAllOperations()
+void WorkQueue::cancelPending()
 {
     std::deque<std::function<void()>> dropped;
     {

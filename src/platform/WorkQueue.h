@@ -5,7 +5,7 @@
 #include <memory>
 
 // A queue of tasks run on worker threads, at most maxConcurrent at a time, in the order added.
-// cancelAllOperations drops the tasks that have not started; a started task always runs to its
+// cancelPending drops the tasks that have not started; a started task always runs to its
 // end, but may look at its worker's cancel flag (WorkQueue::isCancelled) and end early.
 // Destroying the queue drops what has not started and does not wait for running tasks.
 class WorkQueue {
@@ -14,8 +14,8 @@ public:
     ~WorkQueue();
     Q_DISABLE_COPY_MOVE(WorkQueue)
 
-    void addOperation(std::function<void()> task);
-    void cancelAllOperations();
+    void enqueue(std::function<void()> task);
+    void cancelPending();
     // Sets the cancel flag of every worker running a task of this queue now, so that work which
     // looks at it ends early; the tasks themselves still run to their end.
     void cancelRunningOperations();

@@ -16,7 +16,7 @@
 // secret: no key, no token, no address with its query.
 class Provider : public Song {
 public:
-    // initWithYVSong: a null song gives a provider whose fields are all none.
+    // A null song gives a provider whose fields are all none.
     explicit Provider(const std::shared_ptr<Song>& song);
     ~Provider() override;
 

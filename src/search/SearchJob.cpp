@@ -178,7 +178,7 @@ void SearchJob::start()
     }
     for (int order = 0; order < state->providers.size(); ++order) {
         // Each task holds the job's state, so a job dropped early still ends cleanly.
-        state->queue.addOperation([state, order] { state->run(order); });
+        state->queue.enqueue([state, order] { state->run(order); });
     }
 }
 

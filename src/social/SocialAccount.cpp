@@ -79,7 +79,7 @@ template <typename Result>
 void SocialAccount::inBackground(std::function<Result(SocialAccount&)> operation, std::function<void(Result)> done)
 {
     std::shared_ptr<SocialAccount> self = shared_from_this();
-    socialQueue().addOperation([self, operation = std::move(operation), done = std::move(done)] {
+    socialQueue().enqueue([self, operation = std::move(operation), done = std::move(done)] {
         Result result = operation(*self);
         if (done)
             MainThread::post([self, done, result] { done(result); });

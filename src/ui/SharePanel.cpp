@@ -17,7 +17,7 @@
 #include "social/SocialAccount.h"
 #include "ui/ShareTokenCapture.h"
 #include "ui/SignInWebView.h"
-#include "ui/YVEffectManager.h"
+#include "ui/Effects.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,13 +30,13 @@ namespace {
 // The shadow of the web view and the status text, as of the panel's other views.
 void addShadow(QWidget* widget)
 {
-    YVEffectManager::setShadow(widget, YVEffectManager::instance().whiteColor(), 4);
+    Effects::setShadow(widget, Effects::instance().whiteColor(), 4);
 }
 
 // The red state of the counter and the post button while the status is too long.
 void setRed(QWidget* widget, bool red)
 {
-    YVEffectManager::setFilters(widget, red ? &YVEffectManager::instance().redFilter() : nullptr);
+    Effects::setFilters(widget, red ? &Effects::instance().redFilter() : nullptr);
 }
 
 QFont statusFont(int pixelSize)
@@ -55,7 +55,7 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     , signInProgram_(SignInWebView::defaultProgram())
 {
     // The four segments share the width of the cover: short labels, the network's name in the tip.
-    auto* control = new YVSegmentedControl({u"Tw"_s, u"Fb"_s, u"M2"_s, u"Yz"_s}, shareArea);
+    auto* control = new SegmentedControl({u"Tw"_s, u"Fb"_s, u"M2"_s, u"Yz"_s}, shareArea);
     control->setObjectName(u"shareButton"_s);
     const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s};
     for (int segment = 0; segment < control->segmentCount(); ++segment)
@@ -63,7 +63,7 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     auto* row = new QHBoxLayout(shareArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(control);
-    connect(control, &YVSegmentedControl::clicked, this, &SharePanel::shareButtonClicked);
+    connect(control, &SegmentedControl::clicked, this, &SharePanel::shareButtonClicked);
     shareButton_ = control;
 
     notice_ = new QLabel(panelView);
@@ -277,7 +277,7 @@ void SharePanel::finishSignIn(bool)
             webView_->close();
         removeOverlays();
         if (!host_.loaded())
-            host_.detailAction();
+            host_.toggleSearchPanel();
         loadPostView();
     });
 }
@@ -296,7 +296,7 @@ void SharePanel::loadPostView()
     std::function<void()> done = pendingStep();
     QPointer<SharePanel> self(this);
     const std::weak_ptr<SocialAccount> account = socialControl_;
-    composeQueue_.addOperation([self, account, done, format, song, excerpt, social] {
+    composeQueue_.enqueue([self, account, done, format, song, excerpt, social] {
         const std::optional<QString> status = SocialAccount::makeStatusWithFormat(format, song, excerpt, social);
         MainThread::post([self, account, done, status] {
             done();
@@ -425,7 +425,7 @@ void SharePanel::closeButtonClicked()
     removeOverlays();
     host_.setBlurred(false);
     if (socialControl_ && !host_.loaded())
-        host_.detailAction();
+        host_.toggleSearchPanel();
     socialControl_.reset();
 }
 

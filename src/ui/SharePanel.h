@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "platform/WorkQueue.h"
-#include "ui/YVSegmentedControl.h"
+#include "ui/SegmentedControl.h"
 
 class SignInWebView;
 class SocialAccount;
@@ -34,8 +34,8 @@ public:
     struct Host {
         // Whether the search panel is open.
         std::function<bool()> loaded;
-        // Opens or closes the window area of the panel (the now-playing view's detailAction).
-        std::function<void()> detailAction;
+        // Opens or closes the window area of the panel (the now-playing view's toggleSearchPanel).
+        std::function<void()> toggleSearchPanel;
         // The lines of the lyrics list's selected rows in ascending row order, joined by line
         // feeds; none when no row is selected.
         std::function<std::optional<QString>()> excerpt;
@@ -67,7 +67,7 @@ public:
 
     // The share control (parented to the panel's view; the panel places it) and the one-line
     // notice under it.
-    YVSegmentedControl* shareButton() const { return shareButton_; }
+    SegmentedControl* shareButton() const { return shareButton_; }
     QLabel* noticeLabel() const { return notice_; }
 
     void shareButtonClicked(int segment);
@@ -121,7 +121,7 @@ private:
     QPointer<QWidget> panelView_;
     Host host_;
     std::shared_ptr<SocialAccount> socialControl_;
-    YVSegmentedControl* shareButton_ = nullptr;
+    SegmentedControl* shareButton_ = nullptr;
     QLabel* notice_ = nullptr;
     QPointer<QMenu> menu_;
     QPointer<QWidget> signInOverlay_;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/Settings.h"
-#include "ui/MainViewController.h"
-#include "ui/YVPanel.h"
+#include "ui/NowPlayingView.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,9 +29,9 @@ double storedOpacity()
     return opacityFromText(Settings::value(u"alphaValue"_s).toString());
 }
 
-void applyOpacity(MainViewController& controller, double opacity)
+void applyOpacity(NowPlayingView& controller, double opacity)
 {
-    YVPanel* window = controller.window();
+    FloatingWindow* window = controller.window();
     window->setBackgroundAlpha(opacity);
     window->setHasShadow(opacity != 0);
     controller.applyLabelShadow(opacity);

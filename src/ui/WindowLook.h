@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-class MainViewController;
+class NowPlayingView;
 
 // The look of the now-playing window that the settings decide, shared by the application
 // controller (at start) and the preferences (live, while the slider moves).
@@ -20,6 +20,6 @@ double opacityFromText(const std::optional<QString>& text);
 
 // Background alpha, a window shadow exactly when the opacity is not 0, and the labels' shadow
 // for that opacity.
-void applyOpacity(MainViewController& controller, double opacity);
+void applyOpacity(NowPlayingView& controller, double opacity);
 
 } // namespace WindowLook

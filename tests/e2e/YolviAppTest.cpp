@@ -16,7 +16,7 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/YolviProgram.h"
-#include "ui/YolviBusInterface.h"
+#include "ui/BusInterface.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +47,7 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
 // Calls a method of the running instance without blocking this thread's events.
 bool call(const QString& service, const QString& method)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, YolviBusInterface::objectPath, YolviBusInterface::interfaceName, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
     return pending.isFinished() && !pending.isError();
@@ -55,8 +55,8 @@ bool call(const QString& service, const QString& method)
 
 std::optional<bool> visible(const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, YolviBusInterface::objectPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    message << YolviBusInterface::interfaceName << u"Visible"_s;
+    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    message << BusInterface::interfaceName << u"Visible"_s;
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
     if (!pending.isFinished() || pending.isError())
@@ -90,7 +90,7 @@ TEST(YolviApp, ASecondStartBringsTheRunningWindowBackAndTheBusDrivesIt)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(u"yolvi.conf"_s);
-    const QString service = YolviBusInterface::serviceNameFor(config);
+    const QString service = BusInterface::serviceNameFor(config);
     YolviProgram yolvi(config, { { u"player"_s, u"yolvinobody"_s }, { u"sizX"_s, u"480"_s } });
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return yolvi.eventAt("windowShown").has_value(); }, 20000));
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return visible(service).has_value(); }, 10000));

@@ -54,7 +54,7 @@ public:
     void showSubButton(bool flag) override
     {
         std::lock_guard lock(mutex_);
-        subButton_ = flag;
+        panelButton_ = flag;
     }
     void songChanged(const std::shared_ptr<Song>& song) override
     {
@@ -78,10 +78,10 @@ public:
             copy.append(texts);
         return copy;
     }
-    bool subButton() const
+    bool panelButton() const
     {
         std::lock_guard lock(mutex_);
-        return subButton_;
+        return panelButton_;
     }
     bool calledOnMainThread() const
     {
@@ -98,7 +98,7 @@ private:
     mutable std::mutex mutex_;
     ShownTexts now_;
     QList<ShownTexts> shown_;
-    bool subButton_ = false;
+    bool panelButton_ = false;
     bool calledOnMainThread_ = false;
     QList<std::shared_ptr<Song>> songs_;
 };
@@ -129,7 +129,7 @@ TEST_F(NowPlayingFollowerTest, PromptsWhileThePlayerIsAbsentOrStopped)
     player_->setRunning(true);
     player_->setState(PlaybackState::Stopped);
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
-    EXPECT_FALSE(recorder_.subButton());
+    EXPECT_FALSE(recorder_.panelButton());
 }
 
 TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
@@ -146,7 +146,7 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->trackID(), u"a"_s);
     EXPECT_EQ(held->name(), u"노래 a"_s);
-    EXPECT_TRUE(recorder_.subButton());
+    EXPECT_TRUE(recorder_.panelButton());
 
     // Seeking forwards, backwards, to the end and past the sentinel time.
     const struct {

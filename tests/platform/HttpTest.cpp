@@ -311,7 +311,7 @@ TEST_F(HttpTest, TheCancelFlagStopsARunningTransfer)
     timer.start();
     {
         WorkQueue queue;
-        queue.addOperation([&] {
+        queue.enqueue([&] {
             response = Http::get(url("/slow"), 60000);
             done = true;
         });

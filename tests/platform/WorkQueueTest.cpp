@@ -56,7 +56,7 @@ TEST(WorkQueue, NeverRunsMoreThanTheLimit)
         std::atomic<int> most{0};
         std::atomic<int> done{0};
         for (int i = 0; i < 200; ++i) {
-            queue.addOperation([&] {
+            queue.enqueue([&] {
                 const int running = ++now;
                 int seen = most.load();
                 while (running > seen && !most.compare_exchange_weak(seen, running)) {
@@ -80,7 +80,7 @@ TEST(WorkQueue, ReachesTheLimitWhenTasksWait)
     Gate gate;
     std::atomic<int> started{0};
     for (int i = 0; i < 6; ++i) {
-        queue.addOperation([&] {
+        queue.enqueue([&] {
             ++started;
             gate.wait();
         });
@@ -100,7 +100,7 @@ TEST(WorkQueue, StartsTasksInTheOrderAdded)
     std::mutex mutex;
     std::vector<int> order;
     for (int i = 0; i < 100; ++i) {
-        queue.addOperation([&, i] {
+        queue.enqueue([&, i] {
             std::lock_guard lock(mutex);
             order.push_back(i);
         });
@@ -116,7 +116,7 @@ TEST(WorkQueue, StartsTasksInTheOrderAdded)
     Gate gate;
     std::vector<int> started;
     for (int i = 0; i < 12; ++i) {
-        wide.addOperation([&, i] {
+        wide.enqueue([&, i] {
             {
                 std::lock_guard lock(mutex);
                 started.push_back(i);
@@ -146,22 +146,22 @@ TEST(WorkQueue, CancelDropsOnlyTasksNotStarted)
     std::atomic<bool> firstStarted{false};
     std::atomic<bool> firstFinished{false};
     std::atomic<int> others{0};
-    queue.addOperation([&] {
+    queue.enqueue([&] {
         firstStarted = true;
         gate.wait();
         firstFinished = true;
     });
     for (int i = 0; i < 10; ++i)
-        queue.addOperation([&] { ++others; });
+        queue.enqueue([&] { ++others; });
     ASSERT_TRUE(eventually([&] { return firstStarted.load(); }));
-    queue.cancelAllOperations();
+    queue.cancelPending();
     EXPECT_EQ(queue.operationCount(), 1);
     gate.release();
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
     EXPECT_TRUE(firstFinished);
     EXPECT_EQ(others, 0);
 
-    queue.addOperation([&] { ++others; });
+    queue.enqueue([&] { ++others; });
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
     EXPECT_EQ(others, 1);
 }
@@ -172,7 +172,7 @@ TEST(WorkQueue, WaitWakesWhenTheLastTaskEnds)
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());  // empty: at once
     std::atomic<bool> release{false};
     std::atomic<bool> ended{false};
-    queue.addOperation([&] {
+    queue.enqueue([&] {
         while (!release)
             std::this_thread::sleep_for(1ms);
         ended = true;
@@ -194,12 +194,12 @@ TEST(WorkQueue, WaitGivesUpWhenTheWaitingThreadIsCancelled)
 {
     WorkQueue queue(1);
     Gate gate;
-    queue.addOperation([&] { gate.wait(); });
+    queue.enqueue([&] { gate.wait(); });
 
     WorkQueue outer(1);
     std::atomic<int> result{-1};
     std::atomic<bool> outerCancelled{false};
-    outer.addOperation([&] {
+    outer.enqueue([&] {
         WorkQueue::setCurrentThreadCancelled(true);
         outerCancelled = WorkQueue::isCancelled();
         result = queue.waitUntilAllOperationsAreFinished() ? 1 : 0;
@@ -227,8 +227,8 @@ TEST(WorkQueue, CancelFlagBelongsToOneThread)
     // A task that cancels itself does not cancel the next task on the same worker.
     WorkQueue queue(1);
     std::atomic<int> seen{-1};
-    queue.addOperation([] { WorkQueue::setCurrentThreadCancelled(true); });
-    queue.addOperation([&] { seen = WorkQueue::isCancelled() ? 1 : 0; });
+    queue.enqueue([] { WorkQueue::setCurrentThreadCancelled(true); });
+    queue.enqueue([&] { seen = WorkQueue::isCancelled() ? 1 : 0; });
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
     EXPECT_EQ(seen, 0);
 }
@@ -240,13 +240,13 @@ TEST(WorkQueue, DestroyingDoesNotWaitAndCancelsRunningWork)
     auto pendingRan = std::make_shared<std::atomic<bool>>(false);
     {
         WorkQueue queue(1);
-        queue.addOperation([started, sawCancel] {
+        queue.enqueue([started, sawCancel] {
             *started = true;
             while (!WorkQueue::isCancelled())
                 std::this_thread::sleep_for(1ms);
             *sawCancel = true;
         });
-        queue.addOperation([pendingRan] { *pendingRan = true; });
+        queue.enqueue([pendingRan] { *pendingRan = true; });
         ASSERT_TRUE(eventually([&] { return started->load(); }));
     }
     EXPECT_TRUE(eventually([&] { return sawCancel->load(); }));
@@ -263,7 +263,7 @@ TEST(WorkQueue, SurvivesManyQueuesFromManyThreads)
             for (int round = 0; round < 20; ++round) {
                 WorkQueue queue(5);
                 for (int i = 0; i < 10; ++i)
-                    queue.addOperation([&] { ++total; });
+                    queue.enqueue([&] { ++total; });
                 queue.waitUntilAllOperationsAreFinished();
             }
         });

@@ -102,7 +102,7 @@ protected:
         auto done = std::make_shared<std::promise<std::optional<Candidate>>>();
         std::future<std::optional<Candidate>> result = done->get_future();
         std::lock_guard lock(*queueMutex);
-        (*queue)->addOperation([done, parse = std::move(parse)] { done->set_value(parse()); });
+        (*queue)->enqueue([done, parse = std::move(parse)] { done->set_value(parse()); });
         return result;
     }
 

@@ -146,7 +146,7 @@ TEST(ParallelSearch, GivesUpWhenItsWorkersCancelFlagIsSet)
         auto panel = std::make_unique<WorkQueue>(1);
         std::shared_ptr<Song> song = makeSong();
         watched = song;
-        panel->addOperation([&outcome, song, list, factories = fakes(held, probe)]() mutable {
+        panel->enqueue([&outcome, song, list, factories = fakes(held, probe)]() mutable {
             outcome = ParallelSearch::search(song, list, factories) ? 1 : 0;
             song.reset();
         });

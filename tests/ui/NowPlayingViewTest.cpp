@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "support/FollowerFixture.h"
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/Trace.h"
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +16,8 @@ class NowPlayingViewTest : public FollowerFixture {
 protected:
     void start() override
     {
-        controller_ = std::make_unique<MainViewController>();
-        QObject::connect(controller_.get(), &MainViewController::infoTextsShown, controller_.get(),
+        controller_ = std::make_unique<NowPlayingView>();
+        QObject::connect(controller_.get(), &NowPlayingView::infoTextsShown, controller_.get(),
                          [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
         controller_->realtimeSync();
     }
@@ -28,7 +28,7 @@ protected:
     }
     QList<ShownTexts> shown() const override { return shown_; }
 
-    std::unique_ptr<MainViewController> controller_;
+    std::unique_ptr<NowPlayingView> controller_;
     QList<ShownTexts> shown_;
 };
 
@@ -43,17 +43,17 @@ TEST(NowPlayingTrace, OneLinePerChangeWithTheClockAndTheLabel)
 
 TEST(NowPlayingWindow, IsAFramelessTranslucentPanelThatCanBeActive)
 {
-    MainViewController controller;
-    YVPanel* window = controller.window();
+    NowPlayingView controller;
+    FloatingWindow* window = controller.window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(window->canBecomeKeyWindow());
-    EXPECT_EQ(window->height(), YVPanel::defaultHeight);
+    EXPECT_EQ(window->height(), FloatingWindow::defaultHeight);
     // Hidden and disabled until a track loads.
-    EXPECT_FALSE(controller.subButton()->isEnabled());
+    EXPECT_FALSE(controller.panelButton()->isEnabled());
     for (QLabel* label : { controller.infoText1(), controller.infoText2(), controller.infoText3() }) {
         EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         if (QFontDatabase::families().contains(u"NanumGothic"_s)) {
@@ -78,8 +78,8 @@ TEST_F(NowPlayingViewTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
     ASSERT_TRUE(waitForShown(lines));
 
     const QImage shot = controller_->window()->grab().toImage();
-    EXPECT_EQ(shot.height(), YVPanel::defaultHeight);
-    EXPECT_EQ(shot.width(), YVPanel::defaultWidth);
+    EXPECT_EQ(shot.height(), FloatingWindow::defaultHeight);
+    EXPECT_EQ(shot.width(), FloatingWindow::defaultWidth);
     EXPECT_TRUE(shot.save(QDir::temp().filePath(u"yolvi-now-playing.png"_s), "PNG"));
 
     // The corners are rounded off; the panel is black at 0.8; the middle line has white text.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/ShadowedLabel.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ struct Backdrop {
         label->setParent(&widget);
         label->setAlignment(Qt::AlignCenter);
         label->setTextFormat(Qt::PlainText);
-        label->setFont(MainViewController::labelFont(16));
+        label->setFont(NowPlayingView::labelFont(16));
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(text);
@@ -96,7 +96,7 @@ TEST(ShadowedLabel, ASoftShadowIsTheEffectAndGoesWhenCrispAgain)
 
 TEST(ShadowedLabel, TheNowPlayingLabelsFollowTheBackgroundOpacity)
 {
-    MainViewController controller;
+    NowPlayingView controller;
     const auto labels = { controller.infoText1(), controller.infoText2(), controller.infoText3() };
     const QList<std::tuple<double, qreal, QPointF>> cases { { 0.8, 0, QPointF(0, 1) }, { 0.4, 0, QPointF(0, 1) },
                                                              { 0.39, 1, QPointF(0, 0) }, { 0, 1, QPointF(0, 0) } };

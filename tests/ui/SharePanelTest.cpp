@@ -23,12 +23,12 @@
 #include "social/SocialFakes.h"
 #include "social/SocialAccount.h"
 #include "support/FakeTrack.h"
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/SharePanel.h"
-#include "ui/SubViewController.h"
-#include "ui/YVEffectManager.h"
-#include "ui/YVPanel.h"
-#include "ui/YolviAppDelegate.h"
+#include "ui/SearchPanel.h"
+#include "ui/Effects.h"
+#include "ui/FloatingWindow.h"
+#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,9 +75,9 @@ protected:
         song->setLyrics(lyrics);
         CurrentSong::instance().setSong(song);
 
-        main = std::make_unique<MainViewController>();
-        panel = std::make_unique<SubViewController>(main.get());
-        main->setSubController(panel.get());
+        main = std::make_unique<NowPlayingView>();
+        panel = std::make_unique<SearchPanel>(main.get());
+        main->setSearchPanel(panel.get());
         share()->setSignInProgram(helper);
         main->window()->move(100, 300);
         main->window()->show();
@@ -118,9 +118,9 @@ protected:
     void openPanel()
     {
         main->showSubButton(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main->subButton()->isEnabled(); }, 5000));
-        QTest::mouseClick(main->subButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SubViewController::openHeight; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->panelButton()->isEnabled(); }, 5000));
+        QTest::mouseClick(main->panelButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SearchPanel::openHeight; }, 5000));
         // The searches (every source unreachable here) end and leave the stored lyrics listed.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
@@ -230,7 +230,7 @@ protected:
         QSignalSpy posts(share(), &SharePanel::posted);
         choose(GetParam().segment, u"공유..."_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
-        EXPECT_EQ(YVEffectManager::filterName(panel->view()), YVEffectManager::instance().blurFilter().name);
+        EXPECT_EQ(Effects::filterName(panel->view()), Effects::instance().blurFilter().name);
         ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
         screenshot(u"post-"_s + QString::fromLatin1(GetParam().name));
         EXPECT_EQ(share()->signInOverlay(), nullptr);
@@ -244,7 +244,7 @@ protected:
         ASSERT_EQ(posted().size(), 1);
         EXPECT_TRUE(posted()[0].contains(u"셋째 줄 = three"_s)) << posted()[0].toStdString();
         EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
-        EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+        EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
     }
 
     FakeHttpServer server;
@@ -253,8 +253,8 @@ protected:
     FakeOAuthNetwork yozm{server, false};
     FakeFacebook facebook{server};
     FakeMe2day me2day{server};
-    std::unique_ptr<MainViewController> main;
-    std::unique_ptr<SubViewController> panel;
+    std::unique_ptr<NowPlayingView> main;
+    std::unique_ptr<SearchPanel> panel;
     mutable std::mutex logMutex;
     QStringList logLines;
 };
@@ -329,7 +329,7 @@ TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
         EXPECT_NE(request.path, "/oauth/access_token") << "no exchange was attempted";
     QTest::mouseClick(share()->signInOverlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
     EXPECT_EQ(share()->socialControl(), nullptr);
-    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
 }
 
 TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
@@ -349,9 +349,9 @@ TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
         text->setPlainText(QString(c.length, u'가'));
         EXPECT_EQ(share()->counter()->text(), QString::fromLatin1(c.counter)) << c.length;
         EXPECT_EQ(share()->postButton()->isEnabled(), !c.red) << c.length;
-        const QString red = YVEffectManager::instance().redFilter().name;
-        EXPECT_EQ(YVEffectManager::filterName(share()->counter()), c.red ? red : QString()) << c.length;
-        EXPECT_EQ(YVEffectManager::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
+        const QString red = Effects::instance().redFilter().name;
+        EXPECT_EQ(Effects::filterName(share()->counter()), c.red ? red : QString()) << c.length;
+        EXPECT_EQ(Effects::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
         if (c.length == 141)
             screenshot(u"post-red"_s);
     }
@@ -375,10 +375,10 @@ protected:
         Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
         std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         CurrentSong::instance().setSong(song);
-        delegate.awakeFromNib();
-        delegate.applicationWillFinishLaunching();
-        delegate.mainController()->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.mainController()->window()));
+        application.setUpWindow();
+        application.prepareControls();
+        application.nowPlayingView()->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(application.nowPlayingView()->window()));
     }
 
     void TearDown() override { CurrentSong::instance().setSong(nullptr); }
@@ -389,24 +389,24 @@ protected:
         ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
     }
 
-    SharePanel* share() const { return delegate.subController()->sharePanel(); }
+    SharePanel* share() const { return application.searchPanel()->sharePanel(); }
 
     const QStringList keys = {u"twitter"_s, u"yozm"_s, u"facebook"_s, u"me2day"_s};
     FakeHttpServer server;
     FakeOAuthNetwork twitter{server, true};
-    YolviAppDelegate delegate;
+    Application application;
 };
 
 TEST_F(ShareMenuTest, QuickShareWithAStoredLoginPostsWithoutOverlayOrResize)
 {
     storeTwitterLogin();
-    const QRect frame = delegate.mainController()->window()->geometry();
+    const QRect frame = application.nowPlayingView()->window()->geometry();
     QSignalSpy posts(share(), &SharePanel::posted);
-    delegate.menuItem(u"twitter"_s)->trigger();
+    application.menuItem(u"twitter"_s)->trigger();
     ASSERT_TRUE(posts.wait(30000));
     EXPECT_TRUE(posts[0][0].toBool());
     EXPECT_EQ(twitter.posted(), QStringList{u"#nowplaying Afterglow - The Marlows"_s});
-    EXPECT_EQ(delegate.mainController()->window()->geometry(), frame) << "the window did not open";
+    EXPECT_EQ(application.nowPlayingView()->window()->geometry(), frame) << "the window did not open";
     EXPECT_EQ(share()->postOverlay(), nullptr);
     EXPECT_EQ(share()->signInOverlay(), nullptr);
 }
@@ -415,10 +415,10 @@ TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
 {
     storeTwitterLogin();
     const std::shared_ptr<SocialAccount> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
-    delegate.subController()->setSocialControl(left);
-    delegate.menuItem(u"twitter"_s)->trigger();
+    application.searchPanel()->setSocialControl(left);
+    application.menuItem(u"twitter"_s)->trigger();
     QTest::qWait(500);
-    EXPECT_EQ(delegate.subController()->socialControl(), left);
+    EXPECT_EQ(application.searchPanel()->socialControl(), left);
     EXPECT_TRUE(twitter.posted().isEmpty());
 }
 
@@ -427,8 +427,8 @@ TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
     for (const QString& key : keys)
         ASSERT_TRUE(Keychain::write(key, u"secret&token"_s));
     const auto answer = [&](const QString& button) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->isVisible(); }, 10000));
-        for (QAbstractButton* candidate : delegate.logoutAlert()->buttons()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->isVisible(); }, 10000));
+        for (QAbstractButton* candidate : application.logoutAlert()->buttons()) {
             if (candidate->text() == button) {
                 candidate->click();
                 return;
@@ -437,17 +437,17 @@ TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
         ADD_FAILURE() << "no button " << button.toStdString();
     };
     QString text;
-    delegate.menuItem(u"logout"_s)->trigger();
-    EXPECT_EQ(delegate.logoutAlert()->windowTitle(), u"로그아웃"_s);
+    application.menuItem(u"logout"_s)->trigger();
+    EXPECT_EQ(application.logoutAlert()->windowTitle(), u"로그아웃"_s);
     answer(u"취소"_s);
     QTest::qWait(300);
     for (const QString& key : keys)
         EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Found) << "cancelled: " << key.toStdString();
 
-    delegate.menuItem(u"logout"_s)->trigger();
+    application.menuItem(u"logout"_s)->trigger();
     answer(u"확인"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.logoutAlert() && delegate.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; }, 10000));
-    EXPECT_EQ(delegate.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; }, 10000));
+    EXPECT_EQ(application.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
     for (const QString& key : keys)
         EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Missing) << key.toStdString();
     answer(u"확인"_s);

@@ -1,9 +1,9 @@
-#include "ui/YVSegmentedControl.h"
+#include "ui/SegmentedControl.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
 
-YVSegmentedControl::YVSegmentedControl(const QStringList& labels, QWidget* parent)
+SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
@@ -23,12 +23,12 @@ YVSegmentedControl::YVSegmentedControl(const QStringList& labels, QWidget* paren
     });
 }
 
-int YVSegmentedControl::segmentCount() const
+int SegmentedControl::segmentCount() const
 {
     return int(group_.buttons().size());
 }
 
-QAbstractButton* YVSegmentedControl::segment(int index) const
+QAbstractButton* SegmentedControl::segment(int index) const
 {
     return group_.button(index);
 }

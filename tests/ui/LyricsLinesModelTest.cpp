@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ui/YVDataSource.h"
+#include "ui/LyricsLinesModel.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList rows(const YVDataSource& source)
+QStringList rows(const LyricsLinesModel& source)
 {
     QStringList texts;
     for (int row = 0; row < source.rowCount(); ++row)
@@ -14,7 +14,7 @@ QStringList rows(const YVDataSource& source)
     return texts;
 }
 
-TEST(YVDataSourceTest, TextsBecomeRowsAndTheNormalisedText)
+TEST(LyricsLinesModelTest, TextsBecomeRowsAndTheNormalisedText)
 {
     struct Case {
         const char* name;
@@ -34,10 +34,10 @@ TEST(YVDataSourceTest, TextsBecomeRowsAndTheNormalisedText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const YVDataSource source(c.text);
+        const LyricsLinesModel source(c.text);
         EXPECT_EQ(source.string(), c.string);
         EXPECT_EQ(rows(source), c.rows);
-        EXPECT_EQ(source.numberOfRows(), c.rows.size());
+        EXPECT_EQ(source.lineCount(), c.rows.size());
         // The lines joined give the text back, and neither holds a carriage return.
         if (source.string()) {
             EXPECT_EQ(source.array()->join(u'\n'), *source.string());
@@ -48,11 +48,11 @@ TEST(YVDataSourceTest, TextsBecomeRowsAndTheNormalisedText)
     }
 }
 
-TEST(YVDataSourceTest, RowsOutsideTheTextAndOtherColumnsAreEmpty)
+TEST(LyricsLinesModelTest, RowsOutsideTheTextAndOtherColumnsAreEmpty)
 {
-    const YVDataSource source(u"a\nb"_s);
-    EXPECT_EQ(source.objectValue(2), QString());
-    EXPECT_EQ(source.objectValue(-1), QString());
+    const LyricsLinesModel source(u"a\nb"_s);
+    EXPECT_EQ(source.line(2), QString());
+    EXPECT_EQ(source.line(-1), QString());
     EXPECT_FALSE(source.data(source.index(0, 1)).isValid());
     EXPECT_EQ(source.rowCount(source.index(0)), 0);
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class YolviAppDelegate;
+class Application;
 
 // What the running Yolvi offers on the session bus, so that desktop shortcuts and scripts can
 // drive it and a second start can hand over to it:
@@ -22,7 +22,7 @@ class YolviAppDelegate;
 //     Offset (int, read)   the playing track's timing offset, in ms
 // To add a method: a Q_SCRIPTABLE public slot below (its name as callers see it), calling the
 // application controller; the README's list of methods says what it does.
-class YolviBusInterface : public QObject {
+class BusInterface : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.yolvi.Yolvi")
     Q_PROPERTY(bool Visible READ visible)
@@ -41,9 +41,9 @@ public:
         NoBus,         // no session bus: the program runs alone, without the interface
     };
 
-    explicit YolviBusInterface(YolviAppDelegate& delegate, QObject* parent = nullptr);
-    ~YolviBusInterface() override;
-    Q_DISABLE_COPY_MOVE(YolviBusInterface)
+    explicit BusInterface(Application& application, QObject* parent = nullptr);
+    ~BusInterface() override;
+    Q_DISABLE_COPY_MOVE(BusInterface)
 
     // Puts the object on the session bus, then takes the name; whoever takes the name first is
     // the instance, so two programs started at once cannot both be it.
@@ -63,6 +63,6 @@ public slots:
     Q_SCRIPTABLE int ResetOffset();
 
 private:
-    YolviAppDelegate& delegate_;
+    Application& application_;
     bool registered_ = false;
 };

@@ -18,12 +18,12 @@
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
-#include "ui/MainViewController.h"
-#include "ui/PreferencesController.h"
+#include "ui/NowPlayingView.h"
+#include "ui/PreferencesWindow.h"
 #include "ui/ShadowedLabel.h"
-#include "ui/YVPanel.h"
-#include "ui/YolviAppDelegate.h"
-#include "ui/YolviBusInterface.h"
+#include "ui/FloatingWindow.h"
+#include "ui/Application.h"
+#include "ui/BusInterface.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,7 +56,7 @@ struct LabelShadow {
     bool operator==(const LabelShadow&) const = default;
 };
 
-LabelShadow labelShadow(MainViewController& controller)
+LabelShadow labelShadow(NowPlayingView& controller)
 {
     const auto* label = qobject_cast<ShadowedLabel*>(controller.infoText2());
     return { label->shadowOffset(), label->shadowBlurRadius() };
@@ -68,9 +68,9 @@ const LabelShadow halo { QPointF(0, 0), 1 };
 
 // Records every set of texts the now-playing labels were given.
 struct ShownLog {
-    explicit ShownLog(MainViewController& controller)
+    explicit ShownLog(NowPlayingView& controller)
     {
-        QObject::connect(&controller, &MainViewController::infoTextsShown, &controller,
+        QObject::connect(&controller, &NowPlayingView::infoTextsShown, &controller,
                          [this](const QString& a, const QString& b, const QString& c) { texts.append({ a, b, c }); });
     }
     qsizetype indexOf(const QStringList& wanted, qsizetype from = 0) const
@@ -100,16 +100,16 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-void waitForWidthAnimation(YolviAppDelegate& delegate, int width)
+void waitForWidthAnimation(Application& application, int width)
 {
-    EXPECT_TRUE(waitFor([&] { return delegate.mainController()->window()->width() == width; }, 5000))
-        << "width " << delegate.mainController()->window()->width() << ", wanted " << width;
+    EXPECT_TRUE(waitFor([&] { return application.nowPlayingView()->window()->width() == width; }, 5000))
+        << "width " << application.nowPlayingView()->window()->width() << ", wanted " << width;
 }
 
 } // namespace
 
-// Each case is a start with these settings stored; the window as it comes out of awakeFromNib.
-TEST(YolviAppDelegate, SetsUpTheWindowFromTheStoredSettings)
+// Each case is a start with these settings stored; the window as it comes out of setUpWindow.
+TEST(ApplicationTest, SetsUpTheWindowFromTheStoredSettings)
 {
     const struct {
         const char* name;
@@ -120,76 +120,76 @@ TEST(YolviAppDelegate, SetsUpTheWindowFromTheStoredSettings)
         bool shadow;
         LabelShadow labels;
     } cases[] = {
-        { "first launch", std::nullopt, std::nullopt, YVPanel::defaultWidth, 0.8, true, crisp },
-        { "alpha 0", std::nullopt, u"0.000000"_s, YVPanel::defaultWidth, 0, false, halo },
-        { "alpha 0.4", std::nullopt, u"0.400000"_s, YVPanel::defaultWidth, 0.4, true, crisp },
-        { "alpha just below 0.4", std::nullopt, u"0.399999"_s, YVPanel::defaultWidth, 0.399999, true, halo },
-        { "alpha not a number", std::nullopt, u"abc"_s, YVPanel::defaultWidth, 0, false, halo },
-        { "alpha above 1", std::nullopt, u"7"_s, YVPanel::defaultWidth, 1, true, crisp },
-        { "sizX 0 keeps the layout's width", u"0"_s, u"0.800000"_s, YVPanel::defaultWidth, 0.8, true, crisp },
+        { "first launch", std::nullopt, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp },
+        { "alpha 0", std::nullopt, u"0.000000"_s, FloatingWindow::defaultWidth, 0, false, halo },
+        { "alpha 0.4", std::nullopt, u"0.400000"_s, FloatingWindow::defaultWidth, 0.4, true, crisp },
+        { "alpha just below 0.4", std::nullopt, u"0.399999"_s, FloatingWindow::defaultWidth, 0.399999, true, halo },
+        { "alpha not a number", std::nullopt, u"abc"_s, FloatingWindow::defaultWidth, 0, false, halo },
+        { "alpha above 1", std::nullopt, u"7"_s, FloatingWindow::defaultWidth, 1, true, crisp },
+        { "sizX 0 keeps the layout's width", u"0"_s, u"0.800000"_s, FloatingWindow::defaultWidth, 0.8, true, crisp },
         { "sizX 500", u"500"_s, std::nullopt, 500, 0.8, true, crisp },
-        { "sizX not a number", u"wide"_s, std::nullopt, YVPanel::defaultWidth, 0.8, true, crisp },
+        { "sizX not a number", u"wide"_s, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp },
     };
     for (const auto& c : cases) {
         setOrRemove(u"sizX"_s, c.sizX);
         setOrRemove(u"alphaValue"_s, c.alphaValue);
-        YolviAppDelegate delegate;
-        delegate.awakeFromNib();
-        YVPanel* window = delegate.mainController()->window();
+        Application application;
+        application.setUpWindow();
+        FloatingWindow* window = application.nowPlayingView()->window();
         EXPECT_EQ(window->width(), c.width) << c.name;
-        EXPECT_EQ(window->height(), YVPanel::defaultHeight) << c.name;
+        EXPECT_EQ(window->height(), FloatingWindow::defaultHeight) << c.name;
         EXPECT_DOUBLE_EQ(window->backgroundAlpha(), c.alpha) << c.name;
         EXPECT_EQ(window->hasShadow(), c.shadow) << c.name;
-        EXPECT_EQ(labelShadow(*delegate.mainController()), c.labels) << c.name;
+        EXPECT_EQ(labelShadow(*application.nowPlayingView()), c.labels) << c.name;
         EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint) << c.name;
-        EXPECT_FALSE(delegate.alwaysOnTopMenu()->isChecked()) << c.name;
+        EXPECT_FALSE(application.alwaysOnTopMenu()->isChecked()) << c.name;
     }
 }
 
-TEST(YolviAppDelegate, NarrowerStopsAt432WiderHasNoLimitAndTheWidthIsStoredTruncated)
+TEST(ApplicationTest, NarrowerStopsAt432WiderHasNoLimitAndTheWidthIsStoredTruncated)
 {
     const struct {
         int width, narrower, wider;
     } steps[] = { { 450, 432, 490 }, { 432, 432, 472 }, { 473, 433, 513 }, { 400, 400, 440 }, { 5000, 4960, 5040 } };
     for (const auto& s : steps) {
-        EXPECT_EQ(YolviAppDelegate::narrowerWidth(s.width), s.narrower) << s.width;
-        EXPECT_EQ(YolviAppDelegate::widerWidth(s.width), s.wider) << s.width;
+        EXPECT_EQ(Application::narrowerWidth(s.width), s.narrower) << s.width;
+        EXPECT_EQ(Application::widerWidth(s.width), s.wider) << s.width;
     }
-    EXPECT_EQ(YolviAppDelegate::storedWidth(500.7), 500);
-    EXPECT_EQ(YolviAppDelegate::storedWidth(432.0), 432);
-    EXPECT_EQ(YolviAppDelegate::storedWidth(432.999), 432);
+    EXPECT_EQ(Application::storedWidth(500.7), 500);
+    EXPECT_EQ(Application::storedWidth(432.0), 432);
+    EXPECT_EQ(Application::storedWidth(432.999), 432);
 
     Settings::setValue(u"sizX"_s, 450);
-    YolviAppDelegate delegate;
-    delegate.awakeFromNib();
-    YVPanel* window = delegate.mainController()->window();
+    Application application;
+    application.setUpWindow();
+    FloatingWindow* window = application.nowPlayingView()->window();
     window->show();
     const QPoint origin = window->pos();
-    delegate.narrowMenuAction();
-    waitForWidthAnimation(delegate, 432);
-    delegate.narrowMenuAction();
-    waitForWidthAnimation(delegate, 432);
+    application.narrowMenuAction();
+    waitForWidthAnimation(application, 432);
+    application.narrowMenuAction();
+    waitForWidthAnimation(application, 432);
     // Two presses in a row add up even while the first is still animating.
-    delegate.menuItem(u"wide"_s)->trigger();
-    delegate.menuItem(u"wide"_s)->trigger();
-    waitForWidthAnimation(delegate, 512);
+    application.menuItem(u"wide"_s)->trigger();
+    application.menuItem(u"wide"_s)->trigger();
+    waitForWidthAnimation(application, 512);
     EXPECT_EQ(window->pos(), origin);
-    EXPECT_EQ(window->height(), YVPanel::defaultHeight);
+    EXPECT_EQ(window->height(), FloatingWindow::defaultHeight);
 
     window->move(window->pos() + QPoint(13, 7));
-    delegate.applicationShouldTerminate();
+    application.saveWindowGeometry();
     EXPECT_EQ(Settings::value(u"sizX"_s).toInt(), 512);
     EXPECT_EQ(Settings::value(u"posX"_s).toInt(), window->x());
     EXPECT_EQ(Settings::value(u"posY"_s).toInt(), window->y());
 
     // The next start opens where this one ended.
-    YolviAppDelegate next;
-    next.awakeFromNib();
-    EXPECT_EQ(next.mainController()->window()->width(), 512);
-    EXPECT_EQ(next.mainController()->window()->pos(), window->pos());
+    Application next;
+    next.setUpWindow();
+    EXPECT_EQ(next.nowPlayingView()->window()->width(), 512);
+    EXPECT_EQ(next.nowPlayingView()->window()->pos(), window->pos());
 }
 
-TEST(YolviAppDelegate, AStoredPositionOffEveryScreenComesBackOnOne)
+TEST(ApplicationTest, AStoredPositionOffEveryScreenComesBackOnOne)
 {
     const QRect left(0, 0, 1920, 1080);
     const QRect right(1920, 0, 1280, 1024);
@@ -207,27 +207,27 @@ TEST(YolviAppDelegate, AStoredPositionOffEveryScreenComesBackOnOne)
     };
     const QList<QRect> screens { left, right };
     for (const auto& c : cases)
-        EXPECT_EQ(YolviAppDelegate::keptOnScreens(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(Application::keptOnScreens(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
 
     // The real screens of this session: a position far outside puts the window on the primary one.
     Settings::setValue(u"posX"_s, -5000);
     Settings::setValue(u"posY"_s, 40000);
-    YolviAppDelegate delegate;
-    delegate.awakeFromNib();
+    Application application;
+    application.setUpWindow();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(delegate.mainController()->window()->geometry()))
-        << delegate.mainController()->window()->x() << "," << delegate.mainController()->window()->y();
+    EXPECT_TRUE(area.contains(application.nowPlayingView()->window()->geometry()))
+        << application.nowPlayingView()->window()->x() << "," << application.nowPlayingView()->window()->y();
 }
 
-TEST(YolviAppDelegate, AlwaysOnTopIsAppliedStoredAndReadBack)
+TEST(ApplicationTest, AlwaysOnTopIsAppliedStoredAndReadBack)
 {
     {
-        YolviAppDelegate delegate;
-        delegate.awakeFromNib();
-        YVPanel* window = delegate.mainController()->window();
+        Application application;
+        application.setUpWindow();
+        FloatingWindow* window = application.nowPlayingView()->window();
         window->show();
-        delegate.menuItem(u"alwaysOnTop"_s)->trigger();
-        EXPECT_TRUE(delegate.alwaysOnTopMenu()->isChecked());
+        application.menuItem(u"alwaysOnTop"_s)->trigger();
+        EXPECT_TRUE(application.alwaysOnTopMenu()->isChecked());
         EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
         // Still a frameless tool window, and still shown.
         EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
@@ -236,12 +236,12 @@ TEST(YolviAppDelegate, AlwaysOnTopIsAppliedStoredAndReadBack)
         EXPECT_TRUE(Settings::value(u"alwaysOnTop"_s).toBool());
     }
     {
-        YolviAppDelegate delegate;
-        delegate.awakeFromNib();
-        EXPECT_TRUE(delegate.alwaysOnTopMenu()->isChecked());
-        EXPECT_TRUE(delegate.mainController()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
-        delegate.alwaysOnTopMenu()->trigger();
-        EXPECT_FALSE(delegate.mainController()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        Application application;
+        application.setUpWindow();
+        EXPECT_TRUE(application.alwaysOnTopMenu()->isChecked());
+        EXPECT_TRUE(application.nowPlayingView()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        application.alwaysOnTopMenu()->trigger();
+        EXPECT_FALSE(application.nowPlayingView()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_FALSE(Settings::value(u"alwaysOnTop"_s).toBool());
     }
 }
@@ -249,31 +249,31 @@ TEST(YolviAppDelegate, AlwaysOnTopIsAppliedStoredAndReadBack)
 // The menu as a user meets it, and what each item does. The context menu is opened by a right
 // click on the window and written with the window to yolvi-context-menu.png in the temporary
 // folder, for a person to look at.
-TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
+TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
 {
     Settings::setValue(u"services/help"_s, u"http://127.0.0.1:9/help/index.html"_s);
     Settings::remove(u"alphaValue"_s);
-    YolviAppDelegate delegate;
-    delegate.awakeFromNib();
-    delegate.applicationWillFinishLaunching();
-    YVPanel* window = delegate.mainController()->window();
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
     window->move(40, 40);
     window->show();
-    delegate.mainController()->setStringOnInfoText1(u"가수"_s, u"노래 제목"_s, u"앨범"_s);
-    ASSERT_TRUE(waitFor([&] { return delegate.mainController()->infoText2()->text() == u"노래 제목"_s; }));
+    application.nowPlayingView()->setStringOnInfoText1(u"가수"_s, u"노래 제목"_s, u"앨범"_s);
+    ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->infoText2()->text() == u"노래 제목"_s; }));
 
     QStringList titles;
-    for (QAction* item : delegate.contextMenu()->actions())
+    for (QAction* item : application.contextMenu()->actions())
         titles << (item->isSeparator() ? u"-"_s : item->text());
     EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"-"_s, u"환경설정..."_s, u"-"_s,
                                      u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s, u"숨기기"_s, u"종료"_s }));
     QStringList shares;
-    for (QAction* item : delegate.contextMenu()->actions().at(10)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
     EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
-    EXPECT_TRUE(delegate.menuItem(u"logout"_s)->isEnabled());
+    EXPECT_TRUE(application.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
-    for (QAction* item : delegate.contextMenu()->actions().at(8)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(8)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
     EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
                                      u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s }));
@@ -284,30 +284,30 @@ TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
     } steps[] = { { "offsetEarlier", 100 }, { "offsetMuchEarlier", 600 }, { "offsetLater", 500 }, { "offsetMuchLater", 0 },
                   { "offsetMuchLater", -500 }, { "offsetReset", 0 } };
     for (const auto& step : steps) {
-        delegate.menuItem(QString::fromLatin1(step.item))->trigger();
-        EXPECT_EQ(delegate.offset(), step.offset) << step.item;
+        application.menuItem(QString::fromLatin1(step.item))->trigger();
+        EXPECT_EQ(application.offset(), step.offset) << step.item;
     }
-    YolviBusInterface bus(delegate);
+    BusInterface bus(application);
     EXPECT_EQ(bus.ShiftOffset(-1200), -1200);
     EXPECT_EQ(bus.offset(), -1200);
     EXPECT_EQ(bus.ResetOffset(), 0);
-    EXPECT_TRUE(delegate.menuItem(u"alwaysOnTop"_s)->isCheckable());
-    EXPECT_EQ(delegate.menuItem(u"quit"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
-    EXPECT_EQ(delegate.menuItem(u"preferences"_s)->shortcut(), QKeySequence(u"Ctrl+,"_s));
+    EXPECT_TRUE(application.menuItem(u"alwaysOnTop"_s)->isCheckable());
+    EXPECT_EQ(application.menuItem(u"quit"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
+    EXPECT_EQ(application.menuItem(u"preferences"_s)->shortcut(), QKeySequence(u"Ctrl+,"_s));
     // The keys work on the window itself.
-    EXPECT_TRUE(window->actions().contains(delegate.menuItem(u"quit"_s)));
+    EXPECT_TRUE(window->actions().contains(application.menuItem(u"quit"_s)));
     // This session has no tray.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        EXPECT_EQ(delegate.trayIcon(), nullptr);
+        EXPECT_EQ(application.trayIcon(), nullptr);
     }
 
     // A right click on a line opens the menu where it was made.
-    QLabel* middle = delegate.mainController()->infoText2();
+    QLabel* middle = application.nowPlayingView()->infoText2();
     const QPoint at = middle->rect().center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, middle->mapToGlobal(at));
     QApplication::sendEvent(middle, &click);
-    ASSERT_TRUE(waitFor([&] { return delegate.contextMenu()->isVisible(); }, 5000));
-    QMenu* menu = delegate.contextMenu();
+    ASSERT_TRUE(waitFor([&] { return application.contextMenu()->isVisible(); }, 5000));
+    QMenu* menu = application.contextMenu();
     EXPECT_LE((menu->pos() - middle->mapToGlobal(at)).manhattanLength(), 2);
     {
         const QRect area = window->frameGeometry().united(menu->geometry());
@@ -324,42 +324,42 @@ TEST(YolviAppDelegate, TheMenuHasEveryItemAndEachDoesWhatItSays)
     // Help opens the help page in the browser.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(u"http"_s, &catcher, "open");
-    delegate.menuItem(u"help"_s)->trigger();
+    application.menuItem(u"help"_s)->trigger();
     QDesktopServices::unsetUrlHandler(u"http"_s);
     EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl(u"http://127.0.0.1:9/help/index.html"_s) });
 
     // 환경설정... opens the preferences.
-    delegate.menuItem(u"preferences"_s)->trigger();
-    EXPECT_TRUE(delegate.prefController()->window()->isVisible());
-    delegate.prefController()->window()->hide();
+    application.menuItem(u"preferences"_s)->trigger();
+    EXPECT_TRUE(application.prefController()->window()->isVisible());
+    application.prefController()->window()->hide();
 
     // 숨기기 hides the window and becomes 보이기, which brings it back.
     std::optional<bool> announced;
-    QObject::connect(&delegate, &YolviAppDelegate::windowShownChanged, [&](bool shown) { announced = shown; });
-    delegate.menuItem(u"hide"_s)->trigger();
+    QObject::connect(&application, &Application::windowShownChanged, [&](bool shown) { announced = shown; });
+    application.menuItem(u"hide"_s)->trigger();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(delegate.windowShown());
+    EXPECT_FALSE(application.windowShown());
     EXPECT_EQ(window->windowOpacity(), 0);
-    EXPECT_EQ(delegate.menuItem(u"hide"_s)->text(), u"보이기"_s);
+    EXPECT_EQ(application.menuItem(u"hide"_s)->text(), u"보이기"_s);
     EXPECT_EQ(announced, false);
-    delegate.menuItem(u"hide"_s)->trigger();
+    application.menuItem(u"hide"_s)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowOpacity(), 1);
-    EXPECT_EQ(delegate.menuItem(u"hide"_s)->text(), u"숨기기"_s);
+    EXPECT_EQ(application.menuItem(u"hide"_s)->text(), u"숨기기"_s);
     EXPECT_EQ(announced, true);
     // The background opacity is a separate thing and stays.
     EXPECT_DOUBLE_EQ(window->backgroundAlpha(), 0.8);
 }
 
-TEST(YolviAppDelegate, ADragOnTheBackgroundOrALineMovesTheWindow)
+TEST(ApplicationTest, ADragOnTheBackgroundOrALineMovesTheWindow)
 {
-    YolviAppDelegate delegate;
-    delegate.awakeFromNib();
-    YVPanel* window = delegate.mainController()->window();
+    Application application;
+    application.setUpWindow();
+    FloatingWindow* window = application.nowPlayingView()->window();
     window->move(100, 100);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QLabel* line = delegate.mainController()->infoText1();
+    QLabel* line = application.nowPlayingView()->infoText1();
     const QPoint start = line->rect().center();
     QTest::mousePress(line, Qt::LeftButton, {}, start);
     QTest::mouseMove(line, start + QPoint(30, 20));
@@ -371,7 +371,7 @@ TEST(YolviAppDelegate, ADragOnTheBackgroundOrALineMovesTheWindow)
 // keeps answering; when it fails the message stays and the test runs again every 10 s; once it
 // passes the launch goes on in the described order: the player is started with "playerCommand"
 // when none runs, then the sync loop shows its own prompts.
-TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPasses)
+TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPasses)
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(u"player-started"_s);
@@ -393,10 +393,10 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
     Settings::setValue(u"playerCommand"_s, u"touch "_s + marker);
     Player::setShared(nullptr);
 
-    YolviAppDelegate delegate;
-    ShownLog log(*delegate.mainController());
-    delegate.awakeFromNib();
-    delegate.applicationWillFinishLaunching();
+    Application application;
+    ShownLog log(*application.nowPlayingView());
+    application.setUpWindow();
+    application.prepareControls();
 
     // A timer on the main thread keeps ticking while the test waits for its slow answer.
     QElapsedTimer sinceTick;
@@ -411,17 +411,17 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
 
     QElapsedTimer clock;
     clock.start();
-    delegate.applicationDidFinishLaunching();
-    const QStringList offline { QString(), YolviAppDelegate::offlineText, YolviAppDelegate::restartText };
+    application.launchWindow();
+    const QStringList offline { QString(), Application::offlineText, Application::restartText };
     ASSERT_TRUE(waitFor([&] { return log.indexOf(offline) >= 0; }, 10000)) << log.dump().toStdString();
     const qint64 failedAt = clock.elapsed();
     EXPECT_GE(failedAt, 3900);
     EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
     EXPECT_FALSE(QFile::exists(marker)) << "nothing starts before the network test passes";
 
-    const QStringList contacting { QString(), QString(), YolviAppDelegate::contactingPlayerText };
+    const QStringList contacting { QString(), QString(), Application::contactingPlayerText };
     ASSERT_TRUE(waitFor([&] { return log.indexOf(contacting) >= 0; }, 20000)) << log.dump().toStdString();
-    EXPECT_GE(clock.elapsed() - failedAt, YolviAppDelegate::networkRetryMs - 500);
+    EXPECT_GE(clock.elapsed() - failedAt, Application::networkRetryMs - 500);
     EXPECT_EQ(asked, 2);
     const qsizetype contactingAt = log.indexOf(contacting);
     const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText }, contactingAt);
@@ -430,10 +430,10 @@ TEST(YolviAppDelegate, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPas
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 10000));
     EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText }, loadingAt) >= 0; }))
         << log.dump().toStdString();
-    delegate.applicationWillTerminate(5000);
+    application.stopFollowing(5000);
 }
 
-TEST(YolviAppDelegate, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
+TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(u"player-started"_s);
@@ -448,12 +448,12 @@ TEST(YolviAppDelegate, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
         page.body = "Success";
         connectivity.on("GET", "/library/test/success.html", page);
         Settings::setValue(u"services/connectivity"_s, reachable ? connectivity.baseUrl() : u"http://127.0.0.1:%1"_s.arg(closedPort()));
-        YolviAppDelegate delegate;
-        ShownLog log(*delegate.mainController());
-        delegate.awakeFromNib();
-        delegate.applicationDidFinishLaunching();
+        Application application;
+        ShownLog log(*application.nowPlayingView());
+        application.setUpWindow();
+        application.launchWindow();
         if (!reachable) {
-            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), YolviAppDelegate::offlineText, YolviAppDelegate::restartText }) >= 0; }))
+            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), Application::offlineText, Application::restartText }) >= 0; }))
                 << log.dump().toStdString();
         } else {
             ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText }) >= 0; }))
@@ -461,14 +461,14 @@ TEST(YolviAppDelegate, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
             EXPECT_EQ(connectivity.requests().size(), 1);
             EXPECT_EQ(connectivity.requests().first().rawTarget, "/library/test/success.html");
         }
-        EXPECT_EQ(log.indexOf({ QString(), QString(), YolviAppDelegate::contactingPlayerText }) >= 0, reachable);
-        delegate.applicationWillTerminate(5000);
+        EXPECT_EQ(log.indexOf({ QString(), QString(), Application::contactingPlayerText }) >= 0, reachable);
+        application.stopFollowing(5000);
     }
     QThread::msleep(300);
     EXPECT_FALSE(QFile::exists(marker));
 }
 
-TEST(YolviAppDelegate, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
+TEST(ApplicationTest, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
 {
     const struct {
         bool answered;
@@ -485,7 +485,7 @@ TEST(YolviAppDelegate, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
         { true, 200, "\xff\xfe bad", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(YolviAppDelegate::connectivityPassed(c.answered, c.status, c.body), c.passed) << c.status << " " << c.body.toStdString();
+        EXPECT_EQ(Application::connectivityPassed(c.answered, c.status, c.body), c.passed) << c.status << " " << c.body.toStdString();
 }
 
 #include "YolviAppDelegateTest.moc"

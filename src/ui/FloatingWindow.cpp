@@ -1,11 +1,11 @@
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
-YVPanel::YVPanel(QWidget* parent)
+FloatingWindow::FloatingWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -13,7 +13,7 @@ YVPanel::YVPanel(QWidget* parent)
     resize(defaultWidth, defaultHeight);
 }
 
-void YVPanel::setBackgroundAlpha(double alpha)
+void FloatingWindow::setBackgroundAlpha(double alpha)
 {
     // A value that is not a number counts as fully transparent rather than as garbage.
     const double clamped = alpha == alpha ? std::clamp(alpha, 0.0, 1.0) : 0.0;
@@ -24,7 +24,7 @@ void YVPanel::setBackgroundAlpha(double alpha)
     update();
 }
 
-void YVPanel::setHasShadow(bool shadow)
+void FloatingWindow::setHasShadow(bool shadow)
 {
     if (shadow == hasShadow_)
         return;
@@ -33,7 +33,7 @@ void YVPanel::setHasShadow(bool shadow)
     update();
 }
 
-void YVPanel::paintEvent(QPaintEvent* event)
+void FloatingWindow::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();

@@ -1,4 +1,4 @@
-#include "ui/YolviBusInterface.h"
+#include "ui/BusInterface.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -8,12 +8,12 @@
 #include <QFileInfo>
 
 #include "platform/Settings.h"
-#include "ui/YolviAppDelegate.h"
+#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 
-const QString YolviBusInterface::objectPath = u"/org/yolvi/Yolvi"_s;
-const QString YolviBusInterface::interfaceName = u"org.yolvi.Yolvi"_s;
+const QString BusInterface::objectPath = u"/org/yolvi/Yolvi"_s;
+const QString BusInterface::interfaceName = u"org.yolvi.Yolvi"_s;
 
 namespace {
 
@@ -22,27 +22,27 @@ constexpr int handOverTimeoutMs = 3000;
 
 } // namespace
 
-QString YolviBusInterface::serviceName()
+QString BusInterface::serviceName()
 {
     if (qEnvironmentVariableIsEmpty("YOLVI_CONFIG"))
         return interfaceName;
     return serviceNameFor(Settings::fileName());
 }
 
-QString YolviBusInterface::serviceNameFor(const QString& settingsFile)
+QString BusInterface::serviceNameFor(const QString& settingsFile)
 {
     const QString path = QFileInfo(settingsFile).absoluteFilePath();
     const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return interfaceName + u".s"_s + QString::fromLatin1(digest);
 }
 
-YolviBusInterface::YolviBusInterface(YolviAppDelegate& delegate, QObject* parent)
+BusInterface::BusInterface(Application& application, QObject* parent)
     : QObject(parent)
-    , delegate_(delegate)
+    , application_(application)
 {
 }
 
-YolviBusInterface::~YolviBusInterface()
+BusInterface::~BusInterface()
 {
     if (!registered_)
         return;
@@ -51,7 +51,7 @@ YolviBusInterface::~YolviBusInterface()
     bus.unregisterObject(objectPath);
 }
 
-YolviBusInterface::Claim YolviBusInterface::claim()
+BusInterface::Claim BusInterface::claim()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
@@ -74,49 +74,49 @@ YolviBusInterface::Claim YolviBusInterface::claim()
     return Claim::Claimed;
 }
 
-bool YolviBusInterface::showRunningInstance()
+bool BusInterface::showRunningInstance()
 {
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath, interfaceName, u"Show"_s);
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, handOverTimeoutMs);
     return answer.type() == QDBusMessage::ReplyMessage;
 }
 
-bool YolviBusInterface::visible() const
+bool BusInterface::visible() const
 {
-    return delegate_.windowShown();
+    return application_.windowShown();
 }
 
-void YolviBusInterface::Show()
+void BusInterface::Show()
 {
-    delegate_.applicationWillUnhide();
+    application_.applicationWillUnhide();
 }
 
-void YolviBusInterface::Hide()
+void BusInterface::Hide()
 {
-    delegate_.applicationWillHide();
+    application_.applicationWillHide();
 }
 
-void YolviBusInterface::ToggleSearchPanel()
+void BusInterface::ToggleSearchPanel()
 {
-    delegate_.toggleSearchPanel();
+    application_.toggleSearchPanel();
 }
 
-void YolviBusInterface::Quit()
+void BusInterface::Quit()
 {
-    delegate_.quitMenuAction();
+    application_.quitMenuAction();
 }
 
-int YolviBusInterface::offset() const
+int BusInterface::offset() const
 {
-    return delegate_.offset();
+    return application_.offset();
 }
 
-int YolviBusInterface::ShiftOffset(int milliseconds)
+int BusInterface::ShiftOffset(int milliseconds)
 {
-    return delegate_.shiftOffset(milliseconds);
+    return application_.shiftOffset(milliseconds);
 }
 
-int YolviBusInterface::ResetOffset()
+int BusInterface::ResetOffset()
 {
-    return delegate_.resetOffset();
+    return application_.resetOffset();
 }

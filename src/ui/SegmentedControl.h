@@ -6,10 +6,10 @@
 
 // A row of momentary buttons that act as the segments of one control: a click selects its
 // segment and sends clicked(segment). selectedSegment() is the segment last clicked, or -1.
-class YVSegmentedControl : public QWidget {
+class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
-    explicit YVSegmentedControl(const QStringList& labels, QWidget* parent = nullptr);
+    explicit SegmentedControl(const QStringList& labels, QWidget* parent = nullptr);
 
     int segmentCount() const;
     int selectedSegment() const { return selected_; }

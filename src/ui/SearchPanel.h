@@ -12,10 +12,10 @@
 
 #include "platform/WorkQueue.h"
 #include "core/Candidate.h"
-#include "ui/YVDataSource.h"
-#include "ui/YVSegmentedControl.h"
+#include "ui/LyricsLinesModel.h"
+#include "ui/SegmentedControl.h"
 
-class MainViewController;
+class NowPlayingView;
 class QMessageBox;
 class QPropertyAnimation;
 class SharePanel;
@@ -31,7 +31,7 @@ class Song;
 // search, reset, loaded, showProgressIndicator, showAlbum, showLyrics and the showButtons pair
 // may be called from any thread (the sync loop calls search on its worker); they post every
 // widget change to the main thread. Everything else runs on the main thread.
-class SubViewController : public QObject {
+class SearchPanel : public QObject {
     Q_OBJECT
 public:
     static constexpr int closedHeight = 143;
@@ -45,9 +45,9 @@ public:
     static const QString confirmText;
     static const QString searchingText;
 
-    explicit SubViewController(MainViewController* mainController, QObject* parent = nullptr);
-    ~SubViewController() override;
-    Q_DISABLE_COPY_MOVE(SubViewController)
+    explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
+    ~SearchPanel() override;
+    Q_DISABLE_COPY_MOVE(SearchPanel)
 
     // Restarts both searches for the current song; does nothing while the panel is closed.
     void search();
@@ -66,24 +66,24 @@ public:
 
     // Actions of the widgets (main thread).
     void albumPopUpButtonClicked(QComboBox* sender);
-    void albumButtonClicked(YVSegmentedControl* sender);
+    void albumButtonClicked(SegmentedControl* sender);
     void lyricsPopUpButtonClicked(QComboBox* sender);
-    void lyricsButtonClicked(YVSegmentedControl* sender);
+    void lyricsButtonClicked(SegmentedControl* sender);
     void confirmButtonClicked(QAbstractButton* sender);
     // The close button of an overlay: removes the overlay and the blur.
     void closeButtonClicked(QAbstractButton* sender);
 
     // Opens or closes the panel in the main controller's window; the body of the main
-    // controller's detailAction.
+    // controller's toggleSearchPanel.
     void openOrClose(QAbstractButton* sender);
 
     // The panel's view, laid over the whole enlarged window, and its widgets.
     QWidget* view() const { return view_; }
     QLabel* albumView() const { return albumView_; }
-    YVSegmentedControl* albumButton() const { return albumButton_; }
+    SegmentedControl* albumButton() const { return albumButton_; }
     QComboBox* albumPopUpButton() const { return albumPopUpButton_; }
     QListView* lyricsView() const { return lyricsView_; }
-    YVSegmentedControl* lyricsButton() const { return lyricsButton_; }
+    SegmentedControl* lyricsButton() const { return lyricsButton_; }
     QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
     QLabel* progressText() const { return progressText_; }
@@ -103,7 +103,7 @@ public:
     // The picture the album view shows now, whole (none for "noartwork").
     std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
-    const YVDataSource* dataSource() const { return dataSource_.get(); }
+    const LyricsLinesModel* dataSource() const { return dataSource_.get(); }
     qint64 progressCount() const { return progress_->count; }
     WorkQueue& searchLyricsQueue() { return searchLyricsQueue_; }
     WorkQueue& searchAlbumQueue() { return searchAlbumQueue_; }
@@ -145,7 +145,7 @@ private:
     void layoutView();
     void animateWindow(const QRect& to);
     void startSide(Side side, const std::shared_ptr<Song>& song);
-    static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SubViewController>& self, bool flag);
+    static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag);
     void setSpinning(bool on);
     // Main thread: the stored look, or the candidates look with these candidates.
     void presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items);
@@ -164,7 +164,7 @@ private:
     void saveLyrics();
     void showAlert(const QString& message);
 
-    MainViewController* mainController_;
+    NowPlayingView* nowPlayingView_;
     WorkQueue searchLyricsQueue_ { 1 };
     WorkQueue searchAlbumQueue_ { 1 };
     // Saves run one after another: two writers of one file at once would each rename their
@@ -172,11 +172,11 @@ private:
     WorkQueue saveQueue_ { 1 };
     std::atomic<bool> loaded_ { false };
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
-    QPointer<SubViewController> self_;
+    QPointer<SearchPanel> self_;
 
     Shown album_;
     Shown lyrics_;
-    std::unique_ptr<YVDataSource> dataSource_;
+    std::unique_ptr<LyricsLinesModel> dataSource_;
     // The picture the album view shows, whole (the view shows it scaled), and, for a candidate's
     // cover, the bytes it was fetched as, which a save stores unchanged.
     std::optional<QImage> albumImage_;
@@ -185,10 +185,10 @@ private:
 
     QPointer<QWidget> view_;
     QPointer<QLabel> albumView_;
-    QPointer<YVSegmentedControl> albumButton_;
+    QPointer<SegmentedControl> albumButton_;
     QPointer<QComboBox> albumPopUpButton_;
     QPointer<QListView> lyricsView_;
-    QPointer<YVSegmentedControl> lyricsButton_;
+    QPointer<SegmentedControl> lyricsButton_;
     QPointer<QComboBox> lyricsPopUpButton_;
     QPointer<QWidget> progressIndicator_;
     QPointer<QLabel> progressText_;

@@ -1,4 +1,4 @@
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include "platform/MainThread.h"
 #include "ui/ShadowedLabel.h"
-#include "ui/SubViewController.h"
+#include "ui/SearchPanel.h"
 #include "ui/Trace.h"
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 namespace {
@@ -56,7 +56,7 @@ QPixmap arrowImage()
 
 } // namespace
 
-MainViewController::MainViewController(QObject* parent)
+NowPlayingView::NowPlayingView(QObject* parent)
     : QObject(parent)
     , self_(this)
     , follower_(std::make_unique<NowPlayingFollower>(static_cast<NowPlayingListener&>(*this)))
@@ -64,22 +64,22 @@ MainViewController::MainViewController(QObject* parent)
     buildView();
 }
 
-MainViewController::~MainViewController()
+NowPlayingView::~NowPlayingView()
 {
     // The follower reports to this object until its worker has left the loop.
     follower_.reset();
     delete window_.data();
 }
 
-void MainViewController::buildView()
+void NowPlayingView::buildView()
 {
-    window_ = new YVPanel;
+    window_ = new FloatingWindow;
     auto* windowLayout = new QVBoxLayout(window_);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSpacing(0);
 
     view_ = new QWidget(window_);
-    view_->setFixedHeight(YVPanel::defaultHeight);
+    view_->setFixedHeight(FloatingWindow::defaultHeight);
     windowLayout->addWidget(view_);
     windowLayout->addStretch(1);
 
@@ -108,9 +108,9 @@ void MainViewController::buildView()
     buttonOpacity->setOpacity(0);
     button->setGraphicsEffect(buttonOpacity);
     button->setEnabled(false);
-    connect(button, &QToolButton::clicked, this, [this] { detailAction(subButton_); });
-    subButton_ = button;
-    grid->addWidget(subButton_, 2, 2, Qt::AlignRight | Qt::AlignBottom);
+    connect(button, &QToolButton::clicked, this, [this] { toggleSearchPanel(panelButton_); });
+    panelButton_ = button;
+    grid->addWidget(panelButton_, 2, 2, Qt::AlignRight | Qt::AlignBottom);
 
     const int sizes[3] = { 15, 16, 15 };
     QPointer<QLabel>* labels[3] = { &infoText1_, &infoText2_, &infoText3_ };
@@ -132,7 +132,7 @@ void MainViewController::buildView()
     setImageViewOpacity(0.4);
 }
 
-QFont MainViewController::labelFont(int pixelSize)
+QFont NowPlayingView::labelFont(int pixelSize)
 {
     const QStringList installed = QFontDatabase::families();
     QFont font;
@@ -151,7 +151,7 @@ QFont MainViewController::labelFont(int pixelSize)
     return font;
 }
 
-void MainViewController::applyLabelShadow(double backgroundAlpha)
+void NowPlayingView::applyLabelShadow(double backgroundAlpha)
 {
     for (QLabel* label : { infoText1_.data(), infoText2_.data(), infoText3_.data() }) {
         auto* shadowed = qobject_cast<ShadowedLabel*>(label);
@@ -166,13 +166,13 @@ void MainViewController::applyLabelShadow(double backgroundAlpha)
     }
 }
 
-void MainViewController::setImageViewOpacity(double opacity)
+void NowPlayingView::setImageViewOpacity(double opacity)
 {
     if (auto* effect = imageView_ ? qobject_cast<QGraphicsOpacityEffect*>(imageView_->graphicsEffect()) : nullptr)
         effect->setOpacity(opacity);
 }
 
-void MainViewController::nowProcessing(bool flag)
+void NowPlayingView::nowProcessing(bool flag)
 {
     MainThread::post([self = self_, flag] {
         if (self)
@@ -180,18 +180,18 @@ void MainViewController::nowProcessing(bool flag)
     });
 }
 
-void MainViewController::showSubButton(bool flag)
+void NowPlayingView::showSubButton(bool flag)
 {
     MainThread::post([self = self_, flag] {
-        if (!self || !self->subButton_)
+        if (!self || !self->panelButton_)
             return;
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(self->subButton_->graphicsEffect()))
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(self->panelButton_->graphicsEffect()))
             effect->setOpacity(flag ? 1.0 : 0.0);
-        self->subButton_->setEnabled(flag);
+        self->panelButton_->setEnabled(flag);
     });
 }
 
-void MainViewController::setStringOnInfoText1(const QString& infoText1, const QString& infoText2, const QString& infoText3)
+void NowPlayingView::setStringOnInfoText1(const QString& infoText1, const QString& infoText2, const QString& infoText3)
 {
     MainThread::post([self = self_, infoText1, infoText2, infoText3] {
         if (!self)
@@ -204,7 +204,7 @@ void MainViewController::setStringOnInfoText1(const QString& infoText1, const QS
     });
 }
 
-bool MainViewController::setLabel(int number, QLabel* label, const QString& text)
+bool NowPlayingView::setLabel(int number, QLabel* label, const QString& text)
 {
     if (!label || label->text() == text)
         return false;
@@ -214,23 +214,23 @@ bool MainViewController::setLabel(int number, QLabel* label, const QString& text
     return true;
 }
 
-void MainViewController::detailAction(QAbstractButton* sender)
+void NowPlayingView::toggleSearchPanel(QAbstractButton* sender)
 {
-    if (subController_)
-        subController_->openOrClose(sender);
+    if (searchPanel_)
+        searchPanel_->openOrClose(sender);
 }
 
-void MainViewController::setSubController(SubViewController* subController)
+void NowPlayingView::setSearchPanel(SearchPanel* searchPanel)
 {
-    subController_ = subController;
+    searchPanel_ = searchPanel;
 }
 
-SubViewController* MainViewController::subController() const
+SearchPanel* NowPlayingView::searchPanel() const
 {
-    return subController_;
+    return searchPanel_;
 }
 
-void MainViewController::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)
+void NowPlayingView::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)
 {
     setStringOnInfoText1(infoText1, infoText2, infoText3);
     // The offset's notice stands on the lines: it neither starts nor ends their showing.
@@ -243,17 +243,17 @@ void MainViewController::show(const QString& infoText1, const QString& infoText2
     lastShown_ = what;
 }
 
-void MainViewController::realtimeSync()
+void NowPlayingView::realtimeSync()
 {
     follower_->start();
 }
 
-void MainViewController::stop()
+void NowPlayingView::stop()
 {
     follower_->stop();
 }
 
-bool MainViewController::waitUntilStopped(int timeoutMs)
+bool NowPlayingView::waitUntilStopped(int timeoutMs)
 {
     return follower_->waitUntilStopped(timeoutMs);
 }

@@ -1,4 +1,4 @@
-#include "ui/YVEffectManager.h"
+#include "ui/Effects.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsColorizeEffect>
@@ -19,7 +19,7 @@ const char* const coverName = "yvTransitionCover";
 // transition reveals the new content beneath.
 class TransitionCover : public QWidget {
 public:
-    TransitionCover(QWidget* target, const YVTransition& transition, QPixmap before)
+    TransitionCover(QWidget* target, const ViewTransition& transition, QPixmap before)
         : QWidget(target)
         , transition_(transition)
         , before_(std::move(before))
@@ -52,11 +52,11 @@ protected:
         const double w = width();
         const double h = height();
         switch (transition_.kind) {
-        case YVTransition::Kind::Fade:
+        case ViewTransition::Kind::Fade:
             painter.setOpacity(1.0 - progress_);
             painter.drawPixmap(0, 0, before_);
             break;
-        case YVTransition::Kind::CopyMachine: {
+        case ViewTransition::Kind::CopyMachine: {
             const double line = progress_ * h;
             const double dpr = before_.devicePixelRatio();
             const QRectF below(0, line, w, h - line);
@@ -73,14 +73,14 @@ protected:
     }
 
 private:
-    YVTransition transition_;
+    ViewTransition transition_;
     QPixmap before_;
     double progress_ = 0;
 };
 
 } // namespace
 
-QGraphicsEffect* YVFilter::makeEffect() const
+QGraphicsEffect* ImageFilter::makeEffect() const
 {
     switch (kind) {
     case Kind::GaussianBlur: {
@@ -99,58 +99,58 @@ QGraphicsEffect* YVFilter::makeEffect() const
     return nullptr;
 }
 
-YVEffectManager& YVEffectManager::instance()
+Effects& Effects::instance()
 {
-    static YVEffectManager manager;
+    static Effects manager;
     return manager;
 }
 
-const QColor& YVEffectManager::greenColor()
+const QColor& Effects::greenColor()
 {
     if (!greenColor_)
         greenColor_ = std::make_unique<QColor>(QColor::fromRgbF(0, 1, 0, 1));
     return *greenColor_;
 }
 
-const QColor& YVEffectManager::whiteColor()
+const QColor& Effects::whiteColor()
 {
     if (!whiteColor_)
         whiteColor_ = std::make_unique<QColor>(QColor::fromRgbF(0, 0, 0, 1));
     return *whiteColor_;
 }
 
-const YVTransition& YVEffectManager::copyTransition()
+const ViewTransition& Effects::copyTransition()
 {
     if (!copyTransition_)
-        copyTransition_ = std::make_unique<YVTransition>(
-            YVTransition { YVTransition::Kind::CopyMachine, u"copyMachine"_s, 1500, QEasingCurve(QEasingCurve::InQuad) });
+        copyTransition_ = std::make_unique<ViewTransition>(
+            ViewTransition { ViewTransition::Kind::CopyMachine, u"copyMachine"_s, 1500, QEasingCurve(QEasingCurve::InQuad) });
     return *copyTransition_;
 }
 
-const YVTransition& YVEffectManager::fadeTransition()
+const ViewTransition& Effects::fadeTransition()
 {
     // A fade of the default length and pace.
     if (!fadeTransition_)
-        fadeTransition_ = std::make_unique<YVTransition>(
-            YVTransition { YVTransition::Kind::Fade, u"fade"_s, 250, QEasingCurve(QEasingCurve::Linear) });
+        fadeTransition_ = std::make_unique<ViewTransition>(
+            ViewTransition { ViewTransition::Kind::Fade, u"fade"_s, 250, QEasingCurve(QEasingCurve::Linear) });
     return *fadeTransition_;
 }
 
-const YVFilter& YVEffectManager::blurFilter()
+const ImageFilter& Effects::blurFilter()
 {
     if (!blurFilter_)
-        blurFilter_ = std::make_unique<YVFilter>(YVFilter { YVFilter::Kind::GaussianBlur, u"blur"_s, 8, QColor() });
+        blurFilter_ = std::make_unique<ImageFilter>(ImageFilter { ImageFilter::Kind::GaussianBlur, u"blur"_s, 8, QColor() });
     return *blurFilter_;
 }
 
-const YVFilter& YVEffectManager::redFilter()
+const ImageFilter& Effects::redFilter()
 {
     if (!redFilter_)
-        redFilter_ = std::make_unique<YVFilter>(YVFilter { YVFilter::Kind::ColorMonochrome, u"red"_s, 0, QColor::fromRgbF(1, 0, 0) });
+        redFilter_ = std::make_unique<ImageFilter>(ImageFilter { ImageFilter::Kind::ColorMonochrome, u"red"_s, 0, QColor::fromRgbF(1, 0, 0) });
     return *redFilter_;
 }
 
-void YVEffectManager::setFilters(QWidget* widget, const YVFilter* filter)
+void Effects::setFilters(QWidget* widget, const ImageFilter* filter)
 {
     if (!widget)
         return;
@@ -158,12 +158,12 @@ void YVEffectManager::setFilters(QWidget* widget, const YVFilter* filter)
     widget->setProperty(filterNameProperty, filter ? QVariant(filter->name) : QVariant());
 }
 
-QString YVEffectManager::filterName(const QWidget* widget)
+QString Effects::filterName(const QWidget* widget)
 {
     return widget && widget->graphicsEffect() ? widget->property(filterNameProperty).toString() : QString();
 }
 
-void YVEffectManager::setShadow(QWidget* widget, const QColor& color, double radius, QPointF offset)
+void Effects::setShadow(QWidget* widget, const QColor& color, double radius, QPointF offset)
 {
     if (!widget)
         return;
@@ -177,7 +177,7 @@ void YVEffectManager::setShadow(QWidget* widget, const QColor& color, double rad
     shadow->setOffset(offset);
 }
 
-void YVEffectManager::addTransition(QWidget* widget, const YVTransition& transition)
+void Effects::addTransition(QWidget* widget, const ViewTransition& transition)
 {
     if (!widget || !widget->isVisible() || widget->size().isEmpty())
         return;
@@ -188,7 +188,7 @@ void YVEffectManager::addTransition(QWidget* widget, const YVTransition& transit
     new TransitionCover(widget, transition, std::move(before));
 }
 
-QString YVEffectManager::runningTransition(const QWidget* widget)
+QString Effects::runningTransition(const QWidget* widget)
 {
     if (!widget)
         return {};

@@ -6,13 +6,13 @@
 // The now-playing window: a frameless, translucent floating panel without title bar that may
 // still become the active window. It paints its own black background at the given opacity
 // (0 to 1) with rounded corners; everything else on it is the content of its child widgets.
-class YVPanel : public QWidget {
+class FloatingWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultWidth = 400;
     static constexpr int defaultHeight = 143;
 
-    explicit YVPanel(QWidget* parent = nullptr);
+    explicit FloatingWindow(QWidget* parent = nullptr);
 
     double backgroundAlpha() const { return backgroundAlpha_; }
     void setBackgroundAlpha(double alpha);

@@ -1,4 +1,4 @@
-#include "ui/YolviAppDelegate.h"
+#include "ui/Application.h"
 
 #include "core/SyncOffsets.h"
 
@@ -21,62 +21,62 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-#include "ui/MainViewController.h"
-#include "ui/PreferencesController.h"
+#include "ui/NowPlayingView.h"
+#include "ui/PreferencesWindow.h"
 #include "ui/SharePanel.h"
-#include "ui/SubViewController.h"
+#include "ui/SearchPanel.h"
 #include "ui/Trace.h"
 #include "ui/WindowLook.h"
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 
-const QString YolviAppDelegate::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
-const QString YolviAppDelegate::restartText = u"다시 실행하여 주십시오"_s;
-const QString YolviAppDelegate::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
+const QString Application::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
+const QString Application::restartText = u"다시 실행하여 주십시오"_s;
+const QString Application::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
 
-YolviAppDelegate::YolviAppDelegate(QObject* parent)
+Application::Application(QObject* parent)
     : QObject(parent)
-    , mainController_(std::make_unique<MainViewController>())
-    , subController_(std::make_unique<SubViewController>(mainController_.get()))
-    , prefController_(std::make_unique<PreferencesController>(mainController_.get()))
+    , nowPlayingView_(std::make_unique<NowPlayingView>())
+    , searchPanel_(std::make_unique<SearchPanel>(nowPlayingView_.get()))
+    , prefController_(std::make_unique<PreferencesWindow>(nowPlayingView_.get()))
 {
-    mainController_->setSubController(subController_.get());
-    SubViewController* panel = subController_.get();
-    mainController_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+    nowPlayingView_->setSearchPanel(searchPanel_.get());
+    SearchPanel* panel = searchPanel_.get();
+    nowPlayingView_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
 
     networkRetry_.setSingleShot(true);
     networkRetry_.setInterval(networkRetryMs);
-    connect(&networkRetry_, &QTimer::timeout, this, &YolviAppDelegate::testNetwork);
+    connect(&networkRetry_, &QTimer::timeout, this, &Application::testNetwork);
 
     widthAnimation_.setDuration(widthAnimationMs);
     widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&widthAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        YVPanel* window = mainController_->window();
+        FloatingWindow* window = nowPlayingView_->window();
         window->resize(value.toInt(), window->height());
     });
 
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     window->installEventFilter(this);
     window->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window, &QWidget::customContextMenuRequested, this, &YolviAppDelegate::showMenuAt);
+    connect(window, &QWidget::customContextMenuRequested, this, &Application::showMenuAt);
     buildMenu();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &YolviAppDelegate::applicationShouldTerminate);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::saveWindowGeometry);
 }
 
-YolviAppDelegate::~YolviAppDelegate()
+Application::~Application()
 {
     // The loop reaches the panel through its hook: it ends before the panel goes.
-    mainController_->stop();
-    mainController_->waitUntilStopped(-1);
-    mainController_->follower().setSearchPanel({});
+    nowPlayingView_->stop();
+    nowPlayingView_->waitUntilStopped(-1);
+    nowPlayingView_->follower().setSearchPanel({});
     // The tray menu and the context menu share actions owned by this object: the menus go first.
     delete trayIcon_.data();
     trayMenu_.reset();
     contextMenu_.reset();
 }
 
-void YolviAppDelegate::buildMenu()
+void Application::buildMenu()
 {
     contextMenu_ = std::make_unique<QMenu>();
     QMenu* menu = contextMenu_.get();
@@ -123,10 +123,10 @@ void YolviAppDelegate::buildMenu()
     addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quitMenuAction(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
-    mainController_->window()->addActions(menuItems_);
+    nowPlayingView_->window()->addActions(menuItems_);
 }
 
-QAction* YolviAppDelegate::addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
+QAction* Application::addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
                                        std::function<void()> action)
 {
     auto* item = new QAction(title, this);
@@ -142,50 +142,50 @@ QAction* YolviAppDelegate::addMenuItem(QMenu* menu, const QString& name, const Q
     return item;
 }
 
-int YolviAppDelegate::shiftOffset(int deltaMs)
+int Application::shiftOffset(int deltaMs)
 {
-    return mainController_->follower().shiftOffsetMs(deltaMs);
+    return nowPlayingView_->follower().shiftOffsetMs(deltaMs);
 }
 
-int YolviAppDelegate::resetOffset()
+int Application::resetOffset()
 {
-    return mainController_->follower().setOffsetMs(0);
+    return nowPlayingView_->follower().setOffsetMs(0);
 }
 
-int YolviAppDelegate::offset() const
+int Application::offset() const
 {
-    return mainController_->follower().offsetMs();
+    return nowPlayingView_->follower().offsetMs();
 }
 
-QAction* YolviAppDelegate::menuItem(const QString& name) const
+QAction* Application::menuItem(const QString& name) const
 {
     const auto found = std::find_if(menuItems_.begin(), menuItems_.end(), [&](QAction* item) { return item->objectName() == name; });
     return found == menuItems_.end() ? nullptr : *found;
 }
 
-void YolviAppDelegate::twitterMenuAction()
+void Application::twitterMenuAction()
 {
     quickShare(SharePanel::TwitterSegment);
 }
 
-void YolviAppDelegate::facebookMenuAction()
+void Application::facebookMenuAction()
 {
     quickShare(SharePanel::FacebookSegment);
 }
 
-void YolviAppDelegate::me2dayMenuAction()
+void Application::me2dayMenuAction()
 {
     quickShare(SharePanel::Me2daySegment);
 }
 
-void YolviAppDelegate::yozmMenuAction()
+void Application::yozmMenuAction()
 {
     quickShare(SharePanel::YozmSegment);
 }
 
-void YolviAppDelegate::quickShare(int segment)
+void Application::quickShare(int segment)
 {
-    SubViewController* panel = subController_.get();
+    SearchPanel* panel = searchPanel_.get();
     // An account attached to the panel (also one left from a dismissed share menu) means a
     // share is under way.
     if (!panel || panel->socialControl())
@@ -196,16 +196,16 @@ void YolviAppDelegate::quickShare(int segment)
     panel->setSocialControl(account);
     // The sign-in needs the window area of the panel; a stored login posts without it.
     if (!panel->loaded() && !account->verified())
-        mainController_->detailAction(nullptr);
+        nowPlayingView_->toggleSearchPanel(nullptr);
     panel->fastShareMenuClicked();
 }
 
-void YolviAppDelegate::logoutMenuAction()
+void Application::logoutMenuAction()
 {
     if (logoutAlert_)
         return;
     auto* box = new QMessageBox(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
-                                QMessageBox::NoButton, mainController_->window());
+                                QMessageBox::NoButton, nowPlayingView_->window());
     QPushButton* confirm = box->addButton(u"확인"_s, QMessageBox::AcceptRole);
     box->addButton(u"취소"_s, QMessageBox::RejectRole);
     box->setDefaultButton(confirm);
@@ -236,12 +236,12 @@ void YolviAppDelegate::logoutMenuAction()
     box->open();
 }
 
-void YolviAppDelegate::showMenuAt(const QPoint& windowPosition)
+void Application::showMenuAt(const QPoint& windowPosition)
 {
-    contextMenu_->popup(mainController_->window()->mapToGlobal(windowPosition));
+    contextMenu_->popup(nowPlayingView_->window()->mapToGlobal(windowPosition));
 }
 
-void YolviAppDelegate::createTrayIcon()
+void Application::createTrayIcon()
 {
     // Only where the desktop shows tray icons: elsewhere the icon, its picture and menu would
     // cost memory and show nowhere.
@@ -260,11 +260,11 @@ void YolviAppDelegate::createTrayIcon()
     trayIcon_->show();
 }
 
-void YolviAppDelegate::awakeFromNib()
+void Application::setUpWindow()
 {
     player_ = Player::shared();
     restoreGeometry();
-    WindowLook::applyOpacity(*mainController_, WindowLook::storedOpacity());
+    WindowLook::applyOpacity(*nowPlayingView_, WindowLook::storedOpacity());
     {
         const QSignalBlocker blocker(alwaysOnTopMenu_);
         alwaysOnTopMenu_->setChecked(Settings::value(u"alwaysOnTop"_s, false).toBool());
@@ -272,9 +272,9 @@ void YolviAppDelegate::awakeFromNib()
     alwaysOnTopAction();
 }
 
-void YolviAppDelegate::restoreGeometry()
+void Application::restoreGeometry()
 {
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     const int width = Settings::value(u"sizX"_s, 0).toInt();
     // 0 (or nothing usable) keeps the layout's width.
     if (width > 0)
@@ -297,7 +297,7 @@ void YolviAppDelegate::restoreGeometry()
     window->move(keptOnScreens(QRect(stored, window->size()), screens));
 }
 
-QPoint YolviAppDelegate::keptOnScreens(const QRect& frame, const QList<QRect>& screens)
+QPoint Application::keptOnScreens(const QRect& frame, const QList<QRect>& screens)
 {
     if (screens.isEmpty())
         return frame.topLeft();
@@ -317,22 +317,22 @@ QPoint YolviAppDelegate::keptOnScreens(const QRect& frame, const QList<QRect>& s
     return { x, y };
 }
 
-void YolviAppDelegate::applicationWillFinishLaunching()
+void Application::prepareControls()
 {
-    mainController_->showSubButton(false);
-    subController_->showAlbumButtons(false);
-    subController_->showLyricsButtons(false);
-    subController_->showProgressIndicator(false);
-    subController_->setSocialControl(nullptr);
+    nowPlayingView_->showSubButton(false);
+    searchPanel_->showAlbumButtons(false);
+    searchPanel_->showLyricsButtons(false);
+    searchPanel_->showProgressIndicator(false);
+    searchPanel_->setSocialControl(nullptr);
     applyFonts();
 }
 
-void YolviAppDelegate::applyFonts()
+void Application::applyFonts()
 {
     // The "new system" face where it is installed, else the Nanum families.
     const bool newSystem = QFontDatabase::families().contains(u"Apple SD Gothic Neo"_s);
     const int sizes[3] = { newSystem ? 16 : 15, newSystem ? 17 : 16, newSystem ? 16 : 15 };
-    QLabel* labels[3] = { mainController_->infoText1(), mainController_->infoText2(), mainController_->infoText3() };
+    QLabel* labels[3] = { nowPlayingView_->infoText1(), nowPlayingView_->infoText2(), nowPlayingView_->infoText3() };
     for (int i = 0; i < 3; ++i) {
         QFont font;
         if (newSystem) {
@@ -340,38 +340,38 @@ void YolviAppDelegate::applyFonts()
             font.setWeight(QFont::ExtraBold);
             font.setPixelSize(sizes[i]);
         } else {
-            font = MainViewController::labelFont(sizes[i]);
+            font = NowPlayingView::labelFont(sizes[i]);
         }
         labels[i]->setFont(font);
     }
 }
 
-void YolviAppDelegate::applicationDidFinishLaunching()
+void Application::launchWindow()
 {
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(1);
     window->show();
     window->raise();
     window->activateWindow();
     createTrayIcon();
-    mainController_->setImageViewOpacity(0.5);
+    nowPlayingView_->setImageViewOpacity(0.5);
     testNetwork();
 }
 
-bool YolviAppDelegate::connectivityPassed(bool answered, int status, const QByteArray& body)
+bool Application::connectivityPassed(bool answered, int status, const QByteArray& body)
 {
     // An error status is the page missing (or a portal in between), not the network answering.
     return answered && status >= 200 && status < 300 && TextCodec::decode(body, TextCodec::Encoding::Utf8).has_value();
 }
 
-void YolviAppDelegate::testNetwork()
+void Application::testNetwork()
 {
     if (launched_)
         return;
     // Off the main thread, so that the window stays responsive while the network is slow or absent.
     const QByteArray url = (Settings::service(u"connectivity"_s) + u"/library/test/success.html"_s).toUtf8();
     const int timeoutMs = Settings::requestTimeoutMs();
-    networkQueue_.addOperation([url, timeoutMs, self = QPointer<YolviAppDelegate>(this)] {
+    networkQueue_.enqueue([url, timeoutMs, self = QPointer<Application>(this)] {
         const HttpResponse answer = Http::get(url, timeoutMs);
         const bool passed = connectivityPassed(answer.ok, answer.status, answer.body);
         MainThread::post([self, passed] {
@@ -381,59 +381,59 @@ void YolviAppDelegate::testNetwork()
     });
 }
 
-void YolviAppDelegate::networkTested(bool passed)
+void Application::networkTested(bool passed)
 {
     if (launched_)
         return;
     if (!passed) {
-        mainController_->nowProcessing(false);
-        mainController_->setStringOnInfoText1({}, offlineText, restartText);
+        nowPlayingView_->nowProcessing(false);
+        nowPlayingView_->setStringOnInfoText1({}, offlineText, restartText);
         // At login the network often comes up after the desktop: keep trying.
         networkRetry_.start();
         return;
     }
     launched_ = true;
-    mainController_->setStringOnInfoText1({}, {}, contactingPlayerText);
+    nowPlayingView_->setStringOnInfoText1({}, {}, contactingPlayerText);
     if (!player_->isRunning())
         player_->launch();
-    mainController_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
+    nowPlayingView_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
     // Touching the holder creates it before the loop's worker and any reader race for it.
     CurrentSong::instance();
-    mainController_->realtimeSync();
+    nowPlayingView_->realtimeSync();
 }
 
-void YolviAppDelegate::applicationShouldTerminate()
+void Application::saveWindowGeometry()
 {
-    const YVPanel* window = mainController_->window();
+    const FloatingWindow* window = nowPlayingView_->window();
     Settings::setValue(u"sizX"_s, storedWidth(window->width()));
     Settings::setValue(u"posX"_s, window->x());
     Settings::setValue(u"posY"_s, window->y());
 }
 
-int YolviAppDelegate::storedWidth(double width)
+int Application::storedWidth(double width)
 {
     return int(std::trunc(width));
 }
 
-bool YolviAppDelegate::applicationWillTerminate(int timeoutMs)
+bool Application::stopFollowing(int timeoutMs)
 {
     networkRetry_.stop();
-    mainController_->stop();
-    return mainController_->waitUntilStopped(timeoutMs);
+    nowPlayingView_->stop();
+    return nowPlayingView_->waitUntilStopped(timeoutMs);
 }
 
-void YolviAppDelegate::applicationWillHide()
+void Application::applicationWillHide()
 {
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(0);
     window->hide();
     hideMenu_->setText(u"보이기"_s);
     emit windowShownChanged(false);
 }
 
-void YolviAppDelegate::applicationWillUnhide()
+void Application::applicationWillUnhide()
 {
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(1);
     window->show();
     window->raise();
@@ -442,7 +442,7 @@ void YolviAppDelegate::applicationWillUnhide()
     emit windowShownChanged(true);
 }
 
-void YolviAppDelegate::toggleHidden()
+void Application::toggleHidden()
 {
     if (windowShown())
         applicationWillHide();
@@ -450,52 +450,52 @@ void YolviAppDelegate::toggleHidden()
         applicationWillUnhide();
 }
 
-bool YolviAppDelegate::windowShown() const
+bool Application::windowShown() const
 {
-    const YVPanel* window = mainController_->window();
+    const FloatingWindow* window = nowPlayingView_->window();
     return window->isVisible() && window->windowOpacity() > 0;
 }
 
-void YolviAppDelegate::helpMenuAction()
+void Application::helpMenuAction()
 {
     QDesktopServices::openUrl(QUrl(Settings::service(u"help"_s)));
 }
 
-int YolviAppDelegate::widerWidth(int width)
+int Application::widerWidth(int width)
 {
     return width + widthStep;
 }
 
-int YolviAppDelegate::narrowerWidth(int width)
+int Application::narrowerWidth(int width)
 {
     // A window already narrower than the limit is left as it is rather than made wider.
     return std::max(width - widthStep, std::min(width, narrowestWidth));
 }
 
-void YolviAppDelegate::wideMenuAction()
+void Application::wideMenuAction()
 {
-    animateWidthTo(widerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : mainController_->window()->width()));
+    animateWidthTo(widerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : nowPlayingView_->window()->width()));
 }
 
-void YolviAppDelegate::narrowMenuAction()
+void Application::narrowMenuAction()
 {
-    animateWidthTo(narrowerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : mainController_->window()->width()));
+    animateWidthTo(narrowerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : nowPlayingView_->window()->width()));
 }
 
-void YolviAppDelegate::animateWidthTo(int width)
+void Application::animateWidthTo(int width)
 {
     // Repeated presses add up: each step starts from where the running one was heading.
     widthAnimation_.stop();
     targetWidth_ = width;
-    widthAnimation_.setStartValue(mainController_->window()->width());
+    widthAnimation_.setStartValue(nowPlayingView_->window()->width());
     widthAnimation_.setEndValue(width);
     widthAnimation_.start();
 }
 
-void YolviAppDelegate::alwaysOnTopAction()
+void Application::alwaysOnTopAction()
 {
     const bool on = alwaysOnTopMenu_->isChecked();
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
         // Changing a window's flags hides it; a shown window is shown again where it was.
         const bool shown = window->isVisible();
@@ -506,30 +506,30 @@ void YolviAppDelegate::alwaysOnTopAction()
     Settings::setValue(u"alwaysOnTop"_s, on);
 }
 
-void YolviAppDelegate::preferencesMenuAction()
+void Application::preferencesMenuAction()
 {
     prefController_->openWindow();
 }
 
-void YolviAppDelegate::toggleSearchPanel()
+void Application::toggleSearchPanel()
 {
-    mainController_->detailAction(nullptr);
+    nowPlayingView_->toggleSearchPanel(nullptr);
 }
 
-void YolviAppDelegate::quitMenuAction()
+void Application::quitMenuAction()
 {
     QCoreApplication::quit();
 }
 
-bool YolviAppDelegate::eventFilter(QObject* watched, QEvent* event)
+bool Application::eventFilter(QObject* watched, QEvent* event)
 {
     // Only these events of the window are looked at. A window being destroyed still sends
-    // others (its children leave), and by then it is no longer a YVPanel to ask for.
+    // others (its children leave), and by then it is no longer a FloatingWindow to ask for.
     const QEvent::Type type = event->type();
     if (type != QEvent::Paint && type != QEvent::MouseButtonPress && type != QEvent::MouseMove
         && type != QEvent::MouseButtonRelease)
         return false;
-    YVPanel* window = mainController_->window();
+    FloatingWindow* window = nowPlayingView_->window();
     if (watched != window)
         return false;
     switch (event->type()) {

@@ -1,4 +1,4 @@
-#include "ui/SubViewController.h"
+#include "ui/SearchPanel.h"
 
 #include <QAbstractAnimation>
 #include <QEvent>
@@ -20,19 +20,19 @@
 #include "platform/MainThread.h"
 #include "providers/ProviderLists.h"
 #include "search/SearchJob.h"
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/SharePanel.h"
 #include "ui/Trace.h"
-#include "ui/YVEffectManager.h"
-#include "ui/YVPanel.h"
+#include "ui/Effects.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 
-const QString SubViewController::albumSaveFailedText = u"앨범 사진 저장 실패"_s;
-const QString SubViewController::lyricsSaveFailedText = u"가사 저장 실패"_s;
-const QString SubViewController::retryText = u"다시 시도하여 주십시오."_s;
-const QString SubViewController::confirmText = u"확인"_s;
-const QString SubViewController::searchingText = u"검색 중..."_s;
+const QString SearchPanel::albumSaveFailedText = u"앨범 사진 저장 실패"_s;
+const QString SearchPanel::lyricsSaveFailedText = u"가사 저장 실패"_s;
+const QString SearchPanel::retryText = u"다시 시도하여 주십시오."_s;
+const QString SearchPanel::confirmText = u"확인"_s;
+const QString SearchPanel::searchingText = u"검색 중..."_s;
 
 namespace {
 
@@ -41,7 +41,7 @@ namespace {
 // edge becomes a widget rectangle measured from its top.
 QRect fromBottom(int x, int y, int width, int height)
 {
-    return QRect(x, SubViewController::openHeight - y - height, width, height);
+    return QRect(x, SearchPanel::openHeight - y - height, width, height);
 }
 
 constexpr int lyricsX = 156;
@@ -197,25 +197,25 @@ QLabel#progressText { color: rgba(255, 255, 255, 200); }
 
 } // namespace
 
-SubViewController::SubViewController(MainViewController* mainController, QObject* parent)
+SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
     : QObject(parent)
-    , mainController_(mainController)
+    , nowPlayingView_(nowPlayingView)
     , self_(this)
 {
     buildView();
 }
 
-SubViewController::~SubViewController()
+SearchPanel::~SearchPanel()
 {
     // Started searches and saves hold only shared state and a guarded pointer to the panel;
     // what has not started is dropped.
-    searchLyricsQueue_.cancelAllOperations();
-    searchAlbumQueue_.cancelAllOperations();
+    searchLyricsQueue_.cancelPending();
+    searchAlbumQueue_.cancelPending();
     delete overlay_.data();
     delete view_.data();
 }
 
-QFont SubViewController::panelFont(int pixelSize)
+QFont SearchPanel::panelFont(int pixelSize)
 {
     QFont font;
     if (QFontDatabase::families().contains(u"NanumGothic"_s))
@@ -224,9 +224,9 @@ QFont SubViewController::panelFont(int pixelSize)
     return font;
 }
 
-void SubViewController::buildView()
+void SearchPanel::buildView()
 {
-    YVPanel* window = mainController_ ? mainController_->window() : nullptr;
+    FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     view_ = new QWidget(window);
     view_->setObjectName(u"searchPanel"_s);
     view_->setStyleSheet(QLatin1String(panelStyle));
@@ -234,14 +234,14 @@ void SubViewController::buildView()
 
     albumView_ = new QLabel(view_);
     albumView_->setAlignment(Qt::AlignCenter);
-    YVEffectManager::setShadow(albumView_, YVEffectManager::instance().whiteColor());
+    Effects::setShadow(albumView_, Effects::instance().whiteColor());
 
     albumPopUpButton_ = new QComboBox(view_);
     albumPopUpButton_->setFont(panelFont(10));
     connect(albumPopUpButton_, &QComboBox::activated, this, [this] { albumPopUpButtonClicked(albumPopUpButton_); });
-    albumButton_ = new YVSegmentedControl({ u"확대"_s, u"저장"_s }, view_);
+    albumButton_ = new SegmentedControl({ u"확대"_s, u"저장"_s }, view_);
     albumButton_->setFont(panelFont(11));
-    connect(albumButton_, &YVSegmentedControl::clicked, this, [this] { albumButtonClicked(albumButton_); });
+    connect(albumButton_, &SegmentedControl::clicked, this, [this] { albumButtonClicked(albumButton_); });
 
     lyricsView_ = new QListView(view_);
     lyricsView_->setFont(panelFont(12));
@@ -250,14 +250,14 @@ void SubViewController::buildView()
     lyricsView_->setWordWrap(true);
     lyricsView_->setUniformItemSizes(false);
     lyricsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    YVEffectManager::setShadow(lyricsView_, YVEffectManager::instance().whiteColor());
+    Effects::setShadow(lyricsView_, Effects::instance().whiteColor());
 
     lyricsPopUpButton_ = new QComboBox(view_);
     lyricsPopUpButton_->setFont(panelFont(10));
     connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { lyricsPopUpButtonClicked(lyricsPopUpButton_); });
-    lyricsButton_ = new YVSegmentedControl({ u"편집"_s, u"저장"_s }, view_);
+    lyricsButton_ = new SegmentedControl({ u"편집"_s, u"저장"_s }, view_);
     lyricsButton_->setFont(panelFont(11));
-    connect(lyricsButton_, &YVSegmentedControl::clicked, this, [this] { lyricsButtonClicked(lyricsButton_); });
+    connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { lyricsButtonClicked(lyricsButton_); });
 
     progressIndicator_ = new Spinner(view_);
     progressIndicator_->hide();
@@ -271,13 +271,13 @@ void SubViewController::buildView()
     share_ = new SharePanel(view_, shareArea_,
                             {[this] { return loaded(); },
                              [this] {
-                                 if (mainController_)
-                                     mainController_->detailAction(nullptr);
+                                 if (nowPlayingView_)
+                                     nowPlayingView_->toggleSearchPanel(nullptr);
                              },
                              [this] { return selectedLyrics(); },
                              [this](bool blurred) {
-                                 YVEffectManager::setFilters(
-                                     view_, blurred ? &YVEffectManager::instance().blurFilter() : nullptr);
+                                 Effects::setFilters(
+                                     view_, blurred ? &Effects::instance().blurFilter() : nullptr);
                              }},
                             this);
 
@@ -290,16 +290,16 @@ void SubViewController::buildView()
     showLyricsButtons(false);
 }
 
-bool SubViewController::eventFilter(QObject* watched, QEvent* event)
+bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && mainController_ && watched == mainController_->window())
+    if (event->type() == QEvent::Resize && nowPlayingView_ && watched == nowPlayingView_->window())
         layoutView();
     return QObject::eventFilter(watched, event);
 }
 
-void SubViewController::layoutView()
+void SearchPanel::layoutView()
 {
-    const int width = mainController_ && mainController_->window() ? mainController_->window()->width() : YVPanel::defaultWidth;
+    const int width = nowPlayingView_ && nowPlayingView_->window() ? nowPlayingView_->window()->width() : FloatingWindow::defaultWidth;
     view_->setGeometry(0, 0, width, openHeight);
     if (overlay_)
         overlay_->setGeometry(view_->geometry());
@@ -315,7 +315,7 @@ void SubViewController::layoutView()
     lyricsPopUpButton_->setGeometry(fromBottom(lyricsX, 20, lyricsWidth - 74, 17));
 }
 
-void SubViewController::applyLyricsFrame(bool candidates)
+void SearchPanel::applyLyricsFrame(bool candidates)
 {
     const int width = std::max(60, view_->width() - lyricsX - rightMargin);
     // With candidates the list gives up 19 points at its bottom to the controls; its top edge
@@ -323,13 +323,13 @@ void SubViewController::applyLyricsFrame(bool candidates)
     lyricsView_->setGeometry(candidates ? fromBottom(lyricsX, 39, width, 353) : fromBottom(lyricsX, 20, width, 372));
 }
 
-void SubViewController::setLoaded(bool loaded)
+void SearchPanel::setLoaded(bool loaded)
 {
     reset();
     loaded_ = loaded;
 }
 
-void SubViewController::search()
+void SearchPanel::search()
 {
     if (!loaded_)
         return;
@@ -342,10 +342,10 @@ void SubViewController::search()
     startSide(Side::Album, song);
 }
 
-void SubViewController::startSide(Side side, const std::shared_ptr<Song>& song)
+void SearchPanel::startSide(Side side, const std::shared_ptr<Song>& song)
 {
     WorkQueue& queue = side == Side::Lyrics ? searchLyricsQueue_ : searchAlbumQueue_;
-    queue.addOperation([progress = progress_, self = self_, song, side] {
+    queue.enqueue([progress = progress_, self = self_, song, side] {
         countProgress(progress, self, true);
         const auto report = [self, side, song](const QList<Candidate>& ranked, bool ended) {
             MainThread::post([self, side, song, ranked, ended] {
@@ -383,21 +383,21 @@ void SubViewController::startSide(Side side, const std::shared_ptr<Song>& song)
     });
 }
 
-void SubViewController::reset()
+void SearchPanel::reset()
 {
-    searchLyricsQueue_.cancelAllOperations();
-    searchAlbumQueue_.cancelAllOperations();
+    searchLyricsQueue_.cancelPending();
+    searchAlbumQueue_.cancelPending();
     showAlbum(false);
     showLyrics(false);
     showProgressIndicator(false);
 }
 
-void SubViewController::showProgressIndicator(bool flag)
+void SearchPanel::showProgressIndicator(bool flag)
 {
     countProgress(progress_, self_, flag);
 }
 
-void SubViewController::countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SubViewController>& self, bool flag)
+void SearchPanel::countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag)
 {
     qint64 now = 0;
     if (flag) {
@@ -418,7 +418,7 @@ void SubViewController::countProgress(const std::shared_ptr<Progress>& progress,
     });
 }
 
-void SubViewController::setSpinning(bool on)
+void SearchPanel::setSpinning(bool on)
 {
     // The searches' workers leave freed memory in their own allocator arenas; with the searches
     // over it goes back to the system instead of staying resident while the panel stands open.
@@ -429,17 +429,17 @@ void SubViewController::setSpinning(bool on)
     progressText_->setVisible(on);
 }
 
-void SubViewController::showAlbumButtons(bool flag)
+void SearchPanel::showAlbumButtons(bool flag)
 {
     showControls(Side::Album, flag);
 }
 
-void SubViewController::showLyricsButtons(bool flag)
+void SearchPanel::showLyricsButtons(bool flag)
 {
     showControls(Side::Lyrics, flag);
 }
 
-void SubViewController::showControls(Side side, bool flag)
+void SearchPanel::showControls(Side side, bool flag)
 {
     onMain([self = self_, side, flag] {
         if (!self)
@@ -454,7 +454,7 @@ void SubViewController::showControls(Side side, bool flag)
     });
 }
 
-void SubViewController::showAlbum(bool flag)
+void SearchPanel::showAlbum(bool flag)
 {
     onMain([self = self_, flag] {
         const std::shared_ptr<Song> song = CurrentSong::instance().song();
@@ -465,7 +465,7 @@ void SubViewController::showAlbum(bool flag)
     });
 }
 
-void SubViewController::showLyrics(bool flag)
+void SearchPanel::showLyrics(bool flag)
 {
     onMain([self = self_, flag] {
         const std::shared_ptr<Song> song = CurrentSong::instance().song();
@@ -476,7 +476,7 @@ void SubViewController::showLyrics(bool flag)
     });
 }
 
-void SubViewController::candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended)
+void SearchPanel::candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended)
 {
     // An outcome belongs to the song it was searched for: after a track change it is dropped.
     if (!loaded_ || song != CurrentSong::instance().song())
@@ -517,28 +517,28 @@ void SubViewController::candidatesArrived(Side side, const std::shared_ptr<Song>
     popUp->setCurrentIndex(int(std::max<qsizetype>(keep, 0)));
     if (!shown.picked && before && !sameCandidate(*before, items.first())) {
         if (side == Side::Album) {
-            YVEffectManager::addTransition(albumView_, YVEffectManager::instance().fadeTransition());
+            Effects::addTransition(albumView_, Effects::instance().fadeTransition());
             setAlbumImage(items.first().artwork, items.first().artworkBytes);
         } else {
-            YVEffectManager::addTransition(lyricsView_, YVEffectManager::instance().fadeTransition());
-            setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(YVDataSource::noLyricsText));
+            Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
+            setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(LyricsLinesModel::noLyricsText));
         }
     }
     shownLook(side == Side::Album ? u"album"_s : u"lyrics"_s, true, items.size());
 }
 
-void SubViewController::presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
+void SearchPanel::presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
 {
-    YVEffectManager& effects = YVEffectManager::instance();
+    Effects& effects = Effects::instance();
     album_ = Shown { song, candidates, items, false };
     showAlbumButtons(candidates);
-    YVEffectManager::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
+    Effects::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
     if (!candidates) {
         setAlbumImage(song->artwork());
         // A hidden pop-up keeps no entries of candidates no longer shown.
         albumPopUpButton_->clear();
     } else {
-        YVEffectManager::addTransition(albumView_, effects.copyTransition());
+        Effects::addTransition(albumView_, effects.copyTransition());
         setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
                       items.isEmpty() ? std::nullopt : items.first().artworkBytes);
         albumPopUpButton_->clear();
@@ -548,20 +548,20 @@ void SubViewController::presentAlbum(const std::shared_ptr<Song>& song, bool can
     shownLook(u"album"_s, candidates, items.size());
 }
 
-void SubViewController::presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
+void SearchPanel::presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
 {
-    YVEffectManager& effects = YVEffectManager::instance();
+    Effects& effects = Effects::instance();
     lyrics_ = Shown { song, candidates, items, false };
     showLyricsButtons(candidates);
-    YVEffectManager::setShadow(lyricsView_, candidates ? effects.greenColor() : effects.whiteColor());
+    Effects::setShadow(lyricsView_, candidates ? effects.greenColor() : effects.whiteColor());
     applyLyricsFrame(candidates);
     if (!candidates) {
         setDataSource(song->lyrics());
         lyricsPopUpButton_->clear();
     } else {
-        YVEffectManager::addTransition(lyricsView_->viewport(), effects.copyTransition());
+        Effects::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;
-        setDataSource(first ? first : std::optional<QString>(YVDataSource::noLyricsText));
+        setDataSource(first ? first : std::optional<QString>(LyricsLinesModel::noLyricsText));
         lyricsPopUpButton_->clear();
         for (const Candidate& candidate : items)
             lyricsPopUpButton_->addItem(entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
@@ -569,13 +569,13 @@ void SubViewController::presentLyrics(const std::shared_ptr<Song>& song, bool ca
     shownLook(u"lyrics"_s, candidates, items.size());
 }
 
-void SubViewController::shownLook(const QString& side, bool candidates, qsizetype count)
+void SearchPanel::shownLook(const QString& side, bool candidates, qsizetype count)
 {
     Trace::panelChanged(side + u' ' + (candidates ? QString::number(count) : u"-"_s));
     emit lookShown(side, candidates);
 }
 
-void SubViewController::setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes)
+void SearchPanel::setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes)
 {
     albumImage_ = image && !image->isNull() ? image : std::nullopt;
     albumBytes_ = albumImage_ ? bytes : std::nullopt;
@@ -584,9 +584,9 @@ void SubViewController::setAlbumImage(const std::optional<QImage>& image, const 
                                       : noArtworkImage(side));
 }
 
-void SubViewController::setDataSource(const std::optional<QString>& text)
+void SearchPanel::setDataSource(const std::optional<QString>& text)
 {
-    auto source = std::make_unique<YVDataSource>(text);
+    auto source = std::make_unique<LyricsLinesModel>(text);
     QItemSelectionModel* oldSelection = lyricsView_->selectionModel();
     lyricsView_->setModel(source.get());
     // The view does not own its models; the old ones go once the new ones are in.
@@ -595,31 +595,31 @@ void SubViewController::setDataSource(const std::optional<QString>& text)
     lyricsView_->scrollToTop();
 }
 
-void SubViewController::albumPopUpButtonClicked(QComboBox* sender)
+void SearchPanel::albumPopUpButtonClicked(QComboBox* sender)
 {
     const int index = sender ? sender->currentIndex() : -1;
     // An index that names no candidate of the current song (the song changed) changes nothing.
     if (index < 0 || index >= album_.items.size() || album_.song != CurrentSong::instance().song())
         return;
     album_.picked = true;
-    YVEffectManager::addTransition(albumView_, YVEffectManager::instance().fadeTransition());
+    Effects::addTransition(albumView_, Effects::instance().fadeTransition());
     setAlbumImage(album_.items.at(index).artwork, album_.items.at(index).artworkBytes);
 }
 
-void SubViewController::lyricsPopUpButtonClicked(QComboBox* sender)
+void SearchPanel::lyricsPopUpButtonClicked(QComboBox* sender)
 {
     const int index = sender ? sender->currentIndex() : -1;
     if (index < 0 || index >= lyrics_.items.size() || lyrics_.song != CurrentSong::instance().song())
         return;
     lyrics_.picked = true;
-    YVEffectManager::addTransition(lyricsView_, YVEffectManager::instance().fadeTransition());
+    Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
     setDataSource(lyrics_.items.at(index).lyricsString);
 }
 
-QWidget* SubViewController::makeOverlay()
+QWidget* SearchPanel::makeOverlay()
 {
     removeOverlay(overlay_);
-    YVEffectManager::setFilters(view_, &YVEffectManager::instance().blurFilter());
+    Effects::setFilters(view_, &Effects::instance().blurFilter());
     auto* overlay = new QWidget(view_->parentWidget());
     overlay->setObjectName(u"overlay"_s);
     overlay->setGeometry(view_->geometry());
@@ -628,7 +628,7 @@ QWidget* SubViewController::makeOverlay()
     return overlay;
 }
 
-QAbstractButton* SubViewController::makeCloseButton(QWidget* overlay, int x, int y)
+QAbstractButton* SearchPanel::makeCloseButton(QWidget* overlay, int x, int y)
 {
     auto* close = new QToolButton(overlay);
     close->setObjectName(u"closeButton"_s);
@@ -644,7 +644,7 @@ QAbstractButton* SubViewController::makeCloseButton(QWidget* overlay, int x, int
     return close;
 }
 
-void SubViewController::removeOverlay(QWidget* overlay)
+void SearchPanel::removeOverlay(QWidget* overlay)
 {
     if (!overlay)
         return;
@@ -655,7 +655,7 @@ void SubViewController::removeOverlay(QWidget* overlay)
         overlay_ = nullptr;
 }
 
-void SubViewController::albumButtonClicked(YVSegmentedControl* sender)
+void SearchPanel::albumButtonClicked(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
     if (segment == 0) {
@@ -664,7 +664,7 @@ void SubViewController::albumButtonClicked(YVSegmentedControl* sender)
         image->setObjectName(u"enlargedArtwork"_s);
         image->setGeometry(fromBottom(56, 47, 320, 320));
         image->setPixmap(roundedPicture(albumImage_ ? QPixmap::fromImage(*albumImage_) : noArtworkImage(320), 320, 10));
-        YVEffectManager::setShadow(image, YVEffectManager::instance().whiteColor(), 4);
+        Effects::setShadow(image, Effects::instance().whiteColor(), 4);
         makeCloseButton(overlay, 34, 345);
         overlay->show();
         overlay->raise();
@@ -674,7 +674,7 @@ void SubViewController::albumButtonClicked(YVSegmentedControl* sender)
     }
 }
 
-void SubViewController::lyricsButtonClicked(YVSegmentedControl* sender)
+void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
     if (segment == 0) {
@@ -689,7 +689,7 @@ void SubViewController::lyricsButtonClicked(YVSegmentedControl* sender)
         // The first line sits a little lower than the top edge.
         editor->document()->setDocumentMargin(5);
         editor->setPlainText(dataSource_ ? dataSource_->string().value_or(QString()) : QString());
-        YVEffectManager::setShadow(editor, YVEffectManager::instance().whiteColor(), 4);
+        Effects::setShadow(editor, Effects::instance().whiteColor(), 4);
         auto* confirm = new QPushButton(confirmText, overlay);
         confirm->setObjectName(u"confirmButton"_s);
         confirm->setGeometry(fromBottom(318, 60, 70, 42));
@@ -703,7 +703,7 @@ void SubViewController::lyricsButtonClicked(YVSegmentedControl* sender)
     }
 }
 
-void SubViewController::confirmButtonClicked(QAbstractButton* sender)
+void SearchPanel::confirmButtonClicked(QAbstractButton* sender)
 {
     QWidget* overlay = sender ? sender->parentWidget() : nullptr;
     auto* editor = overlay ? overlay->findChild<QPlainTextEdit*>() : nullptr;
@@ -713,10 +713,10 @@ void SubViewController::confirmButtonClicked(QAbstractButton* sender)
     // The edited text stays in the list: later candidates no longer replace it.
     lyrics_.picked = true;
     removeOverlay(overlay);
-    YVEffectManager::setFilters(view_, nullptr);
+    Effects::setFilters(view_, nullptr);
 }
 
-std::optional<QString> SubViewController::selectedLyrics() const
+std::optional<QString> SearchPanel::selectedLyrics() const
 {
     if (!lyricsView_ || !dataSource_ || !lyricsView_->selectionModel())
         return std::nullopt;
@@ -738,36 +738,36 @@ std::optional<QString> SubViewController::selectedLyrics() const
     return excerpt.join(u'\n');
 }
 
-std::shared_ptr<SocialAccount> SubViewController::socialControl() const
+std::shared_ptr<SocialAccount> SearchPanel::socialControl() const
 {
     return share_ ? share_->socialControl() : nullptr;
 }
 
-void SubViewController::setSocialControl(std::shared_ptr<SocialAccount> control)
+void SearchPanel::setSocialControl(std::shared_ptr<SocialAccount> control)
 {
     if (share_)
         share_->setSocialControl(std::move(control));
 }
 
-void SubViewController::fastShareMenuClicked()
+void SearchPanel::fastShareMenuClicked()
 {
     if (share_)
         share_->fastShareMenuClicked();
 }
 
-void SubViewController::closeButtonClicked(QAbstractButton* sender)
+void SearchPanel::closeButtonClicked(QAbstractButton* sender)
 {
     // Any overlay's close ends a share in progress.
     setSocialControl(nullptr);
     removeOverlay(sender ? sender->parentWidget() : nullptr);
-    YVEffectManager::setFilters(view_, nullptr);
+    Effects::setFilters(view_, nullptr);
     // The window area that a share opened without the panel closes with its overlay.
     if (!loaded_)
         openOrClose(nullptr);
     emit overlayClosed();
 }
 
-void SubViewController::saveAlbum()
+void SearchPanel::saveAlbum()
 {
     // What to write and where are taken here, on the main thread: the picture shown and the song
     // whose candidates the panel shows. The write refuses a song that is no longer the player's
@@ -775,7 +775,7 @@ void SubViewController::saveAlbum()
     const std::shared_ptr<Song> song = album_.song;
     // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
     const ArtworkData artwork{albumImage_, albumBytes_};
-    saveQueue_.addOperation([self = self_, song, artwork] {
+    saveQueue_.enqueue([self = self_, song, artwork] {
         const bool ok = song && artwork.image && TrackWriter().writeAlbum(artwork, song, true);
         if (ok)
             song->refresh();
@@ -791,11 +791,11 @@ void SubViewController::saveAlbum()
     });
 }
 
-void SubViewController::saveLyrics()
+void SearchPanel::saveLyrics()
 {
     const std::shared_ptr<Song> song = lyrics_.song;
     const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
-    saveQueue_.addOperation([self = self_, song, text] {
+    saveQueue_.enqueue([self = self_, song, text] {
         const bool ok = song && TrackWriter().writeLyrics(text, song);
         if (ok)
             song->refresh();
@@ -811,10 +811,10 @@ void SubViewController::saveLyrics()
     });
 }
 
-void SubViewController::showAlert(const QString& message)
+void SearchPanel::showAlert(const QString& message)
 {
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton,
-                                  mainController_ ? mainController_->window() : nullptr);
+                                  nowPlayingView_ ? nowPlayingView_->window() : nullptr);
     alert->setInformativeText(retryText);
     alert->addButton(confirmText, QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -823,13 +823,13 @@ void SubViewController::showAlert(const QString& message)
     emit alertShown(alert);
 }
 
-void SubViewController::openOrClose(QAbstractButton* sender)
+void SearchPanel::openOrClose(QAbstractButton* sender)
 {
     if (sender)
         sender->setEnabled(false);
-    searchLyricsQueue_.cancelAllOperations();
-    searchAlbumQueue_.cancelAllOperations();
-    YVPanel* window = mainController_ ? mainController_->window() : nullptr;
+    searchLyricsQueue_.cancelPending();
+    searchAlbumQueue_.cancelPending();
+    FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     // A click during the window's animation acts on the size it is going to.
     if (windowAnimation_ && windowAnimation_->state() == QAbstractAnimation::Running) {
         const QRect end = windowAnimation_->endValue().toRect();
@@ -843,8 +843,8 @@ void SubViewController::openOrClose(QAbstractButton* sender)
         if (sender) {
             setLoaded(false);
             sender->setEnabled(true);
-        } else if (mainController_) {
-            mainController_->showSubButton(true);
+        } else if (nowPlayingView_) {
+            nowPlayingView_->showSubButton(true);
         }
     } else {
         animateWindow(QRect(frame.x(), frame.y() - edgeMove, frame.width(), openHeight));
@@ -856,15 +856,15 @@ void SubViewController::openOrClose(QAbstractButton* sender)
             setLoaded(true);
             search();
             sender->setEnabled(true);
-        } else if (mainController_) {
-            mainController_->showSubButton(false);
+        } else if (nowPlayingView_) {
+            nowPlayingView_->showSubButton(false);
         }
     }
 }
 
-void SubViewController::animateWindow(const QRect& to)
+void SearchPanel::animateWindow(const QRect& to)
 {
-    YVPanel* window = mainController_ ? mainController_->window() : nullptr;
+    FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     if (!window)
         return;
     if (!windowAnimation_) {

@@ -1,4 +1,4 @@
-#include "ui/PreferencesController.h"
+#include "ui/PreferencesWindow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,26 +8,26 @@
 
 #include "platform/Settings.h"
 #include "ui/Autostart.h"
-#include "ui/MainViewController.h"
+#include "ui/NowPlayingView.h"
 #include "ui/WindowLook.h"
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 
-const QString PreferencesController::defaultShareFormat = u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
+const QString PreferencesWindow::defaultShareFormat = u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
 
-PreferencesController::PreferencesController(MainViewController* mainController, QObject* parent)
+PreferencesWindow::PreferencesWindow(NowPlayingView* nowPlayingView, QObject* parent)
     : QObject(parent)
-    , mainController_(mainController)
+    , nowPlayingView_(nowPlayingView)
 {
 }
 
-PreferencesController::~PreferencesController()
+PreferencesWindow::~PreferencesWindow()
 {
     delete window_.data();
 }
 
-void PreferencesController::buildWindow()
+void PreferencesWindow::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Dialog);
     window_->setWindowTitle(u"환경설정"_s);
@@ -38,7 +38,7 @@ void PreferencesController::buildWindow()
     slider_->setSingleStep(1);
     slider_->setPageStep(10);
     slider_->setAccessibleName(u"배경 투명도"_s);
-    connect(slider_, &QSlider::valueChanged, this, &PreferencesController::changeSlider);
+    connect(slider_, &QSlider::valueChanged, this, &PreferencesWindow::changeSlider);
     auto* sliderRow = new QHBoxLayout;
     sliderRow->addWidget(new QLabel(u"투명"_s, window_));
     sliderRow->addWidget(slider_, 1);
@@ -47,11 +47,11 @@ void PreferencesController::buildWindow()
     format_ = new QLineEdit(window_);
     format_->setPlaceholderText(defaultShareFormat);
     format_->setAccessibleName(u"공유 형식"_s);
-    connect(format_, &QLineEdit::textEdited, this, &PreferencesController::controlTextDidChange);
-    connect(format_, &QLineEdit::editingFinished, this, &PreferencesController::controlTextDidChange);
+    connect(format_, &QLineEdit::textEdited, this, &PreferencesWindow::controlTextDidChange);
+    connect(format_, &QLineEdit::editingFinished, this, &PreferencesWindow::controlTextDidChange);
     resetButton_ = new QPushButton(u"기본값"_s, window_);
     resetButton_->setAutoDefault(false);
-    connect(resetButton_, &QPushButton::clicked, this, &PreferencesController::resetShareFormat);
+    connect(resetButton_, &QPushButton::clicked, this, &PreferencesWindow::resetShareFormat);
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(format_, 1);
     formatRow->addWidget(resetButton_);
@@ -82,12 +82,12 @@ void PreferencesController::buildWindow()
     layout->addStretch(1);
 }
 
-double PreferencesController::sliderValue() const
+double PreferencesWindow::sliderValue() const
 {
     return double(slider_->value()) / sliderSteps;
 }
 
-void PreferencesController::openWindow()
+void PreferencesWindow::openWindow()
 {
     // Made when first opened: most sessions never open it, and its widgets cost memory.
     if (!window_)
@@ -98,7 +98,7 @@ void PreferencesController::openWindow()
         const QSignalBlocker autostartBlocker(autostart_);
         // The slider starts where the window's opacity is, which is the stored value or 0.8 when
         // nothing is stored yet: a first touch must not make the window jump to transparent.
-        slider_->setValue(int(std::lround(mainController_->window()->backgroundAlpha() * sliderSteps)));
+        slider_->setValue(int(std::lround(nowPlayingView_->window()->backgroundAlpha() * sliderSteps)));
         autostart_->setChecked(Autostart::enabled());
     }
     if (Settings::contains(u"shareFormat"_s))
@@ -109,20 +109,20 @@ void PreferencesController::openWindow()
     window_->update();
 }
 
-void PreferencesController::changeSlider()
+void PreferencesWindow::changeSlider()
 {
     const double value = sliderValue();
     Settings::setValue(u"alphaValue"_s, QString::asprintf("%f", value));
-    WindowLook::applyOpacity(*mainController_, value);
+    WindowLook::applyOpacity(*nowPlayingView_, value);
 }
 
-void PreferencesController::resetShareFormat()
+void PreferencesWindow::resetShareFormat()
 {
     format_->setText(defaultShareFormat);
     Settings::setValue(u"shareFormat"_s, defaultShareFormat);
 }
 
-void PreferencesController::controlTextDidChange()
+void PreferencesWindow::controlTextDidChange()
 {
     Settings::setValue(u"shareFormat"_s, format_->text());
 }

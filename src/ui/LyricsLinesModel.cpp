@@ -1,17 +1,17 @@
-#include "ui/YVDataSource.h"
+#include "ui/LyricsLinesModel.h"
 
 #include "platform/TextCodec.h"
 
 using namespace Qt::StringLiterals;
 
-const QString YVDataSource::noLyricsText = u"저장된 가사가 없습니다."_s;
+const QString LyricsLinesModel::noLyricsText = u"저장된 가사가 없습니다."_s;
 
-YVDataSource::YVDataSource(QObject* parent)
+LyricsLinesModel::LyricsLinesModel(QObject* parent)
     : QAbstractListModel(parent)
 {
 }
 
-YVDataSource::YVDataSource(const std::optional<QString>& string, QObject* parent)
+LyricsLinesModel::LyricsLinesModel(const std::optional<QString>& string, QObject* parent)
     : QAbstractListModel(parent)
 {
     if (!string)
@@ -21,7 +21,7 @@ YVDataSource::YVDataSource(const std::optional<QString>& string, QObject* parent
     array_ = string_->split(u'\n', Qt::KeepEmptyParts);
 }
 
-QString YVDataSource::normalized(const QString& text)
+QString LyricsLinesModel::normalized(const QString& text)
 {
     QString result = TextCodec::nfkc(text);
     result.replace(u"\r\n"_s, u"\n"_s);
@@ -29,26 +29,26 @@ QString YVDataSource::normalized(const QString& text)
     return result;
 }
 
-int YVDataSource::numberOfRows() const
+int LyricsLinesModel::lineCount() const
 {
     return string_ && array_ ? int(array_->size()) : 1;
 }
 
-QString YVDataSource::objectValue(int row) const
+QString LyricsLinesModel::line(int row) const
 {
     if (string_ && array_)
         return row >= 0 && row < array_->size() ? array_->at(row) : QString();
     return noLyricsText;
 }
 
-int YVDataSource::rowCount(const QModelIndex& parent) const
+int LyricsLinesModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : numberOfRows();
+    return parent.isValid() ? 0 : lineCount();
 }
 
-QVariant YVDataSource::data(const QModelIndex& index, int role) const
+QVariant LyricsLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return objectValue(index.row());
+    return line(index.row());
 }

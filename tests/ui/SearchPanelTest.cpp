@@ -22,10 +22,10 @@
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeMprisPlayer.h"
-#include "ui/MainViewController.h"
-#include "ui/SubViewController.h"
-#include "ui/YVEffectManager.h"
-#include "ui/YVPanel.h"
+#include "ui/NowPlayingView.h"
+#include "ui/SearchPanel.h"
+#include "ui/Effects.h"
+#include "ui/FloatingWindow.h"
 
 using namespace Qt::StringLiterals;
 using namespace providertest;
@@ -39,7 +39,7 @@ const QByteArray gomPath = "/cgi-bin/lyrics.cgi";
 const QByteArray gomAnswer = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">gom one</sync>\r\n\t\t"
                              "<sync start=\"2500\">gom two</sync>\r\n\t</body></lyrics_reply>";
 
-class SubViewControllerTest : public ::testing::Test {
+class SearchPanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -83,16 +83,16 @@ protected:
         });
         serveArtwork();
 
-        main = std::make_unique<MainViewController>();
-        panel = std::make_unique<SubViewController>(main.get());
-        main->setSubController(panel.get());
+        main = std::make_unique<NowPlayingView>();
+        panel = std::make_unique<SearchPanel>(main.get());
+        main->setSearchPanel(panel.get());
         window()->move(100, 400);
         window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         ASSERT_TRUE(newSong());
         main->setStringOnInfoText1(u"The Marlows"_s, u"Afterglow"_s, u"Hush!"_s);
         main->showSubButton(true);
-        ASSERT_TRUE(PlayerTest::waitFor([&] { return main->subButton()->isEnabled(); }));
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return main->panelButton()->isEnabled(); }));
     }
 
     void TearDown() override
@@ -146,9 +146,9 @@ protected:
         coverholic.on("GET", "//c/1.jpg", late);
     }
 
-    YVPanel* window() const { return main->window(); }
+    FloatingWindow* window() const { return main->window(); }
 
-    void clickOpenControl() { QTest::mouseClick(main->subButton(), Qt::LeftButton); }
+    void clickOpenControl() { QTest::mouseClick(main->panelButton(), Qt::LeftButton); }
 
     bool waitForWindowHeight(int height)
     {
@@ -166,16 +166,16 @@ protected:
     bool transitionsEnded()
     {
         return PlayerTest::waitFor([&] {
-            return YVEffectManager::runningTransition(panel->albumView()).isEmpty()
-                && YVEffectManager::runningTransition(panel->lyricsView()).isEmpty()
-                && YVEffectManager::runningTransition(panel->lyricsView()->viewport()).isEmpty();
+            return Effects::runningTransition(panel->albumView()).isEmpty()
+                && Effects::runningTransition(panel->lyricsView()).isEmpty()
+                && Effects::runningTransition(panel->lyricsView()->viewport()).isEmpty();
         }, 5000);
     }
 
     QStringList rows() const
     {
         QStringList texts;
-        const YVDataSource* source = panel->dataSource();
+        const LyricsLinesModel* source = panel->dataSource();
         for (int row = 0; row < source->rowCount(); ++row)
             texts.append(source->data(source->index(row)).toString());
         return texts;
@@ -187,7 +187,7 @@ protected:
         return shadow ? shadow->color() : QColor();
     }
 
-    static void click(YVSegmentedControl* control, int segment)
+    static void click(SegmentedControl* control, int segment)
     {
         QTest::mouseClick(control->segment(segment), Qt::LeftButton);
     }
@@ -223,18 +223,18 @@ protected:
     ScopedService bugsImage { u"bugsImage"_s, bugs.baseUrl() };
     ScopedService coverholicSite { u"coverholic"_s, coverholic.baseUrl() };
     ScopedTimeout timeout { 5000 };
-    std::unique_ptr<MainViewController> main;
-    std::unique_ptr<SubViewController> panel;
+    std::unique_ptr<NowPlayingView> main;
+    std::unique_ptr<SearchPanel> panel;
 };
 
-TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
+TEST_F(SearchPanelTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
 {
     const QRect closed = window()->geometry();
     screenshot(window(), u"1-closed"_s);
     clickOpenControl();
-    ASSERT_TRUE(waitForWindowHeight(SubViewController::openHeight));
-    EXPECT_EQ(window()->geometry().bottom(), closed.bottom() + SubViewController::edgeMove);
-    EXPECT_EQ(window()->geometry().top(), closed.top() - SubViewController::edgeMove);
+    ASSERT_TRUE(waitForWindowHeight(SearchPanel::openHeight));
+    EXPECT_EQ(window()->geometry().bottom(), closed.bottom() + SearchPanel::edgeMove);
+    EXPECT_EQ(window()->geometry().top(), closed.top() - SearchPanel::edgeMove);
     EXPECT_TRUE(panel->loaded());
     EXPECT_TRUE(panel->view()->isVisible());
 
@@ -251,12 +251,12 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_TRUE(panel->albumButton()->isVisible());
     EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 255, 0));
     EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 255, 0));
-    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
+    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SearchPanel::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
     const QList<Candidate> lyrics = CurrentSong::instance().song()->lyricsCandidates()->items();
     ASSERT_EQ(lyrics.size(), 2);
     EXPECT_EQ(panel->lyricsPopUpButton()->itemText(0),
               u"%1 - %2  (%3, %4)"_s.arg(*lyrics[0].name, *lyrics[0].artist, *lyrics[0].source).arg(*lyrics[0].accuracy));
-    EXPECT_EQ(rows(), YVDataSource(lyrics[0].lyricsString).array());
+    EXPECT_EQ(rows(), LyricsLinesModel(lyrics[0].lyricsString).array());
     EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush!  (Coverholic, "_s)) << panel->albumPopUpButton()->itemText(0).toStdString();
     EXPECT_TRUE(panel->albumPopUpButton()->itemText(1).startsWith(u"Hush  (Bugs, "_s));
     ASSERT_TRUE(transitionsEnded());
@@ -266,21 +266,21 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     panel->lyricsPopUpButton()->setFocus();
     QTest::keyClick(panel->lyricsPopUpButton(), Qt::Key_Down);
     EXPECT_EQ(panel->lyricsPopUpButton()->currentIndex(), 1);
-    EXPECT_EQ(rows(), YVDataSource(lyrics[1].lyricsString).array());
+    EXPECT_EQ(rows(), LyricsLinesModel(lyrics[1].lyricsString).array());
     ASSERT_TRUE(transitionsEnded());
     screenshot(window(), u"4-second-picked"_s);
 
     // Enlarge the artwork, then close.
     click(panel->albumButton(), 0);
     ASSERT_TRUE(panel->overlay());
-    EXPECT_EQ(YVEffectManager::filterName(panel->view()), u"blur"_s);
+    EXPECT_EQ(Effects::filterName(panel->view()), u"blur"_s);
     auto* enlarged = panel->overlay()->findChild<QLabel*>(u"enlargedArtwork"_s);
     ASSERT_TRUE(enlarged);
-    EXPECT_EQ(enlarged->geometry(), QRect(56, SubViewController::openHeight - 47 - 320, 320, 320));
+    EXPECT_EQ(enlarged->geometry(), QRect(56, SearchPanel::openHeight - 47 - 320, 320, 320));
     screenshot(window(), u"5-enlarged"_s);
     QTest::mouseClick(panel->overlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
     EXPECT_FALSE(panel->overlay());
-    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
 
     // Edit the lyrics: "확인" takes the text into the list, the file keeps its lyrics.
     click(panel->lyricsButton(), 0);
@@ -300,7 +300,7 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
 
     // Save both sides; each returns to the stored look, now showing what the file holds.
     QList<QPair<QString, bool>> saves;
-    QObject::connect(panel.get(), &SubViewController::saveEnded, [&](const QString& side, bool ok) { saves.append({ side, ok }); });
+    QObject::connect(panel.get(), &SearchPanel::saveEnded, [&](const QString& side, bool ok) { saves.append({ side, ok }); });
     click(panel->lyricsButton(), 1);
     click(panel->albumButton(), 1);
     ASSERT_TRUE(PlayerTest::waitFor([&] { return saves.size() == 2; }));
@@ -316,19 +316,19 @@ TEST_F(SubViewControllerTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_FALSE(panel->albumButton()->isVisible());
     EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 0, 0));
     EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 0, 0));
-    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SubViewController::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
+    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SearchPanel::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
     EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
     screenshot(window(), u"7-saved"_s);
 
     // Closing gives the window back its height and place.
     clickOpenControl();
-    ASSERT_TRUE(waitForWindowHeight(SubViewController::closedHeight));
+    ASSERT_TRUE(waitForWindowHeight(SearchPanel::closedHeight));
     EXPECT_EQ(window()->geometry(), closed);
     EXPECT_FALSE(panel->loaded());
     EXPECT_FALSE(panel->view()->isVisible());
 }
 
-TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWritesNothing)
+TEST_F(SearchPanelTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWritesNothing)
 {
     clickOpenControl();
     ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
@@ -344,9 +344,9 @@ TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWrit
     }));
 
     QList<QMessageBox*> alerts;
-    QObject::connect(panel.get(), &SubViewController::alertShown, [&](QMessageBox* alert) { alerts.append(alert); });
+    QObject::connect(panel.get(), &SearchPanel::alertShown, [&](QMessageBox* alert) { alerts.append(alert); });
     bool saved = true;
-    QObject::connect(panel.get(), &SubViewController::saveEnded, [&](const QString&, bool ok) { saved = ok; });
+    QObject::connect(panel.get(), &SearchPanel::saveEnded, [&](const QString&, bool ok) { saved = ok; });
     click(panel->lyricsButton(), 1);
     ASSERT_TRUE(PlayerTest::waitFor([&] { return alerts.size() == 1; }));
     EXPECT_FALSE(saved);
@@ -374,7 +374,7 @@ TEST_F(SubViewControllerTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWrit
     EXPECT_EQ(panel->lyricsPopUpButton()->count(), 2);
 }
 
-TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
+TEST_F(SearchPanelTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
 {
     gomDelayMs = 800;
     const std::shared_ptr<Song> songA = CurrentSong::instance().song();
@@ -385,7 +385,7 @@ TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutco
     play(pathB, u"Nothing Like It"_s, u"Nobody"_s, u"None"_s);
     currentPath = pathB;
     QStringList candidateLooks;
-    QObject::connect(panel.get(), &SubViewController::lookShown, [&](const QString& side, bool candidates) {
+    QObject::connect(panel.get(), &SearchPanel::lookShown, [&](const QString& side, bool candidates) {
         if (candidates)
             candidateLooks.append(side);
     });
@@ -409,7 +409,7 @@ TEST_F(SubViewControllerTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutco
 
 // Candidates show as their providers end: Bugs' cover first, then Coverholic's, which ranks
 // above it. The preview follows the best one until the user picks an entry.
-TEST_F(SubViewControllerTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
+TEST_F(SearchPanelTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
 {
     for (const bool pick : { false, true }) {
         SCOPED_TRACE(pick ? "picked" : "not picked");
@@ -417,7 +417,7 @@ TEST_F(SubViewControllerTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
         serveArtwork();
         ASSERT_TRUE(newSong());
         clickOpenControl();
-        ASSERT_TRUE(waitForWindowHeight(SubViewController::openHeight));
+        ASSERT_TRUE(waitForWindowHeight(SearchPanel::openHeight));
         ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 1; }));
         EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush  (Bugs, "_s));
         EXPECT_EQ(panel->albumImage()->size(), QSize(20, 20));
@@ -436,14 +436,14 @@ TEST_F(SubViewControllerTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
         if (!pick)
             screenshot(window(), u"10-grown-and-re-ranked"_s);
         clickOpenControl();
-        ASSERT_TRUE(waitForWindowHeight(SubViewController::closedHeight));
+        ASSERT_TRUE(waitForWindowHeight(SearchPanel::closedHeight));
     }
 }
 
-TEST_F(SubViewControllerTest, SearchWhileClosedDoesNothing)
+TEST_F(SearchPanelTest, SearchWhileClosedDoesNothing)
 {
     int looks = 0;
-    QObject::connect(panel.get(), &SubViewController::lookShown, [&] { ++looks; });
+    QObject::connect(panel.get(), &SearchPanel::lookShown, [&] { ++looks; });
     panel->search();
     QTest::qWait(300);
     EXPECT_EQ(looks, 0);
@@ -452,10 +452,10 @@ TEST_F(SubViewControllerTest, SearchWhileClosedDoesNothing)
     EXPECT_TRUE(gom.requests().isEmpty());
     EXPECT_TRUE(bugs.requests().isEmpty());
     EXPECT_TRUE(coverholic.requests().isEmpty());
-    EXPECT_EQ(window()->height(), SubViewController::closedHeight);
+    EXPECT_EQ(window()->height(), SearchPanel::closedHeight);
 }
 
-TEST_F(SubViewControllerTest, EscClosesAnOpenOverlay)
+TEST_F(SearchPanelTest, EscClosesAnOpenOverlay)
 {
     clickOpenControl();
     ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 2; }));
@@ -463,12 +463,12 @@ TEST_F(SubViewControllerTest, EscClosesAnOpenOverlay)
     ASSERT_TRUE(panel->overlay());
     QTest::keyClick(panel->overlay(), Qt::Key_Escape);
     EXPECT_FALSE(panel->overlay());
-    EXPECT_TRUE(YVEffectManager::filterName(panel->view()).isEmpty());
+    EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
     EXPECT_TRUE(panel->loaded());
 }
 
 // The spinner shows while the count of search tasks is above 0.
-TEST_F(SubViewControllerTest, ProgressCount)
+TEST_F(SearchPanelTest, ProgressCount)
 {
     struct Case {
         const char* name;

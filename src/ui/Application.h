@@ -17,9 +17,9 @@
 
 #include "platform/WorkQueue.h"
 
-class MainViewController;
-class PreferencesController;
-class SubViewController;
+class NowPlayingView;
+class PreferencesWindow;
+class SearchPanel;
 class Player;
 
 // The application controller. It sets up the now-playing window from the settings (width,
@@ -27,7 +27,7 @@ class Player;
 // (off the main thread, again every 10 s until it passes), starts the player when none runs and
 // then the sync loop. It owns the menu, which the window's context menu and the tray icon both
 // show, and what its items do; it stores the width and position at quit. Main thread only.
-class YolviAppDelegate : public QObject {
+class Application : public QObject {
     Q_OBJECT
 public:
     // The texts of the launch.
@@ -41,21 +41,21 @@ public:
     static constexpr int networkRetryMs = 10000;
     static constexpr int widthAnimationMs = 200;
 
-    explicit YolviAppDelegate(QObject* parent = nullptr);
-    ~YolviAppDelegate() override;
-    Q_DISABLE_COPY_MOVE(YolviAppDelegate)
+    explicit Application(QObject* parent = nullptr);
+    ~Application() override;
+    Q_DISABLE_COPY_MOVE(Application)
 
     // Once, when the windows exist: binds the player object and sets up the window.
-    void awakeFromNib();
+    void setUpWindow();
     // Once, before launch ends: fonts and the first states of the controls.
-    void applicationWillFinishLaunching();
+    void prepareControls();
     // Once, when launch ends: shows the window and starts the network test, after which the
     // player is started when absent and the sync loop begins.
-    void applicationDidFinishLaunching();
+    void launchWindow();
     // At quit: stores the window's width (truncated) and position.
-    void applicationShouldTerminate();
+    void saveWindowGeometry();
     // After the event loop: asks the sync loop to end; true when it did within timeoutMs.
-    bool applicationWillTerminate(int timeoutMs);
+    bool stopFollowing(int timeoutMs);
 
     // The window hidden (alpha 0) or shown again in front (alpha 1).
     void applicationWillHide();
@@ -101,9 +101,9 @@ public:
     static bool connectivityPassed(bool answered, int status, const QByteArray& body);
 
     std::shared_ptr<Player> player() const { return player_; }
-    MainViewController* mainController() const { return mainController_.get(); }
-    SubViewController* subController() const { return subController_.get(); }
-    PreferencesController* prefController() const { return prefController_.get(); }
+    NowPlayingView* nowPlayingView() const { return nowPlayingView_.get(); }
+    SearchPanel* searchPanel() const { return searchPanel_.get(); }
+    PreferencesWindow* prefController() const { return prefController_.get(); }
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
     QMenu* contextMenu() const { return contextMenu_.get(); }
@@ -136,9 +136,9 @@ private:
     void applyFonts();
 
     std::shared_ptr<Player> player_;
-    std::unique_ptr<MainViewController> mainController_;
-    std::unique_ptr<SubViewController> subController_;
-    std::unique_ptr<PreferencesController> prefController_;
+    std::unique_ptr<NowPlayingView> nowPlayingView_;
+    std::unique_ptr<SearchPanel> searchPanel_;
+    std::unique_ptr<PreferencesWindow> prefController_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QMenu> trayMenu_;
     // Owned by the context menu; the tray menu shows the same submenu.

@@ -6,36 +6,36 @@
 
 #include "platform/Settings.h"
 #include "ui/Autostart.h"
-#include "ui/MainViewController.h"
-#include "ui/PreferencesController.h"
+#include "ui/NowPlayingView.h"
+#include "ui/PreferencesWindow.h"
 #include "ui/ShadowedLabel.h"
-#include "ui/YVPanel.h"
-#include "ui/YolviAppDelegate.h"
+#include "ui/FloatingWindow.h"
+#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QPointF labelOffset(YolviAppDelegate& delegate)
+QPointF labelOffset(Application& application)
 {
-    return qobject_cast<ShadowedLabel*>(delegate.mainController()->infoText3())->shadowOffset();
+    return qobject_cast<ShadowedLabel*>(application.nowPlayingView()->infoText3())->shadowOffset();
 }
 
-qreal labelRadius(YolviAppDelegate& delegate)
+qreal labelRadius(Application& application)
 {
-    return qobject_cast<ShadowedLabel*>(delegate.mainController()->infoText3())->shadowBlurRadius();
+    return qobject_cast<ShadowedLabel*>(application.nowPlayingView()->infoText3())->shadowBlurRadius();
 }
 
 } // namespace
 
 // The slider opens where the window's opacity is, stores every move as "%f" and changes the
 // window at once; the next start reads the stored value back.
-TEST(PreferencesController, TheSliderStoresItsValueAndTheWindowFollowsIt)
+TEST(PreferencesWindowTest, TheSliderStoresItsValueAndTheWindowFollowsIt)
 {
     {
-        YolviAppDelegate delegate;
-        delegate.awakeFromNib();
-        PreferencesController& preferences = *delegate.prefController();
+        Application application;
+        application.setUpWindow();
+        PreferencesWindow& preferences = *application.prefController();
         preferences.openWindow();
         // Nothing stored: the window is drawn at 0.8 and the slider says so.
         EXPECT_EQ(preferences.slider()->value(), 80);
@@ -58,11 +58,11 @@ TEST(PreferencesController, TheSliderStoresItsValueAndTheWindowFollowsIt)
         for (const auto& move : moves) {
             preferences.slider()->setValue(move.position);
             EXPECT_EQ(Settings::value(u"alphaValue"_s).toString(), QLatin1StringView(move.stored)) << move.position;
-            YVPanel* window = delegate.mainController()->window();
+            FloatingWindow* window = application.nowPlayingView()->window();
             EXPECT_DOUBLE_EQ(window->backgroundAlpha(), move.alpha) << move.position;
             EXPECT_EQ(window->hasShadow(), move.shadow) << move.position;
-            EXPECT_EQ(labelOffset(delegate), move.offset) << move.position;
-            EXPECT_EQ(labelRadius(delegate), move.radius) << move.position;
+            EXPECT_EQ(labelOffset(application), move.offset) << move.position;
+            EXPECT_EQ(labelRadius(application), move.radius) << move.position;
         }
         // The keyboard moves it too.
         preferences.slider()->setFocus();
@@ -70,29 +70,29 @@ TEST(PreferencesController, TheSliderStoresItsValueAndTheWindowFollowsIt)
         EXPECT_EQ(Settings::value(u"alphaValue"_s).toString(), u"0.410000"_s);
         preferences.slider()->setValue(40);
     }
-    YolviAppDelegate next;
-    next.awakeFromNib();
-    EXPECT_DOUBLE_EQ(next.mainController()->window()->backgroundAlpha(), 0.4);
+    Application next;
+    next.setUpWindow();
+    EXPECT_DOUBLE_EQ(next.nowPlayingView()->window()->backgroundAlpha(), 0.4);
     next.prefController()->openWindow();
     EXPECT_EQ(next.prefController()->slider()->value(), 40);
 
     // A stored value that is no number: a clear window, and the slider agrees.
     Settings::setValue(u"alphaValue"_s, u"dark"_s);
-    YolviAppDelegate unreadable;
-    unreadable.awakeFromNib();
+    Application unreadable;
+    unreadable.setUpWindow();
     unreadable.prefController()->openWindow();
     EXPECT_EQ(unreadable.prefController()->slider()->value(), 0);
-    EXPECT_FALSE(unreadable.mainController()->window()->hasShadow());
+    EXPECT_FALSE(unreadable.nowPlayingView()->window()->hasShadow());
 }
 
 // The format field stores what it holds on every change, the empty text too, and the button
 // brings back the default. The window is written to yolvi-preferences.png in the temporary
 // folder, for a person to look at.
-TEST(PreferencesController, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
+TEST(PreferencesWindowTest, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
 {
-    YolviAppDelegate delegate;
-    delegate.awakeFromNib();
-    PreferencesController& preferences = *delegate.prefController();
+    Application application;
+    application.setUpWindow();
+    PreferencesWindow& preferences = *application.prefController();
     EXPECT_EQ(preferences.window(), nullptr) << "made when first opened";
 
     // Nothing stored: the field keeps what it has.
@@ -119,7 +119,7 @@ TEST(PreferencesController, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
     EXPECT_TRUE(preferences.window()->grab().save(QDir::temp().filePath(u"yolvi-preferences.png"_s), "PNG"));
 }
 
-TEST(PreferencesController, TheAutostartBoxWritesAndRemovesTheLoginEntry)
+TEST(PreferencesWindowTest, TheAutostartBoxWritesAndRemovesTheLoginEntry)
 {
     QTemporaryDir config;
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
@@ -127,8 +127,8 @@ TEST(PreferencesController, TheAutostartBoxWritesAndRemovesTheLoginEntry)
     const QString entry = config.filePath(u"autostart/org.yolvi.Yolvi.desktop"_s);
     EXPECT_EQ(Autostart::entryPath(), entry);
     {
-        YolviAppDelegate delegate;
-        PreferencesController& preferences = *delegate.prefController();
+        Application application;
+        PreferencesWindow& preferences = *application.prefController();
         preferences.openWindow();
         EXPECT_FALSE(preferences.autostartBox()->isChecked());
 
@@ -161,7 +161,7 @@ TEST(PreferencesController, TheAutostartBoxWritesAndRemovesTheLoginEntry)
     qputenv("XDG_CONFIG_HOME", previous);
 }
 
-TEST(PreferencesController, TheAutostartCommandIsOneArgumentWhateverThePathHolds)
+TEST(PreferencesWindowTest, TheAutostartCommandIsOneArgumentWhateverThePathHolds)
 {
     const struct {
         QString path;

@@ -9,22 +9,22 @@
 #include <QString>
 #include <QWidget>
 
-class MainViewController;
+class NowPlayingView;
 
 // The preferences window: the opacity of the now-playing window's black background (live, stored
 // as "alphaValue"), the share format from which a share's status text is made ("shareFormat",
 // stored on every change) with a button that brings back the default, and whether Yolvi starts
 // at login. Main thread only.
-class PreferencesController : public QObject {
+class PreferencesWindow : public QObject {
     Q_OBJECT
 public:
     static const QString defaultShareFormat;
     // The slider's steps between transparent (0) and opaque (the maximum).
     static constexpr int sliderSteps = 100;
 
-    explicit PreferencesController(MainViewController* mainController, QObject* parent = nullptr);
-    ~PreferencesController() override;
-    Q_DISABLE_COPY_MOVE(PreferencesController)
+    explicit PreferencesWindow(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
+    ~PreferencesWindow() override;
+    Q_DISABLE_COPY_MOVE(PreferencesWindow)
 
     // Shows the window in front with the stored values.
     void openWindow();
@@ -48,7 +48,7 @@ public:
 private:
     void buildWindow();
 
-    MainViewController* mainController_;
+    NowPlayingView* nowPlayingView_;
     QPointer<QWidget> window_;
     QPointer<QSlider> slider_;
     QPointer<QLineEdit> format_;

@@ -12,7 +12,7 @@ class QWidget;
 // An image filter as the panels apply it: its name, its kind and its numbers. A Qt widget owns
 // the one graphics effect it shows (and deletes it when it is replaced), so what is made once
 // and shared is this description; applying it gives the widget an effect made from it.
-struct YVFilter {
+struct ImageFilter {
     enum class Kind { GaussianBlur, ColorMonochrome };
     Kind kind;
     QString name;
@@ -24,7 +24,7 @@ struct YVFilter {
 
 // A view transition: once added to a view, the view's next content change is animated from the
 // old content to the new one.
-struct YVTransition {
+struct ViewTransition {
     enum class Kind {
         // A bright bar sweeps down the view; the new content shows above it, the old below.
         CopyMachine,
@@ -42,26 +42,26 @@ struct YVTransition {
 // Main thread only. Made here: the two colours, the copy-machine and fade transitions, the blur
 // and red filters. The bloom filter, the pulse animation and the push and cube transitions are
 // left out: nothing shows them.
-class YVEffectManager {
+class Effects {
 public:
-    static YVEffectManager& instance();
-    Q_DISABLE_COPY_MOVE(YVEffectManager)
+    static Effects& instance();
+    Q_DISABLE_COPY_MOVE(Effects)
 
     // The shadow of a view that shows candidates.
     const QColor& greenColor();
     // Opaque black despite its name: the ordinary shadow.
     const QColor& whiteColor();
     // New candidates shown: 1.5 s, ease-in.
-    const YVTransition& copyTransition();
+    const ViewTransition& copyTransition();
     // Another candidate chosen.
-    const YVTransition& fadeTransition();
+    const ViewTransition& fadeTransition();
     // The panel behind an overlay: Gaussian blur of radius 8.
-    const YVFilter& blurFilter();
+    const ImageFilter& blurFilter();
     // A count over its limit: monochrome red.
-    const YVFilter& redFilter();
+    const ImageFilter& redFilter();
 
     // The widget's filter list becomes the one filter, or is cleared with none.
-    static void setFilters(QWidget* widget, const YVFilter* filter);
+    static void setFilters(QWidget* widget, const ImageFilter* filter);
     // The filter the widget carries now, or none.
     static QString filterName(const QWidget* widget);
     // The widget casts a shadow of this colour (blur radius and offset as given).
@@ -69,17 +69,17 @@ public:
     // Adds the transition to the widget: takes a picture of what it shows now, so that the
     // content change that follows (in the same event-loop turn) is animated. Nothing happens
     // for a widget that is not visible.
-    static void addTransition(QWidget* widget, const YVTransition& transition);
+    static void addTransition(QWidget* widget, const ViewTransition& transition);
     // The transition running on the widget, or none.
     static QString runningTransition(const QWidget* widget);
 
 private:
-    YVEffectManager() = default;
+    Effects() = default;
 
     std::unique_ptr<QColor> greenColor_;
     std::unique_ptr<QColor> whiteColor_;
-    std::unique_ptr<YVTransition> copyTransition_;
-    std::unique_ptr<YVTransition> fadeTransition_;
-    std::unique_ptr<YVFilter> blurFilter_;
-    std::unique_ptr<YVFilter> redFilter_;
+    std::unique_ptr<ViewTransition> copyTransition_;
+    std::unique_ptr<ViewTransition> fadeTransition_;
+    std::unique_ptr<ImageFilter> blurFilter_;
+    std::unique_ptr<ImageFilter> redFilter_;
 };

@@ -8,19 +8,19 @@
 // The rows of the search panel's lyrics list: one lyrics text, normalised (NFKC, line feeds
 // only) and cut into one row per line. It keeps the normalised text, which is what the editor
 // shows and what a save writes. A source without text shows the single row noLyricsText.
-class YVDataSource : public QAbstractListModel {
+class LyricsLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static const QString noLyricsText;
 
-    explicit YVDataSource(QObject* parent = nullptr);
-    explicit YVDataSource(const std::optional<QString>& string, QObject* parent = nullptr);
+    explicit LyricsLinesModel(QObject* parent = nullptr);
+    explicit LyricsLinesModel(const std::optional<QString>& string, QObject* parent = nullptr);
 
     // NFKC, then "\r\n" and the remaining "\r" become "\n".
     static QString normalized(const QString& text);
 
-    int numberOfRows() const;
-    QString objectValue(int row) const;
+    int lineCount() const;
+    QString line(int row) const;
 
     std::optional<QString> string() const { return string_; }
     std::optional<QStringList> array() const { return array_; }

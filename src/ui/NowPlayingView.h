@@ -9,22 +9,22 @@
 #include <memory>
 
 #include "follow/NowPlayingFollower.h"
-#include "ui/YVPanel.h"
+#include "ui/FloatingWindow.h"
 
-class SubViewController;
+class SearchPanel;
 
 // The now-playing view: three labels that show what the follower of the player reports (the
 // prompts, the title card, the line before, the line being sung and the line after), a status
 // image that brightens while lyrics load, and the button that opens the search panel. The view
 // owns its follower (src/follow), whose reports arrive on the follower's worker and are posted
 // to the main thread here, in the order they came.
-class MainViewController : public QObject, private NowPlayingListener {
+class NowPlayingView : public QObject, private NowPlayingListener {
     Q_OBJECT
 public:
-    explicit MainViewController(QObject* parent = nullptr);
+    explicit NowPlayingView(QObject* parent = nullptr);
     // Stops the follower and waits for its worker to leave it.
-    ~MainViewController() override;
-    Q_DISABLE_COPY_MOVE(MainViewController)
+    ~NowPlayingView() override;
+    Q_DISABLE_COPY_MOVE(NowPlayingView)
 
     // Starts following the player (call once).
     void realtimeSync();
@@ -37,21 +37,21 @@ public:
 
     // Opens or closes the search panel by resizing the window. With a sender (the search
     // button) the panel opens loaded and searches; without, the window area opens for sharing.
-    void detailAction(QAbstractButton* sender = nullptr);
-    void setSubController(SubViewController* subController);
-    SubViewController* subController() const;
+    void toggleSearchPanel(QAbstractButton* sender = nullptr);
+    void setSearchPanel(SearchPanel* searchPanel);
+    SearchPanel* searchPanel() const;
 
     // Asks the follower to end (from any thread).
     void stop();
     // Waits up to timeoutMs (forever when negative) for the follower to have ended.
     bool waitUntilStopped(int timeoutMs);
 
-    YVPanel* window() const { return window_; }
+    FloatingWindow* window() const { return window_; }
     QLabel* infoText1() const { return infoText1_; }
     QLabel* infoText2() const { return infoText2_; }
     QLabel* infoText3() const { return infoText3_; }
     QLabel* imageView() const { return imageView_; }
-    QAbstractButton* subButton() const { return subButton_; }
+    QAbstractButton* panelButton() const { return panelButton_; }
 
     // Main thread: the opacity of the status image.
     void setImageViewOpacity(double opacity);
@@ -74,15 +74,15 @@ private:
     // From the follower's worker.
     void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override;
 
-    QPointer<MainViewController> self_;
+    QPointer<NowPlayingView> self_;
     // What the follower showed last (its worker only), to tell the first lines of a track.
     Shown lastShown_ = Shown::Loading;
     std::unique_ptr<NowPlayingFollower> follower_;
-    QPointer<SubViewController> subController_;
-    QPointer<YVPanel> window_;
+    QPointer<SearchPanel> searchPanel_;
+    QPointer<FloatingWindow> window_;
     QPointer<QWidget> view_;
     QPointer<QLabel> imageView_;
-    QPointer<QAbstractButton> subButton_;
+    QPointer<QAbstractButton> panelButton_;
     QPointer<QLabel> infoText1_;
     QPointer<QLabel> infoText2_;
     QPointer<QLabel> infoText3_;
