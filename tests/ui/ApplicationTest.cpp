@@ -488,4 +488,4 @@ TEST(ApplicationTest, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
         EXPECT_EQ(Application::connectivityPassed(c.answered, c.status, c.body), c.passed) << c.status << " " << c.body.toStdString();
 }
 
-#include "YolviAppDelegateTest.moc"
+#include "ApplicationTest.moc"
