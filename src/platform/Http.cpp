@@ -96,41 +96,6 @@ HttpResponse failure(const QString& error)
     return response;
 }
 
-bool keepsInUrl(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    return QByteArrayView("-._~:/?[]@!$&'()*+,;=").contains(static_cast<char>(c));
-}
-
-bool keepsInComponent(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '_' || c == '~';
-}
-
-template <typename Keep>
-QByteArray percentEncode(const QString& text, TextCodec::Encoding encoding, Keep keep)
-{
-    const std::optional<QByteArray> bytes = TextCodec::encode(text, encoding);
-    if (!bytes)
-        return {};
-    static constexpr char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes->size() * 3);
-    for (char c : *bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (keep(u)) {
-            out.append(c);
-        } else {
-            out.append('%');
-            out.append(hex[u >> 4]);
-            out.append(hex[u & 0x0F]);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 HttpDeadline::HttpDeadline(QDeadlineTimer deadline)
@@ -297,14 +262,4 @@ HttpResponse Http::get(const QByteArray& url, int timeoutMs)
     request.url = url;
     request.timeoutMs = timeoutMs;
     return send(request);
-}
-
-QByteArray Http::encodeUrl(const QString& url, TextCodec::Encoding encoding)
-{
-    return percentEncode(url, encoding, keepsInUrl);
-}
-
-QByteArray Http::encodeComponent(const QString& value, TextCodec::Encoding encoding)
-{
-    return percentEncode(value, encoding, keepsInComponent);
 }

@@ -12,7 +12,7 @@
 // Nothing throws: every transport failure comes back as an answer with ok == false.
 struct HttpRequest {
     QByteArray method = "GET";
-    // The address exactly as it goes on the wire (see Http::encodeUrl for building one from text).
+    // The address exactly as it goes on the wire (see PercentEncoding::encodeUrl for building one from text).
     QByteArray url;
     // Sent in this order, after the ones libcurl adds itself.
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -73,13 +73,4 @@ public:
 
     static HttpResponse send(const HttpRequest& request);
     static HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
-
-    // Percent-encodes a whole URL text: every byte that may not stand in an address (spaces,
-    // controls, non-ASCII, quotes, angle brackets, "%", "#", ...) is escaped, while the characters
-    // that give an address its shape ("+", "&", "=", "?", "/", ":" and the other reserved ones) stay.
-    // The text is encoded in the given encoding first; returns an empty array when it cannot be.
-    static QByteArray encodeUrl(const QString& url, TextCodec::Encoding encoding = TextCodec::Encoding::Utf8);
-    // Percent-encodes one value so that it cannot change the shape of the address it is put into:
-    // everything but unreserved characters (A-Z a-z 0-9 - . _ ~) is escaped.
-    static QByteArray encodeComponent(const QString& value, TextCodec::Encoding encoding = TextCodec::Encoding::Utf8);
 };

@@ -7,6 +7,7 @@
 
 #include "core/Song.h"
 #include "platform/Settings.h"
+#include "platform/TextPieces.h"
 #include "platform/WorkQueue.h"
 #include "search/Provider.h"
 
@@ -38,29 +39,12 @@ QString quoted(QStringView marker)
 
 }
 
-std::optional<QStringView> ProviderRequests::piece(QStringView text, QStringView marker, int k)
-{
-    if (k < 0 || marker.isEmpty())
-        return k == 0 ? std::optional<QStringView>(text) : std::nullopt;
-    qsizetype start = 0;
-    for (int i = 0; i < k; ++i) {
-        const qsizetype found = text.indexOf(marker, start);
-        if (found < 0)
-            return std::nullopt;
-        start = found + marker.size();
-    }
-    const qsizetype end = text.indexOf(marker, start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
-}
-
 std::optional<QString> ProviderRequests::piece(const QString& text, const QString& marker, int k)
 {
-    const std::optional<QStringView> found = piece(QStringView(text), QStringView(marker), k);
-    if (!found) {
+    std::optional<QString> found = TextPieces::piece(text, marker, k);
+    if (!found)
         noteMissingMarker(marker);
-        return std::nullopt;
-    }
-    return found->toString();
+    return found;
 }
 
 std::optional<QString> ProviderRequests::piece(const std::optional<QString>& text, const QString& marker, int k)
@@ -81,7 +65,7 @@ std::optional<QString> ProviderRequests::cut(const QString& text, const QString&
 
 std::optional<QString> ProviderRequests::field(QStringView text, QStringView open, QStringView close)
 {
-    const std::optional<QStringView> after = piece(text, open, 1);
+    const std::optional<QStringView> after = TextPieces::piece(text, open, 1);
     if (!after) {
         noteMissingMarker(open);
         return std::nullopt;
@@ -128,36 +112,6 @@ std::optional<Candidate> ProviderRequests::firstFound(
             return record;
     }
     return std::nullopt;
-}
-
-QByteArray ProviderRequests::queryValue(const QString& value)
-{
-    QByteArrayList words;
-    for (const QString& word : value.split(u'+'))
-        words.append(Http::encodeComponent(word));
-    return words.join('+');
-}
-
-std::optional<QByteArray> ProviderRequests::encodeUrlEscaping(const QString& text, QStringView escaped,
-                                                                 TextCodec::Encoding encoding)
-{
-    QByteArray out;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !escaped.contains(text.at(i)))
-            continue;
-        const QString part = text.mid(from, i - from);
-        if (!part.isEmpty()) {
-            const QByteArray encoded = Http::encodeUrl(part, encoding);
-            if (encoded.isEmpty())
-                return std::nullopt;
-            out += encoded;
-        }
-        if (i < text.size())
-            out += '%' + QByteArray::number(text.at(i).unicode(), 16).toUpper().rightJustified(2, '0');
-        from = i + 1;
-    }
-    return out;
 }
 
 bool ProviderRequests::isPathSafeId(const QString& id)

@@ -13,19 +13,16 @@
 
 class Song;
 
-// What the providers share: cutting scraped pages at their markers, the queries they walk,
-// address values that cannot change an address's shape, checks of ids cut from a page before
+// What the providers share: cutting scraped pages at their markers (noting a missing one),
+// the queries they walk, checks of ids cut from a page before
 // they go into a later address, GET requests with the request time-out, and the exchange
 // of the services that answer a file's fingerprint with timed lyrics.
 class ProviderRequests {
 public:
-    // Piece k of the text cut at every occurrence of the marker (numbered from 0); none when
-    // there is no piece k. Piece 0 always exists: without the marker it is the whole text.
+    // TextPieces::piece that notes the missing marker for the provider at work.
     static std::optional<QString> piece(const QString& text, const QString& marker, int k);
     // The same for a text that may be none (giving none), so that cuts chain.
     static std::optional<QString> piece(const std::optional<QString>& text, const QString& marker, int k);
-    // The same without copies: the piece is a view into the text.
-    static std::optional<QStringView> piece(QStringView text, QStringView marker, int k);
     // Piece 0 of (piece 1 of the text cut at start) cut at end: the text after the first start
     // marker up to the next end marker (or the next start marker); none when the start marker is
     // missing or that text is empty.
@@ -44,16 +41,6 @@ public:
     // gives the first record found; none when none is found or the work is cancelled.
     static std::optional<Candidate> firstFound(const QStringList& queries,
                                               const std::function<std::optional<Candidate>(const QString&)>& ask);
-
-    // A query value for an address: "+" stays the word separator, every character other than
-    // A-Z a-z 0-9 - . _ ~ is percent-encoded in UTF-8, so "&", "=", "#" in a title stay inside
-    // their value.
-    static QByteArray queryValue(const QString& value);
-    // Percent-encodes a piece of an address like Http::encodeUrl, and also escapes every
-    // character of `escaped`, so that a value cannot give the address a new shape. None when
-    // the text cannot be encoded.
-    static std::optional<QByteArray> encodeUrlEscaping(const QString& text, QStringView escaped,
-                                                       TextCodec::Encoding encoding = TextCodec::Encoding::Utf8);
 
     // True when the id can stand as one path segment (and be split into two) without changing
     // the rest of the address: only A-Z a-z 0-9 - . _ ~, and never "." or ".." alone.

@@ -1,8 +1,10 @@
 #include "social/FacebookAccount.h"
 
 #include "core/CurrentSong.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +34,7 @@ std::optional<QString> FacebookAccount::requestToken()
 {
     if (client_id.isEmpty())
         return std::nullopt;
-    return userAuthorizeURL + percentEncoded(client_id);
+    return userAuthorizeURL + PercentEncoding::encodeComponentAndDots(client_id);
 }
 
 bool FacebookAccount::accessToken(const std::optional<QString>& token)
@@ -41,11 +43,11 @@ bool FacebookAccount::accessToken(const std::optional<QString>& token)
         return false;
     access_token = token;
     HttpRequest request;
-    request.url = (userInfoURL + percentEncoded(*token)).toUtf8();
+    request.url = (userInfoURL + PercentEncoding::encodeComponentAndDots(*token)).toUtf8();
     const Answer answer = send(request, false);
     if (!answer.ok || answer.text.contains(u"\"error\""_s))
         return false;
-    const auto id = piece(piece(answer.text, u"\"id\""_s, 1), u"\""_s, 1);
+    const auto id = TextPieces::piece(TextPieces::piece(answer.text, u"\"id\""_s, 1), u"\""_s, 1);
     if (!id)
         return false;
     userID = id;
@@ -65,7 +67,7 @@ bool FacebookAccount::post(const std::optional<QString>& text)
         fields.append({u"link"_s, *link});
     HttpRequest request;
     request.method = "POST";
-    request.url = (postURL + percentEncoded(userID.value_or(QString())) + u"/feed"_s).toUtf8();
+    request.url = (postURL + PercentEncoding::encodeComponentAndDots(userID.value_or(QString())) + u"/feed"_s).toUtf8();
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     request.body = formBody(fields);
     const Answer answer = send(request, true);

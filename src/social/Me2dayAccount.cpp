@@ -1,8 +1,11 @@
 #include "social/Me2dayAccount.h"
 
 #include "core/CurrentSong.h"
+#include "platform/Hmac.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,25 +44,25 @@ std::optional<QString> Me2dayAccount::requestToken()
     const Answer answer = send(request(requestTokenURL), true);
     if (!answer.ok)
         return std::nullopt;
-    const auto oneTime = piece(piece(answer.text, u"\"token\":\""_s, 1), u"\""_s, 0);
+    const auto oneTime = TextPieces::piece(TextPieces::piece(answer.text, u"\"token\":\""_s, 1), u"\""_s, 0);
     if (!oneTime)
         return std::nullopt;
     token = oneTime;
-    return userAuthorizeURL + percentEncoded(*token);
+    return userAuthorizeURL + PercentEncoding::encodeComponentAndDots(*token);
 }
 
 bool Me2dayAccount::accessToken()
 {
     if (!token)
         return false;
-    const Answer answer = send(request(accessTokenURL + percentEncoded(*token)), true);
+    const Answer answer = send(request(accessTokenURL + PercentEncoding::encodeComponentAndDots(*token)), true);
     if (!answer.ok)
         return false;
-    const auto id = piece(piece(answer.text, u"user_id"_s, 1), u"\""_s, 2);
+    const auto id = TextPieces::piece(TextPieces::piece(answer.text, u"user_id"_s, 1), u"\""_s, 2);
     if (!id)
         return false;
     userID = id;
-    const auto full = piece(piece(answer.text, u"auth_token"_s, 1), u"\""_s, 2);
+    const auto full = TextPieces::piece(TextPieces::piece(answer.text, u"auth_token"_s, 1), u"\""_s, 2);
     if (!full)
         return false;
     auth_token = full;
@@ -73,9 +76,9 @@ bool Me2dayAccount::post(const std::optional<QString>& text)
         return false;
     const QString id = userID.value_or(QString());
     const QString credentials =
-        base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
+        Hmac::base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
     const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
-    HttpRequest r = request(postURL + percentEncoded(id) + u".json"_s);
+    HttpRequest r = request(postURL + PercentEncoding::encodeComponentAndDots(id) + u".json"_s);
     r.headers.prepend({QByteArray("Authorization"), QByteArray("Basic " + credentials.toLatin1())});
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     // Every value is form-encoded: a status with "&" or "=" stays one post body.

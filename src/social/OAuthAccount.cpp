@@ -4,8 +4,11 @@
 #include <QRandomGenerator>
 #include <cmath>
 
+#include "platform/Hmac.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,12 +16,12 @@ namespace {
 
 QString E(const QString& text)
 {
-    return SocialAccount::percentEncoded(text);
+    return PercentEncoding::encodeComponentAndDots(text);
 }
 
 QString U(const QString& text)
 {
-    return SocialAccount::percentEncodedForUrl(text);
+    return QString::fromLatin1(PercentEncoding::encodeComponent(text));
 }
 
 } // namespace
@@ -87,7 +90,7 @@ std::optional<QString> OAuthAccount::requestToken()
         + u"%26oauth_consumer_key%3D"_s + E(oauth_consumer_key) + u"%26oauth_nonce%3D"_s + E(oauth_nonce)
         + u"%26oauth_signature_method%3D"_s + oauth_signature_method + u"%26oauth_timestamp%3D"_s + oauth_timestamp
         + u"%26oauth_version%3D"_s + oauth_version;
-    const QString signature = SHA1Sign(base, oauth_consumer_secret);
+    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret);
     const QString authorization = u"OAuth oauth_callback=\""_s + U(oauth_callback) + u"\", oauth_consumer_key=\""_s
         + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s + E(oauth_nonce) + u"\", oauth_signature=\""_s
         + E(signature) + u"\", oauth_signature_method=\""_s + oauth_signature_method + u"\", oauth_timestamp=\""_s
@@ -95,8 +98,8 @@ std::optional<QString> OAuthAccount::requestToken()
     const Answer answer = signedPost(requestTokenURL, authorization, {});
     if (!answer.ok)
         return std::nullopt;
-    const auto token = piece(piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
-    const auto secret = piece(piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
+    const auto token = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
+    const auto secret = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
     if (!token || !secret)
         return std::nullopt;
     oauth_token_ = token;
@@ -115,7 +118,7 @@ bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
         + u"%26oauth_nonce%3D"_s + E(oauth_nonce) + u"%26oauth_signature_method%3D"_s + oauth_signature_method
         + u"%26oauth_timestamp%3D"_s + oauth_timestamp + u"%26oauth_token%3D"_s + E(token)
         + u"%26oauth_verifier%3D"_s + E(*oauth_verifier) + u"%26oauth_version%3D"_s + oauth_version;
-    const QString signature = SHA1Sign(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
+    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
     const QString authorization = u"OAuth oauth_consumer_key=\""_s + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s
         + E(oauth_nonce) + u"\", oauth_signature=\""_s + E(signature) + u"\", oauth_signature_method=\""_s
         + oauth_signature_method + u"\", oauth_timestamp=\""_s + oauth_timestamp + u"\", oauth_token=\""_s
@@ -124,8 +127,8 @@ bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
     const Answer answer = signedPost(accessTokenURL, authorization, {});
     if (!answer.ok)
         return false;
-    const auto accessToken = piece(piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
-    const auto accessSecret = piece(piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
+    const auto accessToken = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
+    const auto accessSecret = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
     if (!accessToken || !accessSecret)
         return false;
     oauth_token_ = accessToken;
@@ -151,7 +154,7 @@ bool OAuthAccount::post(const std::optional<QString>& text)
         + u"%26oauth_version%3D"_s + oauth_version;
     if (twitter)
         base += u"%26status%3D"_s + U(U(*text));
-    const QString signature = SHA1Sign(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
+    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
     const QString authorization = u"OAuth oauth_consumer_key=\""_s + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s
         + E(oauth_nonce) + u"\", oauth_signature=\""_s + E(signature) + u"\", oauth_signature_method=\""_s
         + oauth_signature_method + u"\", oauth_timestamp=\""_s + oauth_timestamp + u"\", oauth_token=\""_s

@@ -1,38 +1,16 @@
 #include "social/SocialAccount.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include "platform/Keychain.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MainThread.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
+#include "platform/TextPieces.h"
 #include "platform/WorkQueue.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString percentEncode(const QString& string, bool keepDot)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = string.toUtf8();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool bare = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
-            || u == '_' || u == '~' || (keepDot && u == '.');
-        if (bare) {
-            out.append(QLatin1Char(c));
-        } else {
-            out.append(u'%');
-            out.append(QLatin1Char(hex[u >> 4]));
-            out.append(QLatin1Char(hex[u & 0x0F]));
-        }
-    }
-    return out;
-}
 
 // One worker for the operations of every account: a sign-in and a post never overlap.
 WorkQueue& socialQueue()
@@ -121,37 +99,6 @@ void SocialAccount::deleteUserTokensInBackground(std::function<void()> done)
         done ? std::function<void(bool)>([done](bool) { done(); }) : std::function<void(bool)>());
 }
 
-QString SocialAccount::percentEncoded(const QString& string)
-{
-    return percentEncode(string, false);
-}
-
-QString SocialAccount::percentEncodedForUrl(const QString& string)
-{
-    return percentEncode(string, true);
-}
-
-QString SocialAccount::stringByFillingBlanks(const QString& string)
-{
-    return QString(string).replace(u' ', u"%20"_s);
-}
-
-QString SocialAccount::SHA1Sign(const QString& text, const QString& key)
-{
-    const QByteArray keyBytes = key.toUtf8();
-    const QByteArray message = text.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha1(), keyBytes.constData(), int(keyBytes.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-         size_t(message.size()), digest, &length);
-    return base64(QByteArray(reinterpret_cast<const char*>(digest), int(length)));
-}
-
-QString SocialAccount::base64(const QByteArray& data)
-{
-    return QString::fromLatin1(data.toBase64(QByteArray::Base64Encoding));
-}
-
 SocialAccount::Answer SocialAccount::send(HttpRequest request, bool testsCancel)
 {
     Answer answer;
@@ -178,7 +125,8 @@ QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)
 {
     QStringList parts;
     for (const auto& [name, value] : fields)
-        parts.append(percentEncoded(name) + u'=' + percentEncoded(value));
+        parts.append(PercentEncoding::encodeComponentAndDots(name) + u'='
+                     + PercentEncoding::encodeComponentAndDots(value));
     return parts.join(u'&').toLatin1();
 }
 
@@ -214,8 +162,8 @@ std::optional<SocialAccount::StoredPair> SocialAccount::loadStoredPair(const QSt
                                                                            const QString& archiveKey)
 {
     const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey);
-    const std::optional<QString> first = piece(stored, u"&"_s, 0);
-    const std::optional<QString> second = piece(stored, u"&"_s, 1);
+    const std::optional<QString> first = TextPieces::piece(stored, u"&"_s, 0);
+    const std::optional<QString> second = TextPieces::piece(stored, u"&"_s, 1);
     setVerified(first && second);
     if (!first || !second)
         return std::nullopt;
@@ -227,12 +175,3 @@ bool SocialAccount::storePair(const QString& storageKey, const StoredPair& login
     return storeLogin(storageKey, login.first + u'&' + login.second);
 }
 
-std::optional<QString> SocialAccount::piece(const std::optional<QString>& text, const QString& marker, int k)
-{
-    if (!text)
-        return std::nullopt;
-    const QStringList pieces = text->split(marker);
-    if (k < 0 || k >= pieces.size())
-        return std::nullopt;
-    return pieces.at(k);
-}

@@ -74,18 +74,6 @@ public:
     void saveUserTokensInBackground(std::function<void(bool)> done);
     void deleteUserTokensInBackground(std::function<void()> done);
 
-    // Percent-encodes the UTF-8 bytes of every character except A-Z, a-z, 0-9, "-", "_", "~"
-    // (so "." becomes "%2E"), with upper-case hexadecimal digits.
-    static QString percentEncoded(const QString& string);
-    // The same, but "." stays: what is left bare are exactly the unreserved characters of URIs.
-    static QString percentEncodedForUrl(const QString& string);
-    // Every space becomes "%20"; nothing else changes.
-    static QString stringByFillingBlanks(const QString& string);
-    // HMAC-SHA1 of the text's UTF-8 bytes with the key's UTF-8 bytes, in base64 (28 characters).
-    static QString SHA1Sign(const QString& text, const QString& key);
-    // Standard base64 (RFC 4648 alphabet, "=" padding), without line breaks.
-    static QString base64(const QByteArray& data);
-
     // The short link to a video search for the song's title and artist, from the link
     // shortener; none when there is no song, the request fails, or the answer holds no link.
     // Blocks for the request.
@@ -134,8 +122,6 @@ protected:
     // account counts as verified exactly when there is one.
     std::optional<StoredPair> loadStoredPair(const QString& storageKey, const QString& archiveKey);
     static bool storePair(const QString& storageKey, const StoredPair& login);
-    // Piece k of the text cut at every occurrence of the marker, or none when there is no piece k.
-    static std::optional<QString> piece(const std::optional<QString>& text, const QString& marker, int k);
 
 private:
     // Runs the operation on the social worker and hands its result to `done` on the main thread.

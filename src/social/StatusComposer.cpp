@@ -1,7 +1,9 @@
 // The status composer and the short link: class-level operations of SocialAccount.
 
 #include "core/Song.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
+#include "platform/TextPieces.h"
 #include "social/SocialAccount.h"
 
 using namespace Qt::StringLiterals;
@@ -97,9 +99,9 @@ std::optional<QString> SocialAccount::getYouTubeShortURL(const std::shared_ptr<S
     if (!song)
         return std::nullopt;
     // Each value is percent-encoded, so a title with "&", "#" or a quote stays one search term.
-    const QString query = percentEncodedForUrl(song->name().value_or(QString())) + u'+'
-        + percentEncodedForUrl(song->artist().value_or(QString()));
-    const QString longUrl = Settings::service(u"youtube"_s) + u"/results?search_query="_s + query;
+    const QByteArray query = PercentEncoding::encodeComponent(song->name().value_or(QString())) + '+'
+        + PercentEncoding::encodeComponent(song->artist().value_or(QString()));
+    const QString longUrl = Settings::service(u"youtube"_s) + u"/results?search_query="_s + QString::fromLatin1(query);
 
     HttpRequest request;
     request.method = "POST";
@@ -109,7 +111,7 @@ std::optional<QString> SocialAccount::getYouTubeShortURL(const std::shared_ptr<S
     const Answer answer = send(request, true);
     if (!answer.ok || answer.text.contains(u"\"error\""_s))
         return std::nullopt;
-    return piece(piece(answer.text, u"\"id\": \""_s, 1), u"\","_s, 0);
+    return TextPieces::piece(TextPieces::piece(answer.text, u"\"id\": \""_s, 1), u"\","_s, 0);
 }
 
 std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<QString>& format,

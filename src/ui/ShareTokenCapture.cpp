@@ -3,17 +3,11 @@
 #include <optional>
 
 #include "platform/Settings.h"
-#include "providers/ProviderRequests.h"
+#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Piece 0 of (piece 1 of text cut at `open`) cut at `close`.
-std::optional<QString> between(const QString& text, const QString& open, const QString& close)
-{
-    return ProviderRequests::piece(ProviderRequests::piece(text, open, 1), close, 0);
-}
 
 ShareTokenCapture captured(const std::optional<QString>& text)
 {
@@ -43,7 +37,7 @@ ShareTokenCapture ShareTokenCapture::examine(int social, const QUrl& mainFrame, 
         const QString address = mainFrame.toString(QUrl::FullyEncoded);
         if (!address.contains(u"#access_token"_s) || !servedBy(mainFrame, u"appSite"_s))
             return {};
-        return captured(between(address, u"#access_token="_s, u"&"_s));
+        return captured(TextPieces::between(address, u"#access_token="_s, u"&"_s));
     }
     case 150:
         if (!bodyHtml.contains(u"수락했습니다"_s) || !servedBy(mainFrame, u"me2day"_s))
@@ -52,11 +46,11 @@ ShareTokenCapture ShareTokenCapture::examine(int social, const QUrl& mainFrame, 
     case 140:
         if (!bodyHtml.contains(u"<div id=\"oauth_pin\">"_s) || !servedBy(mainFrame, u"twitterMain"_s))
             return {};
-        return captured(between(bodyHtml, u"<code>"_s, u"</code>"_s));
+        return captured(TextPieces::between(bodyHtml, u"<code>"_s, u"</code>"_s));
     case 149:
         if (!bodyHtml.contains(u"<div class=\"code\">"_s) || !servedBy(mainFrame, u"daumApi"_s))
             return {};
-        return captured(between(bodyHtml, u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
+        return captured(TextPieces::between(bodyHtml, u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
     default:
         return {};
     }

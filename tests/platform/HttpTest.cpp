@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 
 #include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
@@ -346,46 +347,11 @@ TEST_F(HttpTest, GivesUpOnAServerThatDrips)
 
 TEST_F(HttpTest, EncodedUrlArrivesExactlyAsBuilt)
 {
-    const QByteArray encoded = Http::encodeUrl(server.baseUrl() + u"/검색 결과?q=가나&x=a+b#c"_s);
+    const QByteArray encoded = PercentEncoding::encodeUrl(server.baseUrl() + u"/검색 결과?q=가나&x=a+b#c"_s);
     EXPECT_EQ(encoded, url("/%EA%B2%80%EC%83%89%20%EA%B2%B0%EA%B3%BC?q=%EA%B0%80%EB%82%98&x=a+b%23c"));
     ASSERT_TRUE(Http::get(encoded).ok);
     const FakeHttpRequest received = server.requests().value(0);
     EXPECT_EQ(received.rawTarget, "/%EA%B2%80%EC%83%89%20%EA%B2%B0%EA%B3%BC?q=%EA%B0%80%EB%82%98&x=a+b%23c");
     EXPECT_EQ(received.path, "/검색 결과");
     EXPECT_EQ(received.query, "q=%EA%B0%80%EB%82%98&x=a+b%23c");
-}
-
-TEST(HttpEncode, EncodesWholeAddresses)
-{
-    using Encoding = TextCodec::Encoding;
-    struct Case {
-        QString text;
-        Encoding encoding;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        {u"http://h/a?q=가"_s, Encoding::Utf8, "http://h/a?q=%EA%B0%80"},
-        {u"http://h/a?q=가"_s, Encoding::Cp949, "http://h/a?q=%B0%A1"},
-        {u"http://h/a?q=똠"_s, Encoding::Cp949, "http://h/a?q=%8Cc"},
-        {u"http://h/s?q=日本"_s, Encoding::ShiftJis, "http://h/s?q=%93%FA%96%7B"},
-        {u"http://h/s?q=日本"_s, Encoding::EucJp, "http://h/s?q=%C6%FC%CB%DC"},
-        {u"http://h/a b?c d"_s, Encoding::Utf8, "http://h/a%20b?c%20d"},
-        {u"http://h:8080/p?a=1+2&b=3;c=/d:e"_s, Encoding::Utf8, "http://h:8080/p?a=1+2&b=3;c=/d:e"},
-        {u"-._~[]@!$'()*,"_s, Encoding::Utf8, "-._~[]@!$'()*,"},
-        {u"\"<>\\^`{|}%#"_s, Encoding::Utf8, "%22%3C%3E%5C%5E%60%7B%7C%7D%25%23"},
-        {u"a\tb\nc\u007F"_s, Encoding::Utf8, "a%09b%0Ac%7F"},
-        {u"http://h/?q=가"_s, Encoding::ShiftJis, ""},
-        {u""_s, Encoding::Utf8, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Http::encodeUrl(c.text, c.encoding), c.expected) << c.text.toStdString();
-}
-
-TEST(HttpEncode, EncodesComponentsSoTheyCannotShapeTheAddress)
-{
-    EXPECT_EQ(Http::encodeComponent(u"AZaz09-._~"_s), "AZaz09-._~");
-    EXPECT_EQ(Http::encodeComponent(u"a b&c=d/e?f#g+h%i"_s), "a%20b%26c%3Dd%2Fe%3Ff%23g%2Bh%25i");
-    EXPECT_EQ(Http::encodeComponent(u"가"_s), "%EA%B0%80");
-    EXPECT_EQ(Http::encodeComponent(u"가"_s, TextCodec::Encoding::Cp949), "%B0%A1");
-    EXPECT_EQ(Http::encodeComponent(u"가"_s, TextCodec::Encoding::ShiftJis), "");
 }

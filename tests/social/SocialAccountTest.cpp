@@ -8,46 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(SocialAccountTest, PercentEncodersAndBlankFiller)
-{
-    struct Case {
-        QString text, encoded, forUrl, filled;
-    };
-    const Case cases[] = {
-        {u"a b.c~-_"_s, u"a%20b%2Ec~-_"_s, u"a%20b.c~-_"_s, u"a%20b.c~-_"_s},
-        {u"가"_s, u"%EA%B0%80"_s, u"%EA%B0%80"_s, u"가"_s},
-        {u"%"_s, u"%25"_s, u"%25"_s, u"%"_s},
-        {u"+"_s, u"%2B"_s, u"%2B"_s, u"+"_s},
-        {u"a b&c"_s, u"a%20b%26c"_s, u"a%20b%26c"_s, u"a%20b&c"_s},
-        {u"':/?#[]@!$&’()*+,;="_s, u"%27%3A%2F%3F%23%5B%5D%40%21%24%26%E2%80%99%28%29%2A%2B%2C%3B%3D"_s,
-         u"%27%3A%2F%3F%23%5B%5D%40%21%24%26%E2%80%99%28%29%2A%2B%2C%3B%3D"_s, u"':/?#[]@!$&’()*+,;="_s},
-        {u"\"<>{}\n"_s, u"%22%3C%3E%7B%7D%0A"_s, u"%22%3C%3E%7B%7D%0A"_s, u"\"<>{}\n"_s},
-        {u"AZaz09"_s, u"AZaz09"_s, u"AZaz09"_s, u"AZaz09"_s},
-        {u"😀"_s, u"%F0%9F%98%80"_s, u"%F0%9F%98%80"_s, u"😀"_s},
-        {QString(), QString(), QString(), QString()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SocialAccount::percentEncoded(c.text), c.encoded) << c.text.toStdString();
-        EXPECT_EQ(SocialAccount::percentEncodedForUrl(c.text), c.forUrl) << c.text.toStdString();
-        EXPECT_EQ(SocialAccount::stringByFillingBlanks(c.text), c.filled) << c.text.toStdString();
-    }
-}
-
-TEST(SocialAccountTest, Base64AndSignature)
-{
-    const std::pair<QByteArray, QString> base64[] = {
-        {"abc", u"YWJj"_s}, {"ab", u"YWI="_s}, {"a", u"YQ=="_s}, {"", QString()},
-        {QByteArray(200, '\xff'), QString(u"/"_s.repeated(266) + u"8="_s)},
-    };
-    for (const auto& [bytes, text] : base64)
-        EXPECT_EQ(SocialAccount::base64(bytes), text) << bytes.toStdString();
-
-    // RFC 2202's second HMAC-SHA1 case, and the empty message under the empty key.
-    EXPECT_EQ(SocialAccount::SHA1Sign(u"what do ya want for nothing?"_s, u"Jefe"_s), u"7/zfauXrL6LSdBbV8YTfnCWafHk="_s);
-    EXPECT_EQ(SocialAccount::SHA1Sign(QString(), QString()), u"+9sdGxiqbAgyS31ktx+3Y3BpDh0="_s);
-    EXPECT_EQ(SocialAccount::SHA1Sign(u"가"_s, u"secret&"_s).size(), 28);
-}
-
 TEST(SocialAccountTest, BareAccountServesNoNetwork)
 {
     auto account = std::make_shared<SocialAccount>();

@@ -1,6 +1,7 @@
 #include "providers/artwork/BugsProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -90,8 +91,8 @@ std::optional<QString> BugsProvider::imagePath(const QString& id)
 
 QByteArray BugsProvider::searchAddress(const QString& query)
 {
-    return Http::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s) + "?q="
-        + ProviderRequests::queryValue(query);
+    return PercentEncoding::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s) + "?q="
+        + PercentEncoding::queryValue(query);
 }
 
 QString BugsProvider::albumPagePrefix()

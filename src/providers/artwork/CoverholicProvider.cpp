@@ -1,6 +1,7 @@
 #include "providers/artwork/CoverholicProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -116,6 +117,6 @@ std::optional<QByteArray> CoverholicProvider::imageAddress(const QString& link, 
 
 QByteArray CoverholicProvider::searchAddress(const QString& query)
 {
-    return Http::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
-        + ProviderRequests::queryValue(query);
+    return PercentEncoding::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
+        + PercentEncoding::queryValue(query);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -13,8 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 QByteArray interfaceAddress(const QString& path)
 {
-    return Http::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
-        + ProviderRequests::queryValue(Settings::key(u"maniadb"_s));
+    return PercentEncoding::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
+        + PercentEncoding::queryValue(Settings::key(u"maniadb"_s));
 }
 }
 
@@ -44,17 +45,17 @@ std::optional<QByteArray> ManiaDbProvider::searchAddress(int type) const
     const std::optional<QString> subject = bySong ? name() : album();
     QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
         + (bySong ? "song" : "album") + "&query="
-        + ProviderRequests::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
+        + PercentEncoding::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
     if (withArtist) {
         address += "&option2=artist&query2="
-            + ProviderRequests::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
+            + PercentEncoding::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
     }
     return address;
 }
 
 QByteArray ManiaDbProvider::detailsAddress(const QString& albumId)
 {
-    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + ProviderRequests::queryValue(albumId);
+    return interfaceAddress(u"/api/album.asp"_s) + "&a=" + PercentEncoding::queryValue(albumId);
 }
 
 std::optional<Candidate> ManiaDbProvider::getManiaDBAlbum(int type)

@@ -1,6 +1,7 @@
 #include "providers/lyrics/AlsongProvider.h"
 
 #include "core/TimedLyrics.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/ProviderRequests.h"
@@ -34,7 +35,7 @@ HttpRequest AlsongProvider::request(const QString& checksum)
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = Http::encodeUrl(Settings::service(u"alsong"_s) + u"/alsongwebservice/service1.asmx"_s);
+    request.url = PercentEncoding::encodeUrl(Settings::service(u"alsong"_s) + u"/alsongwebservice/service1.asmx"_s);
     request.headers = {
         {"SOAPAction", "ALSongWebServer/GetLyric5"},
         {"Content-Type", "application/soap+xml"},

@@ -1,6 +1,7 @@
 #include "providers/lyrics/GasazipProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -57,17 +58,17 @@ std::optional<Candidate> GasazipProvider::getGasazipLyrics(const std::optional<Q
 std::optional<QByteArray> GasazipProvider::searchUrl(const QString& baseUrl, const QString& query)
 {
     // "&" and "=" also escaped, so that a title or artist cannot add or end query parameters.
-    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(query, u"&=");
+    const std::optional<QByteArray> value = PercentEncoding::encodeUrlEscaping(query, u"&=");
     if (!value || value->isEmpty())
         return std::nullopt;
-    return Http::encodeUrl(baseUrl + u"/search.html?word="_s) + *value;
+    return PercentEncoding::encodeUrl(baseUrl + u"/search.html?word="_s) + *value;
 }
 
 std::optional<QByteArray> GasazipProvider::lyricsUrl(const QString& baseUrl, const QString& gasazipID)
 {
     if (!ProviderRequests::isPlainToken(gasazipID))
         return std::nullopt;
-    return Http::encodeUrl(baseUrl + u"/view.html?no="_s + gasazipID);
+    return PercentEncoding::encodeUrl(baseUrl + u"/view.html?no="_s + gasazipID);
 }
 
 bool GasazipProvider::isNoResultsPage(const QString& page)

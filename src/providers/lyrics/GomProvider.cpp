@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/TimedLyrics.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/ProviderRequests.h"
@@ -73,8 +74,8 @@ HttpRequest GomProvider::request(const QString& checksum)
 {
     HttpRequest request;
     request.method = "GET";
-    request.url = Http::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
-        + Http::encodeComponent(checksum);
+    request.url = PercentEncoding::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
+        + PercentEncoding::encodeComponent(checksum);
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/LrcParser.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -28,15 +29,15 @@ std::optional<QString> textField(const QJsonObject& object, const QString& key)
 HttpRequest LrclibProvider::request(const QString& name, const QString& artist, const std::optional<QString>& album,
                                     std::optional<double> durationSeconds)
 {
-    QByteArray query = "track_name=" + Http::encodeComponent(name) + "&artist_name=" + Http::encodeComponent(artist);
+    QByteArray query = "track_name=" + PercentEncoding::encodeComponent(name) + "&artist_name=" + PercentEncoding::encodeComponent(artist);
     if (album && !album->isEmpty())
-        query += "&album_name=" + Http::encodeComponent(*album);
+        query += "&album_name=" + PercentEncoding::encodeComponent(*album);
     if (durationSeconds && std::isfinite(*durationSeconds) && *durationSeconds >= 0.5 && *durationSeconds < 1e7)
         query += "&duration=" + QByteArray::number(qRound64(*durationSeconds));
 
     HttpRequest request;
     request.method = "GET";
-    request.url = Http::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/get?"_s) + query;
+    request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/get?"_s) + query;
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }

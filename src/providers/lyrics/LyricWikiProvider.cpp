@@ -1,6 +1,7 @@
 #include "providers/lyrics/LyricWikiProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
@@ -195,8 +196,8 @@ QByteArray LyricWikiProvider::pageUrl(const QString& base, const QString& prefix
         if (segments.at(i) == u"."_s || segments.at(i) == u".."_s)
             return {};
     }
-    const QByteArray head = Http::encodeUrl(base + prefix, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> name = ProviderRequests::encodeUrlEscaping(pageName, u"?");
+    const QByteArray head = PercentEncoding::encodeUrl(base + prefix, TextCodec::Encoding::Utf8);
+    const std::optional<QByteArray> name = PercentEncoding::encodeUrlEscaping(pageName, u"?");
     if (head.isEmpty() || !name)
         return {};
     return head + *name;
@@ -205,8 +206,8 @@ QByteArray LyricWikiProvider::pageUrl(const QString& base, const QString& prefix
 QByteArray LyricWikiProvider::searchUrl(const QString& base, const QString& query)
 {
     // The words of a query are joined by "+"; an "&" of a title must not end the search key.
-    const QByteArray head = Http::encodeUrl(base + u"/index.php?search="_s, TextCodec::Encoding::Utf8);
-    const std::optional<QByteArray> word = ProviderRequests::encodeUrlEscaping(query, u"&");
+    const QByteArray head = PercentEncoding::encodeUrl(base + u"/index.php?search="_s, TextCodec::Encoding::Utf8);
+    const std::optional<QByteArray> word = PercentEncoding::encodeUrlEscaping(query, u"&");
     if (head.isEmpty() || !word)
         return {};
     return head + *word;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
@@ -36,7 +37,7 @@ QString Song::replaceArtistWithOfficialArtist(const QString& artist)
     // non-ASCII), so the artist can only ever be the value of "query".
     const QString query = makeStringAppropriateForSearch(artist, SearchStripAdditions).value_or(QString());
     const QString url = Settings::service(u"naverSearch"_s) + u"/search.naver?where=music_artist&query="_s + query;
-    const QByteArray encoded = Http::encodeUrl(url, TextCodec::Encoding::Utf8);
+    const QByteArray encoded = PercentEncoding::encodeUrl(url, TextCodec::Encoding::Utf8);
     if (encoded.isEmpty())
         return artist;
     const HttpResponse response = Http::get(encoded, Settings::requestTimeoutMs());

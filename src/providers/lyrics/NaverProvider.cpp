@@ -1,6 +1,7 @@
 #include "providers/lyrics/NaverProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
@@ -60,17 +61,17 @@ QStringList NaverProvider::queryList(const QString& name, const QString& artist,
 std::optional<QByteArray> NaverProvider::searchUrl(const QString& baseUrl, const QString& query)
 {
     // "&" and "=" also escaped, so that a title or artist cannot add or end query parameters.
-    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(query, u"&=");
+    const std::optional<QByteArray> value = PercentEncoding::encodeUrlEscaping(query, u"&=");
     if (!value || value->isEmpty())
         return std::nullopt;
-    return Http::encodeUrl(baseUrl + u"/search.naver?where=music_lyric&query="_s) + *value;
+    return PercentEncoding::encodeUrl(baseUrl + u"/search.naver?where=music_lyric&query="_s) + *value;
 }
 
 std::optional<QByteArray> NaverProvider::lyricsUrl(const QString& baseUrl, const QString& trackId)
 {
     if (!ProviderRequests::isPlainToken(trackId))
         return std::nullopt;
-    return Http::encodeUrl(baseUrl + u"/lyric/index.nhn?trackId="_s + trackId);
+    return PercentEncoding::encodeUrl(baseUrl + u"/lyric/index.nhn?trackId="_s + trackId);
 }
 
 std::optional<QString> NaverProvider::trackIdFromSearchPage(const QString& page)

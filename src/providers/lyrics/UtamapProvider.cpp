@@ -1,8 +1,10 @@
 #include "providers/lyrics/UtamapProvider.h"
 
 #include "platform/Http.h"
+#include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
+#include "platform/TextPieces.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
@@ -123,18 +125,18 @@ QList<UtamapProvider::Hit> UtamapProvider::hitRows(const QString& page)
         at = text.indexOf(rowMarker, start);
         const QStringView row = at < 0 ? text.mid(start) : text.mid(start, at - start);
 
-        const auto afterSurl = ProviderRequests::piece(row, u"surl=", 1);
-        const auto id = afterSurl ? ProviderRequests::piece(*afterSurl, u"\">", 0) : std::nullopt;
+        const auto afterSurl = TextPieces::piece(row, u"surl=", 1);
+        const auto id = afterSurl ? TextPieces::piece(*afterSurl, u"\">", 0) : std::nullopt;
         if (!id || id->isEmpty())
             continue;
 
-        const auto title = ProviderRequests::piece(*ProviderRequests::piece(row, u"</A>", 0), u"\">", 1);
+        const auto title = TextPieces::piece(*TextPieces::piece(row, u"</A>", 0), u"\">", 1);
         if (!title || title->isEmpty())
             continue;
 
-        const auto cell = ProviderRequests::piece(row, u"</td>\n", 1);
-        const auto cellText = cell ? ProviderRequests::piece(*cell, u">", 1) : std::nullopt;
-        const auto artistText = cellText ? ProviderRequests::piece(*cellText, u"</td>", 0) : std::nullopt;
+        const auto cell = TextPieces::piece(row, u"</td>\n", 1);
+        const auto cellText = cell ? TextPieces::piece(*cell, u">", 1) : std::nullopt;
+        const auto artistText = cellText ? TextPieces::piece(*cellText, u"</td>", 0) : std::nullopt;
         if (!artistText || artistText->isEmpty())
             continue;
 
@@ -154,12 +156,12 @@ QString UtamapProvider::lyricsFromAnswer(const QString& answer)
 
 std::optional<QByteArray> UtamapProvider::searchUrl(const QString& base, const QString& field, const QString& word)
 {
-    const QByteArray head = Http::encodeUrl(
+    const QByteArray head = PercentEncoding::encodeUrl(
         base + u"/searchkasi.php?searchname="_s + field + u"&sortname=1&pattern=1&word="_s, TextCodec::Encoding::ShiftJis);
     if (head.isEmpty())
         return std::nullopt;
     // The words are joined by "+"; an "&" of a title must not end the word and start a new key.
-    const std::optional<QByteArray> value = ProviderRequests::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
+    const std::optional<QByteArray> value = PercentEncoding::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
     if (!value)
         return std::nullopt;
     return head + *value;
@@ -169,6 +171,6 @@ QByteArray UtamapProvider::lyricsUrl(const QString& base, const QString& utamapI
 {
     // The song number comes from the site's page: digits pass unchanged, anything else is
     // escaped so that it stays the value of "unum".
-    return Http::encodeUrl(base + u"/phpflash/flashfalsephp.php?unum="_s, TextCodec::Encoding::Utf8)
-        + Http::encodeComponent(utamapID, TextCodec::Encoding::Utf8);
+    return PercentEncoding::encodeUrl(base + u"/phpflash/flashfalsephp.php?unum="_s, TextCodec::Encoding::Utf8)
+        + PercentEncoding::encodeComponent(utamapID, TextCodec::Encoding::Utf8);
 }
