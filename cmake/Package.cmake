@@ -1,0 +1,50 @@
+# What an installation holds beside the programs (which src/ installs): the AppStream metadata,
+# the manual pages and, for the Debian package, its copyright and changelog; and the package
+# itself, made by `cpack -G DEB` (scripts/package).
+
+install(FILES ${CMAKE_SOURCE_DIR}/data/org.yolvi.Yolvi.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual pages and the changelog are installed compressed, as Debian has them.
+find_program(YOLVI_GZIP gzip REQUIRED)
+set(yolvi_compressed)
+foreach(source data/man/yolvi.1 data/man/yolvi-cli.1 data/man/yolvi-signin.1 data/debian/changelog)
+  get_filename_component(name ${source} NAME)
+  set(output ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND ${YOLVI_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/${source} > ${output}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source} VERBATIM)
+  list(APPEND yolvi_compressed ${output})
+endforeach()
+add_custom_target(yolvi_compressed_docs ALL DEPENDS ${yolvi_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/compressed/yolvi.1.gz ${CMAKE_BINARY_DIR}/compressed/yolvi-cli.1.gz
+  ${CMAKE_BINARY_DIR}/compressed/yolvi-signin.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yolvi)
+
+set(CPACK_PACKAGE_NAME yolvi)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Yolvi developers")
+set(CPACK_PACKAGE_CONTACT "The Yolvi developers <developers@yolvi.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "synced lyrics of the song the music player plays")
+set(CPACK_PACKAGE_DESCRIPTION "Yolvi shows a small translucent floating window that follows whatever
+the music player plays (any player that speaks MPRIS): the line being sung
+between the line before and the line after, in step with the play position.
+Timed lyrics come from LRC files beside the audio files, lyrics tags, two
+lyrics services and the open LRCLIB database. A search panel asks several
+lyrics and artwork sources at once and writes the chosen lyrics or cover
+into the audio file. yolvi-cli does the same from a terminal.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded as plugins, so dpkg-shlibdeps cannot see them: the icon is an SVG.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The keyring (gnome-keyring or any Secret Service) keeps the logins; mpv is one player to follow.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, fonts-nanum")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mpv, mpv-mpris")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://yolvi.org")
+include(CPack)
