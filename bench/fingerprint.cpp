@@ -24,6 +24,8 @@
 
 #include "core/Song.h"
 
+#include "core/Fingerprint.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -119,12 +121,12 @@ void report(const char* what, const QString& path, int n, int runs)
 {
     const qint64 start = frameMarkStart(path);
     const QUrl url = QUrl::fromLocalFile(path);
-    const std::optional<QString> digest = Song::getMD5ValueOfLocation(url, n);
+    const std::optional<QString> digest = Fingerprint::md5OfFile(url, n);
     if (start < 0 || !digest || *digest != plainMd5(path, start, n)) {
         std::printf("%-26s  fingerprint differs from the plain MD5\n", what);
         return;
     }
-    const Measurement fingerprint = measure(runs, [&] { Song::getMD5ValueOfLocation(url, n); });
+    const Measurement fingerprint = measure(runs, [&] { Fingerprint::md5OfFile(url, n); });
     const Measurement plain = measure(runs, [&] { plainMd5(path, start, n); });
     std::printf("%-26s %7d %9.1f %9.1f %6.2f %10lld %10lld %6.2f\n", what, n, fingerprint.microseconds,
                 plain.microseconds, fingerprint.microseconds / plain.microseconds, fingerprint.bytes, plain.bytes,

@@ -12,6 +12,8 @@
 
 #include "core/Song.h"
 #include "search/ParallelSearch.h"
+#include "search/SearchTerms.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +110,7 @@ void BM_NormaliseTitle(benchmark::State& state)
 {
     const QString title = u"Love Song (Acoustic Ver.) feat. Someone [Live]"_s;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Song::makeStringAppropriateForSearch(title, static_cast<int>(state.range(0))));
+        benchmark::DoNotOptimize(SearchTerms::normalized(title, static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_NormaliseTitle)->Arg(2)->Arg(12);
 
@@ -117,7 +119,7 @@ void BM_NormaliseLong(benchmark::State& state)
 {
     const QString text = u"a (b) feat [c] Single of the Week  ,,  "_s.repeated(state.range(0) / 40);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Song::makeStringAppropriateForSearch(text, 10));
+        benchmark::DoNotOptimize(SearchTerms::normalized(text, 10));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_NormaliseLong)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Complexity()->Unit(benchmark::kMicrosecond);
@@ -132,7 +134,7 @@ void BM_Validate(benchmark::State& state)
         Candidate record;
         record.name = u"Slow River Song (Live)"_s;
         record.artist = u"Nora Vale feat. Someone"_s;
-        benchmark::DoNotOptimize(song->checkValidationOfSearchResult(record));
+        benchmark::DoNotOptimize(SongMatch::accuracy(*song, record));
     }
 }
 BENCHMARK(BM_Validate);
@@ -147,7 +149,7 @@ void BM_ValidateLong(benchmark::State& state)
         Candidate record;
         record.name = text;
         record.artist = text;
-        benchmark::DoNotOptimize(song->checkValidationOfSearchResult(record));
+        benchmark::DoNotOptimize(SongMatch::accuracy(*song, record));
     }
     state.SetComplexityN(state.range(0));
 }

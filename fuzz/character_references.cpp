@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 #include "core/Song.h"
+#include "search/CharacterReferences.h"
 #include "search/HtmlEntities.h"
 
 namespace {
 
 void check(const QString& input)
 {
-    const QString output = Song::replaceDecimalUnicodeWithString(input);
+    const QString output = CharacterReferences::decode(input);
     // Decoding only ever shortens the text, and a text without references comes back as it is.
     if (output.size() > input.size())
         std::abort();

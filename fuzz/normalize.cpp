@@ -9,6 +9,8 @@
 
 #include "core/Song.h"
 
+#include "search/SearchTerms.h"
+
 namespace {
 
 bool isBlanked(QChar c)
@@ -33,21 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString text(static_cast<qsizetype>((size - 1) / 2), Qt::Uninitialized);
     std::memcpy(text.data(), data + 1, static_cast<size_t>(text.size()) * 2);
 
-    const std::optional<QString> result = Song::makeStringAppropriateForSearch(text, options);
+    const std::optional<QString> result = SearchTerms::normalized(text, options);
     check(result.has_value());
     check(!result->contains(u'`'));
-    if (options & (SearchStripPunctuation | SearchStripAdditions)) {
+    if (options & (SearchTerms::StripPunctuation | SearchTerms::StripAdditions)) {
         for (QChar c : *result)
             check(!isBlanked(c));
-        if (options & SearchKeepSpaces)
+        if (options & SearchTerms::KeepSpaces)
             check(!result->contains(u'+'));
         else
             check(!result->contains(u' '));
     }
-    if (options & SearchStripAdditions)
+    if (options & SearchTerms::StripAdditions)
         check(!result->contains(u"feat") && !result->contains(u"ft."));
     // The operation works on its own copy.
     const QString again(text);
-    check(Song::makeStringAppropriateForSearch(again, options) == result);
+    check(SearchTerms::normalized(again, options) == result);
     return 0;
 }

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     record.album = field(fields, 6);
 
     const Candidate before = record;
-    const int result = song->checkValidationOfSearchResult(record);
+    const int result = SongMatch::accuracy(*song, record);
     check(result == 0 || result >= SongMatch::acceptedAccuracy);
     if (result == 0)
         check(!record.accuracy.has_value());

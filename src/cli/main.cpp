@@ -22,6 +22,7 @@
 #include "cli/FileTrack.h"
 #include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
+#include "core/Fingerprint.h"
 #include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
 #include "core/Song.h"
@@ -35,6 +36,8 @@
 #include "providers/artwork/ArtworkFetch.h"
 #include "providers/lyrics/AlsongProvider.h"
 #include "search/SearchJob.h"
+#include "search/SearchTerms.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -158,7 +161,7 @@ int fingerprint(const QStringList& words)
         bytes = *parsed;
     }
     const QString path = FileName::absolute(args.positional().first());
-    const auto digest = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(path), bytes);
+    const auto digest = Fingerprint::md5OfFile(QUrl::fromLocalFile(path), bytes);
     if (!digest)
         return exitNotFound;
     out(*digest + u'\n');
@@ -178,7 +181,7 @@ int normalize(const QStringList& words)
         return usageError(u"--options 는 0 에서 15 사이의 정수여야 합니다."_s, u"normalize"_s);
     if (args.positional().size() != 1)
         return usageError(u"TEXT 하나를 지정해 주십시오."_s, u"normalize"_s);
-    out(Song::makeStringAppropriateForSearch(args.positional().first(), *k).value_or(QString()) + u'\n');
+    out(SearchTerms::normalized(args.positional().first(), *k).value_or(QString()) + u'\n');
     return exitFound;
 }
 
@@ -206,7 +209,7 @@ int match(const QStringList& words)
     candidate.name = args.value(u"candidate-name"_s);
     candidate.album = args.value(u"candidate-album"_s);
     candidate.artist = args.value(u"candidate-artist"_s);
-    out(QString::number(song.checkValidationOfSearchResult(candidate)) + u'\n');
+    out(QString::number(SongMatch::accuracy(song, candidate)) + u'\n');
     return exitFound;
 }
 

@@ -53,14 +53,6 @@ void Song::setFields(Fields fields)
     fields_ = std::move(fields);
 }
 
-void Song::takeOverFieldsOf(const Song& song)
-{
-    std::scoped_lock lock(mutex_, song.mutex_);
-    fields_ = song.fields_;
-    lyricsCandidates_ = song.lyricsCandidates_;
-    artworkCandidates_ = song.artworkCandidates_;
-}
-
 // A picture of the track: an image as it is, raw bytes decoded, none otherwise.
 static std::optional<QImage> imageOf(const ArtworkData& picture)
 {

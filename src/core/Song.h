@@ -15,10 +15,7 @@
 // to the track, and the two candidate lists of the searches. Every field is read and written
 // whole under the record's lock, so any thread may read while another sets.
 //
-// The class operations are defined where they belong: timing and fingerprint with the core,
-// search terms, validation and character references in src/search, the two searches where the
-// provider lists are known and the official-artist lookup, which fetches a page, with the
-// providers (src/providers).
+// The two searches are defined where the provider lists are known (src/providers).
 class Song : public std::enable_shared_from_this<Song> {
 public:
     // The snapshot of the track, every field but the two candidate lists: the one list of them.
@@ -36,7 +33,7 @@ public:
 
     // An empty record: every field none, no candidate lists.
     Song();
-    virtual ~Song();
+    ~Song();
     Q_DISABLE_COPY_MOVE(Song)
 
     static std::shared_ptr<Song> fromTrack(const std::shared_ptr<Track>& track);
@@ -69,26 +66,9 @@ public:
     CandidateListPtr lyricsCandidates() const;
     CandidateListPtr artworkCandidates() const;
 
-    // Timing and fingerprint (core).
-    static float timecodeToSeconds(const QString& timecode);
-    static int findSyncIndex(const QList<float>& sync, float currentSyncTime);
-    static std::optional<QString> getMD5ValueOfLocation(const QUrl& location, int bytesLength);
-
-    // Text operations (search).
-    static QString replaceDecimalUnicodeWithString(const QString& string);
-    static std::optional<QString> makeStringAppropriateForSearch(const std::optional<QString>& string, int options);
-    static QString replaceArtistWithOfficialArtist(const QString& artist);
-    // The accuracy (70 or more) when the candidate matches this song, else 0; on acceptance the
-    // record also receives "accuracy".
-    int checkValidationOfSearchResult(Candidate& record) const;
-
     // The parallel searches (providers).
     bool searchLyricsWithQueue();
     bool searchAlbumWithQueue();
-
-protected:
-    // Takes over every field of the song as it is, sharing its objects and candidate lists.
-    void takeOverFieldsOf(const Song& song);
 
 private:
     void readArtworkAndLyrics();
@@ -97,12 +77,4 @@ private:
     Fields fields_;
     CandidateListPtr lyricsCandidates_;
     CandidateListPtr artworkCandidates_;
-};
-
-// Search-term option bits of makeStringAppropriateForSearch.
-enum SearchOption {
-    SearchPlusSeparated = 1,
-    SearchStripPunctuation = 2,
-    SearchStripAdditions = 4,
-    SearchKeepSpaces = 8,
 };

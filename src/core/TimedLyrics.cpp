@@ -1,12 +1,13 @@
 #include "core/TimedLyrics.h"
 
 #include "core/Song.h"
+#include "core/SongTiming.h"
 
 using namespace Qt::StringLiterals;
 
 float TimedLyrics::sentinelTime()
 {
-    return Song::timecodeToSeconds(u"99:99.99"_s);
+    return SongTiming::timecodeToSeconds(u"99:99.99"_s);
 }
 
 Candidate TimedLyrics::record(const QList<float>& sync, const QStringList& lines)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/SongTiming.h"
 #include "core/SyncOffsets.h"
 #include "core/Song.h"
 #include "core/CurrentSong.h"
@@ -296,7 +297,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
 
 int NowPlayingFollower::displayIndex(const QList<float>& sync, float position)
 {
-    int index = Song::findSyncIndex(sync, position);
+    int index = SongTiming::findSyncIndex(sync, position);
     // With the two sentinels at the end, n - 4 is the last place the display reaches before
     // them (the line before the last, the last line and the first sentinel).
     if (sync.size() >= 4)

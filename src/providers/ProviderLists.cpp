@@ -32,9 +32,9 @@ public:
     std::optional<Candidate> parse() override
     {
         const HttpDeadline deadline(deadline_);
-        std::optional<Candidate> result = provider_->runParse();
-        setOutcomeReason(provider_->outcomeReason());
-        return result;
+        ProviderAnswer answer = provider_->answer();
+        setOutcomeReason(answer.reason);
+        return answer.candidate;
     }
 
 private:

@@ -5,11 +5,13 @@
 
 #include <QRegularExpression>
 
+#include "core/Fingerprint.h"
 #include "core/Song.h"
 #include "platform/Settings.h"
 #include "platform/TextPieces.h"
 #include "platform/WorkQueue.h"
 #include "search/Provider.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -82,12 +84,12 @@ QStringList ProviderRequests::queryList(const QString& first, const QString& sec
                                           const std::optional<QString>& albumArtist)
 {
     const auto n = [](const QString& text, int options) {
-        return Song::makeStringAppropriateForSearch(text, options).value_or(QString());
+        return SearchTerms::normalized(text, options).value_or(QString());
     };
     const auto pair = [&n](const QString& one, const QString& other, int options) {
         return n(one, options) + u'+' + n(other, options);
     };
-    const int optionsInTurn[] = {SearchPlusSeparated, SearchStripPunctuation, SearchStripAdditions};
+    const int optionsInTurn[] = {SearchTerms::PlusSeparated, SearchTerms::StripPunctuation, SearchTerms::StripAdditions};
     QStringList queries{QString()};
     for (int options : optionsInTurn)
         queries << pair(first, second, options);
@@ -179,11 +181,11 @@ std::optional<QString> ProviderRequests::getText(const QByteArray& url, Accept a
 }
 
 std::optional<QByteArray> ProviderRequests::fingerprintAnswer(
-    const Song& song, const QStringList& extensions, int bytes,
+    const SongQuery& song, const QStringList& extensions, int bytes,
     const std::function<HttpRequest(const QString&)>& request)
 {
-    const std::optional<QUrl> file = song.location();
-    if (!song.thisTrack() || !file) {
+    const std::optional<QUrl>& file = song.location;
+    if (!song.track || !file) {
         Provider::noteOutcomeReason(u"no audio file"_s);
         return std::nullopt;
     }
@@ -191,7 +193,7 @@ std::optional<QByteArray> ProviderRequests::fingerprintAnswer(
         Provider::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
         return std::nullopt;
     }
-    const std::optional<QString> checksum = Song::getMD5ValueOfLocation(*file, bytes);
+    const std::optional<QString> checksum = Fingerprint::md5OfFile(*file, bytes);
     if (!checksum) {
         Provider::noteOutcomeReason(u"no fingerprint of the file"_s);
         return std::nullopt;

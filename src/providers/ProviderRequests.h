@@ -11,7 +11,7 @@
 #include "platform/TextCodec.h"
 #include "core/Candidate.h"
 
-class Song;
+struct SongQuery;
 
 // What the providers share: cutting scraped pages at their markers (noting a missing one),
 // the queries they walk, checks of ids cut from a page before
@@ -76,6 +76,6 @@ public:
     // `bytes` bytes of the file goes out in the request built from it, and the body of a 2xx
     // answer comes back. None for any other song, a file without a fingerprint, a failed
     // exchange, or work cancelled before or during it.
-    static std::optional<QByteArray> fingerprintAnswer(const Song& song, const QStringList& extensions, int bytes,
+    static std::optional<QByteArray> fingerprintAnswer(const SongQuery& song, const QStringList& extensions, int bytes,
                                                        const std::function<HttpRequest(const QString&)>& request);
 };

@@ -1,6 +1,7 @@
 #include "providers/RequestMemo.h"
 
 #include "core/Song.h"
+#include "providers/lyrics/NaverOfficialArtist.h"
 
 HttpResponse RequestMemo::get(const QByteArray& url)
 {
@@ -20,5 +21,5 @@ QString RequestMemo::officialArtist(const QString& artist)
     const auto known = officialArtists_.constFind(artist);
     if (known != officialArtists_.constEnd())
         return *known;
-    return *officialArtists_.insert(artist, Song::replaceArtistWithOfficialArtist(artist));
+    return *officialArtists_.insert(artist, NaverOfficialArtist::officialName(artist));
 }

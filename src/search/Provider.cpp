@@ -8,17 +8,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The provider whose parse runs on this thread under runParse, for noteOutcomeReason.
+// The provider whose answer() runs on this thread, for noteOutcomeReason.
 thread_local Provider* parsing = nullptr;
 
 const QString rejectedPrefix = u"rejected by validation"_s;
 
 } // namespace
 
-Provider::Provider(const std::shared_ptr<Song>& song)
+Provider::Provider(SongQuery query)
+    : query_(std::move(query))
 {
-    if (song)
-        takeOverFieldsOf(*song);
+}
+
+Provider::Provider(const std::shared_ptr<Song>& song)
+    : query_(song ? SongQuery(*song) : SongQuery())
+{
 }
 
 Provider::~Provider() = default;
@@ -26,11 +30,6 @@ Provider::~Provider() = default;
 std::optional<Candidate> Provider::parse()
 {
     return std::nullopt;
-}
-
-QString Provider::outcomeReason() const
-{
-    return ownReason_.isEmpty() ? notedReason_ : ownReason_;
 }
 
 void Provider::setOutcomeReason(QString reason)
@@ -44,7 +43,7 @@ void Provider::noteOutcomeReason(const QString& reason)
         parsing->notedReason_ = reason;
 }
 
-std::optional<Candidate> Provider::runParse()
+ProviderAnswer Provider::answer()
 {
     ownReason_.clear();
     notedReason_.clear();
@@ -55,12 +54,15 @@ std::optional<Candidate> Provider::runParse()
         Provider* outer;
         ~Restore() { parsing = outer; }
     } restore { outer };
-    return parse();
+    ProviderAnswer answer{parse(), {}};
+    if (!answer.candidate || answer.candidate->empty())
+        answer.reason = ownReason_.isEmpty() ? notedReason_ : ownReason_;
+    return answer;
 }
 
 int Provider::judgeCandidate(Candidate& record)
 {
-    const int accuracy = checkValidationOfSearchResult(record);
+    const int accuracy = SongMatch::accuracy(query_, record);
     if (accuracy != 0) {
         // What goes wrong after an acceptance (a cover that does not load) is the news now.
         ownReason_.clear();
@@ -68,7 +70,7 @@ int Provider::judgeCandidate(Candidate& record)
         return accuracy;
     }
     // The accuracy the closer of the two passes reached, which the validation does not keep.
-    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*this, record);
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(query_, record);
     const int reached = scores ? std::max(SongMatch::accuracyForScore(scores->pass1),
                                           SongMatch::accuracyForScore(scores->pass2.value_or(scores->pass1)))
                                : 0;

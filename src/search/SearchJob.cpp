@@ -71,13 +71,13 @@ Outcome ask(const ProviderFactory& factory, const std::shared_ptr<Song>& song, i
         }
         if (!provider->sourceName().isEmpty())
             outcome.name = provider->sourceName();
-        std::optional<Candidate> result = provider->runParse();
-        if (result && !result->empty()) {
-            outcome.result = std::move(result);
+        ProviderAnswer answer = provider->answer();
+        if (answer.candidate && !answer.candidate->empty()) {
+            outcome.result = std::move(answer.candidate);
         } else {
-            outcome.reason = provider->outcomeReason();
+            outcome.reason = answer.reason;
             if (outcome.reason.isEmpty())
-                outcome.reason = result ? u"empty answer"_s : u"nothing found"_s;
+                outcome.reason = answer.candidate ? u"empty answer"_s : u"nothing found"_s;
         }
     } catch (const std::exception& fault) {
         outcome.reason = u"fault: "_s + QString::fromUtf8(fault.what());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,12 +41,12 @@ QString removedInOrder(QString text, const QString& first, const QString& second
 // (10), bracketed parts and featured tails also cut (12).
 QString form10(const QString& text)
 {
-    return Song::makeStringAppropriateForSearch(text, SearchStripPunctuation | SearchKeepSpaces).value_or(QString());
+    return SearchTerms::normalized(text, SearchTerms::StripPunctuation | SearchTerms::KeepSpaces).value_or(QString());
 }
 
 QString form12(const QString& text)
 {
-    return Song::makeStringAppropriateForSearch(text, SearchStripAdditions | SearchKeepSpaces).value_or(QString());
+    return SearchTerms::normalized(text, SearchTerms::StripAdditions | SearchTerms::KeepSpaces).value_or(QString());
 }
 
 struct Forms {
@@ -190,15 +191,15 @@ int SongMatch::accuracyForScore(int score)
     return static_cast<int>(std::lround(product));
 }
 
-std::optional<SongMatch::Scores> SongMatch::validationScores(const Song& song, const Candidate& record)
+std::optional<SongMatch::Scores> SongMatch::validationScores(const SongQuery& song, const Candidate& record)
 {
     if (record.empty() || !record.artist || (!record.name && !record.album))
         return std::nullopt;
-    const std::optional<QString> songName = song.name();
-    const std::optional<QString> songArtist = song.artist();
+    const std::optional<QString> songName = song.name;
+    const std::optional<QString> songArtist = song.artist;
     if (!songName || !songArtist)
         return std::nullopt;
-    const std::optional<QString> songAlbumArtist = song.albumArtist();
+    const std::optional<QString> songAlbumArtist = song.albumArtist;
 
     // The candidate loses " the" before "the ", the song "the " before " the".
     const QString spaceThe = u" the"_s;
@@ -206,7 +207,7 @@ std::optional<SongMatch::Scores> SongMatch::validationScores(const Song& song, c
     const Forms candidateTitle
         = formsOf(TextCodec::nfkc(removedInOrder(record.name ? *record.name : *record.album, spaceThe, theSpace)));
     const Forms candidateArtist = formsOf(TextCodec::nfkc(removedInOrder(*record.artist, spaceThe, theSpace)));
-    const QString songTitle = record.name ? *songName : song.album().value_or(QString());
+    const QString songTitle = record.name ? *songName : song.album.value_or(QString());
     const Forms songTitleForms = formsOf(TextCodec::nfkc(removedInOrder(songTitle, theSpace, spaceThe)));
     const Forms songArtistForms = formsOf(TextCodec::nfkc(removedInOrder(*songArtist, theSpace, spaceThe)));
 
@@ -222,9 +223,9 @@ std::optional<SongMatch::Scores> SongMatch::validationScores(const Song& song, c
     return scores;
 }
 
-int Song::checkValidationOfSearchResult(Candidate& record) const
+int SongMatch::accuracy(const SongQuery& song, Candidate& record)
 {
-    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(*this, record);
+    const std::optional<SongMatch::Scores> scores = SongMatch::validationScores(song, record);
     if (!scores)
         return 0;
     const int accuracy = SongMatch::accuracyForScore(scores->pass2.value_or(scores->pass1));

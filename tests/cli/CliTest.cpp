@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/AudioFileTags.h"
+#include "core/Fingerprint.h"
 #include "core/Song.h"
 #include "support/AudioFiles.h"
 #include "support/CliRun.h"
@@ -272,13 +273,13 @@ TEST_F(CliTest, Fingerprint)
     const QString path = mp3(u"song.mp3"_s);
     const CliRun found = run({u"fingerprint"_s, path});
     ASSERT_EQ(found.code, 0) << found.err.toStdString();
-    const auto expected = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 163840);
+    const auto expected = Fingerprint::md5OfFile(QUrl::fromLocalFile(path), 163840);
     ASSERT_TRUE(expected);
     EXPECT_EQ(found.out, *expected + u'\n');
 
     const CliRun shorter = run({u"fingerprint"_s, u"--bytes"_s, u"1000"_s, path});
     EXPECT_EQ(shorter.code, 0);
-    EXPECT_EQ(shorter.out.trimmed(), *Song::getMD5ValueOfLocation(QUrl::fromLocalFile(path), 1000));
+    EXPECT_EQ(shorter.out.trimmed(), *Fingerprint::md5OfFile(QUrl::fromLocalFile(path), 1000));
 
     // An "mp3" without any audio frame has no fingerprint.
     QFile text(dir.filePath(u"notes.mp3"_s));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "core/Fingerprint.h"
 #include "core/Song.h"
 #include "support/AudioFiles.h"
 
@@ -120,7 +121,7 @@ TEST(FingerprintTest, HashesTheStretchTheRuleNames)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = writeFile(dir, c.name, c.bytes());
-        const std::optional<QString> digest = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(path), c.n);
+        const std::optional<QString> digest = Fingerprint::md5OfFile(QUrl::fromLocalFile(path), c.n);
         if (c.start < 0) {
             EXPECT_FALSE(digest) << c.what;
             if (c.n > 0) {
@@ -153,7 +154,7 @@ TEST(FingerprintTest, GivesNoneForWhatCannotBeRead)
         QUrl(),
     };
     for (const QUrl& url : urls)
-        EXPECT_FALSE(Song::getMD5ValueOfLocation(url, 102400)) << url.toString().toStdString();
+        EXPECT_FALSE(Fingerprint::md5OfFile(url, 102400)) << url.toString().toStdString();
 }
 
 TEST(FingerprintTest, ExtensionIsTakenFromTheAddressNotTheContent)
@@ -164,8 +165,8 @@ TEST(FingerprintTest, ExtensionIsTakenFromTheAddressNotTheContent)
     const QByteArray bytes = withMarkAt(400000, {5000});
     const QString mp3 = writeFile(dir, u"x.mp3"_s, bytes);
     const QString m4a = writeFile(dir, u"x y.m4a"_s, bytes);
-    EXPECT_EQ(Song::getMD5ValueOfLocation(QUrl::fromLocalFile(mp3), 102400), md5sumOf(mp3, 5002, 102400));
-    EXPECT_EQ(Song::getMD5ValueOfLocation(QUrl::fromLocalFile(m4a), 102400), md5sumOf(m4a, 0, 102400));
+    EXPECT_EQ(Fingerprint::md5OfFile(QUrl::fromLocalFile(mp3), 102400), md5sumOf(mp3, 5002, 102400));
+    EXPECT_EQ(Fingerprint::md5OfFile(QUrl::fromLocalFile(m4a), 102400), md5sumOf(m4a, 0, 102400));
 }
 
 // The same ID3v2-less file: the tag's size is written syncsafe in bytes 6 to 9 of its header.
@@ -221,7 +222,7 @@ TEST(FingerprintTest, GeneratedAudioFilesMatchAnIndependentDigest)
             } else {
                 EXPECT_GT(start, 200000) << "the stretch starts after the large tag";
             }
-            EXPECT_EQ(Song::getMD5ValueOfLocation(QUrl::fromLocalFile(file.path), n), md5sumOf(file.path, start, n))
+            EXPECT_EQ(Fingerprint::md5OfFile(QUrl::fromLocalFile(file.path), n), md5sumOf(file.path, start, n))
                 << file.path.toStdString() << " " << n;
         }
     }

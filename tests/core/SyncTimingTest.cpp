@@ -2,6 +2,8 @@
 
 #include "core/Song.h"
 
+#include "core/SongTiming.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,10 +31,10 @@ TEST(SyncTimingTest, TimecodeToSecondsReadsFixedFieldsLeniently)
         {QString(), 0.0f},
     };
     for (const TimecodeCase& c : cases)
-        EXPECT_FLOAT_EQ(Song::timecodeToSeconds(c.text), c.seconds) << c.text.toStdString();
-    EXPECT_LT(Song::timecodeToSeconds(u"00:10.99"_s), Song::timecodeToSeconds(u"00:11.00"_s));
+        EXPECT_FLOAT_EQ(SongTiming::timecodeToSeconds(c.text), c.seconds) << c.text.toStdString();
+    EXPECT_LT(SongTiming::timecodeToSeconds(u"00:10.99"_s), SongTiming::timecodeToSeconds(u"00:11.00"_s));
     // The sentinel is computed in single precision, exactly as the lists carry it.
-    EXPECT_EQ(Song::timecodeToSeconds(u"99:99.99"_s), 99.0f * 60.0f + 99.0f + 99.0f / 100.0f);
+    EXPECT_EQ(SongTiming::timecodeToSeconds(u"99:99.99"_s), 99.0f * 60.0f + 99.0f + 99.0f / 100.0f);
 }
 
 struct SyncIndexCase {
@@ -42,7 +44,7 @@ struct SyncIndexCase {
     int index;
 };
 
-const float kSentinel = Song::timecodeToSeconds(u"99:99.99"_s);
+const float kSentinel = SongTiming::timecodeToSeconds(u"99:99.99"_s);
 
 TEST(SyncTimingTest, DisplayIndexFollowsThePositionAndStaysInTheList)
 {
@@ -69,7 +71,7 @@ TEST(SyncTimingTest, DisplayIndexFollowsThePositionAndStaysInTheList)
         {"NaN position has no anchor", song, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const SyncIndexCase& c : cases) {
-        const int index = Song::findSyncIndex(c.sync, c.position);
+        const int index = SongTiming::findSyncIndex(c.sync, c.position);
         EXPECT_EQ(index, c.index) << c.what;
         EXPECT_GE(index, 0) << c.what;
         if (c.sync.size() >= 3) {
@@ -88,7 +90,7 @@ TEST(SyncTimingTest, DisplayIndexNeverLeavesTheListForAnyPosition)
     };
     for (const QList<float>& list : lists) {
         for (float t = -2; t < 7000; t += 0.75f) {
-            const int index = Song::findSyncIndex(list, t);
+            const int index = SongTiming::findSyncIndex(list, t);
             ASSERT_GE(index, 0);
             ASSERT_LT(index + 2, list.size());
         }

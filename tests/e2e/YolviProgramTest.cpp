@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/Fingerprint.h"
 #include "core/Song.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
@@ -63,8 +64,8 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     generated.title = u"모르는 노래"_s;
     generated.artist = u"다른 가수"_s;
     ASSERT_TRUE(AudioFiles::make(unknown, generated));
-    ASSERT_NE(Song::getMD5ValueOfLocation(QUrl::fromLocalFile(known), 163840),
-              Song::getMD5ValueOfLocation(QUrl::fromLocalFile(unknown), 163840));
+    ASSERT_NE(Fingerprint::md5OfFile(QUrl::fromLocalFile(known), 163840),
+              Fingerprint::md5OfFile(QUrl::fromLocalFile(unknown), 163840));
 
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(known),

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Fingerprint.h"
 #include "core/SyncOffsets.h"
 #include "follow/NowPlayingFollower.h"
 #include "platform/MainThread.h"
@@ -254,7 +255,7 @@ TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbu
     const QList<FakeHttpRequest> asked = gom_.requests();
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first().path, "/cgi-bin/lyrics.cgi");
-    EXPECT_TRUE(asked.first().query.contains("file_key=" + Song::getMD5ValueOfLocation(file, 102400)->toLatin1()));
+    EXPECT_TRUE(asked.first().query.contains("file_key=" + Fingerprint::md5OfFile(file, 102400)->toLatin1()));
 
     // Nothing changes until the track does.
     const qsizetype before = shown().size();

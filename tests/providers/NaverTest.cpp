@@ -8,6 +8,7 @@
 #include "ProviderTestSupport.h"
 #include "platform/TextCodec.h"
 #include "providers/lyrics/NaverProvider.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 using namespace providertest;
@@ -203,7 +204,7 @@ TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
     Candidate plain;
     plain.name = u"Salt & Pepper's"_s;
     plain.artist = u"\"Nora Vale\""_s;
-    EXPECT_EQ(record->accuracy, NaverProvider(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).checkValidationOfSearchResult(plain));
+    EXPECT_EQ(record->accuracy, SongMatch::accuracy(*song(u"Salt & Pepper's"_s, u"Nora Vale"_s), plain));
     // The lyrics are body text: only "<br/>" and decimal references, as before.
     EXPECT_EQ(record->lyricsString, u"la &amp; la"_s);
 }
@@ -229,17 +230,19 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow (Remix)"_s, u"The Marlows"_s, u"remix"_s)));
     serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"other"_s)));
     NaverProvider parser(song(u"Afterglow"_s, u"The Marlows"_s));
-    EXPECT_EQ(parser.runParse(), std::nullopt);
+    const ProviderAnswer rejected = parser.answer();
+    EXPECT_EQ(rejected.candidate, std::nullopt);
     // The remix came closer (accuracy 61) than the other artist's song (17).
-    EXPECT_EQ(parser.outcomeReason(),
+    EXPECT_EQ(rejected.reason,
               u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
-    EXPECT_TRUE(Provider::isRejection(parser.outcomeReason()));
+    EXPECT_TRUE(Provider::isRejection(rejected.reason));
 
     // Nothing listed at all: the site's own answer is the reason.
     NaverProvider nothing(song(u"Glow"_s, u"Nora"_s));
-    EXPECT_EQ(nothing.runParse(), std::nullopt);
-    EXPECT_EQ(nothing.outcomeReason(), u"no search results"_s);
-    EXPECT_FALSE(Provider::isRejection(nothing.outcomeReason()));
+    const ProviderAnswer none = nothing.answer();
+    EXPECT_EQ(none.candidate, std::nullopt);
+    EXPECT_EQ(none.reason, u"no search results"_s);
+    EXPECT_FALSE(Provider::isRejection(none.reason));
 }
 
 TEST_F(NaverSites, FirstAcceptedCandidateWins)

@@ -17,6 +17,7 @@
 
 #include "ProviderTestSupport.h"
 #include "core/Song.h"
+#include "core/SongTiming.h"
 #include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
@@ -43,7 +44,7 @@ inline QString md5Hex(const QByteArray& bytes)
 }
 
 // The time of the two entries after the last line.
-inline const float kSentinel = Song::timecodeToSeconds(QStringLiteral("99:99.99"));
+inline const float kSentinel = SongTiming::timecodeToSeconds(QStringLiteral("99:99.99"));
 
 struct AnswerCase {
     const char* what;

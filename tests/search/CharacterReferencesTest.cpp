@@ -2,6 +2,8 @@
 
 #include "core/Song.h"
 
+#include "search/CharacterReferences.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -39,14 +41,14 @@ TEST(CharacterReferencesTest, DecodesDecimalReferencesOnly)
         {u"a&#99999999999999999999999999;b&#66;"_s, u"a&#99999999999999999999999999;bB"_s},
     };
     for (const ReferenceCase& c : cases)
-        EXPECT_EQ(Song::replaceDecimalUnicodeWithString(c.input), c.output) << c.input.toStdString();
+        EXPECT_EQ(CharacterReferences::decode(c.input), c.output) << c.input.toStdString();
 }
 
 TEST(CharacterReferencesTest, TheArgumentIsLeftUnchanged)
 {
     const QString input = u"x&#65;y"_s;
     const QString copy = input;
-    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(input), u"xAy"_s);
+    EXPECT_EQ(CharacterReferences::decode(input), u"xAy"_s);
     EXPECT_EQ(input, copy);
 }
 
@@ -59,15 +61,15 @@ TEST(CharacterReferencesTest, LongInputsComeBackWhole)
         many += u"&#"_s + QString::number(0xAC00 + i % 11172) + u';';
         decoded += QChar(0xAC00 + i % 11172);
     }
-    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(many), decoded);
+    EXPECT_EQ(CharacterReferences::decode(many), decoded);
 
     const QString digits = u"&#"_s + QString(1000000, u'7') + u";&#66;"_s;
-    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(digits), digits.left(digits.size() - 5) + u'B');
+    EXPECT_EQ(CharacterReferences::decode(digits), digits.left(digits.size() - 5) + u'B');
 
     QString openings;
     for (int i = 0; i < 100000; ++i)
         openings += u"&#1"_s;
-    EXPECT_EQ(Song::replaceDecimalUnicodeWithString(openings), openings);
+    EXPECT_EQ(CharacterReferences::decode(openings), openings);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QUrlQuery>
 
+#include "providers/lyrics/NaverOfficialArtist.h"
+#include "search/SearchTerms.h"
 #include "support/FakeHttpServer.h"
 #include "core/Song.h"
 #include "platform/Settings.h"
@@ -27,7 +29,7 @@ class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
 TEST_P(Normalisation, GivesTheSearchTermOrComparisonForm)
 {
     const NormalisationCase& c = GetParam();
-    const std::optional<QString> result = Song::makeStringAppropriateForSearch(c.input, c.options);
+    const std::optional<QString> result = SearchTerms::normalized(c.input, c.options);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toStdU16String(), c.expected.toStdU16String());
 }
@@ -74,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, Normalisation, ::testing::Values(
 TEST(NormalisationOptions, AbsentGivesNoneAndEmptyGivesEmptyForEveryOption)
 {
     for (int options = 0; options < 16; ++options) {
-        EXPECT_FALSE(Song::makeStringAppropriateForSearch(std::nullopt, options).has_value()) << options;
-        const std::optional<QString> empty = Song::makeStringAppropriateForSearch(QString(), options);
+        EXPECT_FALSE(SearchTerms::normalized(std::nullopt, options).has_value()) << options;
+        const std::optional<QString> empty = SearchTerms::normalized(QString(), options);
         ASSERT_TRUE(empty.has_value()) << options;
         EXPECT_TRUE(empty->isEmpty()) << options;
     }
@@ -84,14 +86,14 @@ TEST(NormalisationOptions, AbsentGivesNoneAndEmptyGivesEmptyForEveryOption)
 TEST(NormalisationOptions, FullWidthBecomesAsciiForEveryOption)
 {
     for (int options = 0; options < 16; ++options)
-        EXPECT_EQ(Song::makeStringAppropriateForSearch(fullwidth, options), u"Fullwidth"_s) << options;
+        EXPECT_EQ(SearchTerms::normalized(fullwidth, options), u"Fullwidth"_s) << options;
 }
 
 TEST(NormalisationOptions, TheArgumentIsNeverChanged)
 {
     const QString input = u"Love Song (Acoustic Ver.)"_s;
     const QString copy = input;
-    Song::makeStringAppropriateForSearch(input, 6);
+    SearchTerms::normalized(input, 6);
     EXPECT_EQ(input, copy);
 }
 
@@ -114,16 +116,16 @@ TEST(NormalisationBadInput, EndsOnEveryHostileTextInLinearTime)
         for (int options : {1, 2, 4, 10, 12}) {
             QElapsedTimer timer;
             timer.start();
-            const std::optional<QString> result = Song::makeStringAppropriateForSearch(input, options);
+            const std::optional<QString> result = SearchTerms::normalized(input, options);
             ASSERT_TRUE(result.has_value());
             // Far above the real cost, far below a quadratic one on 100 000 characters.
             EXPECT_LT(timer.elapsed(), 20000) << options;
         }
     }
     const std::optional<QString> spaces =
-        Song::makeStringAppropriateForSearch(u"a"_s + QString(200, u' ') + u"b"_s, 12);
+        SearchTerms::normalized(u"a"_s + QString(200, u' ') + u"b"_s, 12);
     EXPECT_EQ(spaces, u"a b"_s);
-    const std::optional<QString> surrogates = Song::makeStringAppropriateForSearch(QString(3, QChar(0xD800)), 12);
+    const std::optional<QString> surrogates = SearchTerms::normalized(QString(3, QChar(0xD800)), 12);
     EXPECT_EQ(surrogates, QString(3, QChar(0xD800)));
 }
 
@@ -145,7 +147,7 @@ TEST_F(OfficialArtist, TakesTheFirstBoldTextAfterTheFirstArtistLink)
 {
     answer(u"<a href=\"/artist?artistId=1\"><strong>아이유</strong> (IU)</a>"
            "<a href=\"?artistId=2\"><strong>Other</strong></a>"_s.toUtf8());
-    EXPECT_EQ(Song::replaceArtistWithOfficialArtist(u"IU (Lee Ji-eun)"_s), u"아이유"_s);
+    EXPECT_EQ(NaverOfficialArtist::officialName(u"IU (Lee Ji-eun)"_s), u"아이유"_s);
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].path, "/search.naver");
@@ -155,13 +157,13 @@ TEST_F(OfficialArtist, TakesTheFirstBoldTextAfterTheFirstArtistLink)
 TEST_F(OfficialArtist, KeepsTagsAndEntitiesOfTheName)
 {
     answer("x?artistId=7 <strong>Tom &amp; <em>Jerry</em></strong>");
-    EXPECT_EQ(Song::replaceArtistWithOfficialArtist(u"Tom"_s), u"Tom &amp; <em>Jerry</em>"_s);
+    EXPECT_EQ(NaverOfficialArtist::officialName(u"Tom"_s), u"Tom &amp; <em>Jerry</em>"_s);
 }
 
 TEST_F(OfficialArtist, EncodesTheQueryInUtf8)
 {
     answer("none");
-    Song::replaceArtistWithOfficialArtist(u"빅뱅 Band"_s);
+    NaverOfficialArtist::officialName(u"빅뱅 Band"_s);
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].query, "where=music_artist&query=%EB%B9%85%EB%B1%85+Band");
@@ -177,7 +179,7 @@ TEST_F(OfficialArtist, AnArtistCannotAddQueryParameters)
     };
     for (const QString& artist : artists) {
         server.clearRequests();
-        Song::replaceArtistWithOfficialArtist(artist);
+        NaverOfficialArtist::officialName(artist);
         const QList<FakeHttpRequest> requests = server.requests();
         ASSERT_EQ(requests.size(), 1) << artist.toStdString();
         const QUrlQuery query(QString::fromLatin1(requests[0].query));
@@ -212,7 +214,7 @@ TEST_F(OfficialArtist, EveryFailureGivesTheArtistUnchanged)
         response.body = c.page;
         response.status = c.status;
         server.on("GET", "/search.naver", response);
-        EXPECT_EQ(Song::replaceArtistWithOfficialArtist(u"The Artist"_s), u"The Artist"_s) << c.what;
+        EXPECT_EQ(NaverOfficialArtist::officialName(u"The Artist"_s), u"The Artist"_s) << c.what;
     }
 }
 
@@ -221,7 +223,7 @@ TEST_F(OfficialArtist, AConnectionClosedWithoutAnswerGivesTheArtist)
     FakeHttpAnswer response;
     response.hangUp = true;
     server.on("GET", "/search.naver", response);
-    EXPECT_EQ(Song::replaceArtistWithOfficialArtist(u"Nora Vale"_s), u"Nora Vale"_s);
+    EXPECT_EQ(NaverOfficialArtist::officialName(u"Nora Vale"_s), u"Nora Vale"_s);
 }
 
 TEST_F(OfficialArtist, ASearchSlowerThanTheConfiguredTimeOutGivesTheArtist)
@@ -231,7 +233,7 @@ TEST_F(OfficialArtist, ASearchSlowerThanTheConfiguredTimeOutGivesTheArtist)
     response.delayMs = 3000;
     server.on("GET", "/search.naver", response);
     Settings::setValue(u"services/timeoutMs"_s, 1000);
-    const QString replaced = Song::replaceArtistWithOfficialArtist(u"Nora Vale"_s);
+    const QString replaced = NaverOfficialArtist::officialName(u"Nora Vale"_s);
     Settings::remove(u"services/timeoutMs"_s);
     EXPECT_EQ(replaced, u"Nora Vale"_s);
 }
@@ -244,7 +246,7 @@ TEST(OfficialArtistOffline, AnUnreachableServiceGivesTheArtist)
         base = closed.baseUrl();
     }
     ScopedService service(u"naverSearch"_s, base);
-    EXPECT_EQ(Song::replaceArtistWithOfficialArtist(u"Nora Vale"_s), u"Nora Vale"_s);
+    EXPECT_EQ(NaverOfficialArtist::officialName(u"Nora Vale"_s), u"Nora Vale"_s);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST_P(Validation, ScoresAndAcceptsAsTheRulesSay)
     EXPECT_EQ(scores->pass2, c.pass2Score);
 
     Candidate record = c.record;
-    EXPECT_EQ(song->checkValidationOfSearchResult(record), c.result);
+    EXPECT_EQ(SongMatch::accuracy(*song, record), c.result);
     if (c.result) {
         EXPECT_EQ(record.accuracy, c.result);
     } else {
@@ -111,14 +111,14 @@ TEST(ValidationRejects, RecordsOrSongsWithoutTheKeysItNeeds)
     for (const Candidate& original : records) {
         Candidate record = original;
         EXPECT_FALSE(SongMatch::validationScores(*song, record).has_value());
-        EXPECT_EQ(song->checkValidationOfSearchResult(record), 0);
+        EXPECT_EQ(SongMatch::accuracy(*song, record), 0);
         EXPECT_FALSE(record.accuracy.has_value());
     }
     const Candidate good = makeRecord(u"Afterglow"_s, u"Marlows"_s);
     for (const SongFields& fields : {SongFields{std::nullopt, u"The Marlows"_s, {}, {}},
                                      SongFields{u"Afterglow"_s, std::nullopt, {}, {}}, SongFields{}}) {
         Candidate record = good;
-        EXPECT_EQ(makeSong(fields)->checkValidationOfSearchResult(record), 0);
+        EXPECT_EQ(SongMatch::accuracy(*makeSong(fields), record), 0);
         EXPECT_FALSE(record.accuracy.has_value());
     }
 }
@@ -220,7 +220,7 @@ TEST(ValidationBadInput, EndsOnHostileTexts)
             Candidate record = original;
             QElapsedTimer timer;
             timer.start();
-            const int result = song->checkValidationOfSearchResult(record);
+            const int result = SongMatch::accuracy(*song, record);
             EXPECT_TRUE(result == 0 || result >= 70) << result;
             EXPECT_LT(timer.elapsed(), 20000);
         }

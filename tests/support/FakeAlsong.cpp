@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Fingerprint.h"
 #include "core/Song.h"
 
 namespace {
@@ -41,7 +42,7 @@ QByteArray FakeAlsong::lyricsBody(const QByteArray& title, const QByteArray& art
 
 bool FakeAlsong::know(const QUrl& file, const QByteArray& body)
 {
-    const std::optional<QString> checksum = Song::getMD5ValueOfLocation(file, 163840);
+    const std::optional<QString> checksum = Fingerprint::md5OfFile(file, 163840);
     if (!checksum)
         return false;
     std::lock_guard lock(mutex_);

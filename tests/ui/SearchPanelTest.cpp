@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/AudioFileTags.h"
+#include "core/Fingerprint.h"
 #include "core/MprisPlayer.h"
 #include "core/PlayerTestSupport.h"
 #include "core/Song.h"
@@ -75,7 +76,7 @@ protected:
         ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(pathA),
                                 FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!",
                                                        { "[00:01.00]alsong one", "[00:02.00]alsong two" })));
-        gomKey = Song::getMD5ValueOfLocation(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
+        gomKey = Fingerprint::md5OfFile(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
         gom.onRequest("GET", gomPath, [this](const FakeHttpRequest& request) {
             FakeHttpAnswer answer = reply(200, request.query.contains(gomKey) ? gomAnswer : QByteArray("<lyrics_reply result=\"1\"></lyrics_reply>"));
             answer.delayMs = gomDelayMs;

@@ -7,6 +7,7 @@
 #include "providers/ProviderRequests.h"
 #include "providers/artwork/ArtworkFetch.h"
 #include "search/HtmlEntities.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +33,7 @@ QStringList CoverholicProvider::queryList() const
     const std::optional<QString> theAlbum = album();
     QStringList queries{QString()};
     for (int options : {1, 2, 4})
-        queries.append(makeStringAppropriateForSearch(theAlbum.value_or(QString()), options).value_or(QString()));
+        queries.append(SearchTerms::normalized(theAlbum.value_or(QString()), options).value_or(QString()));
     return queries;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
 #include "providers/artwork/ArtworkFetch.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +46,10 @@ std::optional<QByteArray> ManiaDbProvider::searchAddress(int type) const
     const std::optional<QString> subject = bySong ? name() : album();
     QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
         + (bySong ? "song" : "album") + "&query="
-        + PercentEncoding::queryValue(makeStringAppropriateForSearch(subject.value_or(QString()), options).value_or(QString()));
+        + PercentEncoding::queryValue(SearchTerms::normalized(subject.value_or(QString()), options).value_or(QString()));
     if (withArtist) {
         address += "&option2=artist&query2="
-            + PercentEncoding::queryValue(makeStringAppropriateForSearch(artist().value_or(QString()), options).value_or(QString()));
+            + PercentEncoding::queryValue(SearchTerms::normalized(artist().value_or(QString()), options).value_or(QString()));
     }
     return address;
 }

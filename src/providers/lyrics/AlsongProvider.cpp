@@ -1,5 +1,6 @@
 #include "providers/lyrics/AlsongProvider.h"
 
+#include "core/SongTiming.h"
 #include "core/TimedLyrics.h"
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
@@ -64,7 +65,7 @@ std::optional<Candidate> AlsongProvider::parseAnswer(const QString& answer)
     for (const QString& piece : lyric->split(u"&lt;br&gt;"_s)) {
         if (piece.size() < 10)
             continue;
-        sync.append(timecodeToSeconds(piece.mid(1, 8)));
+        sync.append(SongTiming::timecodeToSeconds(piece.mid(1, 8)));
         lines.append(piece.mid(10));
     }
 
@@ -86,6 +87,6 @@ std::optional<Candidate> AlsongProvider::parseAnswerBytes(const QByteArray& body
 std::optional<Candidate> AlsongProvider::parse()
 {
     const std::optional<QByteArray> body = ProviderRequests::fingerprintAnswer(
-        *this, {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
+        query(), {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
     return body ? parseAnswerBytes(*body) : std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
+#include "search/CharacterReferences.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -141,6 +142,6 @@ std::optional<QString> GasazipProvider::lyricsFromLyricsPage(const QString& page
     lyrics->replace(u"<br />"_s, QString());
     // The lyrics page spaces its lines with "&nbsp;" ahead of the entities every site's text has.
     static constexpr HtmlEntities::Replacement spaces[] = {{u"&nbsp;", u" "}};
-    return replaceDecimalUnicodeWithString(
+    return CharacterReferences::decode(
         HtmlEntities::replace(HtmlEntities::replace(*lyrics, spaces), HtmlEntities::spacedText));
 }

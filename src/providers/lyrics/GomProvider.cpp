@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "providers/ProviderRequests.h"
+#include "search/CharacterReferences.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -90,7 +91,7 @@ std::optional<Candidate> GomProvider::parseAnswer(const QString& answer)
     if (!body || body->isEmpty())
         return std::nullopt;
 
-    const QString text = HtmlEntities::replace(replaceDecimalUnicodeWithString(*body), HtmlEntities::plainText);
+    const QString text = HtmlEntities::replace(CharacterReferences::decode(*body), HtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;
     // Each item is <sync start="milliseconds">line, the closing tag cut off by the split.
@@ -120,7 +121,7 @@ std::optional<Candidate> GomProvider::parseAnswerBytes(const QByteArray& body)
 std::optional<Candidate> GomProvider::parse()
 {
     const std::optional<QByteArray> body
-        = ProviderRequests::fingerprintAnswer(*this, {u"mp3"_s}, fingerprintBytes, request);
+        = ProviderRequests::fingerprintAnswer(query(), {u"mp3"_s}, fingerprintBytes, request);
     std::optional<Candidate> record = body ? parseAnswerBytes(*body) : std::nullopt;
     if (record) {
         record->name = name();

@@ -76,7 +76,7 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
     const std::optional<QString> songArtist = artist();
     if (!songName || songName->isEmpty() || !songArtist || songArtist->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::shared_ptr<Track> track = thisTrack();
+    const std::shared_ptr<Track> track = this->track();
     const HttpResponse response
         = Http::send(request(*songName, *songArtist, album(), track ? track->duration() : std::nullopt));
     if (WorkQueue::isCancelled() || !ProviderRequests::isSuccess(response))

@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
+#include "search/CharacterReferences.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -183,7 +184,7 @@ std::optional<QString> LyricWikiProvider::lyricsFromPage(const QString& page)
     lyrics.replace(u"<br />"_s, u"\n"_s);
     for (const QString& tag : { u"<ruby>"_s, u"<rb>"_s, u"</rb>"_s, u"<rp>"_s, u"</rp>"_s, u"<rt>"_s, u"</rt>"_s, u"</ruby>"_s })
         lyrics.remove(tag);
-    return replaceDecimalUnicodeWithString(lyrics);
+    return CharacterReferences::decode(lyrics);
 }
 
 QByteArray LyricWikiProvider::pageUrl(const QString& base, const QString& prefix, const QString& pageName)

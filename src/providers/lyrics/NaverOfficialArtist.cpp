@@ -1,41 +1,22 @@
-#include "core/Song.h"
+#include "providers/lyrics/NaverOfficialArtist.h"
 
 #include <QStringView>
-#include <optional>
 
 #include "platform/Http.h"
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
-
-// The official-artist lookup asks the Naver artist search, so it lives with the Naver provider
-// rather than with the pure search-term functions of the song record.
+#include "platform/TextPieces.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The text after the first marker, up to the next one or the end; none without the marker.
-std::optional<QStringView> pieceAfter(QStringView text, QStringView marker)
-{
-    const qsizetype start = text.indexOf(marker);
-    if (start < 0)
-        return std::nullopt;
-    QStringView piece = text.sliced(start + marker.size());
-    const qsizetype next = piece.indexOf(marker);
-    if (next >= 0)
-        piece.truncate(next);
-    return piece;
-}
-
-} // namespace
-
-QString Song::replaceArtistWithOfficialArtist(const QString& artist)
+QString NaverOfficialArtist::officialName(const QString& artist)
 {
     // Options 4 blank every character that could shape a query ("&", "=", "?", "#", "/", "+",
     // ";") and join the words with "+"; the URL encoding escapes the rest ("%", controls,
     // non-ASCII), so the artist can only ever be the value of "query".
-    const QString query = makeStringAppropriateForSearch(artist, SearchStripAdditions).value_or(QString());
+    const QString query = SearchTerms::normalized(artist, SearchTerms::StripAdditions).value_or(QString());
     const QString url = Settings::service(u"naverSearch"_s) + u"/search.naver?where=music_artist&query="_s + query;
     const QByteArray encoded = PercentEncoding::encodeUrl(url, TextCodec::Encoding::Utf8);
     if (encoded.isEmpty())
@@ -48,11 +29,11 @@ QString Song::replaceArtistWithOfficialArtist(const QString& artist)
         return artist;
 
     // The first bold text after the first artist link, before the next artist link.
-    const std::optional<QStringView> afterLink = pieceAfter(*page, u"?artistId=");
+    const std::optional<QStringView> afterLink = TextPieces::piece(QStringView(*page), u"?artistId=", 1);
     if (!afterLink)
         return artist;
     // The bold text ends at the next "<strong>" (the end of the piece) or "</strong>".
-    const std::optional<QStringView> bold = pieceAfter(*afterLink, u"<strong>");
+    const std::optional<QStringView> bold = TextPieces::piece(*afterLink, u"<strong>", 1);
     if (!bold)
         return artist;
     QStringView name = *bold;

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
+#include "search/CharacterReferences.h"
 #include "search/HtmlEntities.h"
 
 using namespace Qt::StringLiterals;
@@ -105,6 +106,6 @@ std::optional<Candidate> NaverProvider::recordFromLyricsPage(const QString& page
     Candidate record;
     record.name = HtmlEntities::decodeAttribute(*title);
     record.artist = HtmlEntities::decodeAttribute(*artistName);
-    record.lyricsString = replaceDecimalUnicodeWithString(*lyrics);
+    record.lyricsString = CharacterReferences::decode(*lyrics);
     return record;
 }

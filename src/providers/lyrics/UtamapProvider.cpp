@@ -8,6 +8,7 @@
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
 #include "search/HtmlEntities.h"
+#include "search/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,7 @@ std::optional<Candidate> UtamapProvider::parse()
     // A title that Shift_JIS cannot write (Hangul, for one) cannot be on this site under that
     // name: the title search is skipped as if it had found nothing.
     const std::optional<QByteArray> titleUrl
-        = searchUrl(base, u"title"_s, makeStringAppropriateForSearch(songName, SearchPlusSeparated).value_or(QString()));
+        = searchUrl(base, u"title"_s, SearchTerms::normalized(songName, SearchTerms::PlusSeparated).value_or(QString()));
     if (titleUrl) {
         const std::optional<QString> page = searchPage(*titleUrl);
         if (!page)
@@ -46,7 +47,7 @@ std::optional<Candidate> UtamapProvider::parse()
     if (WorkQueue::isCancelled())
         return std::nullopt;
     const std::optional<QByteArray> artistUrl
-        = searchUrl(base, u"artist"_s, makeStringAppropriateForSearch(songArtist, SearchPlusSeparated).value_or(QString()));
+        = searchUrl(base, u"artist"_s, SearchTerms::normalized(songArtist, SearchTerms::PlusSeparated).value_or(QString()));
     if (!artistUrl)
         return std::nullopt;
     const std::optional<QString> page = searchPage(*artistUrl);

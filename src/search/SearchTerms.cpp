@@ -1,7 +1,6 @@
-#include "core/Song.h"
+#include "search/SearchTerms.h"
 
 #include <QStringView>
-#include <optional>
 
 #include "platform/TextCodec.h"
 
@@ -45,23 +44,23 @@ bool isBlankedPunctuation(QChar c)
 
 } // namespace
 
-std::optional<QString> Song::makeStringAppropriateForSearch(const std::optional<QString>& string, int options)
+std::optional<QString> SearchTerms::normalized(const std::optional<QString>& string, int options)
 {
     if (!string)
         return std::nullopt;
-    const bool keepSpaces = options & SearchKeepSpaces;
+    const bool keepSpaces = options & KeepSpaces;
     QString text = TextCodec::nfkc(*string);
     text.replace(u'`', u'\'');
-    if ((options & SearchPlusSeparated) && !keepSpaces)
+    if ((options & PlusSeparated) && !keepSpaces)
         text.replace(u' ', u'+');
 
-    if (options & SearchStripAdditions) {
+    if (options & StripAdditions) {
         cutFirstBracketed(text, u'(', u')');
         cutFirstBracketed(text, u'[', u']');
         cutFrom(text, u"feat");
         cutFrom(text, u"ft.");
         text.replace(u"Single of the Week"_s, u" "_s, Qt::CaseInsensitive);
-    } else if (!(options & SearchStripPunctuation)) {
+    } else if (!(options & StripPunctuation)) {
         return text;
     }
 

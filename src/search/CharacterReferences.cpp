@@ -1,7 +1,4 @@
-// Decimal character references («&#44032;») in scraped text, turned into the characters they
-// stand for with the ICU regular-expression engine.
-
-#include "core/Song.h"
+#include "search/CharacterReferences.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -42,7 +39,7 @@ char32_t codePointOf(const char16_t* digits, qsizetype length)
 
 }  // namespace
 
-QString Song::replaceDecimalUnicodeWithString(const QString& string)
+QString CharacterReferences::decode(const QString& string)
 {
     const icu::RegexPattern* pattern = referencePattern();
     if (!pattern || string.size() > INT32_MAX || !string.contains(u"&#"))
