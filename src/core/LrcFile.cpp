@@ -14,14 +14,15 @@
 
 #include "core/LrcParser.h"
 #include "platform/FileName.h"
+#include "platform/SafeFileReplace.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString lrcTime(float seconds)
+QString lrcTime(double seconds)
 {
-    const long hundredths = std::lround(std::max(0.0, double(seconds)) * 100.0);
+    const long hundredths = std::lround(std::max(0.0, seconds) * 100.0);
     const auto field = [](long value) { return QString::number(value).rightJustified(2, u'0'); };
     return u"["_s + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.'
         + field(hundredths % 100) + u']';
@@ -82,33 +83,78 @@ bool placeWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+// An existing sidecar gets its new contents as an audio file gets new tags: a complete copy
+// that replaces it once written, with the file's mode, owner and other names kept.
+bool replaceExisting(const QString& path, const QByteArray& bytes, QString& error)
+{
+    SafeFileReplace replace(path);
+    if (!replace.begin(bytes.size())) {
+        error = replace.error();
+        return false;
+    }
+    if (::ftruncate(replace.copy(), 0) != 0 || ::lseek(replace.copy(), 0, SEEK_SET) != 0
+        || !writeAll(replace.copy(), bytes)) {
+        error = replace.lacksRoomFor(bytes.size()) ? SafeFileReplace::noSpaceReason(path) : systemError();
+        return false;
+    }
+    if (!replace.commit()) {
+        error = replace.error();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QString LrcFile::format(const QList<LyricLine>& lines, const Tags& tags, int offsetMs)
+{
+    QString text;
+    if (tags.title)
+        text += u"[ti:%1]\n"_s.arg(oneLine(*tags.title));
+    if (tags.artist)
+        text += u"[ar:%1]\n"_s.arg(oneLine(*tags.artist));
+    if (tags.album)
+        text += u"[al:%1]\n"_s.arg(oneLine(*tags.album));
+    if (tags.lengthSeconds && std::isfinite(*tags.lengthSeconds) && *tags.lengthSeconds > 0) {
+        const long seconds = std::lround(*tags.lengthSeconds);
+        text += u"[length:%1:%2]\n"_s.arg(seconds / 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+    }
+    for (const LyricLine& line : lines) {
+        if (line.seconds && std::isfinite(*line.seconds))
+            text += lrcTime(*line.seconds - offsetMs / 1000.0) + oneLine(line.text) + u'\n';
+        else if (!line.text.trimmed().isEmpty())
+            text += oneLine(line.text) + u'\n';
+    }
+    return text;
+}
 
 QString LrcFile::format(const Candidate& record)
 {
-    QString text;
-    if (record.name)
-        text += u"[ti:%1]\n"_s.arg(oneLine(*record.name));
-    if (record.artist)
-        text += u"[ar:%1]\n"_s.arg(oneLine(*record.artist));
-    if (record.album)
-        text += u"[al:%1]\n"_s.arg(oneLine(*record.album));
+    return format(lines(record), {record.name, record.artist, record.album, std::nullopt});
+}
+
+QList<LyricLine> LrcFile::lines(const Candidate& record)
+{
     const QList<float> sync = record.sync.value_or(QList<float>());
-    const QStringList lines = record.lyricsArray.value_or(QStringList());
-    const qsizetype n = std::min(sync.size(), lines.size());
+    const QStringList texts = record.lyricsArray.value_or(QStringList());
+    const qsizetype n = std::min(sync.size(), texts.size());
+    QList<LyricLine> lines;
     for (qsizetype i = 2; i + 2 < n; ++i)
-        text += lrcTime(sync.at(i)) + oneLine(lines.at(i)) + u'\n';
-    return text;
+        lines.append({double(sync.at(i)), texts.at(i)});
+    return lines;
 }
 
 LrcFile::Saved LrcFile::saveSidecar(const QString& audioPath, const QString& text, bool overwrite, QString& target,
                                     QString& error)
 {
     const QFileInfo audio(audioPath);
-    target = LrcParser::sidecarFor(audioPath).value_or(audio.dir().filePath(audio.completeBaseName() + u".lrc"_s));
+    const std::optional<QString> existing = LrcParser::sidecarFor(audioPath);
+    target = existing.value_or(audio.dir().filePath(audio.completeBaseName() + u".lrc"_s));
     const QByteArray to = FileName::encode(target);
     if (!overwrite && exists(to))
         return Saved::AlreadyThere;
+    if (existing)
+        return replaceExisting(target, text.toUtf8(), error) ? Saved::Written : Saved::Failed;
 
     const QByteArray temporary = FileName::encode(
         audio.dir().filePath(u".%1.%2.tmp"_s.arg(audio.completeBaseName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))));

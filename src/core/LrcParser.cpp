@@ -78,7 +78,8 @@ std::optional<QString> headerValue(QStringView line, QStringView key)
 }
 
 // Word timings of the enhanced form ("<00:01.20>word") are not shown: the view shows lines.
-QString withoutWordTimes(const QString& text)
+// `found` tells whether there was one.
+QString withoutWordTimes(const QString& text, bool* found = nullptr)
 {
     if (!text.contains(u'<'))
         return text;
@@ -92,6 +93,8 @@ QString withoutWordTimes(const QString& text)
                 tag[0] = u'[';
                 tag[tag.size() - 1] = u']';
                 if (timeTagAt(tag)) {
+                    if (found)
+                        *found = true;
                     i = close;
                     continue;
                 }
@@ -107,19 +110,48 @@ struct TimedLine {
     QString text;
 };
 
-}  // namespace
+// A header line of any key ("[ti:...]", "[length:...]", "[by:...]"): letters, a colon, a value.
+bool isHeader(QStringView line)
+{
+    if (!line.startsWith(u'[') || !line.endsWith(u']'))
+        return false;
+    qsizetype at = 1;
+    while (at < line.size() && ((line.at(at) >= u'a' && line.at(at) <= u'z') || (line.at(at) >= u'A' && line.at(at) <= u'Z')))
+        ++at;
+    return at > 1 && at < line.size() && line.at(at) == u':';
+}
 
-std::optional<Candidate> LrcParser::parse(const QString& text)
+// The text split into lines, a byte-order mark and every kind of line end dealt with.
+QStringList linesOf(const QString& text)
 {
     QString content = text;
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     content.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    return content.split(u'\n');
+}
 
+std::optional<qint64> offsetIn(QStringView line)
+{
+    const auto value = headerValue(line, u"offset");
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 milliseconds = value->toLongLong(&ok);
+    // An hour either way is already far beyond any real correction.
+    if (!ok || milliseconds <= -3'600'000 || milliseconds >= 3'600'000)
+        return std::nullopt;
+    return milliseconds;
+}
+
+}  // namespace
+
+std::optional<Candidate> LrcParser::parse(const QString& text)
+{
     QList<TimedLine> timed;
     std::optional<QString> title, artist, album;
     qint64 offset = 0;
-    for (const QString& rawLine : content.split(u'\n')) {
+    for (const QString& rawLine : linesOf(text)) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty())
             continue;
@@ -141,13 +173,8 @@ std::optional<Candidate> LrcParser::parse(const QString& text)
             artist = artistValue;
         else if (const auto albumValue = headerValue(line, u"al"))
             album = albumValue;
-        else if (const auto offsetValue = headerValue(line, u"offset")) {
-            bool ok = false;
-            const qint64 milliseconds = offsetValue->toLongLong(&ok);
-            // An hour either way is already far beyond any real correction.
-            if (ok && milliseconds > -3'600'000 && milliseconds < 3'600'000)
-                offset = milliseconds;
-        }
+        else if (const auto milliseconds = offsetIn(line))
+            offset = *milliseconds;
         // Any other line (other headers, text without a time, a broken tag) is not shown.
     }
     if (timed.isEmpty())
@@ -223,4 +250,70 @@ std::optional<Candidate> LrcParser::parseFile(const QString& path)
         return std::nullopt;
     }
     return parseBytes(bytes, path);
+}
+
+std::optional<QString> LrcParser::readText(const QString& path)
+{
+    QFile file;
+    if (!FileName::open(file, path, QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes)
+        return std::nullopt;
+    const QByteArray bom("\xEF\xBB\xBF");
+    return TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
+}
+
+QList<LyricLine> LrcParser::readLines(const QString& text)
+{
+    struct Entry {
+        // An untimed line sorts with the timed line before it (before every line when it is first).
+        qint64 sortKey;
+        std::optional<qint64> milliseconds;
+        QString text;
+    };
+    QList<Entry> entries;
+    qint64 offset = 0;
+    qint64 lastTime = -1;
+    for (const QString& rawLine : linesOf(text)) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty())
+            continue;
+        QStringView rest(line);
+        QList<qint64> times;
+        while (const auto tag = timeTagAt(rest)) {
+            times.append(tag->first);
+            rest = rest.mid(tag->second).trimmed();
+        }
+        if (times.isEmpty()) {
+            if (const auto milliseconds = offsetIn(line))
+                offset = *milliseconds;
+            else if (!isHeader(line))
+                entries.append({lastTime, std::nullopt, line});
+            continue;
+        }
+        for (qint64 time : times) {
+            entries.append({time, time, rest.toString()});
+            lastTime = time;
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+    QList<LyricLine> lines;
+    lines.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        std::optional<double> seconds;
+        // A positive offset shows every line earlier; nothing starts before the track does.
+        if (entry.milliseconds)
+            seconds = double(std::max<qint64>(0, *entry.milliseconds - offset)) / 1000.0;
+        lines.append({seconds, entry.text});
+    }
+    return lines;
+}
+
+bool LrcParser::hasWordTimes(const QString& text)
+{
+    bool found = false;
+    withoutWordTimes(text, &found);
+    return found;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/LyricLine.h"
 #include "core/Candidate.h"
 
 // LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
@@ -28,4 +29,15 @@ public:
     static std::optional<QString> sidecarFor(const QString& audioPath);
     // The file read whole (at most maxFileBytes) and parsed; none when it cannot be read.
     static std::optional<Candidate> parseFile(const QString& path);
+    // The bytes of a file (at most maxFileBytes) as UTF-8 text, a byte-order mark dropped; none
+    // when it cannot be read, is larger or is not UTF-8.
+    static std::optional<QString> readText(const QString& path);
+
+    // Every line of the text as it is written, for a check before the lines leave the machine:
+    // one entry per time tag (the [offset:] applied, in time order) with the line's text as it
+    // stands, word times ("<mm:ss.xx>") kept; a line of text without a time tag keeps its text
+    // and has no time (it follows the timed line before it). Headers and blank lines are left out.
+    static QList<LyricLine> readLines(const QString& text);
+    // True when the text holds a word time of the enhanced form ("<mm:ss.xx>").
+    static bool hasWordTimes(const QString& text);
 };

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "core/LrcFile.h"
 #include "core/LrcParser.h"
@@ -63,6 +65,57 @@ TEST(LrcFileTest, SavesBesideTheAudioFileAndReplacesOnlyWhenAsked)
     EXPECT_EQ(LrcFile::saveSidecar(dir.filePath(u"missing/x.mp3"_s), u"x"_s, false, target, error),
               LrcFile::Saved::Failed);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(LrcFileTest, FormatsTimedLinesWithTheTracksHeadersAndAnOffset)
+{
+    const QList<LyricLine> lines = {
+        {0.2, u"first"_s},    {std::nullopt, QString()},  // a blank gap stays out
+        {62.5, u"second"_s}, {std::nullopt, u"not yet timed"_s}, {125.004, QString()},
+    };
+    const LrcFile::Tags tags{u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200.4};
+    EXPECT_EQ(LrcFile::format(lines, tags),
+              u"[ti:Afterglow]\n[ar:The Marlows]\n[al:Hush!]\n[length:03:20]\n"
+              "[00:00.20]first\n[01:02.50]second\nnot yet timed\n[02:05.00]\n"_s);
+
+    // 0.5 s earlier: the first line cannot start before the track.
+    const QString shifted = LrcFile::format(lines, tags, 500);
+    const std::optional<Candidate> read = LrcParser::parse(shifted);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, u"Afterglow"_s);
+    EXPECT_EQ(read->artist, u"The Marlows"_s);
+    EXPECT_EQ(read->album, u"Hush!"_s);
+    EXPECT_EQ(LrcFile::lines(*read), (QList<LyricLine>{{0.0, u"first"_s}, {62.0, u"second"_s}, {124.5, QString()}}));
+
+    // Later (a negative offset), and no headers for tags that are not known.
+    EXPECT_EQ(LrcFile::format({{1.0, u"a"_s}}, {}, -250), u"[00:01.25]a\n"_s);
+}
+
+TEST(LrcFileTest, ReplacingAnExistingSidecarKeepsItsModeAndLinks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString audio = dir.filePath(u"song.mp3"_s);
+    // The sidecar is a link to a shared folder of lyrics: the file there gets the new lines.
+    QDir(dir.path()).mkdir(u"lyrics"_s);
+    const QString real = dir.filePath(u"lyrics/song.lrc"_s);
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[00:09.00]old\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(real, dir.filePath(u"song.lrc"_s)));
+
+    QString target, error;
+    EXPECT_EQ(LrcFile::saveSidecar(audio, u"[00:01.00]new\n"_s, false, target, error), LrcFile::Saved::AlreadyThere);
+    EXPECT_EQ(contents(real), "[00:09.00]old\n");
+    ASSERT_EQ(LrcFile::saveSidecar(audio, u"[00:01.00]new\n"_s, true, target, error), LrcFile::Saved::Written)
+        << error.toStdString();
+    EXPECT_EQ(contents(real), "[00:01.00]new\n");
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"song.lrc"_s)).isSymLink());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace

@@ -124,4 +124,44 @@ TEST(LrcParserTest, FindsTheSidecarInAnyCaseOfTheExtension)
     EXPECT_FALSE(LrcParser::parseFile(dir.filePath(u"missing.lrc"_s)));
 }
 
+struct RawLinesCase {
+    const char* what;
+    QString text;
+    QList<LyricLine> lines;
+};
+
+TEST(LrcParserTest, ReadsTheLinesAsWrittenForACheckBeforePublishing)
+{
+    const QList<RawLinesCase> cases = {
+        {"headers and blank lines are left out, a blank timed line stays",
+         u"[ti:Afterglow]\n[length:03:20]\n[by:me]\n\n[00:01.00]one\n[00:02.50]\n"_s,
+         {{1.0, u"one"_s}, {2.5, QString()}}},
+        {"a line without a time keeps its text and its place",
+         u"[00:01.00]one\nstray words\n[00:03.00]three"_s,
+         {{1.0, u"one"_s}, {std::nullopt, u"stray words"_s}, {3.0, u"three"_s}}},
+        {"an untimed line before every timed one comes first",
+         u"intro\n[00:01.00]one"_s, {{std::nullopt, u"intro"_s}, {1.0, u"one"_s}}},
+        {"a broken tag is text without a time", u"[0:1]one"_s, {{std::nullopt, u"[0:1]one"_s}}},
+        {"several tags give a line each, in time order",
+         u"[00:01.00][00:05.00]chorus\n[00:03.00]verse"_s,
+         {{1.0, u"chorus"_s}, {3.0, u"verse"_s}, {5.0, u"chorus"_s}}},
+        {"word times are kept", u"[00:01.00]<00:01.00>one <00:01.50>two"_s,
+         {{1.0, u"<00:01.00>one <00:01.50>two"_s}}},
+        {"the offset moves every time, never below zero", u"[offset:+1500]\n[00:01.00]a\n[00:04.00]b"_s,
+         {{0.0, u"a"_s}, {2.5, u"b"_s}}},
+    };
+    for (const RawLinesCase& c : cases)
+        EXPECT_EQ(LrcParser::readLines(c.text), c.lines) << c.what;
+}
+
+TEST(LrcParserTest, TellsWordTimesFromOtherAngleBrackets)
+{
+    EXPECT_TRUE(LrcParser::hasWordTimes(u"<00:01.00>one"_s));
+    EXPECT_TRUE(LrcParser::hasWordTimes(u"one <01:02.345>two"_s));
+    EXPECT_TRUE(LrcParser::hasWordTimes(u"one <1:02>"_s));
+    EXPECT_FALSE(LrcParser::hasWordTimes(u"1 < 2 > 0"_s));
+    EXPECT_FALSE(LrcParser::hasWordTimes(u"<b>bold</b>"_s));
+    EXPECT_FALSE(LrcParser::hasWordTimes(u"plain"_s));
+}
+
 }  // namespace
