@@ -20,6 +20,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
 #include "cli/FileTrack.h"
+#include "cli/PublishCommand.h"
 #include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
@@ -70,6 +71,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
   now [--follow]                   플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
   compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
   login NETWORK                    공유할 네트워크에 로그인
   share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
@@ -78,7 +80,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
   --version                        버전
 
-종료 코드: 0 성공, 1 찾지 못함 또는 저장 실패, 2 사용법 오류.
+종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
 )";
 
 struct Command {
@@ -643,6 +645,7 @@ const QList<Command>& commands()
          "플레이어(설정 player, 비어 있으면 재생 중인 MPRIS 플레이어)의 현재 곡을 출력합니다.\n"
          "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"_s,
          now},
+        {PublishCommand::name, PublishCommand::help, PublishCommand::run},
     };
     return list;
 }
