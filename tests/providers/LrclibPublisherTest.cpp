@@ -7,6 +7,7 @@
 
 #include "ProviderTestSupport.h"
 #include "platform/Http.h"
+#include "providers/lyrics/LrclibProvider.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeLrclib.h"
 
@@ -65,7 +66,7 @@ TEST_F(LrclibPublisherTest, SolvesTheChallengeAndPublishesTheDocumentedBody)
 
     // Both requests name the client.
     for (const FakeHttpRequest& request : lrclib.server.requests())
-        EXPECT_EQ(request.header("User-Agent"), LrclibPublisher::userAgent()) << request.path.constData();
+        EXPECT_EQ(request.header("User-Agent"), LrclibProvider::userAgent()) << request.path.constData();
 }
 
 TEST_F(LrclibPublisherTest, TheFakeRefusesAReusedOrWrongToken)

@@ -58,6 +58,8 @@ TEST_F(LrclibTest, AsksByTitleArtistAlbumAndLengthAndReadsTheTimedLines)
     EXPECT_EQ(query.queryItemValue(u"duration"_s), u"201"_s);
     EXPECT_EQ(query.queryItems().size(), 4) << "an & of the title stays inside its value";
     EXPECT_TRUE(request.header("User-Agent").startsWith("Yolvi/")) << request.header("User-Agent").constData();
+    // Name, version and home page, as the database asks of its clients.
+    EXPECT_EQ(request.header("User-Agent"), Http::userAgent() + " (https://yolvi.net)");
 
     ASSERT_TRUE(timed);
     const float sentinel = TimedLyrics::sentinelTime();

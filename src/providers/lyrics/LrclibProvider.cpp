@@ -38,8 +38,14 @@ HttpRequest LrclibProvider::request(const QString& name, const QString& artist, 
     HttpRequest request;
     request.method = "GET";
     request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/get?"_s) + query;
+    request.headers = {{"User-Agent", userAgent()}};
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
+}
+
+QByteArray LrclibProvider::userAgent()
+{
+    return Http::userAgent() + " (https://yolvi.net)";
 }
 
 std::optional<Candidate> LrclibProvider::parseAnswer(const QByteArray& body, Kind kind)

@@ -24,6 +24,9 @@ public:
     // The timed lines for the now-playing view; none when the database has only plain lyrics.
     std::optional<Candidate> parseTimed();
 
+    // How the program names itself in every request to the database, as the database asks of
+    // its clients: name, version and home page ("Yolvi/<version> (https://yolvi.net)").
+    static QByteArray userAgent();
     // The request for a track: "duration" in whole seconds, left out (as is an empty album)
     // when unknown.
     static HttpRequest request(const QString& name, const QString& artist, const std::optional<QString>& album,

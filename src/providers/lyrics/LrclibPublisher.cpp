@@ -11,6 +11,7 @@
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/lyrics/LrclibProvider.h"
 
 using namespace Qt::StringLiterals;
 
@@ -102,17 +103,12 @@ std::optional<QString> LrclibPublisher::refusal(const Submission& submission)
     return std::nullopt;
 }
 
-QByteArray LrclibPublisher::userAgent()
-{
-    return Http::userAgent() + " (https://yolvi.net)";
-}
-
 HttpRequest LrclibPublisher::challengeRequest()
 {
     HttpRequest request;
     request.method = "POST";
     request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/request-challenge"_s);
-    request.headers = {{"User-Agent", userAgent()}, {"Accept", "application/json"}};
+    request.headers = {{"User-Agent", LrclibProvider::userAgent()}, {"Accept", "application/json"}};
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
 }
@@ -131,7 +127,7 @@ HttpRequest LrclibPublisher::publishRequest(const Submission& submission, const 
     HttpRequest request;
     request.method = "POST";
     request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/publish"_s);
-    request.headers = {{"User-Agent", userAgent()},
+    request.headers = {{"User-Agent", LrclibProvider::userAgent()},
                        {"Accept", "application/json"},
                        {"Content-Type", "application/json"},
                        {"X-Publish-Token", token}};

@@ -45,8 +45,6 @@ public:
     // of some other timing that no longer fits.
     static std::optional<QString> refusal(const Submission& submission);
 
-    // How the client names itself, as the database asks: name, version and home page.
-    static QByteArray userAgent();
     static HttpRequest challengeRequest();
     static HttpRequest publishRequest(const Submission& submission, const QByteArray& token);
 
