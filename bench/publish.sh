@@ -27,7 +27,8 @@ echo "  one core:          $one hashes/s"
 echo "  all cores:         $all hashes/s ($((all / cores)) per core)"
 echo "nonce search, 32-byte prefix and the digits (1 block each):"
 echo "  one core:          $(value hashes_per_second_one_core) hashes/s"
-echo "  all cores:         $(value hashes_per_second_all_cores) hashes/s ($(( $(value hashes_per_second_all_cores) / threads )) per core)"
+every=$(value hashes_per_second_all_cores)
+echo "  all cores:         $every hashes/s ($((every / threads)) per core)"
 awk -v a="$(value hashes_per_second_one_core)" -v b="$one" -v c="$(value hashes_per_second_all_cores)" \
     -v d="$all" -v t="$threads" -v n="$cores" 'BEGIN {
   printf "ratio one core:     %.2f of openssl (target at least 0.80)\n", a / b

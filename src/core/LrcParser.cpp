@@ -116,7 +116,8 @@ bool isHeader(QStringView line)
     if (!line.startsWith(u'[') || !line.endsWith(u']'))
         return false;
     qsizetype at = 1;
-    while (at < line.size() && ((line.at(at) >= u'a' && line.at(at) <= u'z') || (line.at(at) >= u'A' && line.at(at) <= u'Z')))
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    while (at < line.size() && isLetter(line.at(at)))
         ++at;
     return at > 1 && at < line.size() && line.at(at) == u':';
 }

@@ -25,7 +25,8 @@ quint64 bruteForce(const QByteArray& prefix, const Digest& target)
 {
     const QByteArray wanted = QByteArray(reinterpret_cast<const char*>(target.data()), qsizetype(target.size()));
     for (quint64 nonce = 0;; ++nonce) {
-        const QByteArray digest = QCryptographicHash::hash(prefix + QByteArray::number(nonce), QCryptographicHash::Sha256);
+        const QByteArray digest
+            = QCryptographicHash::hash(prefix + QByteArray::number(nonce), QCryptographicHash::Sha256);
         if (std::memcmp(digest.constData(), wanted.constData(), 32) <= 0)
             return nonce;
     }
@@ -52,7 +53,8 @@ TEST(NonceSearchTest, FindsTheSmallestNonceForPrefixesOfEveryBlockLayout)
             prefix.append(char('a' + (i * 7 + length) % 26));
         const quint64 expected = bruteForce(prefix, target);
         for (const int threads : {1, 3})
-            EXPECT_EQ(search(prefix, target, threads), expected) << "prefix length " << length << ", threads " << threads;
+            EXPECT_EQ(search(prefix, target, threads), expected) << "prefix length " << length << ", threads "
+                                                                  << threads;
     }
 }
 

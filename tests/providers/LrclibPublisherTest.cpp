@@ -40,10 +40,11 @@ TEST_F(LrclibPublisherTest, SolvesTheChallengeAndPublishesTheDocumentedBody)
 {
     LrclibPublisher publisher(4);
     QList<Stage> stages;
-    const LrclibPublisher::Outcome outcome = publisher.publish(afterglow(), [&stages](const LrclibPublisher::Progress& p) {
+    const auto noteStage = [&stages](const LrclibPublisher::Progress& p) {
         if (stages.isEmpty() || stages.last() != p.stage)
             stages.append(p.stage);
-    });
+    };
+    const LrclibPublisher::Outcome outcome = publisher.publish(afterglow(), noteStage);
     ASSERT_TRUE(outcome.published) << outcome.reason.toStdString();
     EXPECT_TRUE(outcome.reason.isEmpty());
     EXPECT_GT(outcome.hashesTried, 0u);
@@ -163,7 +164,8 @@ TEST_F(LrclibPublisherTest, ChallengesThatCannotBeSolvedAreNotSearched)
          u"LRCLIB 의 작업 증명 문제를 읽을 수 없습니다."_s},
         {"a prefix with a line break", R"({"prefix":"a\nb","target":")" + QByteArray(64, 'F') + "\"}",
          u"LRCLIB 의 작업 증명 문제를 읽을 수 없습니다."_s},
-        {"a target that would take days", R"({"prefix":"abc","target":")" + QByteArray(12, '0') + QByteArray(52, 'F') + "\"}",
+        {"a target that would take days",
+         R"({"prefix":"abc","target":")" + QByteArray(12, '0') + QByteArray(52, 'F') + "\"}",
          u"LRCLIB 의 작업 증명 문제가 너무 어렵습니다."_s},
     };
     for (const Case& c : cases) {
