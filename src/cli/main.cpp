@@ -21,6 +21,7 @@
 #include "cli/CliOutput.h"
 #include "cli/FileTrack.h"
 #include "cli/PublishCommand.h"
+#include "cli/RomanizeCommand.h"
 #include "cli/SocialCommands.h"
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
@@ -72,6 +73,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
   now [--follow]                   플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
   publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
+  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
   compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
   login NETWORK                    공유할 네트워크에 로그인
   share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
@@ -646,6 +648,7 @@ const QList<Command>& commands()
          "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"_s,
          now},
         {PublishCommand::name, PublishCommand::help, PublishCommand::run},
+        {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},
     };
     return list;
 }
