@@ -246,7 +246,8 @@ std::optional<QString> Romanizer::romanize(QStringView line, Language lyricsLang
         }
         romanized = true;
     }
-    if (!romanized)
+    // A long-vowel mark alone, say, reads as nothing.
+    if (!romanized || out.trimmed().isEmpty())
         return std::nullopt;
     return out;
 }
