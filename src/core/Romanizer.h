@@ -19,7 +19,10 @@ class ScriptTransliterator;
 // - every other script (Cyrillic, Greek, Arabic, ...) by ICU's transliterators, accents kept.
 // Latin words, digits and symbols stay as they are; the full-width punctuation of Chinese and
 // Japanese becomes its Latin counterpart. The dictionary and the transliterators are loaded on
-// the first line that needs them. One instance serves a whole program, from any thread.
+// the first line that needs them (bench_romanize: MeCab's dictionary about a millisecond and
+// 30 MiB, ICU's Han-Latin a quarter of a second once per process), so a window romanizes off
+// its UI thread or ahead, when the lyrics come. One instance serves a whole program, from any
+// thread.
 class Romanizer {
 public:
     // The language of lyrics, which decides how a line of Chinese characters alone is read.
