@@ -44,7 +44,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plugins, so dpkg-shlibdeps cannot see them: the icon is an SVG.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The keyring (gnome-keyring or any Secret Service) keeps the logins; mpv is one player to follow.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, fonts-nanum")
+# MeCab's dictionary gives Japanese kanji their readings in the romanized line; without it
+# only kana are read.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, fonts-nanum, mecab-ipadic-utf8")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mpv, mpv-mpris")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://yolvi.org")
 include(CPack)
