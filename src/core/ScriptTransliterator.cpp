@@ -35,7 +35,8 @@ QString ScriptTransliterator::transliterate(QStringView text) const
             status));
         if (U_FAILURE(status)) {
             state_->transliterator.reset();
-            SystemLog::log(u"Transliterator %1 unavailable: %2"_s.arg(state_->id, QString::fromLatin1(u_errorName(status))));
+            SystemLog::log(
+                u"Transliterator %1 unavailable: %2"_s.arg(state_->id, QString::fromLatin1(u_errorName(status))));
         }
     }
     if (!state_->transliterator)
