@@ -6,13 +6,9 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
-#include <QWindow>
 #include <algorithm>
-#include <cmath>
 
 #include "core/CurrentSong.h"
 #include "core/Player.h"
@@ -25,7 +21,6 @@
 #include "ui/PreferencesWindow.h"
 #include "ui/SharePanel.h"
 #include "ui/SearchPanel.h"
-#include "ui/Trace.h"
 #include "ui/WindowLook.h"
 #include "ui/FloatingWindow.h"
 
@@ -49,15 +44,7 @@ Application::Application(QObject* parent)
     networkRetry_.setInterval(networkRetryMs);
     connect(&networkRetry_, &QTimer::timeout, this, &Application::testNetwork);
 
-    widthAnimation_.setDuration(widthAnimationMs);
-    widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&widthAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        FloatingWindow* window = nowPlayingView_->window();
-        window->resize(value.toInt(), window->height());
-    });
-
     FloatingWindow* window = nowPlayingView_->window();
-    window->installEventFilter(this);
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &Application::showMenuAt);
     buildMenu();
@@ -263,58 +250,13 @@ void Application::createTrayIcon()
 void Application::setUpWindow()
 {
     player_ = Player::shared();
-    restoreGeometry();
+    nowPlayingView_->window()->restoreGeometry();
     WindowLook::applyOpacity(*nowPlayingView_, WindowLook::storedOpacity());
     {
         const QSignalBlocker blocker(alwaysOnTopMenu_);
         alwaysOnTopMenu_->setChecked(Settings::value(u"alwaysOnTop"_s, false).toBool());
     }
     alwaysOnTopAction();
-}
-
-void Application::restoreGeometry()
-{
-    FloatingWindow* window = nowPlayingView_->window();
-    const int width = Settings::value(u"sizX"_s, 0).toInt();
-    // 0 (or nothing usable) keeps the layout's width.
-    if (width > 0)
-        window->resize(width, window->height());
-    targetWidth_ = window->width();
-
-    if (!Settings::contains(u"posX"_s) || !Settings::contains(u"posY"_s))
-        return;
-    bool okX = false;
-    bool okY = false;
-    const QPoint stored(Settings::value(u"posX"_s).toInt(&okX), Settings::value(u"posY"_s).toInt(&okY));
-    if (!okX || !okY)
-        return;
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    // The primary screen is the fallback for a position on a screen that is gone.
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screens.prepend(primary->availableGeometry());
-    window->move(keptOnScreens(QRect(stored, window->size()), screens));
-}
-
-QPoint Application::keptOnScreens(const QRect& frame, const QList<QRect>& screens)
-{
-    if (screens.isEmpty())
-        return frame.topLeft();
-    QRect best = screens.first();
-    qint64 bestArea = 0;
-    for (const QRect& screen : screens) {
-        const QRect overlap = screen.intersected(frame);
-        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
-        if (area > bestArea) {
-            bestArea = area;
-            best = screen;
-        }
-    }
-    // Inside the screen; a window larger than the screen keeps its top left corner on it.
-    const int x = std::max(best.left(), std::min(frame.left(), best.right() + 1 - frame.width()));
-    const int y = std::max(best.top(), std::min(frame.top(), best.bottom() + 1 - frame.height()));
-    return { x, y };
 }
 
 void Application::prepareControls()
@@ -404,15 +346,7 @@ void Application::networkTested(bool passed)
 
 void Application::saveWindowGeometry()
 {
-    const FloatingWindow* window = nowPlayingView_->window();
-    Settings::setValue(u"sizX"_s, storedWidth(window->width()));
-    Settings::setValue(u"posX"_s, window->x());
-    Settings::setValue(u"posY"_s, window->y());
-}
-
-int Application::storedWidth(double width)
-{
-    return int(std::trunc(width));
+    nowPlayingView_->window()->saveGeometry();
 }
 
 bool Application::stopFollowing(int timeoutMs)
@@ -461,35 +395,14 @@ void Application::helpMenuAction()
     QDesktopServices::openUrl(QUrl(Settings::service(u"help"_s)));
 }
 
-int Application::widerWidth(int width)
-{
-    return width + widthStep;
-}
-
-int Application::narrowerWidth(int width)
-{
-    // A window already narrower than the limit is left as it is rather than made wider.
-    return std::max(width - widthStep, std::min(width, narrowestWidth));
-}
-
 void Application::wideMenuAction()
 {
-    animateWidthTo(widerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : nowPlayingView_->window()->width()));
+    nowPlayingView_->window()->widen();
 }
 
 void Application::narrowMenuAction()
 {
-    animateWidthTo(narrowerWidth(widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : nowPlayingView_->window()->width()));
-}
-
-void Application::animateWidthTo(int width)
-{
-    // Repeated presses add up: each step starts from where the running one was heading.
-    widthAnimation_.stop();
-    targetWidth_ = width;
-    widthAnimation_.setStartValue(nowPlayingView_->window()->width());
-    widthAnimation_.setEndValue(width);
-    widthAnimation_.start();
+    nowPlayingView_->window()->narrow();
 }
 
 void Application::alwaysOnTopAction()
@@ -519,51 +432,4 @@ void Application::toggleSearchPanel()
 void Application::quitMenuAction()
 {
     QCoreApplication::quit();
-}
-
-bool Application::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only these events of the window are looked at. A window being destroyed still sends
-    // others (its children leave), and by then it is no longer a FloatingWindow to ask for.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Paint && type != QEvent::MouseButtonPress && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonRelease)
-        return false;
-    FloatingWindow* window = nowPlayingView_->window();
-    if (watched != window)
-        return false;
-    switch (event->type()) {
-    case QEvent::Paint:
-        if (!firstPaintSeen_) {
-            firstPaintSeen_ = true;
-            Trace::event("windowShown");
-        }
-        break;
-    case QEvent::MouseButtonPress: {
-        // A press that no control took (the background, the labels) moves the window.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        if (window->windowHandle() && window->windowHandle()->startSystemMove())
-            return true;
-        dragging_ = true;
-        dragOffset_ = mouse->globalPosition().toPoint() - window->pos();
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragging_) {
-            window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (dragging_) {
-            dragging_ = false;
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
 }

@@ -8,10 +8,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QRect>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <functional>
 #include <memory>
 
@@ -22,11 +20,12 @@ class PreferencesWindow;
 class SearchPanel;
 class Player;
 
-// The application controller. It sets up the now-playing window from the settings (width,
-// position, background opacity, always on top), chooses the fonts, tests the network at launch
-// (off the main thread, again every 10 s until it passes), starts the player when none runs and
-// then the sync loop. It owns the menu, which the window's context menu and the tray icon both
-// show, and what its items do; it stores the width and position at quit. Main thread only.
+// The application controller. It sets up the now-playing window from the settings (the window
+// restores its own width and position; here the background opacity and always on top), chooses
+// the fonts, tests the network at launch (off the main thread, again every 10 s until it
+// passes), starts the player when none runs and then the sync loop. It owns the menu, which the
+// window's context menu and the tray icon both show, and what its items do; at quit it has the
+// window store its width and position. Main thread only.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -35,11 +34,7 @@ public:
     static const QString restartText;
     static const QString contactingPlayerText;
 
-    // Narrower never makes the window narrower than this; wider has no limit.
-    static constexpr int narrowestWidth = 432;
-    static constexpr int widthStep = 40;
     static constexpr int networkRetryMs = 10000;
-    static constexpr int widthAnimationMs = 200;
 
     explicit Application(QObject* parent = nullptr);
     ~Application() override;
@@ -52,7 +47,7 @@ public:
     // Once, when launch ends: shows the window and starts the network test, after which the
     // player is started when absent and the sync loop begins.
     void launchWindow();
-    // At quit: stores the window's width (truncated) and position.
+    // At quit: the window stores its width (truncated) and position.
     void saveWindowGeometry();
     // After the event loop: asks the sync loop to end; true when it did within timeoutMs.
     bool stopFollowing(int timeoutMs);
@@ -89,14 +84,6 @@ public:
     // The log-out question or its notice while one is up (for the tests).
     QMessageBox* logoutAlert() const { return logoutAlert_; }
 
-    // The width narrower and wider make of a width.
-    static int narrowerWidth(int width);
-    static int widerWidth(int width);
-    // The width stored at quit: cut to a whole number toward zero.
-    static int storedWidth(double width);
-    // Where a window of the given frame goes so that it lies on one of the screens' areas: on the
-    // screen it overlaps most (the first screen when it overlaps none), moved inside it.
-    static QPoint keptOnScreens(const QRect& frame, const QList<QRect>& screens);
     // Whether the connectivity page's answer counts as "the network is there".
     static bool connectivityPassed(bool answered, int status, const QByteArray& body);
 
@@ -116,9 +103,6 @@ signals:
     // The window was hidden or shown through the menu, the tray or the bus.
     void windowShownChanged(bool shown);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void quickShare(int segment);
 
@@ -129,8 +113,6 @@ private:
                          std::function<void()> action);
     void showMenuAt(const QPoint& windowPosition);
     void createTrayIcon();
-    void restoreGeometry();
-    void animateWidthTo(int width);
     void testNetwork();
     void networkTested(bool passed);
     void applyFonts();
@@ -152,12 +134,4 @@ private:
     WorkQueue networkQueue_ { 1 };
     QTimer networkRetry_;
     bool launched_ = false;
-
-    QVariantAnimation widthAnimation_;
-    int targetWidth_ = 0;
-
-    // A drag by hand where the window system cannot move the window itself.
-    bool dragging_ = false;
-    QPoint dragOffset_;
-    bool firstPaintSeen_ = false;
 };

@@ -1,9 +1,20 @@
 #include "ui/FloatingWindow.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
+
+#include "platform/Settings.h"
+#include "ui/Trace.h"
+
+using namespace Qt::StringLiterals;
 
 FloatingWindow::FloatingWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
@@ -11,7 +22,15 @@ FloatingWindow::FloatingWindow(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKeyWindow());
     resize(defaultWidth, defaultHeight);
+    targetWidth_ = width();
+
+    widthAnimation_.setDuration(widthAnimationMs);
+    widthAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&widthAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { resize(value.toInt(), height()); });
 }
+
+FloatingWindow::~FloatingWindow() = default;
 
 void FloatingWindow::setBackgroundAlpha(double alpha)
 {
@@ -35,6 +54,10 @@ void FloatingWindow::setHasShadow(bool shadow)
 
 void FloatingWindow::paintEvent(QPaintEvent* event)
 {
+    if (!firstPaintSeen_) {
+        firstPaintSeen_ = true;
+        Trace::event("windowShown");
+    }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (background_.size() != pixels || background_.devicePixelRatio() != ratio) {
@@ -56,4 +79,207 @@ void FloatingWindow::paintEvent(QPaintEvent* event)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect area = event->rect();
     painter.drawImage(area, background_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+}
+
+void FloatingWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void FloatingWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void FloatingWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    dragging_ = false;
+}
+
+int FloatingWindow::widerWidth(int width)
+{
+    return width + widthStep;
+}
+
+int FloatingWindow::narrowerWidth(int width)
+{
+    // A window already narrower than the limit is left as it is rather than made wider.
+    return std::max(width - widthStep, std::min(width, narrowestWidth));
+}
+
+int FloatingWindow::storedWidth(double width)
+{
+    return int(std::trunc(width));
+}
+
+int FloatingWindow::targetWidth() const
+{
+    return widthAnimation_.state() == QAbstractAnimation::Running ? targetWidth_ : width();
+}
+
+void FloatingWindow::widen()
+{
+    animateWidthTo(widerWidth(targetWidth()));
+}
+
+void FloatingWindow::narrow()
+{
+    animateWidthTo(narrowerWidth(targetWidth()));
+}
+
+void FloatingWindow::animateWidthTo(int to)
+{
+    widthAnimation_.stop();
+    targetWidth_ = to;
+    widthAnimation_.setStartValue(width());
+    widthAnimation_.setEndValue(to);
+    widthAnimation_.start();
+}
+
+void FloatingWindow::restoreGeometry()
+{
+    const int stored = Settings::value(u"sizX"_s, 0).toInt();
+    // 0 (or nothing usable) keeps the layout's width.
+    if (stored > 0)
+        resize(stored, height());
+    targetWidth_ = width();
+
+    const QList<QRect> screens = screenAreas();
+    bool okX = false;
+    bool okY = false;
+    const QPoint position(Settings::value(u"posX"_s).toInt(&okX), Settings::value(u"posY"_s).toInt(&okY));
+    if (Settings::contains(u"posX"_s) && Settings::contains(u"posY"_s) && okX && okY)
+        move(keptOnScreens(QRect(position, size()), screens));
+}
+
+void FloatingWindow::saveGeometry() const
+{
+    Settings::setValue(u"sizX"_s, storedWidth(width()));
+    Settings::setValue(u"posX"_s, x());
+    Settings::setValue(u"posY"_s, y());
+}
+
+QList<QRect> FloatingWindow::screenAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    // The primary screen is the fallback for a position on a screen that is gone.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas.prepend(primary->availableGeometry());
+    return areas;
+}
+
+QRect FloatingWindow::screenArea() const
+{
+    const QList<QRect> areas = screenAreas();
+    if (areas.isEmpty())
+        return {};
+    const QRect frame = closedGeometry();
+    const QPoint kept = keptOnScreens(frame, areas);
+    const QRect placed(kept, frame.size());
+    for (const QRect& area : areas) {
+        if (area.contains(placed.topLeft()))
+            return area;
+    }
+    return areas.first();
+}
+
+QPoint FloatingWindow::keptOnScreens(const QRect& frame, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return frame.topLeft();
+    QRect best = screens.first();
+    qint64 bestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect overlap = screen.intersected(frame);
+        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    // Inside the screen; a window larger than the screen keeps its top left corner on it.
+    const int x = std::max(best.left(), std::min(frame.left(), best.right() + 1 - frame.width()));
+    const int y = std::max(best.top(), std::min(frame.top(), best.bottom() + 1 - frame.height()));
+    return { x, y };
+}
+
+QPoint FloatingWindow::firstPosition(const QSize& size, const QRect& area)
+{
+    // A fifth of the way down: near the top, where such windows go, with room above it for the
+    // search panel to open on a common screen.
+    const QRect frame(QPoint(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() / 5), size);
+    return keptOnScreens(frame, { area });
+}
+
+void FloatingWindow::expandTo(const QRect& frame)
+{
+    const QRect closed = closedGeometry();
+    expanded_ = true;
+    closedOffset_ = closed.topLeft() - frame.topLeft();
+    closedHeight_ = closed.height();
+    animateGeometryTo(frame);
+}
+
+void FloatingWindow::collapse()
+{
+    const QRect closed = closedGeometry();
+    expanded_ = false;
+    animateGeometryTo(closed);
+}
+
+QRect FloatingWindow::closedGeometry() const
+{
+    if (!expanded_)
+        return targetGeometry();
+    const QRect frame = targetGeometry();
+    return { frame.topLeft() + closedOffset_, QSize(frame.width(), closedHeight_) };
+}
+
+QRect FloatingWindow::targetGeometry() const
+{
+    if (geometryAnimation_ && geometryAnimation_->state() == QAbstractAnimation::Running)
+        return geometryAnimation_->endValue().toRect();
+    return geometry();
+}
+
+void FloatingWindow::finishGeometryAnimation()
+{
+    if (!geometryAnimation_ || geometryAnimation_->state() != QAbstractAnimation::Running)
+        return;
+    const QRect end = geometryAnimation_->endValue().toRect();
+    geometryAnimation_->stop();
+    setGeometry(end);
+}
+
+void FloatingWindow::animateGeometryTo(const QRect& frame)
+{
+    if (!geometryAnimation_) {
+        geometryAnimation_ = new QPropertyAnimation(this, "geometry", this);
+        geometryAnimation_->setDuration(geometryAnimationMs);
+        geometryAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    }
+    geometryAnimation_->stop();
+    geometryAnimation_->setStartValue(geometry());
+    geometryAnimation_->setEndValue(frame);
+    geometryAnimation_->start();
 }

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -48,7 +47,6 @@ constexpr int lyricsX = 156;
 constexpr int rightMargin = 14;
 constexpr int albumSide = 132;
 constexpr int leftX = 14;
-constexpr int windowAnimationMs = 220;
 // What an entry shows for a value the candidate does not have.
 const QString unknownValue = u"알 수 없음"_s;
 
@@ -831,15 +829,13 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
     searchAlbumQueue_.cancelPending();
     FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     // A click during the window's animation acts on the size it is going to.
-    if (windowAnimation_ && windowAnimation_->state() == QAbstractAnimation::Running) {
-        const QRect end = windowAnimation_->endValue().toRect();
-        windowAnimation_->stop();
-        window->setGeometry(end);
-    }
+    if (window)
+        window->finishGeometryAnimation();
     const QRect frame = window ? window->geometry() : QRect();
     if (loaded_ || frame.height() > 148) {
         view_->hide();
-        animateWindow(QRect(frame.x(), frame.y() + edgeMove, frame.width(), closedHeight));
+        if (window)
+            window->collapse();
         if (sender) {
             setLoaded(false);
             sender->setEnabled(true);
@@ -847,7 +843,8 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
             nowPlayingView_->showSubButton(true);
         }
     } else {
-        animateWindow(QRect(frame.x(), frame.y() - edgeMove, frame.width(), openHeight));
+        if (window)
+            window->expandTo(QRect(frame.x(), frame.y() - edgeMove, frame.width(), openHeight));
         layoutView();
         view_->show();
         // Beneath the now-playing view, whose search button stays in reach.
@@ -860,20 +857,4 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
             nowPlayingView_->showSubButton(false);
         }
     }
-}
-
-void SearchPanel::animateWindow(const QRect& to)
-{
-    FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    if (!window)
-        return;
-    if (!windowAnimation_) {
-        windowAnimation_ = new QPropertyAnimation(window, "geometry", this);
-        windowAnimation_->setDuration(windowAnimationMs);
-        windowAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    }
-    windowAnimation_->stop();
-    windowAnimation_->setStartValue(window->geometry());
-    windowAnimation_->setEndValue(to);
-    windowAnimation_->start();
 }

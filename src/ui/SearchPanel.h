@@ -17,7 +17,6 @@
 
 class NowPlayingView;
 class QMessageBox;
-class QPropertyAnimation;
 class SharePanel;
 class SocialAccount;
 class Song;
@@ -143,7 +142,6 @@ private:
     void buildView();
     // Places the widgets for the window's width.
     void layoutView();
-    void animateWindow(const QRect& to);
     void startSide(Side side, const std::shared_ptr<Song>& song);
     static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag);
     void setSpinning(bool on);
@@ -181,7 +179,6 @@ private:
     // cover, the bytes it was fetched as, which a save stores unchanged.
     std::optional<QImage> albumImage_;
     std::optional<QByteArray> albumBytes_;
-    QPointer<QPropertyAnimation> windowAnimation_;
 
     QPointer<QWidget> view_;
     QPointer<QLabel> albumView_;

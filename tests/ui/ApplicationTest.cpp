@@ -152,12 +152,12 @@ TEST(ApplicationTest, NarrowerStopsAt432WiderHasNoLimitAndTheWidthIsStoredTrunca
         int width, narrower, wider;
     } steps[] = { { 450, 432, 490 }, { 432, 432, 472 }, { 473, 433, 513 }, { 400, 400, 440 }, { 5000, 4960, 5040 } };
     for (const auto& s : steps) {
-        EXPECT_EQ(Application::narrowerWidth(s.width), s.narrower) << s.width;
-        EXPECT_EQ(Application::widerWidth(s.width), s.wider) << s.width;
+        EXPECT_EQ(FloatingWindow::narrowerWidth(s.width), s.narrower) << s.width;
+        EXPECT_EQ(FloatingWindow::widerWidth(s.width), s.wider) << s.width;
     }
-    EXPECT_EQ(Application::storedWidth(500.7), 500);
-    EXPECT_EQ(Application::storedWidth(432.0), 432);
-    EXPECT_EQ(Application::storedWidth(432.999), 432);
+    EXPECT_EQ(FloatingWindow::storedWidth(500.7), 500);
+    EXPECT_EQ(FloatingWindow::storedWidth(432.0), 432);
+    EXPECT_EQ(FloatingWindow::storedWidth(432.999), 432);
 
     Settings::setValue(u"sizX"_s, 450);
     Application application;
@@ -207,7 +207,7 @@ TEST(ApplicationTest, AStoredPositionOffEveryScreenComesBackOnOne)
     };
     const QList<QRect> screens { left, right };
     for (const auto& c : cases)
-        EXPECT_EQ(Application::keptOnScreens(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(FloatingWindow::keptOnScreens(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
 
     // The real screens of this session: a position far outside puts the window on the primary one.
     Settings::setValue(u"posX"_s, -5000);
