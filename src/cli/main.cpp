@@ -539,6 +539,14 @@ public:
                 out(infoText3 + u'\n');
             lastNotice_ = infoText3;
             return;
+        case Shown::Offline: {
+            // Two labels' worth in the window; one line here.
+            const QString notice = infoText2 + u' ' + infoText3;
+            if (notice != lastNotice_)
+                out(notice + u'\n');
+            lastNotice_ = notice;
+            return;
+        }
         case Shown::Loading:
         case Shown::Album:
         case Shown::TitleCard:

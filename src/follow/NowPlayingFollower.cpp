@@ -16,6 +16,8 @@ const QString NowPlayingFollower::playerAbsentText = u"음악 플레이어를 �
 const QString NowPlayingFollower::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
 const QString NowPlayingFollower::loadingText = u"불러오는 중..."_s;
 const QString NowPlayingFollower::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
+const QString NowPlayingFollower::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
+const QString NowPlayingFollower::retryText = u"잠시 후 다시 연결을 시도합니다"_s;
 
 namespace {
 
@@ -75,6 +77,19 @@ void NowPlayingFollower::startSearchOfPanel()
     }
     if (hook.loaded && hook.search && hook.loaded())
         hook.search();
+}
+
+void NowPlayingFollower::setNetwork(Network network)
+{
+    std::lock_guard lock(control_->mutex);
+    control_->network = network;
+    control_->wake.notify_all();
+}
+
+NowPlayingFollower::Network NowPlayingFollower::network() const
+{
+    std::lock_guard lock(control_->mutex);
+    return control_->network;
 }
 
 void NowPlayingFollower::stop()
@@ -168,7 +183,18 @@ void NowPlayingFollower::cycle()
     listener_.show({}, {}, loadingText, Shown::Loading);
     startSearchOfPanel();
 
-    const std::optional<Candidate> result = lookup_.find(song);
+    // Without the network the local sources answer at once; a track that has none waits for
+    // the network and is then looked up in full.
+    const bool online = network() == Network::Online;
+    std::optional<Candidate> result
+        = lookup_.find(song, online ? SyncedLyricsLookup::Reach::Everything : SyncedLyricsLookup::Reach::LocalOnly);
+    if (!result && !online) {
+        if (!waitForNetwork(song))
+            return;
+        listener_.nowProcessing(true);
+        listener_.show({}, {}, loadingText, Shown::Loading);
+        result = lookup_.find(song);
+    }
     listener_.nowProcessing(false);
     if (!result) {
         const QString artist = song->artist().value_or(QString());
@@ -179,6 +205,30 @@ void NowPlayingFollower::cycle()
         return;
     }
     follow(song, *result);
+}
+
+bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
+{
+    const std::shared_ptr<Player> player = Player::shared();
+    const std::optional<QString> trackID = song->trackID();
+    bool noticeShown = false;
+    while (!stopRequested()) {
+        const Network state = network();
+        if (state == Network::Online)
+            return true;
+        if (state == Network::Offline && !noticeShown) {
+            listener_.nowProcessing(false);
+            listener_.show({}, offlineText, retryText, Shown::Offline);
+            noticeShown = true;
+        }
+        const Playhead look = player ? player->playhead() : Playhead {};
+        if (!player || look.persistentID != trackID || look.state == PlaybackState::Stopped)
+            return false;
+        // Until the network changes, and at least as often as the held track is looked at.
+        std::unique_lock lock(control_->mutex);
+        control_->wake.wait_for(lock, promptPause, [&] { return control_->stop || control_->network != state; });
+    }
+    return false;
 }
 
 double NowPlayingFollower::playPosition(const Playhead& look) const

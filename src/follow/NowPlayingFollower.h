@@ -28,6 +28,10 @@ struct Candidate;
 //     (Alsong, then Gom). None: artist, title and "싱크 가사를 찾을 수 없습니다.", 3 s later
 //     artist, title, album. Found: the answer's artist, title and album for 1.5 s, then the
 //     three lines at the play position until the track changes.
+// While the network is not there (see setNetwork) the lookup asks only the local sources (the
+// LRC file, the lyrics tag), so that their lines show at once; a track without any waits
+// (with the offline notice once the network is known to be down) and is looked up in full as
+// soon as the network answers.
 // While following it looks at the player (its playhead(), which MPRIS answers from a view its
 // signals keep current) at least every 40 ms and, while the position moves, wakes exactly when
 // the next line starts. The display index is held at n - 4, so that past the last line the view
@@ -48,6 +52,13 @@ public:
     static const QString playerStoppedText;
     static const QString loadingText;
     static const QString notFoundText;
+    // The offline notice: no network, and what happens meanwhile.
+    static const QString offlineText;
+    static const QString retryText;
+
+    // What the follower knows of the network. Until it is Online only the local sources are
+    // asked; Offline also shows the notice for a track without local lines.
+    enum class Network { Unknown, Offline, Online };
 
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };
@@ -68,6 +79,11 @@ public:
     void cycle();
 
     void setSearchPanel(SearchPanelHook hook);
+
+    // Any thread; Online by default (a follower without a network test of its own). A change
+    // wakes a track that waits for the network.
+    void setNetwork(Network network);
+    Network network() const;
 
     // The timing offset of the track being followed, in milliseconds: positive shows every line
     // earlier, negative later (SyncOffsets). A new track starts with the offset remembered for
@@ -100,6 +116,7 @@ private:
         std::condition_variable wake;
         bool stop = false;
         bool alive = false;
+        Network network = Network::Online;
     };
 
     bool stopRequested() const;
@@ -107,6 +124,10 @@ private:
     bool sleepFor(Clock::duration duration);
     bool sleepUntil(Clock::time_point when);
     void follow(const std::shared_ptr<Song>& song, const Candidate& result);
+    // Waits while the song is current and the network not Online (showing the offline notice
+    // when it is Offline); true once it is Online, false when the track changed, the player
+    // stopped or the loop is to end.
+    bool waitForNetwork(const std::shared_ptr<Song>& song);
     void startSearchOfPanel();
     // The play position the lines follow, in seconds, taken from one look at the player and
     // moved by the timing offset.

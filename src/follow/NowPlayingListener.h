@@ -20,6 +20,8 @@ public:
         TitleCard,      // the answer's artist, title, album, for 1.5 s before the lines
         Lines,          // the line before, the line being sung, the line after
         Offset,         // the line before, the line being sung, the timing offset just set
+        Offline,        // "", the offline notice, what happens next: the track has no lines of
+                        // its own and the network is not there; looked up again once it is
     };
 
     virtual ~NowPlayingListener() = default;

@@ -29,8 +29,8 @@ QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
     // What the machine holds costs no request and wins; then the two services that know the
     // file itself; last the database that goes by the track's names.
     return {
-        {u"LRC file"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::sidecar(*song); }},
-        {u"lyrics tag"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::tag(*song); }},
+        {u"LRC file"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::sidecar(*song); }, true},
+        {u"lyrics tag"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::tag(*song); }, true},
         providerSource<AlsongProvider>(u"Alsong"_s),
         providerSource<GomProvider>(u"Gom"_s),
         {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return LrclibProvider(song).parseTimed(); }},
@@ -42,7 +42,7 @@ SyncedLyricsLookup::SyncedLyricsLookup(QList<Source> sources)
 {
 }
 
-std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& song) const
+std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& song, Reach reach) const
 {
     // The sources together within one deadline, so that a slow service cannot hold the track's
     // lines back for long.
@@ -50,7 +50,7 @@ std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& s
     for (const Source& source : sources_) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        if (!source.find)
+        if (!source.find || (reach == Reach::LocalOnly && !source.local))
             continue;
         std::optional<Candidate> result = source.find(song);
         if (result && !result->empty()) {

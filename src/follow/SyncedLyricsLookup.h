@@ -22,6 +22,14 @@ public:
         // Asks this source for the song's timed lyrics; none when it has none. Runs on the
         // caller's thread and may block on the network.
         std::function<std::optional<Candidate>(const std::shared_ptr<Song>&)> find;
+        // What the machine holds (a file, a tag): asked also while there is no network.
+        bool local = false;
+    };
+
+    // Which sources a lookup asks.
+    enum class Reach {
+        Everything,
+        LocalOnly,  // only the local ones: the network is not there (yet)
     };
 
     // LRC file, lyrics tag, Alsong, Gom, LRCLIB.
@@ -32,7 +40,7 @@ public:
     // The first answer of the sources in order, with its "source" set; none when none answers
     // or the calling worker's cancel flag is set between two sources. All the sources' requests
     // end within the lookup deadline (Settings::deadlineMs) counted from the call.
-    std::optional<Candidate> find(const std::shared_ptr<Song>& song) const;
+    std::optional<Candidate> find(const std::shared_ptr<Song>& song, Reach reach = Reach::Everything) const;
 
     const QList<Source>& sources() const { return sources_; }
 

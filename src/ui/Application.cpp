@@ -26,9 +26,9 @@
 
 using namespace Qt::StringLiterals;
 
-const QString Application::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
-const QString Application::restartText = u"다시 실행하여 주십시오"_s;
 const QString Application::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
+const QString Application::searchPanelText = u"가사 검색"_s;
+const QString Application::closeSearchPanelText = u"가사 검색 닫기"_s;
 
 Application::Application(QObject* parent)
     : QObject(parent)
@@ -70,6 +70,8 @@ void Application::buildMenu()
 
     addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { helpMenuAction(); });
     menu->addSeparator();
+    searchPanelMenu_ = addMenuItem(menu, u"searchPanel"_s, searchPanelText, QKeySequence(Qt::CTRL | Qt::Key_F),
+                                   [this] { toggleSearchPanel(); });
     addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { wideMenuAction(); });
     addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowMenuAction(); });
     alwaysOnTopMenu_ = addMenuItem(menu, u"alwaysOnTop"_s, u"항상 위에"_s, QKeySequence(Qt::CTRL | Qt::Key_T), {});
@@ -111,6 +113,27 @@ void Application::buildMenu()
 
     // The keys work while the now-playing window is active, without opening the menu.
     nowPlayingView_->window()->addActions(menuItems_);
+
+    // The search item is on while the panel button is (a track is shown), and says whether it
+    // opens or closes the panel.
+    connect(menu, &QMenu::aboutToShow, this, &Application::updateSearchPanelMenu);
+    if (QAbstractButton* button = nowPlayingView_->panelButton())
+        button->installEventFilter(this);
+    updateSearchPanelMenu();
+}
+
+void Application::updateSearchPanelMenu()
+{
+    const QAbstractButton* button = nowPlayingView_->panelButton();
+    searchPanelMenu_->setEnabled(button && button->isEnabled());
+    searchPanelMenu_->setText(searchPanel_->loaded() ? closeSearchPanelText : searchPanelText);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && watched == nowPlayingView_->panelButton())
+        updateSearchPanelMenu();
+    return QObject::eventFilter(watched, event);
 }
 
 QAction* Application::addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
@@ -237,6 +260,7 @@ void Application::createTrayIcon()
     trayMenu_ = std::make_unique<QMenu>();
     for (QAction* item : contextMenu_->actions())
         trayMenu_->addAction(item);
+    connect(trayMenu_.get(), &QMenu::aboutToShow, this, &Application::updateSearchPanelMenu);
     trayIcon_ = new QSystemTrayIcon(QIcon(u":/yolvi/org.yolvi.Yolvi.svg"_s), this);
     trayIcon_->setToolTip(u"Yolvi"_s);
     trayIcon_->setContextMenu(trayMenu_.get());
@@ -297,6 +321,17 @@ void Application::launchWindow()
     window->activateWindow();
     createTrayIcon();
     nowPlayingView_->setImageViewOpacity(0.5);
+
+    // The follower does not wait for the network test: lyrics the machine holds need no
+    // network, and the follower asks the services once the test has passed.
+    nowPlayingView_->setStringOnInfoText1({}, {}, contactingPlayerText);
+    if (!player_->isRunning())
+        player_->launch();
+    nowPlayingView_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
+    // Touching the holder creates it before the loop's worker and any reader race for it.
+    CurrentSong::instance();
+    nowPlayingView_->follower().setNetwork(NowPlayingFollower::Network::Unknown);
+    nowPlayingView_->realtimeSync();
     testNetwork();
 }
 
@@ -308,7 +343,7 @@ bool Application::connectivityPassed(bool answered, int status, const QByteArray
 
 void Application::testNetwork()
 {
-    if (launched_)
+    if (networkPassed_)
         return;
     // Off the main thread, so that the window stays responsive while the network is slow or absent.
     const QByteArray url = (Settings::service(u"connectivity"_s) + u"/library/test/success.html"_s).toUtf8();
@@ -325,23 +360,13 @@ void Application::testNetwork()
 
 void Application::networkTested(bool passed)
 {
-    if (launched_)
+    if (networkPassed_)
         return;
-    if (!passed) {
-        nowPlayingView_->nowProcessing(false);
-        nowPlayingView_->setStringOnInfoText1({}, offlineText, restartText);
-        // At login the network often comes up after the desktop: keep trying.
+    networkPassed_ = passed;
+    nowPlayingView_->follower().setNetwork(passed ? NowPlayingFollower::Network::Online : NowPlayingFollower::Network::Offline);
+    // At login the network often comes up after the desktop: keep trying.
+    if (!passed)
         networkRetry_.start();
-        return;
-    }
-    launched_ = true;
-    nowPlayingView_->setStringOnInfoText1({}, {}, contactingPlayerText);
-    if (!player_->isRunning())
-        player_->launch();
-    nowPlayingView_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
-    // Touching the holder creates it before the loop's worker and any reader race for it.
-    CurrentSong::instance();
-    nowPlayingView_->realtimeSync();
 }
 
 void Application::saveWindowGeometry()
@@ -426,7 +451,10 @@ void Application::preferencesMenuAction()
 
 void Application::toggleSearchPanel()
 {
-    nowPlayingView_->toggleSearchPanel(nullptr);
+    // Exactly what a click on the panel button does: it opens the panel and searches, or closes
+    // it; nothing while the button is off.
+    if (QAbstractButton* button = nowPlayingView_->panelButton())
+        button->click();
 }
 
 void Application::quitMenuAction()

@@ -22,17 +22,18 @@ class Player;
 
 // The application controller. It sets up the now-playing window from the settings (the window
 // restores its own width and position; here the background opacity and always on top), chooses
-// the fonts, tests the network at launch (off the main thread, again every 10 s until it
-// passes), starts the player when none runs and then the sync loop. It owns the menu, which the
-// window's context menu and the tray icon both show, and what its items do; at quit it has the
-// window store its width and position. Main thread only.
+// the fonts, starts the player when none runs and the sync loop, and tests the network (off
+// the main thread, again every 10 s until it passes), which lets the loop ask the services. It
+// owns the menu, which the window's context menu and the tray icon both show, and what its
+// items do; at quit it has the window store its width and position. Main thread only.
 class Application : public QObject {
     Q_OBJECT
 public:
-    // The texts of the launch.
-    static const QString offlineText;
-    static const QString restartText;
+    // The text of the launch while the player is started.
     static const QString contactingPlayerText;
+    // The search item of the menu while the panel is closed, and while it is open.
+    static const QString searchPanelText;
+    static const QString closeSearchPanelText;
 
     static constexpr int networkRetryMs = 10000;
 
@@ -44,8 +45,9 @@ public:
     void setUpWindow();
     // Once, before launch ends: fonts and the first states of the controls.
     void prepareControls();
-    // Once, when launch ends: shows the window and starts the network test, after which the
-    // player is started when absent and the sync loop begins.
+    // Once, when launch ends: shows the window, starts the player when absent and the sync
+    // loop, and tests the network (again every 10 s until it passes). Until it has passed the
+    // loop shows only lyrics the machine holds; then it asks the services too.
     void launchWindow();
     // At quit: the window stores its width (truncated) and position.
     void saveWindowGeometry();
@@ -65,7 +67,8 @@ public:
     // Applies and stores the state of the always-on-top item.
     void alwaysOnTopAction();
     void preferencesMenuAction();
-    // Opens or closes the search panel.
+    // Does what a click on the panel button does: opens the search panel and searches for the
+    // playing track, or closes it; nothing while the button is off (no track shown yet).
     void toggleSearchPanel();
     // The playing track's lines earlier (positive) or later by delta ms, and back to their own
     // times; each gives the offset now in use (see NowPlayingFollower::offsetMs).
@@ -95,7 +98,7 @@ public:
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
     QMenu* contextMenu() const { return contextMenu_.get(); }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
-    // A menu item by its object name ("help", "wide", "narrow", "alwaysOnTop", "preferences",
+    // A menu item by its object name ("help", "searchPanel", "wide", "narrow", "alwaysOnTop", "preferences",
     // "twitter", "facebook", "me2day", "yozm", "logout", "hide", "quit"); null when unknown.
     QAction* menuItem(const QString& name) const;
 
@@ -103,8 +106,12 @@ signals:
     // The window was hidden or shown through the menu, the tray or the bus.
     void windowShownChanged(bool shown);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void quickShare(int segment);
+    void updateSearchPanelMenu();
 
     // The one place where the menu is made: every item, in order, with its title, key and
     // action. The context menu, the tray menu and the window's keys all use these actions.
@@ -127,11 +134,12 @@ private:
     QPointer<QMenu> shareMenu_;
     QList<QAction*> menuItems_;
     QPointer<QAction> alwaysOnTopMenu_;
+    QPointer<QAction> searchPanelMenu_;
     QPointer<QAction> hideMenu_;
     QPointer<QMessageBox> logoutAlert_;
     QPointer<QSystemTrayIcon> trayIcon_;
 
     WorkQueue networkQueue_ { 1 };
     QTimer networkRetry_;
-    bool launched_ = false;
+    bool networkPassed_ = false;
 };

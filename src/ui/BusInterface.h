@@ -13,7 +13,8 @@ class Application;
 //   interface  org.yolvi.Yolvi
 //     Show()               the window in front
 //     Hide()               the window hidden
-//     ToggleSearchPanel()  opens or closes the search panel
+//     ToggleSearchPanel()  what the panel button does: opens the search panel and searches, or
+//                          closes it (nothing before a track is shown)
 //     Quit()               ends Yolvi as the menu's 종료 does
 //     ShiftOffset(int ms)  the playing track's lines earlier (positive) or later; gives the
 //                          offset now in use, in ms

@@ -168,13 +168,17 @@ void FloatingWindow::restoreGeometry()
     const QPoint position(Settings::value(u"posX"_s).toInt(&okX), Settings::value(u"posY"_s).toInt(&okY));
     if (Settings::contains(u"posX"_s) && Settings::contains(u"posY"_s) && okX && okY)
         move(keptOnScreens(QRect(position, size()), screens));
+    else if (!screens.isEmpty())
+        move(firstPosition(size(), screens.first()));
 }
 
 void FloatingWindow::saveGeometry() const
 {
-    Settings::setValue(u"sizX"_s, storedWidth(width()));
-    Settings::setValue(u"posX"_s, x());
-    Settings::setValue(u"posY"_s, y());
+    const QRect closed = closedGeometry();
+    Settings::setValue(u"sizX"_s, storedWidth(closed.width()));
+    const QPoint position = keptOnScreens(closed, screenAreas());
+    Settings::setValue(u"posX"_s, position.x());
+    Settings::setValue(u"posY"_s, position.y());
 }
 
 QList<QRect> FloatingWindow::screenAreas()

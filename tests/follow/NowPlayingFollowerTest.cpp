@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -423,6 +424,64 @@ TEST_F(NowPlayingFollowerTest, ReportsEachNewTrackOnceFromItsWorker)
     EXPECT_FALSE(recorder_.calledOnMainThread());
 }
 
+// Without the network (not yet known, then known to be down) the lines of an LRC file beside
+// the track show at once and no service is asked; a track that only a service knows waits, shows
+// the offline notice once the network is known to be down, and is looked up when it answers.
+TEST_F(NowPlayingFollowerTest, WithoutTheNetworkLocalLinesShowAndTheServicesWaitForIt)
+{
+    const QUrl local = makeAudioFile(u"local.mp3"_s);
+    QFile lrc(files_.filePath(u"local.lrc"_s));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]로컬 첫 줄\n[00:02.50]로컬 둘째 줄\n[00:04.00]로컬 셋째 줄\n");
+    lrc.close();
+    const QUrl remote = makeAudioFile(u"remote.mp3"_s);
+    alsongKnows(remote, alsongBody("제목", "가수", "앨범", threeLines));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.6);
+    player_->setTrack(trackInfo(u"local"_s, local));
+
+    follower_ = std::make_unique<NowPlayingFollower>(recorder_);
+    follower_->setNetwork(NowPlayingFollower::Network::Unknown);
+    follower_->start();
+    const ShownTexts localLines { u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s };
+    ASSERT_TRUE(waitForShown(localLines));
+    follower_->setNetwork(NowPlayingFollower::Network::Offline);
+    runEventsFor(300);
+    EXPECT_EQ(now(), localLines) << "the offline notice never hides the lines";
+
+    player_->setTrack(trackInfo(u"remote"_s, remote));
+    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText, NowPlayingFollower::retryText };
+    ASSERT_TRUE(waitForShown(notice));
+    EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
+    EXPECT_TRUE(recorder_.panelButton());
+
+    // The network answers: the waiting track is looked up at once, and its lines show.
+    follower_->setNetwork(NowPlayingFollower::Network::Online);
+    EXPECT_TRUE(waitForSequence({ notice, { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s },
+                                  { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, 0, 5000));
+    EXPECT_FALSE(alsong_.server.requests().isEmpty());
+}
+
+// While the network is not yet known, a track without local lines keeps the loading text
+// rather than a notice that may be wrong.
+TEST_F(NowPlayingFollowerTest, WhileTheNetworkIsUnknownATrackWithoutLocalLinesKeepsLoading)
+{
+    const QUrl remote = makeAudioFile(u"unknown.mp3"_s);
+    alsongKnows(remote, alsongBody("제목", "가수", "앨범", threeLines));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.6);
+    player_->setTrack(trackInfo(u"unknown"_s, remote));
+    follower_ = std::make_unique<NowPlayingFollower>(recorder_);
+    follower_->setNetwork(NowPlayingFollower::Network::Unknown);
+    follower_->start();
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, loading }));
+    runEventsFor(500);
+    EXPECT_EQ(now(), (ShownTexts { u""_s, u""_s, loading }));
+    EXPECT_TRUE(alsong_.server.requests().isEmpty());
+    follower_->setNetwork(NowPlayingFollower::Network::Online);
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 5000));
+}
+
 namespace {
 
 // A source that answers a record named after itself, or nothing, and counts its calls.
@@ -472,6 +531,30 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
     for (const SyncedLyricsLookup::Source& source : lookup.sources())
         names.append(source.name);
     EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"Alsong"_s, u"Gom"_s, u"LRCLIB"_s }));
+}
+
+// Without the network only what the machine holds is asked: the LRC file and the lyrics tag.
+TEST(SyncedLyricsLookup, LocalOnlyAsksTheFileAndTheTagAlone)
+{
+    QStringList local;
+    const SyncedLyricsLookup defaults;
+    for (const SyncedLyricsLookup::Source& source : defaults.sources()) {
+        if (source.local)
+            local.append(source.name);
+    }
+    EXPECT_EQ(local, (QStringList { u"LRC file"_s, u"lyrics tag"_s }));
+
+    const auto asked = std::make_shared<QStringList>();
+    QList<SyncedLyricsLookup::Source> sources { countingSource(u"file"_s, false, asked), countingSource(u"service"_s, true, asked),
+                                                countingSource(u"tag"_s, false, asked) };
+    sources[0].local = true;
+    sources[2].local = true;
+    const SyncedLyricsLookup lookup(sources);
+    EXPECT_FALSE(lookup.find(std::make_shared<Song>(), SyncedLyricsLookup::Reach::LocalOnly));
+    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"tag"_s }));
+    asked->clear();
+    EXPECT_TRUE(lookup.find(std::make_shared<Song>()));
+    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"service"_s }));
 }
 
 TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)

@@ -14,12 +14,17 @@
 #include <atomic>
 #include <optional>
 
+#include "core/CurrentSong.h"
 #include "core/Player.h"
+#include "core/Song.h"
 #include "platform/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/FakeTrack.h"
+#include "support/FollowerFixture.h"
 #include "ui/NowPlayingView.h"
 #include "ui/PreferencesWindow.h"
+#include "ui/SearchPanel.h"
 #include "ui/ShadowedLabel.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
@@ -219,6 +224,147 @@ TEST(ApplicationTest, AStoredPositionOffEveryScreenComesBackOnOne)
         << application.nowPlayingView()->window()->x() << "," << application.nowPlayingView()->window()->y();
 }
 
+// A first start (no stored position, or one that is not a number) puts the window centred near
+// the top of the primary screen, never at its corner.
+TEST(ApplicationTest, AFirstStartPutsTheWindowNearTheTopOfThePrimaryScreen)
+{
+    const struct {
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        { QRect(0, 0, 1920, 1080), QPoint(760, 216) },
+        { QRect(1920, 24, 1280, 1000), QPoint(2360, 224) },   // a screen right of another, below a top bar
+        { QRect(0, 0, 800, 600), QPoint(200, 120) },
+        { QRect(0, 0, 300, 100), QPoint(0, 0) },              // smaller than the window: its corner stays on it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatingWindow::firstPosition(QSize(400, 143), c.area), c.expected) << c.area.width() << "x" << c.area.height();
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::optional<QString>& posX : { std::optional<QString>(), std::optional<QString>(u"left"_s) }) {
+        setOrRemove(u"posX"_s, posX);
+        setOrRemove(u"posY"_s, posX ? std::optional<QString>(u"20"_s) : std::nullopt);
+        Application application;
+        application.setUpWindow();
+        const FloatingWindow* window = application.nowPlayingView()->window();
+        EXPECT_EQ(window->pos(), FloatingWindow::firstPosition(window->size(), area)) << posX.value_or(u"none"_s).toStdString();
+        EXPECT_NE(window->pos(), area.topLeft());
+        EXPECT_TRUE(area.contains(window->geometry()));
+        EXPECT_NEAR(window->geometry().center().x(), area.center().x(), 1);
+        EXPECT_LT(window->y() - area.top(), area.height() / 3);
+    }
+}
+
+// The bus method and the menu item do what the panel button does: they open the panel and
+// search for the playing track, or close it; before a track is shown they do nothing.
+TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoes)
+{
+    FakeHttpServer lrclib;
+    Settings::setValue(u"services/lrclib"_s, lrclib.baseUrl());
+    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"bus-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->move(100, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    BusInterface bus(application);
+    QAction* item = application.menuItem(u"searchPanel"_s);
+    SearchPanel* panel = application.searchPanel();
+
+    QTest::qWait(100);
+    EXPECT_FALSE(item->isEnabled()) << "no track is shown yet";
+    bus.ToggleSearchPanel();
+    QTest::qWait(400);
+    EXPECT_FALSE(panel->loaded());
+    EXPECT_EQ(window->height(), FloatingWindow::defaultHeight);
+
+    application.nowPlayingView()->showSubButton(true);
+    ASSERT_TRUE(waitFor([&] { return item->isEnabled(); }, 5000));
+    const struct {
+        const char* way;
+        std::function<void()> toggle;
+    } ways[] = {
+        { "the bus", [&] { bus.ToggleSearchPanel(); } },
+        { "the menu item", [&] { item->trigger(); } },
+        { "the button", [&] { QTest::mouseClick(application.nowPlayingView()->panelButton(), Qt::LeftButton); } },
+    };
+    for (const auto& opening : ways) {
+        for (const auto& closing : ways) {
+            lrclib.clearRequests();
+            opening.toggle();
+            ASSERT_TRUE(waitFor([&] { return panel->loaded() && window->height() == SearchPanel::openHeight; }, 5000)) << opening.way;
+            EXPECT_TRUE(waitFor([&] { return !lrclib.requests().isEmpty(); }, 10000)) << opening.way << ": no site was asked";
+            emit application.contextMenu()->aboutToShow();
+            EXPECT_EQ(item->text(), Application::closeSearchPanelText) << opening.way;
+            closing.toggle();
+            ASSERT_TRUE(waitFor([&] { return !panel->loaded() && window->height() == FloatingWindow::defaultHeight; }, 5000))
+                << closing.way;
+            EXPECT_EQ(window->pos(), QPoint(100, 300)) << opening.way << ", " << closing.way;
+            emit application.contextMenu()->aboutToShow();
+            EXPECT_EQ(item->text(), Application::searchPanelText) << closing.way;
+        }
+    }
+    CurrentSong::instance().setSong(nullptr);
+}
+
+// What quit stores is the closed window's place, on a screen: also with the panel open, after a
+// drag while it is open, after a burst of toggles, and when the open panel reached above the
+// screen.
+TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
+{
+    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"pos-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    application.nowPlayingView()->showSubButton(true);
+    ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000));
+    SearchPanel* panel = application.searchPanel();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+
+    const struct {
+        const char* name;
+        QPoint at;
+        QPoint drag;
+        int toggles;
+    } cases[] = {
+        { "open", area.topLeft() + QPoint(100, 300), {}, 1 },
+        { "dragged while open", area.topLeft() + QPoint(100, 300), QPoint(30, 10), 1 },
+        { "a burst of toggles", area.topLeft() + QPoint(100, 300), {}, 25 },
+        { "opened at the top of the screen", area.topLeft(), {}, 1 },
+        { "closed again", area.topLeft() + QPoint(50, 250), {}, 2 },
+    };
+    for (const auto& c : cases) {
+        window->move(c.at);
+        for (int i = 0; i < c.toggles; ++i)
+            application.toggleSearchPanel();
+        const bool open = c.toggles % 2 == 1;
+        ASSERT_TRUE(waitFor([&] { return window->height() == (open ? SearchPanel::openHeight : FloatingWindow::defaultHeight); }, 5000))
+            << c.name;
+        EXPECT_EQ(panel->loaded(), open) << c.name;
+        window->move(window->pos() + c.drag);
+        application.saveWindowGeometry();
+        const QPoint closed = c.at + c.drag;
+        EXPECT_EQ(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), closed) << c.name;
+        EXPECT_EQ(window->closedGeometry(), QRect(closed, QSize(window->width(), FloatingWindow::defaultHeight))) << c.name;
+        if (open) {
+            application.toggleSearchPanel();
+            ASSERT_TRUE(waitFor([&] { return window->height() == FloatingWindow::defaultHeight; }, 5000)) << c.name;
+            EXPECT_EQ(window->pos(), closed) << c.name << ": closes back to where it was";
+        }
+    }
+
+    // A window left off the screen is stored on it.
+    window->move(area.topLeft() - QPoint(500, 900));
+    application.saveWindowGeometry();
+    EXPECT_TRUE(area.contains(QRect(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), window->size())));
+    CurrentSong::instance().setSong(nullptr);
+}
+
 TEST(ApplicationTest, AlwaysOnTopIsAppliedStoredAndReadBack)
 {
     {
@@ -265,15 +411,17 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList titles;
     for (QAction* item : application.contextMenu()->actions())
         titles << (item->isSeparator() ? u"-"_s : item->text());
-    EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"-"_s, u"환경설정..."_s, u"-"_s,
-                                     u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s, u"숨기기"_s, u"종료"_s }));
+    EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"가사 검색"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"-"_s,
+                                     u"환경설정..."_s, u"-"_s, u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s,
+                                     u"숨기기"_s, u"종료"_s }));
+    EXPECT_EQ(application.menuItem(u"searchPanel"_s)->shortcut(), QKeySequence(u"Ctrl+F"_s));
     QStringList shares;
-    for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(11)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
     EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
     EXPECT_TRUE(application.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
-    for (QAction* item : application.contextMenu()->actions().at(8)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(9)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
     EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
                                      u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s }));
@@ -368,22 +516,26 @@ TEST(ApplicationTest, ADragOnTheBackgroundOrALineMovesTheWindow)
 }
 
 // The network test at launch, against a local connectivity page: while it waits the window
-// keeps answering; when it fails the message stays and the test runs again every 10 s; once it
-// passes the launch goes on in the described order: the player is started with "playerCommand"
-// when none runs, then the sync loop shows its own prompts.
+// keeps answering, and it does not hold the launch back: the player is started with
+// "playerCommand" when none runs and the sync loop shows its own prompts at once. A failed test
+// runs again every 10 s until it passes.
 TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPasses)
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(u"player-started"_s);
     FakeHttpServer connectivity;
+    constexpr int firstAnswerMs = 8000;
     std::atomic<int> asked { 0 };
+    QElapsedTimer clock;
+    std::atomic<qint64> secondAskedAt { 0 };
     connectivity.onRequest("GET", "/library/test/success.html", [&](const FakeHttpRequest&) {
         FakeHttpAnswer answer;
         // The first answer is slow and an error page; the second is the page.
         if (asked++ == 0) {
-            answer.delayMs = 4000;
+            answer.delayMs = firstAnswerMs;
             answer.status = 503;
         } else {
+            secondAskedAt = clock.elapsed();
             answer.body = "<HTML><HEAD><TITLE>Success</TITLE></HEAD><BODY>Success</BODY></HTML>";
         }
         return answer;
@@ -409,31 +561,32 @@ TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPass
     sinceTick.start();
     ticker.start();
 
-    QElapsedTimer clock;
     clock.start();
     application.launchWindow();
-    const QStringList offline { QString(), Application::offlineText, Application::restartText };
-    ASSERT_TRUE(waitFor([&] { return log.indexOf(offline) >= 0; }, 10000)) << log.dump().toStdString();
-    const qint64 failedAt = clock.elapsed();
-    EXPECT_GE(failedAt, 3900);
-    EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
-    EXPECT_FALSE(QFile::exists(marker)) << "nothing starts before the network test passes";
-
     const QStringList contacting { QString(), QString(), Application::contactingPlayerText };
-    ASSERT_TRUE(waitFor([&] { return log.indexOf(contacting) >= 0; }, 20000)) << log.dump().toStdString();
-    EXPECT_GE(clock.elapsed() - failedAt, Application::networkRetryMs - 500);
-    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(waitFor([&] { return log.indexOf(contacting) >= 0; }, 5000)) << log.dump().toStdString();
     const qsizetype contactingAt = log.indexOf(contacting);
     const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText }, contactingAt);
     EXPECT_GT(loadingAt, contactingAt) << log.dump().toStdString();
-    // No player answers on the bus: it was started, and the loop says the player is absent.
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText }, loadingAt) >= 0; }))
+    // No player answers on the bus: it was started, and the loop says the player is absent,
+    // while the first network test still waits for its answer.
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText }, loadingAt) >= 0; }, 5000))
         << log.dump().toStdString();
+    EXPECT_LT(clock.elapsed(), firstAnswerMs) << "the launch waited for the network test";
+
+    ASSERT_TRUE(waitFor([&] { return asked == 2; }, 30000));
+    EXPECT_GE(secondAskedAt, firstAnswerMs + Application::networkRetryMs - 500);
+    EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
+    EXPECT_TRUE(log.indexOf({ QString(), NowPlayingFollower::offlineText, NowPlayingFollower::retryText }) < 0)
+        << "no track needed the network: " << log.dump().toStdString();
+    // Passed: it is not asked again.
+    QTest::qWait(500);
+    EXPECT_EQ(asked, 2);
     application.stopFollowing(5000);
 }
 
-TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
+TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsWithOrWithoutTheNetwork)
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(u"player-started"_s);
@@ -452,16 +605,13 @@ TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsAndAFailedTestSaysSo)
         ShownLog log(*application.nowPlayingView());
         application.setUpWindow();
         application.launchWindow();
-        if (!reachable) {
-            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), Application::offlineText, Application::restartText }) >= 0; }))
-                << log.dump().toStdString();
-        } else {
-            ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText }) >= 0; }))
-                << log.dump().toStdString();
-            EXPECT_EQ(connectivity.requests().size(), 1);
+        ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText }) >= 0; }))
+            << log.dump().toStdString();
+        if (reachable) {
+            EXPECT_TRUE(waitFor([&] { return connectivity.requests().size() == 1; }, 5000));
             EXPECT_EQ(connectivity.requests().first().rawTarget, "/library/test/success.html");
         }
-        EXPECT_EQ(log.indexOf({ QString(), QString(), Application::contactingPlayerText }) >= 0, reachable);
+        EXPECT_GE(log.indexOf({ QString(), QString(), Application::contactingPlayerText }), 0);
         application.stopFollowing(5000);
     }
     QThread::msleep(300);
@@ -486,6 +636,87 @@ TEST(ApplicationTest, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Application::connectivityPassed(c.answered, c.status, c.body), c.passed) << c.status << " " << c.body.toStdString();
+}
+
+// The whole application started without a network: its connectivity page answers with an error
+// until the test lets it pass.
+class ApplicationOfflineTest : public FollowerFixture {
+protected:
+    void SetUp() override
+    {
+        FollowerFixture::SetUp();
+        connectivity_.onRequest("GET", "/library/test/success.html", [this](const FakeHttpRequest&) {
+            FakeHttpAnswer answer;
+            answer.status = online_ ? 200 : 503;
+            answer.body = "Success";
+            return answer;
+        });
+        Settings::setValue(u"services/connectivity"_s, connectivity_.baseUrl());
+    }
+    void start() override
+    {
+        application_ = std::make_unique<Application>();
+        NowPlayingView* view = application_->nowPlayingView();
+        QObject::connect(view, &NowPlayingView::infoTextsShown, view,
+                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
+        application_->setUpWindow();
+        application_->prepareControls();
+        application_->launchWindow();
+    }
+    void stopFollowing() override
+    {
+        if (application_)
+            application_->stopFollowing(5000);
+        application_.reset();
+    }
+    ShownTexts now() const override
+    {
+        const NowPlayingView* view = application_->nowPlayingView();
+        return { view->infoText1()->text(), view->infoText2()->text(), view->infoText3()->text() };
+    }
+    QList<ShownTexts> shown() const override { return shown_; }
+
+    FakeHttpServer connectivity_;
+    std::atomic<bool> online_ { false };
+    std::unique_ptr<Application> application_;
+    QList<ShownTexts> shown_;
+};
+
+// Offline, the lines of an LRC file beside the track show at once, with no notice over them; a
+// track that only a service knows says that the network is not there and that it tries again,
+// and once the network answers the service is asked and its lines show.
+TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceTheNetworkAnswers)
+{
+    const QUrl local = makeAudioFile(u"local.mp3"_s);
+    QFile lrc(files_.filePath(u"local.lrc"_s));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]로컬 첫 줄\n[00:02.50]로컬 둘째 줄\n[00:04.00]로컬 셋째 줄\n");
+    lrc.close();
+    const QUrl remote = makeAudioFile(u"remote.mp3"_s);
+    alsongKnows(remote, alsongBody("제목", "가수", "앨범", { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.6);
+    player_->setTrack(trackInfo(u"local"_s, local));
+
+    start();
+    const ShownTexts localLines { u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s };
+    ASSERT_TRUE(waitForShown(localLines, 10000));
+    // The network test has failed meanwhile; the lines stay.
+    ASSERT_TRUE(waitUntil([&] { return !connectivity_.requests().isEmpty(); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(now(), localLines);
+    for (const ShownTexts& texts : shown())
+        EXPECT_NE(texts.middle, NowPlayingFollower::offlineText);
+
+    player_->setTrack(trackInfo(u"remote"_s, remote));
+    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText, NowPlayingFollower::retryText };
+    ASSERT_TRUE(waitForShown(notice, 10000));
+    EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
+
+    // The next test (at most 10 s later) passes: the waiting track is looked up and followed.
+    online_ = true;
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, Application::networkRetryMs + 10000));
+    EXPECT_FALSE(alsong_.server.requests().isEmpty());
 }
 
 #include "ApplicationTest.moc"
