@@ -88,6 +88,8 @@ void FloatingWindow::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
+    // The drag starts from where the opening or closing was heading, and is not fought by it.
+    finishGeometryAnimation();
     if (windowHandle() && windowHandle()->startSystemMove())
         return;
     dragging_ = true;
@@ -261,14 +263,19 @@ QRect FloatingWindow::closedGeometry() const
 
 QRect FloatingWindow::targetGeometry() const
 {
-    if (geometryAnimation_ && geometryAnimation_->state() == QAbstractAnimation::Running)
+    if (geometryAnimating())
         return geometryAnimation_->endValue().toRect();
     return geometry();
 }
 
+bool FloatingWindow::geometryAnimating() const
+{
+    return geometryAnimation_ && geometryAnimation_->state() == QAbstractAnimation::Running;
+}
+
 void FloatingWindow::finishGeometryAnimation()
 {
-    if (!geometryAnimation_ || geometryAnimation_->state() != QAbstractAnimation::Running)
+    if (!geometryAnimating())
         return;
     const QRect end = geometryAnimation_->endValue().toRect();
     geometryAnimation_->stop();

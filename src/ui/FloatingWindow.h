@@ -76,6 +76,7 @@ public:
     QRect targetGeometry() const;
     // Ends a running geometry animation at its end frame at once.
     void finishGeometryAnimation();
+    bool geometryAnimating() const;
     // The available area of the screen the window overlaps most (the primary one when none).
     QRect screenArea() const;
 
