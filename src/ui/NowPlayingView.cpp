@@ -54,6 +54,13 @@ QPixmap arrowImage()
     return pixmap;
 }
 
+const char* const panelButtonStyle = R"(
+QToolButton#panelButton { border: none; border-radius: 4px; background: transparent; padding: 0; }
+QToolButton#panelButton:hover { background: rgba(255, 255, 255, 45); }
+QToolButton#panelButton:pressed { background: rgba(255, 255, 255, 85); }
+QToolButton#panelButton:disabled { background: transparent; }
+)";
+
 } // namespace
 
 NowPlayingView::NowPlayingView(QObject* parent)
@@ -99,8 +106,12 @@ void NowPlayingView::buildView()
     grid->addWidget(imageView_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
 
     auto* button = new QToolButton(view_);
+    button->setObjectName(u"panelButton"_s);
     button->setIcon(QIcon(arrowImage()));
     button->setAutoRaise(true);
+    // The white arrow on the dark panel in every look: the platform's own hover and pressed
+    // looks fill the button with a light colour, under which the arrow would vanish.
+    button->setStyleSheet(QLatin1String(panelButtonStyle));
     button->setFixedSize(sideColumn - 6, sideColumn - 6);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(u"가사 검색"_s);

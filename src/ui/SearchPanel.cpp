@@ -186,10 +186,14 @@ QListView { background: rgb(34, 34, 34); color: white; border: none; border-radi
 QListView::item { padding: 1px 4px; }
 QListView::item:selected { background: rgba(255, 255, 255, 70); color: white; }
 QComboBox { color: white; background: rgba(255, 255, 255, 36); border: none; border-radius: 3px; padding: 0 4px; }
+QComboBox:hover { background: rgba(255, 255, 255, 60); }
+QComboBox:on { background: rgba(255, 255, 255, 90); }
+QComboBox:disabled { color: rgba(255, 255, 255, 120); background: rgba(255, 255, 255, 18); }
 QComboBox QAbstractItemView { background: #2a2a2a; color: white; selection-background-color: #4a4a4a; }
 QToolButton { color: white; background: rgba(255, 255, 255, 36); border: none; border-radius: 3px; }
 QToolButton:hover { background: rgba(255, 255, 255, 60); }
 QToolButton:pressed { background: rgba(255, 255, 255, 90); }
+QToolButton:disabled { color: rgba(255, 255, 255, 120); background: rgba(255, 255, 255, 18); }
 QLabel#progressText { color: rgba(255, 255, 255, 200); }
 )";
 

@@ -46,6 +46,17 @@ QFont statusFont(int pixelSize)
     return font;
 }
 
+// The status editor with a strip along its top that the text never enters: the counter of
+// the characters left sits there, so that the two never overlap however long the status is.
+class StatusTextEdit : public QPlainTextEdit {
+public:
+    StatusTextEdit(QWidget* parent, int topStrip)
+        : QPlainTextEdit(parent)
+    {
+        setViewportMargins(0, topStrip, 0, 0);
+    }
+};
+
 } // namespace
 
 SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObject* parent)
@@ -317,21 +328,24 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     postOverlay_ = overlay;
     const int height = overlay->height();
 
-    auto* text = new QPlainTextEdit(overlay);
+    constexpr int counterHeight = 20;
+    auto* text = new StatusTextEdit(overlay, counterHeight + 2);
     text->setObjectName(u"statusText"_s);
     text->setGeometry(flipped(60, 157, 320, 100, height));
     text->setFrameShape(QFrame::NoFrame);
+    // The strip above the text is the editor's own white, not the overlay behind it.
+    text->setStyleSheet(u"QPlainTextEdit#statusText { background: white; color: black; }"_s);
     text->setFont(statusFont(14));
     // A status is plain text: no rich text comes in by pasting.
     text->setPlainText(status.value_or(QString()));
     addShadow(text);
     statusText_ = text;
 
-    // The counter sits in the text's top right corner, above the text.
+    // The counter sits in the strip along the text's top, at its right: above the first line.
     auto* counter = new QLabel(overlay);
     counter->setObjectName(u"counter"_s);
     // Inside the text's right edge, so that it never spills over the panel.
-    const QRect corner = flipped(278, 78, 40, 20, 100);
+    const QRect corner(278, 1, 40, counterHeight);
     counter->setGeometry(corner.translated(text->pos()));
     counter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     counter->setFont(statusFont(16));

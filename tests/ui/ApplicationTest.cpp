@@ -294,13 +294,14 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
         for (const auto& closing : ways) {
             lrclib.clearRequests();
             opening.toggle();
-            ASSERT_TRUE(waitFor([&] { return panel->loaded() && window->height() == SearchPanel::openHeight; }, 5000)) << opening.way;
+            ASSERT_TRUE(waitFor([&] { return panel->loaded() && !window->geometryAnimating(); }, 5000)) << opening.way;
+            EXPECT_EQ(window->height(), SearchPanel::openHeight) << opening.way;
             EXPECT_TRUE(waitFor([&] { return !lrclib.requests().isEmpty(); }, 10000)) << opening.way << ": no site was asked";
             emit application.contextMenu()->aboutToShow();
             EXPECT_EQ(item->text(), Application::closeSearchPanelText) << opening.way;
             closing.toggle();
-            ASSERT_TRUE(waitFor([&] { return !panel->loaded() && window->height() == FloatingWindow::defaultHeight; }, 5000))
-                << closing.way;
+            ASSERT_TRUE(waitFor([&] { return !panel->loaded() && !window->geometryAnimating(); }, 5000)) << closing.way;
+            EXPECT_EQ(window->height(), FloatingWindow::defaultHeight) << closing.way;
             EXPECT_EQ(window->pos(), QPoint(100, 300)) << opening.way << ", " << closing.way;
             emit application.contextMenu()->aboutToShow();
             EXPECT_EQ(item->text(), Application::searchPanelText) << closing.way;
@@ -343,7 +344,7 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
         for (int i = 0; i < c.toggles; ++i)
             application.toggleSearchPanel();
         const bool open = c.toggles % 2 == 1;
-        ASSERT_TRUE(waitFor([&] { return window->height() == (open ? SearchPanel::openHeight : FloatingWindow::defaultHeight); }, 5000))
+        ASSERT_TRUE(waitFor([&] { return !window->geometryAnimating() && window->height() == (open ? SearchPanel::openHeight : FloatingWindow::defaultHeight); }, 5000))
             << c.name;
         EXPECT_EQ(panel->loaded(), open) << c.name;
         window->move(window->pos() + c.drag);
@@ -353,7 +354,8 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
         EXPECT_EQ(window->closedGeometry(), QRect(closed, QSize(window->width(), FloatingWindow::defaultHeight))) << c.name;
         if (open) {
             application.toggleSearchPanel();
-            ASSERT_TRUE(waitFor([&] { return window->height() == FloatingWindow::defaultHeight; }, 5000)) << c.name;
+            ASSERT_TRUE(waitFor([&] { return !window->geometryAnimating() && window->height() == FloatingWindow::defaultHeight; }, 5000))
+                << c.name;
             EXPECT_EQ(window->pos(), closed) << c.name << ": closes back to where it was";
         }
     }
@@ -362,6 +364,58 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
     window->move(area.topLeft() - QPoint(500, 900));
     application.saveWindowGeometry();
     EXPECT_TRUE(area.contains(QRect(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), window->size())));
+    CurrentSong::instance().setSong(nullptr);
+}
+
+// The window at the top left of the screen and at its bottom edge, its panel opened and closed
+// again: it closes back to where it was. With YOLVI_SCREENSHOT_DIR set, each state is written
+// there as a picture of the whole screen (on a real X server it shows what leaves the screen).
+TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
+{
+    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"edge-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    application.nowPlayingView()->setStringOnInfoText1(u"The Marlows"_s, u"Afterglow"_s, u"Hush!"_s);
+    application.nowPlayingView()->showSubButton(true);
+    ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto screenshot = [&](const QString& state) {
+        const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QTest::qWait(300);
+        QPixmap picture = QGuiApplication::platformName() == u"xcb"_s ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                                                    : window->grab();
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(u"window-"_s + state + u".png"_s), "PNG"));
+    };
+
+    const struct {
+        QString name;
+        QPoint at;
+    } places[] = {
+        { u"top-left"_s, area.topLeft() },
+        { u"bottom-edge"_s, QPoint(area.center().x() - window->width() / 2, area.bottom() + 1 - window->height()) },
+    };
+    for (const auto& place : places) {
+        window->move(place.at);
+        ASSERT_TRUE(waitFor([&] { return window->pos() == place.at; }, 5000)) << place.name.toStdString();
+        screenshot(place.name + u"-closed"_s);
+        application.toggleSearchPanel();
+        ASSERT_TRUE(waitFor([&] { return window->expanded() && !window->geometryAnimating(); }, 5000));
+        EXPECT_EQ(window->height(), SearchPanel::openHeight);
+        screenshot(place.name + u"-open"_s);
+        EXPECT_EQ(window->closedGeometry().topLeft(), place.at) << place.name.toStdString();
+        application.toggleSearchPanel();
+        ASSERT_TRUE(waitFor([&] { return !window->expanded() && !window->geometryAnimating(); }, 5000));
+        EXPECT_EQ(window->geometry(), QRect(place.at, QSize(window->width(), FloatingWindow::defaultHeight)))
+            << place.name.toStdString() << ": closes back";
+        screenshot(place.name + u"-closed-again"_s);
+    }
     CurrentSong::instance().setSong(nullptr);
 }
 

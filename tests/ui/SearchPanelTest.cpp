@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
@@ -39,6 +41,58 @@ const QByteArray gomPath = "/cgi-bin/lyrics.cgi";
 // Gom's answer: two timed lines; its lyrics text has a carriage return, as services send them.
 const QByteArray gomAnswer = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">gom one</sync>\r\n\t\t"
                              "<sync start=\"2500\">gom two</sync>\r\n\t</body></lyrics_reply>";
+
+namespace {
+
+// The relative luminance of a colour and the contrast of two, as the accessibility guidelines
+// reckon them (1 to 21; 3 is the least for a control's text or picture).
+double luminance(QRgb pixel)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A control as it shows on a white desktop (the window is translucent): the contrast of its
+// brightest pixel (its text or picture) against its own background (the middle of its left
+// edge, where neither reaches), and that brightest pixel.
+struct Look {
+    double contrast = 0;
+    QRgb brightest = 0;
+};
+
+Look lookOf(QWidget* window, QWidget* control)
+{
+    QImage shot(window->size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(0, 0, window->grab());
+    }
+    const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QRgb background = shot.pixel(area.left() + 2, area.center().y());
+    Look look;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (look.brightest == 0 || luminance(pixel) > luminance(look.brightest))
+                look.brightest = pixel;
+        }
+    }
+    look.contrast = contrast(look.brightest, background);
+    return look;
+}
+
+} // namespace
 
 class SearchPanelTest : public ::testing::Test {
 protected:
@@ -503,3 +557,57 @@ TEST_F(SearchPanelTest, ProgressCount)
 }
 
 } // namespace
+
+// The panel button and the panel's controls stay legible in each of their looks: the text or
+// picture stands out from the control's background under the pointer, pressed and disabled as
+// well as at rest, and a disabled control looks dimmer than an enabled one.
+TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
+{
+    clickOpenControl();
+    ASSERT_TRUE(waitForWindowHeight(SearchPanel::openHeight));
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressCount() == 0; }, 30000));
+    panel->showAlbumButtons(true);
+    panel->showLyricsButtons(true);
+    QTest::qWait(100);
+    QWidget* panelButton = main->panelButton();
+    const QList<QPair<const char*, QWidget*>> controls {
+        { "panel button", panelButton },
+        { "artwork segment", panel->albumButton()->segment(0) },
+        { "lyrics segment", panel->lyricsButton()->segment(1) },
+        { "artwork pop-up", panel->albumPopUpButton() },
+        { "lyrics pop-up", panel->lyricsPopUpButton() },
+    };
+    for (const auto& [what, control] : controls) {
+        ASSERT_TRUE(control->isVisible()) << what;
+        const QPoint middle = control->rect().center();
+        QTest::mouseMove(window(), QPoint(5, 5));
+        QTest::qWait(50);
+        const Look rest = lookOf(window(), control);
+        EXPECT_GE(rest.contrast, 3) << what << " at rest";
+
+        QTest::mouseMove(control, middle);
+        QTest::qWait(50);
+        EXPECT_TRUE(control->underMouse()) << what;
+        const Look hover = lookOf(window(), control);
+        EXPECT_GE(hover.contrast, 3) << what << " under the pointer";
+        if (control == panelButton)
+            screenshot(window(), u"panel-button-hover"_s);
+
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            button->setDown(true);
+            QTest::qWait(50);
+            EXPECT_GE(lookOf(window(), control).contrast, 3) << what << " pressed";
+            button->setDown(false);
+        }
+        QTest::mouseMove(window(), QPoint(5, 5));
+        // The panel button is hidden while it is off; every other control shows its disabled look.
+        if (control != panelButton) {
+            control->setEnabled(false);
+            QTest::qWait(50);
+            const Look disabled = lookOf(window(), control);
+            EXPECT_GE(disabled.contrast, 3) << what << " disabled";
+            EXPECT_LT(luminance(disabled.brightest), luminance(rest.brightest)) << what << ": disabled looks like enabled";
+            control->setEnabled(true);
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -354,6 +355,35 @@ TEST_P(SharePanelTwitterTest, CounterCountsDownToRed)
         EXPECT_EQ(Effects::filterName(share()->postButton()), c.red ? red : QString()) << c.length;
         if (c.length == 141)
             screenshot(u"post-red"_s);
+    }
+}
+
+// However long the status, the counter stands in its own strip above the text: it covers
+// neither the first line nor any part of the text's area.
+TEST_P(SharePanelTwitterTest, TheCounterNeverCoversTheText)
+{
+    openPanel();
+    signInAndPost();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000));
+    QPlainTextEdit* text = share()->statusTextView();
+    QLabel* counter = share()->counter();
+    for (const QString& status : { u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen"_s,
+                                   QString(200, u'가'), u"x"_s }) {
+        text->setPlainText(status);
+        text->moveCursor(QTextCursor::Start);
+        QTest::qWait(50);
+        const QRect counterArea(counter->mapToGlobal(QPoint(0, 0)), counter->size());
+        const QRect textArea(text->viewport()->mapToGlobal(QPoint(0, 0)), text->viewport()->size());
+        EXPECT_FALSE(counterArea.intersects(textArea)) << status.size();
+        const QRect firstLine = text->cursorRect(text->textCursor()).translated(textArea.topLeft());
+        EXPECT_FALSE(counterArea.intersects(firstLine)) << status.size();
+        // The counter still sits on the text's box, at its top right.
+        const QRect box(text->mapToGlobal(QPoint(0, 0)), text->size());
+        EXPECT_TRUE(box.contains(counterArea)) << status.size();
+        EXPECT_GT(counterArea.center().x(), box.center().x());
+        if (status.size() > 50 && status.size() < 100)
+            screenshot(u"post-long"_s);
     }
 }
 
