@@ -15,7 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <csignal>
 #include <functional>
+#include <poll.h>
+#include <unistd.h>
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
@@ -23,6 +26,7 @@
 #include "cli/PublishCommand.h"
 #include "cli/RomanizeCommand.h"
 #include "cli/SocialCommands.h"
+#include "cli/StatusLinePrinter.h"
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
 #include "core/LrcFile.h"
@@ -71,7 +75,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
-  now [--follow]                   플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
   publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
   romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
   compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
@@ -562,11 +566,60 @@ private:
     QString lastNotice_;
 };
 
+// One line to standard output, flushed at once; false when it did not reach the reader.
+bool writeLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written;
+}
+
+// Follows as the window does, printing a line for a status bar at each change, until interrupted
+// or until the reader closes the pipe: then it ends quietly with 0 (SIGPIPE is ignored, so a
+// broken pipe is an error of the write, not a signal that kills the program mid-line).
+int followForStatusBar(StatusLinePrinter::Format format, const std::shared_ptr<Player>& player)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    StatusLinePrinter printer(format, writeLine);
+    NowPlayingFollower follower(printer);
+    follower.start();
+    // The follower reports lines, not a pause: the state is looked at here, a few times a second.
+    constexpr int statePassMs = 250;
+    while (!follower.waitUntilStopped(statePassMs)) {
+        // A pipe whose reader is gone reports an error on its writing end: the bar was closed,
+        // also while nothing changes (a pause) and nothing is written.
+        pollfd output{STDOUT_FILENO, 0, 0};
+        if (::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)))
+            printer.setReaderGone();
+        if (printer.readerGone()) {
+            follower.stop();
+            break;
+        }
+        printer.setState(player->playerState());
+    }
+    follower.waitUntilStopped(-1);
+    return exitFound;
+}
+
 int now(const QStringList& words)
 {
-    const CliArguments args(words, {u"offset"_s}, {u"follow"_s});
+    const CliArguments args(words, {u"offset"_s, u"format"_s}, {u"follow"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"now"_s);
+    std::optional<StatusLinePrinter::Format> format;
+    if (const std::optional<QString> value = args.value(u"format"_s)) {
+        if (!args.has(u"follow"_s))
+            return usageError(u"--format 은 --follow 와 함께만 씁니다."_s, u"now"_s);
+        if (*value == u"waybar"_s)
+            format = StatusLinePrinter::Format::Waybar;
+        else if (*value == u"plain"_s)
+            format = StatusLinePrinter::Format::Plain;
+        else
+            return usageError(u"--format 은 waybar 또는 plain 입니다: %1"_s.arg(*value), u"now"_s);
+        // A bar follows the offset each track remembers; a new one is set from the window or `now --follow`.
+        if (args.has(u"offset"_s))
+            return usageError(u"--offset 과 --format 은 함께 쓰지 않습니다."_s, u"now"_s);
+    }
     std::optional<int> offset;
     if (const std::optional<QString> value = args.value(u"offset"_s)) {
         if (!args.has(u"follow"_s))
@@ -593,6 +646,9 @@ int now(const QStringList& words)
         printTrack(mpris ? mpris->busName() : QString(), track->artist(), track->name(), track->album(), file);
         return exitFound;
     }
+
+    if (format)
+        return followForStatusBar(*format, player);
 
     // Follows as the window does, until interrupted.
     FollowPrinter printer(mpris);
@@ -651,9 +707,12 @@ const QList<Command>& commands()
          "끝이 잘린 JPEG 는 거부합니다.\n"_s,
          writeArtwork},
         {u"now"_s,
-         u"사용법: yolvi-cli now [--follow]\n\n"
+         u"사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
          "플레이어(설정 player, 비어 있으면 재생 중인 MPRIS 플레이어)의 현재 곡을 출력합니다.\n"
-         "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"_s,
+         "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
+         "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
+         "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
+         "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"_s,
          now},
         {PublishCommand::name, PublishCommand::help, PublishCommand::run},
         {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},

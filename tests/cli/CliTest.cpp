@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -740,6 +741,102 @@ TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
 
     EXPECT_EQ(run({u"now"_s, u"--offset"_s, u"100"_s}).code, 2);
     EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--offset"_s, u"soon"_s}).code, 2);
+}
+
+// Reads the follower's standard output until a line holds the text wanted (30 s at most).
+QStringList readLinesUntil(QProcess& process, QString& pending, QStringList& lines, const QString& wanted)
+{
+    for (int waited = 0; waited < 30000; waited += 100) {
+        process.waitForReadyRead(100);
+        pending += QString::fromUtf8(process.readAllStandardOutput());
+        for (qsizetype end = pending.indexOf(u'\n'); end >= 0; end = pending.indexOf(u'\n')) {
+            lines.append(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+        if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(wanted); }))
+            break;
+    }
+    return lines;
+}
+
+TEST_F(CliTest, NowFollowsForWaybarOneObjectPerChange)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    FakeMprisPlayer player(playerName);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    track.artist = u"별빛소녀"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(2.0);
+
+    QProcess process;
+    startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s, u"--format"_s, u"waybar"_s}, config);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString pending;
+    QStringList lines;
+    readLinesUntil(process, pending, lines, u"\"text\":\"하나 & 둘\""_s);
+    player.setPlaybackStatus(u"Paused"_s);
+    readLinesUntil(process, pending, lines, u"\"class\":\"paused\""_s);
+    process.kill();
+    process.waitForFinished(5000);
+
+    const QString all = lines.join(u'\n');
+    QList<QJsonObject> objects;
+    for (const QString& line : lines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        const QJsonObject object = document.object();
+        for (const char* key : {"text", "alt", "tooltip", "class"})
+            EXPECT_TRUE(object.value(QLatin1String(key)).isString()) << key << " in " << line.toStdString();
+        objects.append(object);
+    }
+    // A line only when something changed.
+    for (qsizetype i = 1; i < objects.size(); ++i)
+        EXPECT_NE(objects[i - 1], objects[i]) << all.toStdString();
+    const auto sung = std::find_if(objects.cbegin(), objects.cend(), [](const QJsonObject& o) {
+        return o.value(u"text"_s).toString() == u"하나 & 둘"_s;
+    });
+    ASSERT_NE(sung, objects.cend()) << all.toStdString();
+    EXPECT_EQ(sung->value(u"class"_s).toString(), u"playing"_s);
+    EXPECT_EQ(sung->value(u"alt"_s).toString(), u"playing"_s);
+    EXPECT_EQ(sung->value(u"tooltip"_s).toString(), u"별빛소녀\n첫눈\n셋"_s);
+    // Before the first line: the song stands in for the line, lyrics or not yet.
+    EXPECT_EQ(objects.first().value(u"text"_s).toString(), u"별빛소녀 - 첫눈"_s) << all.toStdString();
+    EXPECT_EQ(objects.first().value(u"class"_s).toString(), u"no-lyrics"_s) << all.toStdString();
+    ASSERT_FALSE(objects.isEmpty());
+    EXPECT_EQ(objects.last().value(u"class"_s).toString(), u"paused"_s) << all.toStdString();
+    EXPECT_EQ(objects.last().value(u"text"_s).toString(), u"하나 & 둘"_s) << all.toStdString();
+}
+
+TEST_F(CliTest, NowFollowsAsPlainTextAndEndsQuietlyWhenTheReaderLeaves)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    FakeMprisPlayer player(playerName);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(path).toString();
+    track.title = u"첫눈"_s;
+    track.artist = u"별빛소녀"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Playing"_s);
+    player.setPositionSeconds(3.0);
+
+    // head takes the first line and leaves: the next change finds the pipe closed.
+    const CliRun r = runScript(u"\"$0\" now --follow --format plain | head -n 1; echo \"status=${PIPESTATUS[0]}\""_s);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"별빛소녀 - 첫눈\nstatus=0\n"_s) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+
+    // Read to the second line: one line of text per change.
+    const CliRun two = runScript(u"\"$0\" now --follow --format plain | head -n 2"_s);
+    EXPECT_EQ(two.out, u"별빛소녀 - 첫눈\n하나 & 둘\n"_s);
+
+    EXPECT_EQ(run({u"now"_s, u"--format"_s, u"plain"_s}).code, 2);
+    EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--format"_s, u"xml"_s}).code, 2);
 }
 
 } // namespace
