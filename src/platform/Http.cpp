@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include <QUrl>
 #include <curl/curl.h>
 
 #include "platform/WorkQueue.h"
@@ -96,6 +97,16 @@ HttpResponse failure(const QString& error)
     return response;
 }
 
+// Scheme, host and port alike (letter case and an explicit default port aside).
+bool sameOrigin(const QByteArray& from, const QByteArray& to)
+{
+    const QUrl a(QString::fromUtf8(from));
+    const QUrl b(QString::fromUtf8(to));
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https"_s ? 443 : 80); };
+    return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme() == b.scheme()
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
 } // namespace
 
 HttpDeadline::HttpDeadline(QDeadlineTimer deadline)
@@ -176,7 +187,10 @@ HttpResponse Http::send(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    // Within one origin the redirects are followed here, one hop at a time, so that each target
+    // is looked at before anything is sent to it.
+    const bool sameOriginOnly = request.redirects == HttpRequest::Redirects::SameOrigin;
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, sameOriginOnly ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
@@ -208,7 +222,35 @@ HttpResponse Http::send(const HttpRequest& request)
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
-    const CURLcode code = curl_easy_perform(h);
+    CURLcode code = curl_easy_perform(h);
+    QByteArray current = request.url;
+    for (int hops = 0; code == CURLE_OK && sameOriginOnly; ++hops) {
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 300 || status > 399 || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK
+            || !location)
+            break;
+        const QByteArray next(location);
+        if (!sameOrigin(current, next)) {
+            HttpResponse refused = failure(u"redirect refused"_s);
+            refused.status = static_cast<int>(status);
+            refused.effectiveUrl = current;
+            return refused;
+        }
+        if (hops == maxRedirects)
+            return failure(u"too many redirects"_s);
+        // As browsers do: 303 asks for the new address with GET, and so do 301 and 302 after a
+        // POST; 307 and 308 repeat the request as it was.
+        if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        }
+        transfer.body.clear();
+        current = next;
+        curl_easy_setopt(h, CURLOPT_URL, current.constData());
+        code = curl_easy_perform(h);
+    }
 
     HttpResponse response;
     char* effective = nullptr;

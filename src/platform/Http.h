@@ -11,6 +11,17 @@
 // A synchronous HTTP exchange on the calling thread over libcurl.
 // Nothing throws: every transport failure comes back as an answer with ok == false.
 struct HttpRequest {
+    // How a redirect of the answer is followed.
+    enum class Redirects {
+        // To any http or https address, up to Http::maxRedirects hops.
+        Follow,
+        // Only within the request's origin (scheme, host and port), up to Http::maxRedirects
+        // hops: for a request that carries a credential in a header, its body or its address, so
+        // that no redirect hands it to another site or takes it from https to plain http. A
+        // redirect elsewhere ends the request with the error "redirect refused".
+        SameOrigin,
+    };
+
     QByteArray method = "GET";
     // The address exactly as it goes on the wire (see PercentEncoding::encodeUrl for building one from text).
     QByteArray url;
@@ -22,6 +33,7 @@ struct HttpRequest {
     // server that drips its answer would otherwise hold the request for its whole time-out.
     int lowSpeedBytesPerSecond = 100;
     int lowSpeedSeconds = 8;
+    Redirects redirects = Redirects::Follow;
 };
 
 struct HttpResponse {
@@ -32,7 +44,8 @@ struct HttpResponse {
     // The final address after redirects.
     QByteArray effectiveUrl;
     // Why ok is false: "timeout", "refused", "too large", "bad url", "cancelled" (the worker's
-    // cancel flag, or the deadline of the work reached), or libcurl's own text.
+    // cancel flag, or the deadline of the work reached), "redirect refused" (status then holds
+    // the redirect's code), "too many redirects", or libcurl's own text.
     QString error;
 };
 

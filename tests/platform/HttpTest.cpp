@@ -253,6 +253,74 @@ TEST_F(HttpTest, FollowsHttpRedirectsUpToTheLimit)
     EXPECT_EQ(Http::get(url("/relative")).body, "arrived");
 }
 
+TEST_F(HttpTest, ARequestWithACredentialStaysWithinItsOrigin)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.on("POST", "/feed", answer(200, "taken"));
+    elsewhere.on("GET", "/feed", answer(200, "taken"));
+    server.on("POST", "/here", answer(200, "posted here"));
+    server.on("GET", "/here", answer(200, "got here"));
+    const QByteArray port = QByteArray::number(server.port());
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray location;
+        bool followed;
+        QByteArray body;  // of the answer at the end
+    };
+    const Case cases[] = {
+        {"307 within the origin keeps the post", 307, url("/here"), true, "posted here"},
+        {"relative 308", 308, "/here", true, "posted here"},
+        {"303 within the origin asks with GET", 303, url("/here"), true, "got here"},
+        {"upper-case host and explicit port", 307, "HTTP://127.0.0.1:" + port + "/here", true, "posted here"},
+        {"another site", 307, elsewhere.baseUrl().toUtf8() + "/feed", false, {}},
+        {"another host name of the machine", 307, "http://localhost:" + port + "/here", false, {}},
+        {"another scheme", 302, "https://127.0.0.1:" + port + "/here", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpAnswer hop = answer(c.status, "moved");
+        hop.headers = {{"Location", c.location}};
+        server.on("POST", "/feed", hop);
+        server.clearRequests();
+        HttpRequest request;
+        request.method = "POST";
+        request.url = url("/feed");
+        request.headers = {{"Authorization", "Bearer secret-token"}};
+        request.body = "message=hi&access_token=secret-token";
+        request.redirects = HttpRequest::Redirects::SameOrigin;
+        const HttpResponse response = Http::send(request);
+        EXPECT_EQ(response.ok, c.followed) << response.error.toStdString();
+        if (c.followed) {
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body, c.body);
+            ASSERT_EQ(server.requests().size(), 2);
+            EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer secret-token");
+        } else {
+            EXPECT_EQ(response.error, u"redirect refused"_s);
+            EXPECT_EQ(response.status, c.status);
+            EXPECT_EQ(server.requests().size(), 1);
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+
+    // A loop within the origin ends after the limit.
+    FakeHttpAnswer loop = answer(307, "");
+    loop.headers = {{"Location", url("/feed")}};
+    server.on("POST", "/feed", loop);
+    HttpRequest looping;
+    looping.method = "POST";
+    looping.url = url("/feed");
+    looping.redirects = HttpRequest::Redirects::SameOrigin;
+    EXPECT_EQ(Http::send(looping).error, u"too many redirects"_s);
+
+    // Without the policy a redirect to another site is followed as before.
+    FakeHttpAnswer away = answer(302, "");
+    away.headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/feed"}};
+    server.on("GET", "/away", away);
+    EXPECT_EQ(Http::get(url("/away")).body, "taken");
+}
+
 TEST_F(HttpTest, RefusesRedirectsAndAddressesOutsideHttp)
 {
     const QByteArray targets[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "dict://127.0.0.1/"};
