@@ -1,6 +1,11 @@
 #include "platform/Keychain.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QSemaphore>
@@ -10,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "platform/Settings.h"
 
@@ -50,6 +56,30 @@ QString serviceName()
 {
     const QString configured = Settings::value(u"keychainService"_s).toString();
     return configured.isEmpty() ? u"Yolvi"_s : configured;
+}
+
+// The entries of the key as the Secret Service itself lists them, unlocked and locked ones apart;
+// none when it does not answer. QtKeychain tells an entry of a locked keyring from a missing one
+// only through its failed unlock, which some set-ups report as "not found": this tells them apart.
+struct Entries {
+    qsizetype unlocked = 0;
+    qsizetype locked = 0;
+};
+
+std::optional<Entries> secretServiceEntries(const QString& key)
+{
+    using Attributes = QMap<QString, QString>;
+    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+    Q_UNUSED(registered);
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                                                       u"org.freedesktop.Secret.Service"_s, u"SearchItems"_s);
+    // The attributes QtKeychain gives its entries: the key as "user", the service as "server".
+    call << QVariant::fromValue(Attributes{{u"user"_s, key}, {u"server"_s, serviceName()}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return std::nullopt;
+    const auto paths = [&](int i) { return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(i)).size(); };
+    return Entries{paths(0), paths(1)};
 }
 
 // Makes the job on the keychain thread (QtKeychain jobs belong to the thread that made them),
@@ -100,7 +130,8 @@ Keychain::Lookup Keychain::read(const QString& key, QString* text)
                 if (text)
                     *text = job.textData();
             } else if (job.error() == QKeychain::EntryNotFound) {
-                result = Lookup::Missing;
+                const std::optional<Entries> entries = secretServiceEntries(key);
+                result = entries && entries->locked > 0 ? Lookup::Failed : Lookup::Missing;
             }
         });
     return ran ? result : Lookup::Failed;
@@ -122,6 +153,10 @@ bool Keychain::remove(const QString& key)
         key, [](QKeychain::DeletePasswordJob&) {},
         [&](QKeychain::DeletePasswordJob& job) {
             removed = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+            // An entry of a locked keyring may be reported gone while it stays.
+            const std::optional<Entries> entries = removed ? secretServiceEntries(key) : std::nullopt;
+            if (entries && entries->unlocked + entries->locked > 0)
+                removed = false;
         });
     return removed;
 }

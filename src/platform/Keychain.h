@@ -15,10 +15,11 @@ public:
     enum class Lookup { Found, Missing, Failed };
 
     // The text stored under the key; Missing when there is none, Failed when the store cannot
-    // be reached (no Secret Service, a locked keyring the user did not open, ...).
+    // be reached or read (no Secret Service, a locked keyring the user did not open, ...).
     static Lookup read(const QString& key, QString* text);
     // True when the text is stored under the key (replacing what was there).
     static bool write(const QString& key, const QString& text);
-    // True when no entry is left under the key (also when there was none).
+    // True when no entry is left under the key (also when there was none); false when the store
+    // could not be changed (a locked keyring keeps its entry).
     static bool remove(const QString& key);
 };
