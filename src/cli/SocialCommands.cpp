@@ -83,19 +83,18 @@ std::optional<QString> readLine()
     return line.trimmed();
 }
 
-// The access token in the address the Facebook dialog sent the browser to ("...#access_token=T&...").
-std::optional<QString> tokenInRedirect(const QString& address)
+const QString unreadableKeyring =
+    u"키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오."_s;
+
+// Why the account cannot be used now, or none: a service setting that would send its
+// credentials over plain http, or a keyring that could not be read.
+std::optional<QString> unusable(const SocialAccount& account)
 {
-    const QString marker = u"access_token="_s;
-    const qsizetype at = address.indexOf(marker);
-    if (at < 0)
-        return std::nullopt;
-    const qsizetype start = at + marker.size();
-    qsizetype end = address.indexOf(u'&', start);
-    if (end < 0)
-        end = address.size();
-    const QString token = QUrl::fromPercentEncoding(address.mid(start, end - start).toUtf8());
-    return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+    if (const auto setting = account.insecureService())
+        return SocialAccount::insecureServiceMessage(*setting);
+    if (account.storedLogin() == SocialAccount::StoredLogin::Unreadable)
+        return unreadableKeyring;
+    return std::nullopt;
 }
 
 // The song of the file, of the tags given, or of the player's current track.
@@ -164,6 +163,8 @@ int login(const QStringList& words)
     if (!network)
         return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"login"_s);
     const auto account = accountFor(network->code);
+    if (const auto problem = unusable(*account))
+        return failure(*problem);
     const auto address = account->requestToken();
     if (!address)
         return failure(u"%1 에 로그인을 시작할 수 없습니다."_s.arg(network->title));
@@ -176,9 +177,11 @@ int login(const QStringList& words)
     } else if (network->code == SocialFacebook) {
         out(u"로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"_s);
         const auto redirect = readLine();
-        const auto token = redirect ? tokenInRedirect(*redirect) : std::nullopt;
+        const auto token = redirect ? std::static_pointer_cast<FacebookAccount>(account)->tokenFromRedirect(
+                                          QUrl(*redirect, QUrl::StrictMode))
+                                    : std::nullopt;
         if (!token)
-            return failure(u"주소에 access_token 이 없습니다."_s);
+            return failure(u"주소에 access_token 이 없습니다 (위 주소로 연 로그인 창이 보낸 주소를 붙여 넣어 주십시오)."_s);
         signedIn = account->accessToken(token);
     } else {
         out(u"화면에 나온 PIN 을 입력하여 주십시오:\n"_s);
@@ -210,6 +213,8 @@ int share(const QStringList& words)
         return usageError(u"--text 는 --format, --lyrics 와 함께 쓸 수 없습니다."_s, u"share"_s);
 
     const auto account = accountFor(network->code);
+    if (const auto problem = unusable(*account))
+        return failure(*problem);
     if (!account->verified())
         return failure(u"%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오."_s.arg(
             network->title, network->name));
@@ -250,8 +255,14 @@ int logout(const QStringList& words)
             return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"logout"_s);
         chosen = {*network};
     }
-    for (const Network& network : chosen)
-        accountFor(network.code)->deleteUserTokens();
+    QStringList failed;
+    for (const Network& network : chosen) {
+        if (!accountFor(network.code)->deleteUserTokens())
+            failed.append(network.title);
+    }
+    if (!failed.isEmpty())
+        return failure(u"%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다)."_s.arg(
+            failed.join(u", "_s)));
     out(u"로그아웃이 완료되었습니다.\n"_s);
     return exitDone;
 }

@@ -1,10 +1,11 @@
 #include "social/FacebookAccount.h"
 
+#include <QRandomGenerator>
+
 #include "core/CurrentSong.h"
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
-#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,11 +21,10 @@ std::shared_ptr<FacebookAccount> FacebookAccount::init()
     account->setSocial(SocialFacebook);
     account->client_id = Settings::key(u"facebookClientId"_s);
     account->app_secret = Settings::key(u"facebookSecret"_s);
-    const QString graph = Settings::service(u"facebookGraph"_s);
-    account->userAuthorizeURL = Settings::service(u"facebookMain"_s) + u"/dialog/oauth?redirect_uri="_s
-        + Settings::service(u"appSite"_s)
-        + u"/yolvi/facebook.php&scope=publish_stream,offline_access&response_type=token&client_id="_s;
-    account->userInfoURL = graph + u"/me?access_token="_s;
+    const QString graph = account->credentialService(u"facebookGraph"_s);
+    account->dialogURL = account->credentialService(u"facebookMain"_s) + u"/dialog/oauth"_s;
+    account->redirectURL = account->credentialService(u"appSite"_s) + u"/yolvi/facebook.php"_s;
+    account->userInfoURL = graph + u"/me"_s;
     account->postURL = graph + u"/"_s;
     account->loadUserTokens();
     return account;
@@ -32,9 +32,58 @@ std::shared_ptr<FacebookAccount> FacebookAccount::init()
 
 std::optional<QString> FacebookAccount::requestToken()
 {
-    if (client_id.isEmpty())
+    if (client_id.isEmpty() || insecureService())
         return std::nullopt;
-    return userAuthorizeURL + PercentEncoding::encodeComponentAndDots(client_id);
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QString state = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = state;
+    }
+    return dialogURL + u"?redirect_uri="_s + PercentEncoding::encodeComponentAndDots(redirectURL)
+        + u"&scope=publish_stream,offline_access&response_type=token&client_id="_s + PercentEncoding::encodeComponentAndDots(client_id)
+        + u"&state="_s + state;
+}
+
+std::optional<QString> FacebookAccount::tokenFromRedirect(const QUrl& address) const
+{
+    QString state;
+    {
+        std::lock_guard lock(stateMutex_);
+        state = state_;
+    }
+    const QUrl expected(redirectURL);
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https"_s ? 443 : 80); };
+    if (state.isEmpty() || !address.isValid() || !expected.isValid() || address.scheme() != expected.scheme()
+        || address.host().compare(expected.host(), Qt::CaseInsensitive) != 0 || port(address) != port(expected)
+        || address.path(QUrl::FullyEncoded) != expected.path(QUrl::FullyEncoded) || address.hasQuery()
+        || !address.hasFragment())
+        return std::nullopt;
+    QString token;
+    QString returnedState;
+    for (const QString& pair : address.fragment(QUrl::FullyEncoded).split(u'&')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString name = pair.left(eq);
+        const QString value = QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+        if (name == u"access_token"_s)
+            token = value;
+        else if (name == u"state"_s)
+            returnedState = value;
+    }
+    if (returnedState != state || token.isEmpty())
+        return std::nullopt;
+    return token;
+}
+
+HttpRequest FacebookAccount::graphRequest(const QString& url) const
+{
+    HttpRequest request;
+    request.url = url.toUtf8();
+    request.headers.append({QByteArray("Authorization"), "Bearer " + access_token.value_or(QString()).toUtf8()});
+    return request;
 }
 
 bool FacebookAccount::accessToken(const std::optional<QString>& token)
@@ -42,15 +91,14 @@ bool FacebookAccount::accessToken(const std::optional<QString>& token)
     if (!token)
         return false;
     access_token = token;
-    HttpRequest request;
-    request.url = (userInfoURL + PercentEncoding::encodeComponentAndDots(*token)).toUtf8();
-    const Answer answer = send(request, false);
-    if (!answer.ok || answer.text.contains(u"\"error\""_s))
+    const Answer answer = send(graphRequest(userInfoURL), false);
+    const std::optional<QJsonObject> user = answer.succeeded() ? jsonObject(answer) : std::nullopt;
+    // The Graph API gives ids as strings; a number is taken as well.
+    const QJsonValue id = user ? user->value(u"id"_s) : QJsonValue();
+    const QString text = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+    if (text.isEmpty())
         return false;
-    const auto id = TextPieces::piece(TextPieces::piece(answer.text, u"\"id\""_s, 1), u"\""_s, 1);
-    if (!id)
-        return false;
-    userID = id;
+    userID = text;
     setVerified(true);
     return true;
 }
@@ -61,20 +109,21 @@ bool FacebookAccount::post(const std::optional<QString>& text)
         return false;
     const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
     // Every value is form-encoded: a status with "&" or "=" stays one message.
-    QList<QPair<QString, QString>> fields = {{u"message"_s, *text},
-                                             {u"access_token"_s, access_token.value_or(QString())}};
+    QList<QPair<QString, QString>> fields = {{u"message"_s, *text}};
     if (link)
         fields.append({u"link"_s, *link});
-    HttpRequest request;
+    HttpRequest request = graphRequest(postURL + PercentEncoding::encodeComponentAndDots(userID.value_or(QString())) + u"/feed"_s);
     request.method = "POST";
-    request.url = (postURL + PercentEncoding::encodeComponentAndDots(userID.value_or(QString())) + u"/feed"_s).toUtf8();
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     request.body = formBody(fields);
     const Answer answer = send(request, true);
     if (!answer.ok)
         return false;
-    if (answer.text.contains(u"\"error\""_s)) {
-        SystemLog::log(u"Facebook Error: %1"_s.arg(answer.text));
+    // A post that went out is answered with its id; a refusal with an "error" member.
+    const std::optional<QJsonObject> object = answer.succeeded() ? jsonObject(answer) : std::nullopt;
+    if (!object || object->contains(u"error"_s) || !object->contains(u"id"_s)) {
+        SystemLog::log(u"Facebook Error: %1"_s.arg(answer.succeeded() ? answer.failure() + u", no post id"_s
+                                                                      : answer.failure()));
         return false;
     }
     return true;
@@ -96,7 +145,7 @@ bool FacebookAccount::saveUserTokens()
     return storePair(storageKey, {*access_token, *userID});
 }
 
-void FacebookAccount::deleteUserTokens()
+bool FacebookAccount::deleteUserTokens()
 {
-    removeStoredLogin(storageKey);
+    return removeStoredLogin(storageKey);
 }

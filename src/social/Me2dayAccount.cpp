@@ -5,7 +5,6 @@
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
-#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +19,7 @@ std::shared_ptr<Me2dayAccount> Me2dayAccount::init()
     auto account = std::make_shared<Me2dayAccount>(Tag{});
     account->setSocial(SocialMe2day);
     account->akey = Settings::key(u"me2dayKey"_s);
-    const QString host = Settings::service(u"me2day"_s);
+    const QString host = account->credentialService(u"me2day"_s);
     account->requestTokenURL = host + u"/api/get_auth_url.json"_s;
     account->userAuthorizeURL = host + u"/api/start_auth?token="_s;
     account->accessTokenURL = host + u"/api/get_full_auth_token.json?token="_s;
@@ -39,13 +38,21 @@ HttpRequest Me2dayAccount::request(const QString& url) const
     return r;
 }
 
+namespace {
+
+// A text member of a 2xx JSON answer; empty when the answer or the member is not there.
+QString member(const std::optional<QJsonObject>& object, const QString& name)
+{
+    return object ? object->value(name).toString() : QString();
+}
+
+} // namespace
+
 std::optional<QString> Me2dayAccount::requestToken()
 {
     const Answer answer = send(request(requestTokenURL), true);
-    if (!answer.ok)
-        return std::nullopt;
-    const auto oneTime = TextPieces::piece(TextPieces::piece(answer.text, u"\"token\":\""_s, 1), u"\""_s, 0);
-    if (!oneTime)
+    const QString oneTime = member(answer.succeeded() ? jsonObject(answer) : std::nullopt, u"token"_s);
+    if (oneTime.isEmpty())
         return std::nullopt;
     token = oneTime;
     return userAuthorizeURL + PercentEncoding::encodeComponentAndDots(*token);
@@ -56,15 +63,12 @@ bool Me2dayAccount::accessToken()
     if (!token)
         return false;
     const Answer answer = send(request(accessTokenURL + PercentEncoding::encodeComponentAndDots(*token)), true);
-    if (!answer.ok)
-        return false;
-    const auto id = TextPieces::piece(TextPieces::piece(answer.text, u"user_id"_s, 1), u"\""_s, 2);
-    if (!id)
+    const std::optional<QJsonObject> object = answer.succeeded() ? jsonObject(answer) : std::nullopt;
+    const QString id = member(object, u"user_id"_s);
+    const QString full = member(object, u"full_auth_token"_s);
+    if (id.isEmpty() || full.isEmpty())
         return false;
     userID = id;
-    const auto full = TextPieces::piece(TextPieces::piece(answer.text, u"auth_token"_s, 1), u"\""_s, 2);
-    if (!full)
-        return false;
     auth_token = full;
     setVerified(true);
     return true;
@@ -91,8 +95,14 @@ bool Me2dayAccount::post(const std::optional<QString>& text)
     const Answer answer = send(r, false);
     if (!answer.ok)
         return false;
-    if (answer.text.contains(u"\"code\""_s)) {
-        SystemLog::log(u"Me2day Error: %1"_s.arg(answer.text));
+    // Me2day refuses with a "code" member (its error number); a post is answered without one.
+    const std::optional<QJsonObject> object = answer.succeeded() ? jsonObject(answer) : std::nullopt;
+    if (!object || object->contains(u"code"_s)) {
+        QString reason = answer.failure();
+        if (answer.succeeded())
+            reason += object ? u", code "_s + object->value(u"code"_s).toVariant().toString().left(8)
+                             : u", not a JSON object"_s;
+        SystemLog::log(u"Me2day Error: %1"_s.arg(reason));
         return false;
     }
     return true;
@@ -115,7 +125,7 @@ bool Me2dayAccount::saveUserTokens()
     return storePair(storageKey, {*auth_token, *userID});
 }
 
-void Me2dayAccount::deleteUserTokens()
+bool Me2dayAccount::deleteUserTokens()
 {
-    removeStoredLogin(storageKey);
+    return removeStoredLogin(storageKey);
 }

@@ -20,7 +20,7 @@ public:
     bool post(const std::optional<QString>& text) override;
     void loadUserTokens() override;
     bool saveUserTokens() override;
-    void deleteUserTokens() override;
+    bool deleteUserTokens() override;
 
 private:
     struct Tag {};

@@ -1,30 +1,84 @@
 #include "social/OAuthAccount.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Hmac.h"
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
-#include "platform/TextPieces.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString E(const QString& text)
-{
-    return PercentEncoding::encodeComponentAndDots(text);
-}
-
-QString U(const QString& text)
+// RFC 3986 percent-encoding: only A-Z a-z 0-9 "-" "." "_" "~" stay bare, as RFC 5849 wants.
+QString encode(const QString& text)
 {
     return QString::fromLatin1(PercentEncoding::encodeComponent(text));
 }
 
+QString authorizationHeader(OAuthAccount::Parameters oauth)
+{
+    std::sort(oauth.begin(), oauth.end());
+    QStringList items;
+    for (const auto& [name, value] : oauth)
+        items.append(encode(name) + u"=\""_s + encode(value) + u'"');
+    return u"OAuth "_s + items.join(u", "_s);
+}
+
+// The fields of a form-encoded text ("a=b&c=d", "+" and %XX decoded).
+QMap<QString, QString> formFields(const QString& text)
+{
+    QMap<QString, QString> fields;
+    for (const QString& pair : text.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const auto decode = [](QString part) {
+            return QUrl::fromPercentEncoding(part.replace(u'+', u' ').toUtf8());
+        };
+        if (eq > 0)
+            fields.insert(decode(pair.left(eq)), decode(pair.mid(eq + 1)));
+    }
+    return fields;
+}
+
 } // namespace
+
+QString OAuthAccount::baseStringUri(const QString& url)
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    const int port = address.port();
+    const bool defaultPort = port < 0 || (scheme == u"http"_s && port == 80) || (scheme == u"https"_s && port == 443);
+    QString path = address.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        path = u"/"_s;
+    return scheme + u"://"_s + address.host(QUrl::FullyEncoded).toLower()
+        + (defaultPort ? QString() : u':' + QString::number(port)) + path;
+}
+
+QString OAuthAccount::signatureBaseString(const QByteArray& method, const QString& url, Parameters parameters)
+{
+    for (auto& [name, value] : parameters) {
+        name = encode(name);
+        value = encode(value);
+    }
+    std::sort(parameters.begin(), parameters.end());
+    QStringList joined;
+    for (const auto& [name, value] : parameters)
+        joined.append(name + u'=' + value);
+    return QString::fromLatin1(method.toUpper()) + u'&' + encode(baseStringUri(url)) + u'&'
+        + encode(joined.join(u'&'));
+}
+
+QString OAuthAccount::signature(const QString& baseString, const QString& consumerSecret, const QString& tokenSecret)
+{
+    return Hmac::sha1Base64(baseString, encode(consumerSecret) + u'&' + encode(tokenSecret));
+}
 
 std::shared_ptr<OAuthAccount> OAuthAccount::initForSocial(int social)
 {
@@ -38,14 +92,15 @@ std::shared_ptr<OAuthAccount> OAuthAccount::initForSocial(int social)
     const QString secret = Settings::key(keyName + u"Secret"_s);
     // An unset secret stays empty, so that loading and saving know the account is not configured.
     account->oauth_consumer_secret = secret.isEmpty() ? QString() : secret + u'&';
+    account->consumerSecret = secret;
     if (twitter) {
-        const QString api = Settings::service(u"twitterApi"_s);
+        const QString api = account->credentialService(u"twitterApi"_s);
         account->requestTokenURL = api + u"/oauth/request_token"_s;
-        account->userAuthorizeURL = Settings::service(u"twitterMain"_s) + u"/oauth/authorize?oauth_token="_s;
+        account->userAuthorizeURL = account->credentialService(u"twitterMain"_s) + u"/oauth/authorize?oauth_token="_s;
         account->accessTokenURL = api + u"/oauth/access_token"_s;
         account->postURL = api + u"/1.1/statuses/update.json"_s;
     } else {
-        const QString api = Settings::service(u"daumApi"_s);
+        const QString api = account->credentialService(u"daumApi"_s);
         account->requestTokenURL = api + u"/oauth/requestToken"_s;
         account->userAuthorizeURL = api + u"/oauth/authorize?oauth_token="_s;
         account->accessTokenURL = api + u"/oauth/accessToken"_s;
@@ -70,41 +125,52 @@ void OAuthAccount::renewNonceAndTimestamp()
     oauth_timestamp = QString::number(std::llround(seconds));
 }
 
-OAuthAccount::Answer OAuthAccount::signedPost(const QString& url, const QString& authorization,
-                                                  const QByteArray& body)
+OAuthAccount::Answer OAuthAccount::signedPost(const QString& url, Parameters oauth, const Parameters& form,
+                                              const QString& tokenSecret)
 {
+    renewNonceAndTimestamp();
+    oauth += {{u"oauth_consumer_key"_s, oauth_consumer_key},
+              {u"oauth_nonce"_s, oauth_nonce},
+              {u"oauth_signature_method"_s, oauth_signature_method},
+              {u"oauth_timestamp"_s, oauth_timestamp},
+              {u"oauth_version"_s, oauth_version}};
+    const QString base = signatureBaseString("POST", url, oauth + form);
+    oauth.append({u"oauth_signature"_s, signature(base, consumerSecret, tokenSecret)});
+
     HttpRequest request;
     request.method = "POST";
     request.url = url.toUtf8();
-    if (!body.isEmpty())
+    if (!form.isEmpty())
         request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
-    request.headers.append({QByteArray("Authorization"), QByteArray(authorization.toUtf8())});
-    request.body = body;
+    request.headers.append({QByteArray("Authorization"), authorizationHeader(oauth).toUtf8()});
+    // The whole text is one form value: "&", "=" and "+" in it cannot make parameters of their own.
+    request.body = formBody(form);
     return send(request, true);
+}
+
+std::optional<std::pair<QString, QString>> OAuthAccount::tokenPair(const Answer& answer)
+{
+    if (!answer.succeeded())
+        return std::nullopt;
+    const QMap<QString, QString> fields = formFields(answer.text);
+    const QString token = fields.value(u"oauth_token"_s);
+    const QString secret = fields.value(u"oauth_token_secret"_s);
+    if (token.isEmpty() || secret.isEmpty())
+        return std::nullopt;
+    return std::pair(token, secret);
 }
 
 std::optional<QString> OAuthAccount::requestToken()
 {
-    renewNonceAndTimestamp();
-    const QString base = u"POST&"_s + U(requestTokenURL) + u"&oauth_callback%3D"_s + U(oauth_callback)
-        + u"%26oauth_consumer_key%3D"_s + E(oauth_consumer_key) + u"%26oauth_nonce%3D"_s + E(oauth_nonce)
-        + u"%26oauth_signature_method%3D"_s + oauth_signature_method + u"%26oauth_timestamp%3D"_s + oauth_timestamp
-        + u"%26oauth_version%3D"_s + oauth_version;
-    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret);
-    const QString authorization = u"OAuth oauth_callback=\""_s + U(oauth_callback) + u"\", oauth_consumer_key=\""_s
-        + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s + E(oauth_nonce) + u"\", oauth_signature=\""_s
-        + E(signature) + u"\", oauth_signature_method=\""_s + oauth_signature_method + u"\", oauth_timestamp=\""_s
-        + oauth_timestamp + u"\", oauth_version=\""_s + oauth_version + u'"';
-    const Answer answer = signedPost(requestTokenURL, authorization, {});
-    if (!answer.ok)
+    if (insecureService())
         return std::nullopt;
-    const auto token = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
-    const auto secret = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
-    if (!token || !secret)
+    const Answer answer = signedPost(requestTokenURL, {{u"oauth_callback"_s, oauth_callback}}, {}, QString());
+    const auto pair = tokenPair(answer);
+    if (!pair)
         return std::nullopt;
-    oauth_token_ = token;
-    oauth_token_secret = secret;
-    return userAuthorizeURL + E(*token);
+    oauth_token_ = pair->first;
+    oauth_token_secret = pair->second;
+    return userAuthorizeURL + encode(pair->first);
 }
 
 bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
@@ -112,27 +178,15 @@ bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
     if (!verifier)
         return false;
     oauth_verifier = verifier;
-    renewNonceAndTimestamp();
-    const QString token = oauth_token_.value_or(QString());
-    const QString base = u"POST&"_s + U(accessTokenURL) + u"&oauth_consumer_key%3D"_s + E(oauth_consumer_key)
-        + u"%26oauth_nonce%3D"_s + E(oauth_nonce) + u"%26oauth_signature_method%3D"_s + oauth_signature_method
-        + u"%26oauth_timestamp%3D"_s + oauth_timestamp + u"%26oauth_token%3D"_s + E(token)
-        + u"%26oauth_verifier%3D"_s + E(*oauth_verifier) + u"%26oauth_version%3D"_s + oauth_version;
-    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
-    const QString authorization = u"OAuth oauth_consumer_key=\""_s + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s
-        + E(oauth_nonce) + u"\", oauth_signature=\""_s + E(signature) + u"\", oauth_signature_method=\""_s
-        + oauth_signature_method + u"\", oauth_timestamp=\""_s + oauth_timestamp + u"\", oauth_token=\""_s
-        + E(token) + u"\", oauth_verifier=\""_s + E(*oauth_verifier) + u"\", oauth_version=\""_s + oauth_version
-        + u'"';
-    const Answer answer = signedPost(accessTokenURL, authorization, {});
-    if (!answer.ok)
+    const Answer answer = signedPost(accessTokenURL,
+                                     {{u"oauth_token"_s, oauth_token_.value_or(QString())},
+                                      {u"oauth_verifier"_s, *oauth_verifier}},
+                                     {}, oauth_token_secret.value_or(QString()));
+    const auto pair = tokenPair(answer);
+    if (!pair)
         return false;
-    const auto accessToken = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 0), u"oauth_token="_s, 1);
-    const auto accessSecret = TextPieces::piece(TextPieces::piece(answer.text, u"&"_s, 1), u"oauth_token_secret="_s, 1);
-    if (!accessToken || !accessSecret)
-        return false;
-    oauth_token_ = accessToken;
-    oauth_token_secret = accessSecret;
+    oauth_token_ = pair->first;
+    oauth_token_secret = pair->second;
     setVerified(true);
     return true;
 }
@@ -141,34 +195,24 @@ bool OAuthAccount::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
-    renewNonceAndTimestamp();
-    const bool twitter = social() == SocialTwitter;
-    const QString token = oauth_token_.value_or(QString());
-    QString base = u"POST&"_s + U(postURL);
-    if (twitter)
-        base += u"&oauth_consumer_key%3D"_s + E(oauth_consumer_key);
-    else
-        base += u"&message%3D"_s + U(U(*text)) + u"%26oauth_consumer_key%3D"_s + E(oauth_consumer_key);
-    base += u"%26oauth_nonce%3D"_s + E(oauth_nonce) + u"%26oauth_signature_method%3D"_s + oauth_signature_method
-        + u"%26oauth_timestamp%3D"_s + oauth_timestamp + u"%26oauth_token%3D"_s + E(token)
-        + u"%26oauth_version%3D"_s + oauth_version;
-    if (twitter)
-        base += u"%26status%3D"_s + U(U(*text));
-    const QString signature = Hmac::sha1Base64(base, oauth_consumer_secret + oauth_token_secret.value_or(QString()));
-    const QString authorization = u"OAuth oauth_consumer_key=\""_s + E(oauth_consumer_key) + u"\", oauth_nonce=\""_s
-        + E(oauth_nonce) + u"\", oauth_signature=\""_s + E(signature) + u"\", oauth_signature_method=\""_s
-        + oauth_signature_method + u"\", oauth_timestamp=\""_s + oauth_timestamp + u"\", oauth_token=\""_s
-        + E(token) + u"\", oauth_version=\""_s + oauth_version + u'"';
-    // The whole text is one form value: "&", "=" and "+" in it cannot make parameters of their own.
-    const QByteArray body = ((twitter ? u"status="_s : u"message="_s) + E(*text)).toLatin1();
-    const Answer answer = signedPost(postURL, authorization, body);
+    const QString field = social() == SocialTwitter ? u"status"_s : u"message"_s;
+    const Answer answer = signedPost(postURL, {{u"oauth_token"_s, oauth_token_.value_or(QString())}},
+                                     {{field, *text}}, oauth_token_secret.value_or(QString()));
     if (!answer.ok) {
         if (answer.error != u"cancelled"_s)
-            SystemLog::log(u"OAuth request failed: %1"_s.arg(answer.error));
+            SystemLog::log(u"OAuth request failed: %1"_s.arg(answer.failure()));
         return false;
     }
-    if (answer.text.contains(u"error"_s)) {
-        SystemLog::log(u"OAuth Error: %1"_s.arg(answer.text));
+    if (!answer.succeeded()) {
+        SystemLog::log(u"OAuth Error: %1"_s.arg(answer.failure()));
+        return false;
+    }
+    // The networks answer with the posted status as a JSON object, and with an "errors" (Twitter)
+    // or "error" (Yozm) member when they refuse it; the status's own text is never looked at.
+    const std::optional<QJsonObject> object = jsonObject(answer);
+    if (!object || object->contains(u"errors"_s) || object->contains(u"error"_s)) {
+        SystemLog::log(u"OAuth Error: %1, %2"_s.arg(answer.failure(),
+                                                    object ? u"an error member"_s : u"not a JSON object"_s));
         return false;
     }
     return true;
@@ -191,7 +235,7 @@ bool OAuthAccount::saveUserTokens()
     return storePair(storageKey(), {*oauth_token_secret, *oauth_token_});
 }
 
-void OAuthAccount::deleteUserTokens()
+bool OAuthAccount::deleteUserTokens()
 {
-    removeStoredLogin(storageKey());
+    return removeStoredLogin(storageKey());
 }

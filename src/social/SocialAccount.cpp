@@ -1,5 +1,8 @@
 #include "social/SocialAccount.h"
 
+#include <QJsonDocument>
+#include <QUrl>
+
 #include "platform/Keychain.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MainThread.h"
@@ -51,7 +54,10 @@ bool SocialAccount::saveUserTokens()
     return false;
 }
 
-void SocialAccount::deleteUserTokens() {}
+bool SocialAccount::deleteUserTokens()
+{
+    return true;
+}
 
 template <typename Result>
 void SocialAccount::inBackground(std::function<Result(SocialAccount&)> operation, std::function<void(Result)> done)
@@ -89,27 +95,83 @@ void SocialAccount::saveUserTokensInBackground(std::function<void(bool)> done)
     inBackground<bool>([](SocialAccount& a) { return a.saveUserTokens(); }, std::move(done));
 }
 
-void SocialAccount::deleteUserTokensInBackground(std::function<void()> done)
+void SocialAccount::deleteUserTokensInBackground(std::function<void(bool)> done)
 {
-    inBackground<bool>(
-        [](SocialAccount& a) {
-            a.deleteUserTokens();
-            return true;
-        },
-        done ? std::function<void(bool)>([done](bool) { done(); }) : std::function<void(bool)>());
+    inBackground<bool>([](SocialAccount& a) { return a.deleteUserTokens(); }, std::move(done));
 }
 
-SocialAccount::Answer SocialAccount::send(HttpRequest request, bool testsCancel)
+std::optional<QString> SocialAccount::insecureService() const
+{
+    if (insecureServices_.isEmpty())
+        return std::nullopt;
+    return insecureServices_.first();
+}
+
+QString SocialAccount::insecureServiceMessage(const QString& setting)
+{
+    return u"설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다."_s.arg(setting);
+}
+
+QString SocialAccount::credentialService(const QString& key)
+{
+    const QString base = Settings::service(key);
+    const QString setting = u"services/"_s + key;
+    if (!base.isEmpty() && !isSecureAddress(base) && !insecureServices_.contains(setting))
+        insecureServices_.append(setting);
+    return base;
+}
+
+bool SocialAccount::isSecureAddress(const QString& url)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == u"https"_s)
+        return true;
+    if (scheme != u"http"_s)
+        return false;
+    // Tests point the services at fakes on the machine itself; nothing leaves it then.
+    const QString host = address.host().toLower();
+    if (host == u"localhost"_s || host == u"::1"_s)
+        return true;
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4 || parts.first() != u"127"_s)
+        return false;
+    for (const QString& part : parts) {
+        bool number = false;
+        if (part.toInt(&number) > 255 || !number)
+            return false;
+    }
+    return true;
+}
+
+QString SocialAccount::Answer::failure() const
+{
+    if (!ok)
+        return status ? u"%1 (status %2)"_s.arg(error).arg(status) : error;
+    return u"status %1"_s.arg(status);
+}
+
+SocialAccount::Answer SocialAccount::send(HttpRequest request, bool testsCancel, bool carriesCredential)
 {
     Answer answer;
     if (testsCancel && WorkQueue::isCancelled()) {
         answer.error = u"cancelled"_s;
         return answer;
     }
+    if (carriesCredential) {
+        if (!isSecureAddress(QString::fromUtf8(request.url))) {
+            answer.error = u"not https"_s;
+            return answer;
+        }
+        request.redirects = HttpRequest::Redirects::SameOrigin;
+    }
     request.timeoutMs = Settings::requestTimeoutMs();
     const HttpResponse response = Http::send(request);
     if (!response.ok) {
         answer.error = response.error;
+        answer.status = response.status;
         return answer;
     }
     if (testsCancel && WorkQueue::isCancelled()) {
@@ -117,8 +179,18 @@ SocialAccount::Answer SocialAccount::send(HttpRequest request, bool testsCancel)
         return answer;
     }
     answer.ok = true;
+    answer.status = response.status;
     answer.text = QString::fromUtf8(response.body);
     return answer;
+}
+
+std::optional<QJsonObject> SocialAccount::jsonObject(const Answer& answer)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer.text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)
@@ -130,10 +202,13 @@ QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)
     return parts.join(u'&').toLatin1();
 }
 
-std::optional<QString> SocialAccount::loadStoredLogin(const QString& storageKey, const QString& archiveKey)
+std::optional<QString> SocialAccount::loadStoredLogin(const QString& storageKey, const QString& archiveKey,
+                                                      bool* unreadable)
 {
     QString text;
     const Keychain::Lookup lookup = Keychain::read(storageKey, &text);
+    if (unreadable)
+        *unreadable = lookup == Keychain::Lookup::Failed;
     if (lookup == Keychain::Lookup::Found)
         return text;
     const std::optional<QString> old =
@@ -152,21 +227,26 @@ bool SocialAccount::storeLogin(const QString& storageKey, const QString& text)
     return true;
 }
 
-void SocialAccount::removeStoredLogin(const QString& storageKey)
+bool SocialAccount::removeStoredLogin(const QString& storageKey)
 {
-    Keychain::remove(storageKey);
+    const bool removed = Keychain::remove(storageKey);
     Settings::remove(storageKey);
+    return removed;
 }
 
 std::optional<SocialAccount::StoredPair> SocialAccount::loadStoredPair(const QString& storageKey,
                                                                            const QString& archiveKey)
 {
-    const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey);
+    bool unreadable = false;
+    const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey, &unreadable);
     const std::optional<QString> first = TextPieces::piece(stored, u"&"_s, 0);
     const std::optional<QString> second = TextPieces::piece(stored, u"&"_s, 1);
     setVerified(first && second);
-    if (!first || !second)
+    if (!first || !second) {
+        storedLogin_ = unreadable ? StoredLogin::Unreadable : StoredLogin::Missing;
         return std::nullopt;
+    }
+    storedLogin_ = StoredLogin::Found;
     return StoredPair{*first, *second};
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -54,17 +56,30 @@ public:
     // Posts the status; true when the network accepted it. False without sending when the
     // account is not verified or the text is none.
     virtual bool post(const std::optional<QString>& text);
-    // Reads this network's stored login and sets verified.
+    // Reads this network's stored login and sets verified and storedLogin.
     virtual void loadUserTokens();
     // Stores the signed-in user's login in the credential store; true when stored.
     virtual bool saveUserTokens();
-    // Removes this network's stored login (the account's own fields stay as they are).
-    virtual void deleteUserTokens();
+    // Removes this network's stored login (the account's own fields stay as they are); true when
+    // no login of the network is left, false when the credential store could not be changed.
+    virtual bool deleteUserTokens();
 
     bool fastShare() const { return fastShare_; }
     void setFastShare(bool fastShare) { fastShare_ = fastShare; }
     bool verified() const { return verified_; }
     int social() const { return social_; }
+
+    // What the last loadUserTokens found: a login, none, or a credential store that could not be
+    // read (locked, or no Secret Service), which says nothing of whether a login is there.
+    enum class StoredLogin { Found, Missing, Unreadable };
+    StoredLogin storedLogin() const { return storedLogin_; }
+
+    // The first setting (group "services") of a service that would carry this account's
+    // credentials or sign-in page over plain http to a host other than the machine itself; none
+    // when every one is https. Such an account sends nothing to it.
+    std::optional<QString> insecureService() const;
+    // The message for the user when insecureService() names one.
+    static QString insecureServiceMessage(const QString& setting);
 
     // The same operations on the social worker; `done` runs on the main thread.
     void requestTokenInBackground(std::function<void(std::optional<QString>)> done);
@@ -72,7 +87,7 @@ public:
     void accessTokenInBackground(std::optional<QString> value, std::function<void(bool)> done);
     void postInBackground(std::optional<QString> text, std::function<void(bool)> done);
     void saveUserTokensInBackground(std::function<void(bool)> done);
-    void deleteUserTokensInBackground(std::function<void()> done);
+    void deleteUserTokensInBackground(std::function<void(bool)> done);
 
     // The short link to a video search for the song's title and artist, from the link
     // shortener; none when there is no song, the request fails, or the answer holds no link.
@@ -92,27 +107,47 @@ protected:
     void setVerified(bool verified) { verified_ = verified; }
     void setSocial(int social) { social_ = social; }
 
+    // The base address of the service setting, for a service that carries this account's
+    // credentials or sign-in: one that is neither https nor on a loopback address is noted for
+    // insecureService(), and send() with `carriesCredential` refuses it.
+    QString credentialService(const QString& key);
+    // Whether the address may carry a credential: https, or http to a loopback address.
+    static bool isSecureAddress(const QString& url);
+
     // What a request brought back.
     struct Answer {
-        // False after a transport failure or a cancellation (then `error` says which).
+        // False after a transport failure, a refused redirect or a cancellation (then `error`
+        // says which).
         bool ok = false;
+        int status = 0;
         QString text;
         QString error;
+        // An answer with a 2xx status: only then is its text the network's answer.
+        bool succeeded() const { return ok && status >= 200 && status <= 299; }
+        // A short reason for the log when the request did not succeed: the transport error or
+        // the status, never the answer's text (it may hold tokens).
+        QString failure() const;
     };
     // Sends the request with the request time-out. With `testsCancel`, the calling thread's
     // cancel flag is looked at before sending and after the answer, and a set flag fails it.
-    static Answer send(HttpRequest request, bool testsCancel);
+    // With `carriesCredential` (the request holds a credential in a header, its body or its
+    // address), it is sent only to a secure address and follows redirects only within its origin.
+    static Answer send(HttpRequest request, bool testsCancel, bool carriesCredential = true);
+    // The answer's text as a JSON object, or none when it is not one.
+    static std::optional<QJsonObject> jsonObject(const Answer& answer);
     // "name=value&..." with every name and value form-encoded, so that no text can add or
     // change a parameter.
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
     // The login stored under the key in the credential store or, when there is none, in the old
     // keyed archive of the settings entry of the same name (under the archive key), which is
-    // then moved into the credential store.
-    static std::optional<QString> loadStoredLogin(const QString& storageKey, const QString& archiveKey);
+    // then moved into the credential store. `unreadable` tells a store that could not be read.
+    static std::optional<QString> loadStoredLogin(const QString& storageKey, const QString& archiveKey,
+                                                  bool* unreadable = nullptr);
     // Writes the login to the credential store and drops any old settings entry; true when stored.
     static bool storeLogin(const QString& storageKey, const QString& text);
-    // Removes the login from the credential store and the settings, ignoring failures.
-    static void removeStoredLogin(const QString& storageKey);
+    // Removes the login from the credential store and the settings; true when the store holds
+    // none any more.
+    static bool removeStoredLogin(const QString& storageKey);
     // A login of two parts, stored as "FIRST&SECOND" (every account keeps its login so).
     struct StoredPair {
         QString first;
@@ -131,4 +166,6 @@ private:
     std::atomic<bool> fastShare_ = false;
     std::atomic<bool> verified_ = false;
     std::atomic<int> social_ = SocialNone;
+    std::atomic<StoredLogin> storedLogin_ = StoredLogin::Missing;
+    QStringList insecureServices_;
 };

@@ -1,9 +1,11 @@
 // The status composer and the short link: class-level operations of SocialAccount.
 
+#include <QJsonObject>
+#include <QUrl>
+
 #include "core/Song.h"
 #include "platform/PercentEncoding.h"
 #include "platform/Settings.h"
-#include "platform/TextPieces.h"
 #include "social/SocialAccount.h"
 
 using namespace Qt::StringLiterals;
@@ -66,6 +68,20 @@ void fillSongPlaceholders(QString& text, const QString& name, const QString& art
     replaceAll(text, u"[youtube]"_s, link);
 }
 
+// The short link goes into public posts as it is: only a plain https address of a sane length,
+// with nothing in it that could end the address early or bring markup along.
+bool isPlainHttpsLink(const QString& link)
+{
+    if (link.size() > 100 || !link.startsWith(u"https://"_s))
+        return false;
+    for (QChar c : link) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || QStringView(u"\"'<>`\\{}|^").contains(c))
+            return false;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
 QString jsonString(const QString& text)
 {
     QString out = u"\""_s;
@@ -108,10 +124,13 @@ std::optional<QString> SocialAccount::getYouTubeShortURL(const std::shared_ptr<S
     request.url = (Settings::service(u"shortener"_s) + u"/urlshortener/v1/url"_s).toUtf8();
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     request.body = (u"{\"longUrl\":"_s + jsonString(longUrl) + u'}').toUtf8();
-    const Answer answer = send(request, true);
-    if (!answer.ok || answer.text.contains(u"\"error\""_s))
+    // The request carries no credential: it may follow the shortener's redirects.
+    const Answer answer = send(request, true, false);
+    const std::optional<QJsonObject> object = answer.succeeded() ? jsonObject(answer) : std::nullopt;
+    if (!object || object->contains(u"error"_s))
         return std::nullopt;
-    return TextPieces::piece(TextPieces::piece(answer.text, u"\"id\": \""_s, 1), u"\","_s, 0);
+    const QString id = object->value(u"id"_s).toString();
+    return isPlainHttpsLink(id) ? std::optional(id) : std::nullopt;
 }
 
 std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<QString>& format,

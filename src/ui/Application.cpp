@@ -227,14 +227,21 @@ void Application::logoutMenuAction()
         // One after another on the accounts' worker, in this order; the notice follows the last.
         const QList<int> order = {SharePanel::TwitterSegment, SharePanel::FacebookSegment, SharePanel::Me2daySegment,
                                   SharePanel::YozmSegment};
+        // The notice says done only when every login is gone.
+        auto allRemoved = std::make_shared<bool>(true);
         for (int segment : order) {
             const bool last = segment == order.last();
-            SharePanel::accountForSegment(segment)->deleteUserTokensInBackground([this, last] {
+            const auto account = SharePanel::accountForSegment(segment);
+            account->deleteUserTokensInBackground([this, last, allRemoved](bool removed) {
+                *allRemoved = *allRemoved && removed;
                 if (!last)
                     return;
-                auto* notice = new QMessageBox(QMessageBox::Information, u"로그아웃 완료"_s,
-                                               u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
-                                               QMessageBox::NoButton, nullptr);
+                auto* notice = *allRemoved
+                    ? new QMessageBox(QMessageBox::Information, u"로그아웃 완료"_s,
+                                      u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
+                                      QMessageBox::NoButton, nullptr)
+                    : new QMessageBox(QMessageBox::Warning, SharePanel::logoutFailedTitle,
+                                      SharePanel::logoutFailedText, QMessageBox::NoButton, nullptr);
                 notice->addButton(u"확인"_s, QMessageBox::AcceptRole);
                 notice->setAttribute(Qt::WA_DeleteOnClose);
                 logoutAlert_ = notice;

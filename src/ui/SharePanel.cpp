@@ -24,6 +24,13 @@ using namespace Qt::StringLiterals;
 const QString SharePanel::tokensSavedLog = u"User tokens has been successfully saved."_s;
 const QString SharePanel::tokensNotSavedLog = u"Something's wrong. User tokens has NOT been saved."_s;
 const QString SharePanel::noSignInAddressNotice = u"로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오."_s;
+const QString SharePanel::unreadableKeyringNotice =
+    u"키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오."_s;
+const QString SharePanel::signInFailedLog = u"The sign-in did not complete; nothing was saved."_s;
+const QString SharePanel::signInFailedText = u"로그인하지 못했습니다. 다시 시도하여 주십시오."_s;
+const QString SharePanel::logoutFailedTitle = u"로그아웃 실패"_s;
+const QString SharePanel::logoutFailedText =
+    u"키링을 바꿀 수 없어 저장된 로그인 정보를 지우지 못했습니다.\n키링을 연 뒤 다시 시도하여 주십시오."_s;
 
 namespace {
 
@@ -155,8 +162,12 @@ void SharePanel::logoutMenuClicked()
                       return;
                   // The share ends now; the notice follows once the login is gone.
                   const std::shared_ptr<SocialAccount> account = std::move(socialControl_);
-                  account->deleteUserTokensInBackground([this, done = pendingStep()] {
+                  account->deleteUserTokensInBackground([this, done = pendingStep()](bool removed) {
                       done();
+                      if (!removed) {
+                          showAlert(QMessageBox::Warning, logoutFailedTitle, logoutFailedText, {u"확인"_s}, {});
+                          return;
+                      }
                       showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
                                 u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
                                 {u"확인"_s}, {});
@@ -183,6 +194,17 @@ void SharePanel::shareMenuClicked()
     host_.setBlurred(true);
     if (socialControl_->verified()) {
         loadPostView();
+        return;
+    }
+    // A sign-in would be of no use: its login could not be kept, or it would go over plain http.
+    std::optional<QString> problem;
+    if (const auto setting = socialControl_->insecureService())
+        problem = SocialAccount::insecureServiceMessage(*setting);
+    else if (socialControl_->storedLogin() == SocialAccount::StoredLogin::Unreadable)
+        problem = unreadableKeyringNotice;
+    if (problem) {
+        host_.setBlurred(false);
+        showNotice(*problem);
         return;
     }
     const std::shared_ptr<SocialAccount> account = socialControl_;
@@ -235,7 +257,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
 {
     if (!socialControl_ || exchanging_)
         return;
-    const ShareTokenCapture capture = ShareTokenCapture::examine(socialControl_->social(), QUrl(url), html);
+    const ShareTokenCapture capture = ShareTokenCapture::examine(*socialControl_, QUrl(url), html);
     if (capture.kind == ShareTokenCapture::Kind::Nothing)
         return;
     exchanging_ = true;
@@ -275,9 +297,16 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
     });
 }
 
-void SharePanel::finishSignIn(bool)
+void SharePanel::finishSignIn(bool accessOk)
 {
     exchanging_ = false;
+    if (!accessOk) {
+        // Nothing to keep and nothing to post with: the share ends and says why.
+        SystemLog::log(signInFailedLog);
+        closeButtonClicked();
+        showAlert(QMessageBox::Warning, u"로그인 실패"_s, signInFailedText, {u"확인"_s}, {});
+        return;
+    }
     const std::shared_ptr<SocialAccount> account = socialControl_;
     account->saveUserTokensInBackground([this, account, done = pendingStep()](bool saved) {
         done();
@@ -421,10 +450,15 @@ void SharePanel::share(const std::optional<QString>& text)
                       }
                       socialControl_.reset();
                       if (answer == 1) {
-                          account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)] {
-                              if (self)
+                          account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)](bool removed) {
+                              if (!self)
+                                  return;
+                              if (removed)
                                   self->showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
                                                   u"다시 시도하여 주십시오."_s, {u"확인"_s}, {});
+                              else
+                                  self->showAlert(QMessageBox::Warning, logoutFailedTitle, logoutFailedText,
+                                                  {u"확인"_s}, {});
                           });
                       }
                   });

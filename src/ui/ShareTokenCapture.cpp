@@ -4,16 +4,32 @@
 
 #include "platform/Settings.h"
 #include "platform/TextPieces.h"
+#include "social/FacebookAccount.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// What stands between the first `open` and the `close` after it, or none when either is missing.
+std::optional<QString> between(const std::optional<QString>& text, const QString& open, const QString& close)
+{
+    const std::optional<QString> after = TextPieces::piece(text, open, 1);
+    if (!after || !after->contains(close))
+        return std::nullopt;
+    return TextPieces::piece(*after, close, 0);
+}
+
+// A value is a PIN, a code or a token: never empty, never markup or white space.
 ShareTokenCapture captured(const std::optional<QString>& text)
 {
-    if (!text)
+    const QString value = text.value_or(QString()).trimmed();
+    if (value.isEmpty())
         return {};
-    return {ShareTokenCapture::Kind::Value, *text};
+    for (QChar c : value) {
+        if (c.isSpace() || c == u'<' || c == u'>' || c == u'"')
+            return {};
+    }
+    return {ShareTokenCapture::Kind::Value, value};
 }
 
 } // namespace
@@ -28,29 +44,34 @@ bool ShareTokenCapture::servedBy(const QUrl& address, const QString& serviceKey)
            && address.port(defaultPort(address)) == base.port(defaultPort(base));
 }
 
-ShareTokenCapture ShareTokenCapture::examine(int social, const QUrl& mainFrame, const QString& bodyHtml)
+ShareTokenCapture ShareTokenCapture::examine(const SocialAccount& account, const QUrl& mainFrame,
+                                             const QString& bodyHtml)
 {
-    switch (social) {
-    case 420: {
-        // The dialog sends the browser on to the application's redirect page with the token in
-        // the address fragment.
-        const QString address = mainFrame.toString(QUrl::FullyEncoded);
-        if (!address.contains(u"#access_token"_s) || !servedBy(mainFrame, u"appSite"_s))
-            return {};
-        return captured(TextPieces::between(address, u"#access_token="_s, u"&"_s));
+    switch (account.social()) {
+    case SocialFacebook: {
+        // The dialog sends the browser on to the application's redirect page with the token and
+        // the sign-in's state in the address fragment.
+        const auto* facebook = dynamic_cast<const FacebookAccount*>(&account);
+        return captured(facebook ? facebook->tokenFromRedirect(mainFrame) : std::nullopt);
     }
-    case 150:
-        if (!bodyHtml.contains(u"수락했습니다"_s) || !servedBy(mainFrame, u"me2day"_s))
+    case SocialMe2day: {
+        // The confirmation of a sign-in is one of the site's own authorisation pages; a user's
+        // post with the same words lives elsewhere on the site.
+        if (!servedBy(mainFrame, u"me2day"_s) || !mainFrame.path().startsWith(u"/api/"_s))
             return {};
-        return {Kind::Accepted, {}};
-    case 140:
-        if (!bodyHtml.contains(u"<div id=\"oauth_pin\">"_s) || !servedBy(mainFrame, u"twitterMain"_s))
+        return bodyHtml.contains(u"수락했습니다"_s) ? ShareTokenCapture{Kind::Accepted, {}} : ShareTokenCapture{};
+    }
+    case SocialTwitter:
+        if (!servedBy(mainFrame, u"twitterMain"_s))
             return {};
-        return captured(TextPieces::between(bodyHtml, u"<code>"_s, u"</code>"_s));
-    case 149:
-        if (!bodyHtml.contains(u"<div class=\"code\">"_s) || !servedBy(mainFrame, u"daumApi"_s))
+        // The code element inside the PIN's own element, not the first one of the page.
+        return captured(between(between(bodyHtml, u"<div id=\"oauth_pin\">"_s, u"</div>"_s), u"<code>"_s,
+                                u"</code>"_s));
+    case SocialYozm:
+        if (!servedBy(mainFrame, u"daumApi"_s))
             return {};
-        return captured(TextPieces::between(bodyHtml, u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
+        return captured(between(between(bodyHtml, u"<div class=\"code\">"_s, u"</div>"_s),
+                                u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
     default:
         return {};
     }

@@ -47,7 +47,7 @@ TEST_F(Me2dayAccountTest, SignsInSavesLoadsAndPosts)
         EXPECT_EQ(fields.value(u"post[body]"_s), statuses.at(i));
         EXPECT_EQ(fields.value(u"post[tags]"_s), u"nowplaying Yolvi"_s);
         EXPECT_EQ(fields.value(u"icon_url"_s), server.baseUrl() + u"/yolvi/icon_small.png"_s);
-        EXPECT_EQ(fields.value(u"callback_url"_s), u"http://goo.gl/yolvi"_s);
+        EXPECT_EQ(fields.value(u"callback_url"_s), u"https://goo.gl/yolvi"_s);
         EXPECT_EQ(fields.size(), 5);
     }
     EXPECT_TRUE(me2day.refusals().contains(u"not accepted"_s));
@@ -67,7 +67,7 @@ TEST_F(Me2dayAccountTest, BasicCredentialsHaveNoLineBreak)
     const QByteArray header = server.requests().last().header("Authorization");
     EXPECT_EQ(header, "Basic " + (FakeMe2day::userId + u":full_auth_token "_s + u"x"_s.repeated(300)).toUtf8().toBase64());
     EXPECT_FALSE(header.contains('\n'));
-    EXPECT_TRUE(log().last().startsWith(u"Me2day Error: "_s));
+    EXPECT_EQ(log().last(), u"Me2day Error: status 200, code 1007"_s);
 }
 
 TEST_F(Me2dayAccountTest, FailuresAndStoredLogins)
@@ -91,4 +91,43 @@ TEST_F(Me2dayAccountTest, FailuresAndStoredLogins)
     EXPECT_EQ(stored(u"me2day"_s), u"OldFull&olduser"_s);
     EXPECT_FALSE(Settings::contains(u"me2day"_s));
     EXPECT_FALSE(account->post(u"status"_s));  // transport failure
+}
+
+TEST_F(Me2dayAccountTest, SucceedsOnlyWithA2xxAnswerWithoutCodeAndKeepsTheKeyOnItsSite)
+{
+    ASSERT_TRUE(Keychain::write(u"me2day"_s, FakeMe2day::fullToken + u'&' + FakeMe2day::userId));
+    FakeHttpServer site;
+    FakeHttpServer elsewhere;
+    Settings::setValue(u"services/me2day"_s, site.baseUrl());
+    const QByteArray path = (u"/api/create_post/"_s + FakeMe2day::userId + u".json"_s).toUtf8();
+    FakeHttpAnswer moved = cannedAnswer(307, "");
+    moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + path}};
+    elsewhere.on("POST", path, cannedAnswer(200, R"({"post_id":"p9"})"));
+    const struct {
+        FakeHttpAnswer answer;
+        bool posted;
+    } cases[] = {
+        {cannedAnswer(200, R"({"post_id":"p1","body":"my \"code\" song"})"), true},
+        {cannedAnswer(503, R"({"post_id":"p1"})"), false},
+        {cannedAnswer(401, "Unauthorized"), false},
+        {cannedAnswer(200, R"({"code":"1007","description":"Authentication failed full0123456789"})"), false},
+        {cannedAnswer(200, "<html>점검 중</html>"), false},
+        {moved, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.body.toStdString() + " " + std::to_string(c.answer.status));
+        site.on("POST", path, c.answer);
+        auto account = Me2dayAccount::init();
+        ASSERT_TRUE(account->verified());
+        EXPECT_EQ(account->post(u"status with \"code\""_s), c.posted);
+        if (!c.posted && c.answer.status != 307) {
+            EXPECT_TRUE(log().last().startsWith(u"Me2day Error: status %1"_s.arg(c.answer.status)))
+                << log().last().toStdString();
+            EXPECT_FALSE(log().last().contains(FakeMe2day::fullToken));
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the application key and the login stayed on the site";
+
+    site.on("POST", "/api/get_auth_url.json", cannedAnswer(500, R"({"token":"t"})"));
+    EXPECT_EQ(Me2dayAccount::init()->requestToken(), std::nullopt);
 }

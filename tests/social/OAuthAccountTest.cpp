@@ -1,4 +1,6 @@
 #include "SocialTestSupport.h"
+#include "platform/Hmac.h"
+#include "platform/PercentEncoding.h"
 #include "social/OAuthAccount.h"
 #include "support/KeyedArchives.h"
 
@@ -124,9 +126,10 @@ TEST_F(OAuthAccountTest, FailuresGiveNoneOrFalse)
 
     FakeOAuthNetwork fake(server, true);
     auto account = signIn(networks().first());
-    // An answer that repeats a status with the word "error" counts as a failure.
-    EXPECT_FALSE(account->post(u"no error here"_s));
-    EXPECT_TRUE(log().last().startsWith(u"OAuth Error: "_s)) << log().join(u'\n').toStdString();
+    // The network repeats the status in its answer: a status with the word "error" is a post
+    // like any other, so that a retry never posts it twice.
+    EXPECT_TRUE(account->post(u"no error here"_s));
+    EXPECT_EQ(fake.posted().last(), u"no error here"_s);
 
     // Transport failures.
     Settings::setValue(u"services/twitterApi"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
@@ -137,9 +140,9 @@ TEST_F(OAuthAccountTest, FailuresGiveNoneOrFalse)
     EXPECT_FALSE(unreachable->post(u"status"_s));
     EXPECT_TRUE(log().last().startsWith(u"OAuth request failed: "_s));
 
-    // Answers without the token pair.
+    // Answers without the token pair (a form answer is read by its names, in any order).
     FakeHttpServer odd;
-    for (const QByteArray& answer : {QByteArray("oauth_token=abc"), QByteArray("oauth_token_secret=s&oauth_token=t"),
+    for (const QByteArray& answer : {QByteArray("oauth_token=abc"), QByteArray("oauth_token=&oauth_token_secret=s"),
                                      QByteArray("<html>maintenance</html>")}) {
         odd.on("POST", "/oauth/request_token", cannedAnswer(200, answer));
         odd.on("POST", "/oauth/access_token", cannedAnswer(200, answer));
@@ -187,4 +190,111 @@ TEST_F(OAuthAccountTest, StoredLoginsAndOldArchives)
     yozm->deleteUserTokens();
     EXPECT_EQ(stored(u"yozm"_s), std::nullopt);
     EXPECT_FALSE(Settings::contains(u"yozm"_s));
+}
+
+TEST_F(OAuthAccountTest, APostSucceedsOnlyWithA2xxJsonAnswerWithoutErrors)
+{
+    ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    FakeHttpServer network;
+    Settings::setValue(u"services/twitterApi"_s, network.baseUrl());
+    const struct {
+        int status;
+        QByteArray body;
+        bool posted;
+    } cases[] = {
+        {200, R"({"id":1,"text":"an error of mine"})", true},
+        {201, R"({"id":2})", true},
+        {503, R"({"id":3,"text":"queued"})", false},
+        {401, "Unauthorized", false},
+        {302, R"({"id":4})", false},
+        {200, "<html>maintenance, oauth_token=AccessTokenSecret</html>", false},
+        {200, R"({"errors":[{"code":187,"message":"Status is a duplicate. AccessTokenSecret"}]})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        network.on("POST", "/1.1/statuses/update.json", cannedAnswer(c.status, c.body));
+        auto account = OAuthAccount::initForSocial(140);
+        ASSERT_TRUE(account->verified());
+        const qsizetype lines = log().size();
+        EXPECT_EQ(account->post(u"status"_s), c.posted);
+        if (!c.posted) {
+            ASSERT_EQ(log().size(), lines + 1);
+            // The status and a short reason: never the answer, which may hold tokens.
+            EXPECT_TRUE(log().last().startsWith(u"OAuth Error: status %1"_s.arg(c.status)))
+                << log().last().toStdString();
+            EXPECT_FALSE(log().last().contains(u"AccessTokenSecret"_s));
+            EXPECT_FALSE(log().last().contains(QString::fromUtf8(c.body)));
+        }
+    }
+    // The token answers likewise: a pair under an error status is no pair.
+    network.on("POST", "/oauth/request_token", cannedAnswer(500, "oauth_token=a&oauth_token_secret=b"));
+    EXPECT_EQ(OAuthAccount::initForSocial(140)->requestToken(), std::nullopt);
+    // A 2xx form answer is read by its names, in any order.
+    network.on("POST", "/oauth/request_token",
+               cannedAnswer(200, "oauth_callback_confirmed=true&oauth_token_secret=b&oauth_token=a"));
+    EXPECT_EQ(OAuthAccount::initForSocial(140)->requestToken(), server.baseUrl() + u"/oauth/authorize?oauth_token=a"_s);
+}
+
+TEST_F(OAuthAccountTest, SignsAsRfc5849SaysForAnyKeyAndAddress)
+{
+    // Keys and secrets with characters outside the letters and digits, an address in upper case.
+    const QString key = u"key.with-dots_and~"_s;
+    const QString secret = u"se&cr+et~x.y/z=%"_s;
+    FakeHttpServer network;
+    FakeOAuthNetwork fake(network, true);
+    fake.setConsumer(key, secret);
+    const QString address = u"HTTP://LOCALHOST:%1"_s.arg(network.port());
+    pointSocialServicesAt(address);
+    Settings::setValue(u"keys/twitterKey"_s, key);
+    Settings::setValue(u"keys/twitterSecret"_s, secret);
+
+    auto account = OAuthAccount::initForSocial(140);
+    ASSERT_TRUE(account->requestToken()) << fake.refusals().join(u',').toStdString();
+    ASSERT_TRUE(account->accessToken(fake.verifier())) << fake.refusals().join(u',').toStdString();
+    EXPECT_TRUE(account->post(u"a.b~c&d=e+f 가"_s)) << fake.refusals().join(u',').toStdString();
+    EXPECT_EQ(fake.posted(), QStringList{u"a.b~c&d=e+f 가"_s});
+    EXPECT_TRUE(fake.refusals().isEmpty());
+}
+
+TEST(OAuthSigningTest, NormalisesTheAddressAndKeepsTodaysSignatures)
+{
+    const struct {
+        const char* url;
+        const char* base;
+    } addresses[] = {
+        {"https://api.twitter.com/1.1/statuses/update.json", "https://api.twitter.com/1.1/statuses/update.json"},
+        {"HTTPS://API.Twitter.COM:443/oauth/request_token", "https://api.twitter.com/oauth/request_token"},
+        {"http://Example.com:80/r%20v/X?id=123#f", "http://example.com/r%20v/X"},
+        {"https://www.example.net:8080/?q=1", "https://www.example.net:8080/"},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123/"},
+    };
+    for (const auto& a : addresses)
+        EXPECT_EQ(OAuthAccount::baseStringUri(QString::fromLatin1(a.url)), QString::fromLatin1(a.base)) << a.url;
+
+    // Today's keys (letters, digits, "-" and "_") and a lower-case address: the base string and
+    // the signature are those of the fixed pieces that signed every stored login so far.
+    const auto E = [](const QString& t) { return PercentEncoding::encodeComponentAndDots(t); };
+    const auto U = [](const QString& t) { return QString::fromLatin1(PercentEncoding::encodeComponent(t)); };
+    const QString url = u"https://api.twitter.com/1.1/statuses/update.json"_s;
+    const QString nonce = u"0123456789abcdef0123456789abcdef"_s;
+    const QString timestamp = u"1318622958"_s;
+    const QString token = u"1234-AccessToken"_s;
+    const QString tokenSecret = u"AccessTokenSecret"_s;
+    const QString status = u"Hello Ladies + Gentlemen, a signed OAuth request! 가"_s;
+    for (const QString& consumerKey : {TestKeys::twitterKey, TestKeys::yozmKey}) {
+        for (const QString& consumerSecret : {TestKeys::twitterSecret, TestKeys::yozmSecret}) {
+            const QString fixed = u"POST&"_s + U(url) + u"&oauth_consumer_key%3D"_s + E(consumerKey)
+                + u"%26oauth_nonce%3D"_s + E(nonce) + u"%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D"_s
+                + timestamp + u"%26oauth_token%3D"_s + E(token) + u"%26oauth_version%3D1.0%26status%3D"_s
+                + U(U(status));
+            const QString base = OAuthAccount::signatureBaseString(
+                "POST", url,
+                {{u"status"_s, status}, {u"oauth_version"_s, u"1.0"_s}, {u"oauth_token"_s, token},
+                 {u"oauth_timestamp"_s, timestamp}, {u"oauth_signature_method"_s, u"HMAC-SHA1"_s},
+                 {u"oauth_nonce"_s, nonce}, {u"oauth_consumer_key"_s, consumerKey}});
+            EXPECT_EQ(base, fixed);
+            EXPECT_EQ(OAuthAccount::signature(base, consumerSecret, tokenSecret),
+                      Hmac::sha1Base64(fixed, consumerSecret + u'&' + tokenSecret));
+        }
+    }
 }

@@ -51,7 +51,7 @@ TEST_F(SocialAccountBackgroundTest, OperationsRunOnTheWorkerAndAnswerOnTheMainTh
     account->saveUserTokensInBackground([&](bool ok) { order.append(ok ? 2 : -2); });
     account->postInBackground(u"a&b"_s, [&](bool ok) { order.append(ok ? 3 : -3); });
     bool deleted = false;
-    account->deleteUserTokensInBackground([&] { deleted = true; });
+    account->deleteUserTokensInBackground([&](bool removed) { deleted = removed; });
     account.reset();
     waitFor(deleted);
     EXPECT_EQ(order, (QList<int>{1, 2, 3}));
@@ -91,4 +91,59 @@ TEST_F(SocialAccountBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
     EXPECT_TRUE(oauth->post(u"status"_s));
     EXPECT_TRUE(fb->post(u"status"_s));
     EXPECT_TRUE(m2->post(u"status"_s));
+}
+
+class CredentialServiceTest : public SocialAccountTest {};
+
+TEST_F(CredentialServiceTest, ServicesThatCarryCredentialsTakeHttpsOnly)
+{
+    FakeOAuthNetwork twitter(server, true);
+    FakeOAuthNetwork yozm(server, false);
+    FakeFacebook facebook(server);
+    FakeMe2day me2day(server);
+    FakeShortener shortener(server);
+    ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    ASSERT_TRUE(Keychain::write(u"yozm"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+    ASSERT_TRUE(Keychain::write(u"facebook"_s, FakeFacebook::token + u'&' + FakeFacebook::userId));
+    ASSERT_TRUE(Keychain::write(u"me2day"_s, FakeMe2day::fullToken + u'&' + FakeMe2day::userId));
+    const auto account = [](int social) -> std::shared_ptr<SocialAccount> {
+        switch (social) {
+        case SocialFacebook:
+            return FacebookAccount::init();
+        case SocialMe2day:
+            return Me2dayAccount::init();
+        default:
+            return OAuthAccount::initForSocial(social);
+        }
+    };
+    const struct {
+        const char* key;
+        int social;
+    } services[] = {{"twitterApi", 140}, {"twitterMain", 140}, {"daumApi", 149}, {"facebookMain", 420},
+                    {"facebookGraph", 420}, {"appSite", 420}, {"me2day", 150}};
+    for (const auto& service : services) {
+        SCOPED_TRACE(service.key);
+        const QString setting = u"services/"_s + QString::fromLatin1(service.key);
+        const QVariant before = Settings::value(setting);
+        // Loopback addresses are the machine itself (the tests' fakes): they pass.
+        for (const QString& local : {server.baseUrl(), u"http://localhost:%1"_s.arg(server.port()),
+                                     u"http://[::1]:%1"_s.arg(server.port()), u"https://example.test"_s})
+        {
+            Settings::setValue(setting, local);
+            EXPECT_EQ(account(service.social)->insecureService(), std::nullopt) << local.toStdString();
+        }
+        Settings::setValue(setting, u"http://example.test"_s);
+        const auto insecure = account(service.social);
+        EXPECT_EQ(insecure->insecureService(), setting);
+        EXPECT_TRUE(SocialAccount::insecureServiceMessage(setting).contains(setting));
+        EXPECT_TRUE(SocialAccount::insecureServiceMessage(setting).contains(u"https"_s));
+        EXPECT_EQ(insecure->requestToken(), std::nullopt);
+        if (QByteArrayView("twitterApi daumApi facebookGraph me2day").contains(service.key))
+            EXPECT_FALSE(insecure->post(u"status"_s));
+        Settings::setValue(setting, before);
+    }
+    // Services that carry no credential may stay on http.
+    Settings::setValue(u"services/youtube"_s, u"http://www.youtube.com"_s);
+    Settings::setValue(u"services/shortener"_s, u"http://shortener.example.test"_s);
+    EXPECT_EQ(OAuthAccount::initForSocial(140)->insecureService(), std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QUrl>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -94,7 +95,8 @@ FakeShortener::FakeShortener(FakeHttpServer& server)
         if (!working_ || request.header("Content-Type") != "application/json" || !body.contains(u"longUrl"_s))
             return json(R"({"error": {"code": 400, "message": "Bad Request"}})", 400);
         longUrls_.append(body.value(u"longUrl"_s).toString());
-        return json("{\n \"kind\": \"urlshortener#url\",\n \"id\": \"http://goo.gl/yolvi\",\n \"longUrl\": \"x\"\n}\n");
+        return json(
+            "{\n \"kind\": \"urlshortener#url\",\n \"id\": \"https://goo.gl/yolvi\",\n \"longUrl\": \"x\"\n}\n");
     });
 }
 
@@ -120,6 +122,8 @@ const QString requestSecret = u"RequestTokenSecret"_s;
 FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
     : server_(server)
     , twitter_(twitter)
+    , consumerKey_(twitter ? TestKeys::twitterKey : TestKeys::yozmKey)
+    , consumerSecret_(twitter ? TestKeys::twitterSecret : TestKeys::yozmSecret)
 {
     const QByteArray requestPath = twitter ? "/oauth/request_token" : "/oauth/requestToken";
     const QByteArray accessPath = twitter ? "/oauth/access_token" : "/oauth/accessToken";
@@ -172,6 +176,13 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
     });
 }
 
+void FakeOAuthNetwork::setConsumer(const QString& key, const QString& secret)
+{
+    std::lock_guard lock(mutex_);
+    consumerKey_ = key;
+    consumerSecret_ = secret;
+}
+
 FakeHttpAnswer FakeOAuthNetwork::refuse(const QString& reason)
 {
     std::lock_guard lock(mutex_);
@@ -195,8 +206,13 @@ FakeOAuthNetwork::Checked FakeOAuthNetwork::verify(const FakeHttpRequest& reques
     checked.form = request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
         ? formMap(request.body)
         : QMap<QString, QString>();
-    const QString consumerKey = twitter_ ? TestKeys::twitterKey : TestKeys::yozmKey;
-    const QString consumerSecret = twitter_ ? TestKeys::twitterSecret : TestKeys::yozmSecret;
+    QString consumerKey;
+    QString consumerSecret;
+    {
+        std::lock_guard lock(mutex_);
+        consumerKey = consumerKey_;
+        consumerSecret = consumerSecret_;
+    }
     if (oauth->value(u"oauth_consumer_key"_s) != consumerKey) {
         refuse(u"consumer"_s);
         return checked;
@@ -226,7 +242,14 @@ FakeOAuthNetwork::Checked FakeOAuthNetwork::verify(const FakeHttpRequest& reques
     QByteArrayList joined;
     for (const auto& [name, value] : params)
         joined.append(name + '=' + value);
-    const QByteArray baseUri = server_.baseUrl().toUtf8() + request.path;
+    // As a server sees it: the host it was asked for (Host header), in lower case, the default
+    // port left out (section 3.4.1.2).
+    QByteArray host = request.header("Host").toLower();
+    if (host.isEmpty())
+        host = server_.baseUrl().toUtf8().mid(7);
+    if (host.endsWith(":80"))
+        host.chop(3);
+    const QByteArray baseUri = "http://" + host + request.path;
     const QByteArray base = "POST&" + rfc3986(QString::fromUtf8(baseUri)) + '&'
         + rfc3986(QString::fromUtf8(joined.join('&')));
     const QByteArray key = rfc3986(consumerSecret) + '&' + rfc3986(tokenSecret);
@@ -274,28 +297,73 @@ QList<QByteArray> FakeOAuthNetwork::postBodies() const
 FakeFacebook::FakeFacebook(FakeHttpServer& server)
 {
     const QByteArray invalid = R"({"error":{"message":"Invalid OAuth access token.","type":"OAuthException"}})";
-    server.onRequest("GET", "/me", [this, invalid](const FakeHttpRequest& request) {
+    // Like the Graph API, the token is taken from an "Authorization: Bearer" header or from an
+    // access_token parameter of the address or the form body; where it came from is kept.
+    const auto tokenOf = [this](const FakeHttpRequest& request) {
+        const QByteArray header = request.header("Authorization");
+        if (header.startsWith("Bearer ")) {
+            tokenPlaces_.append(u"header"_s);
+            return QString::fromUtf8(header.mid(7));
+        }
+        for (const QByteArray& pair : request.query.split('&')) {
+            if (pair.startsWith("access_token=")) {
+                tokenPlaces_.append(u"address"_s);
+                return decodePercent(pair.mid(13));
+            }
+        }
+        if (request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+            const QMap<QString, QString> fields = formMap(request.body);
+            if (fields.contains(u"access_token"_s)) {
+                tokenPlaces_.append(u"body"_s);
+                return fields.value(u"access_token"_s);
+            }
+        }
+        return QString();
+    };
+    // The dialog of the implicit grant: it sends the browser on to the redirect address with the
+    // token, and the state it was given, in the fragment.
+    server.onRequest("GET", "/dialog/oauth", [this](const FakeHttpRequest& request) {
         std::lock_guard lock(mutex_);
         ++requests_;
-        QString given;
-        for (const QByteArray& pair : request.query.split('&')) {
-            if (pair.startsWith("access_token="))
-                given = decodePercent(pair.mid(13));
-        }
-        if (given != token)
+        QMap<QString, QString> query;
+        for (const auto& [name, value] : decodeForm(request.query))
+            query.insert(name, value);
+        if (query.value(u"client_id"_s) != TestKeys::facebookClientId || query.value(u"response_type"_s) != u"token"_s
+            || !query.value(u"redirect_uri"_s).startsWith(u"http"_s))
+            return json(R"({"error":{"message":"Invalid dialog parameters"}})", 400);
+        FakeHttpAnswer answer;
+        answer.status = 302;
+        QString location = query.value(u"redirect_uri"_s) + u"#access_token="_s + token + u"&expires_in=0"_s;
+        if (query.contains(u"state"_s))
+            location += u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(query.value(u"state"_s)));
+        answer.headers = {{"Location", location.toUtf8()}};
+        return answer;
+    });
+    server.onRequest("GET", "/me", [this, invalid, tokenOf](const FakeHttpRequest& request) {
+        std::lock_guard lock(mutex_);
+        ++requests_;
+        if (tokenOf(request) != token)
             return json(invalid, 400);
         return json((u"{\"id\":\""_s + userId + u"\",\"name\":\"Kim Yolvi\",\"locale\":\"ko_KR\"}"_s).toUtf8());
     });
-    server.onRequest("POST", (u"/"_s + userId + u"/feed"_s).toUtf8(), [this, invalid](const FakeHttpRequest& request) {
-        std::lock_guard lock(mutex_);
-        ++requests_;
-        const QMap<QString, QString> fields = formMap(request.body);
-        if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
-            || fields.value(u"access_token"_s) != token || !fields.contains(u"message"_s))
-            return json(invalid, 400);
-        posts_.append(fields);
-        return json((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s).toUtf8());
-    });
+    server.onRequest("POST", (u"/"_s + userId + u"/feed"_s).toUtf8(),
+                     [this, invalid, tokenOf](const FakeHttpRequest& request) {
+                         std::lock_guard lock(mutex_);
+                         ++requests_;
+                         const QMap<QString, QString> fields = formMap(request.body);
+                         if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
+                             || tokenOf(request) != token || !fields.contains(u"message"_s))
+                             return json(invalid, 400);
+                         posts_.append(fields);
+                         return json((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s)
+                                         .toUtf8());
+                     });
+}
+
+QStringList FakeFacebook::tokenPlaces() const
+{
+    std::lock_guard lock(mutex_);
+    return tokenPlaces_;
 }
 
 QList<QMap<QString, QString>> FakeFacebook::posts() const

@@ -40,7 +40,7 @@ public:
     explicit FakeShortener(FakeHttpServer& server);
     // Takes the lock once more: see the note at the top.
     ~FakeShortener() { std::lock_guard lock(mutex_); }
-    // The long addresses asked for, in order; the link given is always "http://goo.gl/yolvi".
+    // The long addresses asked for, in order; the link given is always "https://goo.gl/yolvi".
     QStringList longUrls() const;
     // When false, every answer is an error member.
     void setWorking(bool working);
@@ -59,6 +59,8 @@ public:
     ~FakeOAuthNetwork() { std::lock_guard lock(mutex_); }
 
     QString verifier() const { return QStringLiteral("8675309"); }
+    // The application's key and secret the fake knows (the test keys unless set).
+    void setConsumer(const QString& key, const QString& secret);
     // The access pair handed out after a good verifier.
     static inline const QString accessToken = QStringLiteral("1234-AccessToken");
     static inline const QString accessSecret = QStringLiteral("AccessTokenSecret");
@@ -83,6 +85,8 @@ private:
     const bool twitter_;
     mutable std::mutex mutex_;
     QSet<QString> nonces_;
+    QString consumerKey_;
+    QString consumerSecret_;
     QStringList posted_;
     QList<QByteArray> postBodies_;
     QStringList refusals_;
@@ -100,10 +104,13 @@ public:
     // Each accepted post's form fields.
     QList<QMap<QString, QString>> posts() const;
     int requestCount() const;
+    // Where each request carried its token: "header" (Authorization: Bearer), "address" or "body".
+    QStringList tokenPlaces() const;
 
 private:
     mutable std::mutex mutex_;
     QList<QMap<QString, QString>> posts_;
+    QStringList tokenPlaces_;
     int requests_ = 0;
 };
 

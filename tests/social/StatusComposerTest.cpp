@@ -21,7 +21,7 @@ std::shared_ptr<Song> song(std::optional<QString> name = u"my song"_s, std::opti
 class StatusComposerTest : public SocialAccountTest {
 protected:
     FakeShortener shortener{server};
-    const QString link = u"http://goo.gl/yolvi"_s;
+    const QString link = u"https://goo.gl/yolvi"_s;
 };
 
 TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
@@ -113,4 +113,41 @@ TEST_F(StatusComposerTest, ShortLinkFailuresGiveNone)
     EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
     Settings::setValue(u"services/shortener"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
     EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
+}
+
+TEST_F(StatusComposerTest, TheShortLinkIsAPlainHttpsAddressOrNone)
+{
+    FakeHttpServer other;
+    Settings::setValue(u"services/shortener"_s, other.baseUrl());
+    const QString hundred = u"https://goo.gl/"_s + QString(85, u'a');
+    const struct {
+        const char* name;
+        int status;
+        QByteArray answer;
+        std::optional<QString> link;
+    } cases[] = {
+        {"the id as the last member", 200, R"({"kind": "urlshortener#url", "id": "https://goo.gl/abc"})",
+         u"https://goo.gl/abc"_s},
+        {"compact JSON", 200, R"({"id":"https://goo.gl/abc","longUrl":"x"})", u"https://goo.gl/abc"_s},
+        {"a hundred characters", 200, "{\"id\": \"" + hundred.toUtf8() + "\"}", hundred},
+        {"a hundred and one", 200, "{\"id\": \"" + hundred.toUtf8() + "b\"}", std::nullopt},
+        {"plain http", 200, R"({"id": "http://goo.gl/abc"})", std::nullopt},
+        {"another scheme", 200, R"j({"id": "javascript:alert(1)"})j", std::nullopt},
+        {"markup", 200, R"({"id": "https://phish.test/<b>win</b>"})", std::nullopt},
+        {"a quote", 200, R"({"id": "https://phish.test/\" onclick=\"x"})", std::nullopt},
+        {"a space and more text", 200, R"({"id": "https://phish.test/ Log in again at"})", std::nullopt},
+        {"a line break", 200, R"({"id": "https://goo.gl/a\nb"})", std::nullopt},
+        {"not a text", 200, R"({"id": 12})", std::nullopt},
+        {"no JSON", 200, R"(<html>"id": "https://goo.gl/abc", </html>)", std::nullopt},
+        {"an error member", 200, R"({"error": {"code": 403}, "id": "https://goo.gl/abc"})", std::nullopt},
+        {"an error status", 500, R"({"id": "https://goo.gl/abc"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        other.on("POST", "/urlshortener/v1/url", cannedAnswer(c.status, c.answer));
+        EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), c.link) << c.name;
+    }
+    // Without a usable link the status goes without one.
+    other.on("POST", "/urlshortener/v1/url", cannedAnswer(200, R"({"id": "https://phish.test/<script>"})"));
+    EXPECT_EQ(SocialAccount::makeStatusWithFormat(std::nullopt, song(), std::nullopt, 140),
+              u"#nowplaying My Song - The Band "_s);
 }

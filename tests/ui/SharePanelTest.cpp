@@ -167,8 +167,8 @@ protected:
     }
 
     // The sign-in pages of each network on the fake server: the page with the PIN or code, the
-    // Facebook dialog that sends the browser on to the redirect page with the token, and Me2day's
-    // acceptance page.
+    // redirect page that the Facebook fake's dialog sends the browser to with the token and the
+    // state, and Me2day's acceptance page.
     void serveSignInPages()
     {
         server.on("GET", "/oauth/authorize",
@@ -176,11 +176,6 @@ protected:
                             ? "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>"
                             : "<html><body><div class=\"code\"><span id=\"OAuthCode\">8675309</span></div></body></html>",
                    "text/html", {}, 0, false, false});
-        server.on("GET", "/dialog/oauth",
-                  {302, "", "text/html",
-                   {{"Location", (server.baseUrl() + u"/yolvi/facebook.php#access_token="_s + FakeFacebook::token
-                                  + u"&expires_in=0"_s).toUtf8()}},
-                   0, false, false});
         server.on("GET", "/yolvi/facebook.php", {200, "<html><body>Yolvi</body></html>", "text/html", {}, 0, false, false});
         server.on("GET", "/api/start_auth",
                   {200, "<html><body><p>Yolvi 앱을 수락했습니다</p></body></html>", "text/html; charset=utf-8", {}, 0, false, false});
@@ -385,6 +380,48 @@ TEST_P(SharePanelTwitterTest, TheCounterNeverCoversTheText)
         if (status.size() > 50 && status.size() < 100)
             screenshot(u"post-long"_s);
     }
+}
+
+TEST_P(SharePanelTwitterTest, AFailedSignInEndsTheShareWithoutThePostView)
+{
+    // The page shows a PIN the network does not know: both exchanges fail.
+    server.on("GET", "/oauth/authorize",
+              {200, "<html><body><div id=\"oauth_pin\"><code>0000000</code></div></body></html>", "text/html", {}, 0,
+               false, false});
+    openPanel();
+    choose(SharePanel::TwitterSegment, u"공유..."_s);
+    ASSERT_TRUE(answerAlert(u"로그인 실패"_s, u"확인"_s));
+    settle();
+    EXPECT_EQ(share()->postOverlay(), nullptr) << "no post view after a failed sign-in";
+    EXPECT_EQ(share()->signInOverlay(), nullptr);
+    EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
+    EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
+    EXPECT_TRUE(log().contains(SharePanel::signInFailedLog));
+    EXPECT_FALSE(log().contains(SharePanel::tokensSavedLog));
+    EXPECT_TRUE(twitter.posted().isEmpty());
+}
+
+// An account whose stored login cannot be removed, as with a locked keyring.
+class UnremovableLogin : public SocialAccount {
+public:
+    UnremovableLogin()
+    {
+        setSocial(SocialTwitter);
+        setVerified(true);
+    }
+    bool deleteUserTokens() override { return false; }
+};
+
+TEST_P(SharePanelTwitterTest, ALogOutThatCouldNotRemoveTheLoginSaysSo)
+{
+    share()->setSocialControl(std::make_shared<UnremovableLogin>());
+    share()->logoutMenuClicked();
+    ASSERT_TRUE(answerAlert(u"로그아웃"_s, u"확인"_s));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return share()->alert() && share()->alert()->windowTitle() == SharePanel::logoutFailedTitle; }, 30000))
+        << "not the notice of a log-out done";
+    EXPECT_EQ(share()->alert()->text(), SharePanel::logoutFailedText);
+    ASSERT_TRUE(answerAlert(SharePanel::logoutFailedTitle, u"확인"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(networks[0]),

@@ -39,6 +39,33 @@ TEST(SignInWebViewTest, HelperReportsEachFinishedLoadWithAddressAndBody)
     EXPECT_EQ(closed.count(), 0) << "a close asked for by yolvi is not reported as the user's";
 }
 
+// A page that changes its address and its text right after it has loaded: each report gives the
+// address and the text of one and the same moment, never the address before with the text after.
+TEST(SignInWebViewTest, AddressAndBodyOfAReportBelongTogether)
+{
+    FakeHttpServer server;
+    server.on("GET", "/before",
+              {200,
+               "<html><body><p>before-page</p><script>"
+               "window.addEventListener('load', () => setTimeout(() => {"
+               " history.replaceState(null, '', '/after#access_token=x');"
+               " document.body.innerHTML = '<p>' + 'after' + '-page</p>'; }, 0));"
+               "</script></body></html>",
+               "text/html", {}, 0, false, false});
+    SignInWebView view(helper);
+    QSignalSpy loads(&view, &SignInWebView::loadFinished);
+    ASSERT_TRUE(view.load(server.baseUrl() + u"/before"_s, QRect(100, 100, 322, 300)));
+    ASSERT_TRUE(loads.wait(30000));
+    QTest::qWait(500);
+    for (const QList<QVariant>& load : loads) {
+        const QString url = load[1].toString();
+        const QString html = load[2].toString();
+        EXPECT_EQ(url.contains(u"/after"_s), html.contains(u"after-page"_s))
+            << url.toStdString() << " with " << html.toStdString();
+    }
+    view.close();
+}
+
 TEST(SignInWebViewTest, MissingHelperIsAFailureNotAHang)
 {
     SignInWebView view(u"/nonexistent/yolvi-signin"_s);
