@@ -184,6 +184,7 @@ void onMain(std::function<void()> task)
 const char* const panelStyle = R"(
 QListView { background: rgb(34, 34, 34); color: white; border: none; border-radius: 4px; }
 QListView::item { padding: 1px 4px; }
+QListView::item:hover { background: rgba(255, 255, 255, 35); color: white; }
 QListView::item:selected { background: rgba(255, 255, 255, 70); color: white; }
 QComboBox { color: white; background: rgba(255, 255, 255, 36); border: none; border-radius: 3px; padding: 0 4px; }
 QComboBox:hover { background: rgba(255, 255, 255, 60); }

@@ -383,6 +383,18 @@ TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
     application.nowPlayingView()->showSubButton(true);
     ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // For the pictures: a grey desktop behind the translucent window, rather than a black screen.
+    QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+    if (!qEnvironmentVariable("YOLVI_SCREENSHOT_DIR").isEmpty()) {
+        desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QPalette palette = desktop.palette();
+        palette.setColor(QPalette::Window, QColor(120, 135, 155));
+        desktop.setPalette(palette);
+        desktop.setAutoFillBackground(true);
+        desktop.show();
+        desktop.lower();
+        window->raise();
+    }
     const auto screenshot = [&](const QString& state) {
         const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
         if (dir.isEmpty())

@@ -70,7 +70,7 @@ struct Look {
     QRgb brightest = 0;
 };
 
-Look lookOf(QWidget* window, QWidget* control)
+Look lookOf(QWidget* window, QWidget* control, QRect part = {})
 {
     QImage shot(window->size(), QImage::Format_RGB32);
     shot.fill(Qt::white);
@@ -78,7 +78,7 @@ Look lookOf(QWidget* window, QWidget* control)
         QPainter painter(&shot);
         painter.drawPixmap(0, 0, window->grab());
     }
-    const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QRect area = (part.isNull() ? control->rect() : part).translated(control->mapTo(window, QPoint(0, 0)));
     const QRgb background = shot.pixel(area.left() + 2, area.center().y());
     Look look;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -610,4 +610,17 @@ TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
             control->setEnabled(true);
         }
     }
+
+    // A line of the lyrics list under the pointer keeps its white text readable too.
+    QWidget* rows = panel->lyricsView()->viewport();
+    const QAbstractItemModel* lines = panel->lyricsView()->model();
+    int withText = 0;
+    while (withText < lines->rowCount() && lines->index(withText, 0).data().toString().trimmed().isEmpty())
+        ++withText;
+    ASSERT_LT(withText, lines->rowCount());
+    const QRect row = panel->lyricsView()->visualRect(lines->index(withText, 0));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseMove(rows, row.center());
+    QTest::qWait(50);
+    EXPECT_GE(lookOf(window(), rows, row).contrast, 3) << "a lyrics line under the pointer";
 }
