@@ -31,6 +31,7 @@
 #include "core/Fingerprint.h"
 #include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
+#include "core/PlayerChoice.h"
 #include "core/Song.h"
 #include "follow/NowPlayingFollower.h"
 #include "follow/SyncedLyricsLookup.h"
@@ -76,6 +77,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
   now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
   publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
   romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
   compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
@@ -581,6 +583,7 @@ int followForStatusBar(StatusLinePrinter::Format format, const std::shared_ptr<P
 {
     std::signal(SIGPIPE, SIG_IGN);
     StatusLinePrinter printer(format, writeLine);
+    printer.setState(player->playerState());
     NowPlayingFollower follower(printer);
     follower.start();
     // The follower reports lines, not a pause: the state is looked at here, a few times a second.
@@ -659,6 +662,32 @@ int now(const QStringList& words)
     return exitFound;
 }
 
+// Every MPRIS player on the bus, one a line: "*" before the one followed, then its bus name, its
+// state and its Identity, and "browser" for a web browser.
+int players(const QStringList& words)
+{
+    const CliArguments args(words, {}, {});
+    if (!args.error().isEmpty())
+        return usageError(args.error(), u"players"_s);
+    if (!args.positional().isEmpty())
+        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"players"_s);
+    auto* mpris = dynamic_cast<MprisPlayer*>(Player::shared().get());
+    const MprisPlayer::PlayersOnBus found = mpris ? mpris->playersOnBus() : MprisPlayer::PlayersOnBus();
+    if (found.players.isEmpty()) {
+        err(u"플레이어가 실행 중이 아닙니다."_s);
+        return exitNotFound;
+    }
+    for (qsizetype i = 0; i < found.players.size(); ++i) {
+        const PlayerChoice::Contender& player = found.players[i];
+        QString line = u"%1 %2\t%3\t%4"_s.arg(i == found.chosen ? u"*"_s : u" "_s, player.busName,
+                                                player.status.isEmpty() ? u"-"_s : player.status, player.identity);
+        if (PlayerChoice::isBrowser(player))
+            line += u"\tbrowser"_s;
+        out(line + u'\n');
+    }
+    return exitFound;
+}
+
 const QList<Command>& commands()
 {
     static const QList<Command> list = {
@@ -708,12 +737,20 @@ const QList<Command>& commands()
          writeArtwork},
         {u"now"_s,
          u"사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
-         "플레이어(설정 player, 비어 있으면 재생 중인 MPRIS 플레이어)의 현재 곡을 출력합니다.\n"
+         "플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.\n"
          "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
          "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
          "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
          "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"_s,
          now},
+        {u"players"_s,
+         u"사용법: yolvi-cli players\n\n"
+         "버스의 MPRIS 플레이어를 한 줄에 하나씩 출력합니다: 따라가는 플레이어 앞에 *, 버스 이름, 상태,\n"
+         "Identity, 웹 브라우저이면 browser. 설정 player 가 비어 있으면 음악 플레이어가 웹 브라우저를,\n"
+         "재생 중인 플레이어가 일시 정지된 플레이어를, 같으면 preferredPlayers 에서 앞선 플레이어가,\n"
+         "그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지\n"
+         "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"_s,
+         players},
         {PublishCommand::name, PublishCommand::help, PublishCommand::run},
         {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},
     };

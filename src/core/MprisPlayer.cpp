@@ -6,12 +6,14 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QMap>
 #include <algorithm>
 #include <mutex>
 
 #include "core/MprisNames.h"
 #include "core/MprisPlayerView.h"
 #include "core/MprisTrack.h"
+#include "core/PlayerChoice.h"
 #include "platform/Settings.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,8 @@ namespace {
 const QString& mprisPath = MprisNames::objectPath;
 const QString& playerInterface = MprisNames::playerInterface;
 const QString& playlistsInterface = MprisNames::playlistsInterface;
+// The interface of the player's own properties (Identity, DesktopEntry).
+const QString rootInterface = u"org.mpris.MediaPlayer2"_s;
 // A player that does not answer within this time counts as not answering at all.
 constexpr int callTimeoutMs = 1000;
 
@@ -29,6 +33,16 @@ constexpr int callTimeoutMs = 1000;
 struct MprisPlayer::Private {
     QString playerName;
     QString connectionName;
+    // What the choice of a player remembers, by unique bus name: Identity and DesktopEntry, and
+    // since which look a player plays.
+    struct Seen {
+        bool playing = false;
+        quint64 since = 0;
+    };
+    mutable std::mutex choiceMutex;
+    mutable QMap<QString, std::pair<QString, QString>> identities;
+    mutable QMap<QString, Seen> seenPlaying;
+    mutable quint64 lookSerial = 0;
     std::mutex viewMutex;
     std::chrono::milliseconds refreshInterval = MprisPlayerView::defaultRefreshInterval;
     // Made at the first playhead(); it reads through this object, which it must not outlive.
@@ -89,8 +103,55 @@ struct MprisPlayer::Private {
         return names;
     }
 
+    // The players on the bus as PlayerChoice weighs them. The start of playing is known from
+    // earlier looks: a player seen Playing after being seen otherwise (or first seen Playing)
+    // counts from that look.
+    QList<PlayerChoice::Contender> contenders() const
+    {
+        QList<PlayerChoice::Contender> players;
+        for (const QString& name : mprisNames()) {
+            PlayerChoice::Contender player;
+            player.busName = name;
+            const QString owner = ownerOf(name);
+            player.joined = PlayerChoice::serialOf(owner);
+            player.status = textProperty(name, playerInterface, u"PlaybackStatus"_s).value_or(QString());
+            std::lock_guard lock(choiceMutex);
+            if (!identities.contains(owner)) {
+                identities[owner] = {textProperty(name, rootInterface, u"Identity"_s).value_or(QString()),
+                                     textProperty(name, rootInterface, u"DesktopEntry"_s)
+                                         .value_or(QString())};
+            }
+            player.identity = identities[owner].first;
+            player.desktopEntry = identities[owner].second;
+            Seen& seen = seenPlaying[owner];
+            if (player.status == u"Playing"_s && !seen.playing)
+                seen.since = ++lookSerial;
+            seen.playing = player.status == u"Playing"_s;
+            player.startedPlaying = seen.playing ? seen.since : 0;
+            players.append(player);
+        }
+        return players;
+    }
+
+    // The players on the bus and the one followed.
+    MprisPlayer::PlayersOnBus playersOnBus() const
+    {
+        MprisPlayer::PlayersOnBus result;
+        result.players = contenders();
+        if (!playerName.isEmpty()) {
+            const QString chosen = busName();
+            for (qsizetype i = 0; i < result.players.size(); ++i) {
+                if (result.players[i].busName == chosen)
+                    result.chosen = i;
+            }
+        } else {
+            result.chosen = PlayerChoice::choose(result.players, PlayerChoice::rulesFromSettings());
+        }
+        return result;
+    }
+
     // The bus name of the player: the one named, also under an instance name such as
-    // "org.mpris.MediaPlayer2.mpv.instance123"; without a name, the one that plays, else the first.
+    // "org.mpris.MediaPlayer2.mpv.instance123"; without a name, the one PlayerChoice picks.
     QString busName() const
     {
         if (!playerName.isEmpty()) {
@@ -104,12 +165,14 @@ struct MprisPlayer::Private {
             }
             return {};
         }
+        const PlayerChoice::Rules rules = PlayerChoice::rulesFromSettings();
         const QStringList names = mprisNames();
-        for (const QString& name : names) {
-            if (textProperty(name, playerInterface, u"PlaybackStatus"_s) == u"Playing"_s)
-                return name;
-        }
-        return names.value(0);
+        // One player and nothing to ignore: no need to weigh it (the common case, a few calls less).
+        if (names.size() == 1 && rules.ignored.isEmpty())
+            return names.first();
+        const QList<PlayerChoice::Contender> players = contenders();
+        const qsizetype chosen = PlayerChoice::choose(players, rules);
+        return chosen < 0 ? QString() : players[chosen].busName;
     }
 
     std::optional<MprisTrack::Metadata> metadata() const
@@ -169,6 +232,11 @@ MprisPlayer::~MprisPlayer() = default;
 QString MprisPlayer::busName()
 {
     return d->busName();
+}
+
+MprisPlayer::PlayersOnBus MprisPlayer::playersOnBus()
+{
+    return d->playersOnBus();
 }
 
 bool MprisPlayer::isRunning()

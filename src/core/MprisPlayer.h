@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <memory>
 
 #include "core/Player.h"
+#include "core/PlayerChoice.h"
 
 // The player over MPRIS 2 on the D-Bus session bus. The player is the MPRIS name given
 // (the setting "player", e.g. "mpv" for org.mpris.MediaPlayer2.mpv); with an empty name, the
-// player that is playing, else the first one on the bus. Every call is a blocking D-Bus call
+// one PlayerChoice picks among those on the bus. Every call is a blocking D-Bus call
 // with a short time-out, safe from any thread, except playhead(), which answers from a view of
 // the player kept current by its signals (MprisPlayerView) and reads the player only when that
 // view is missing, made stale by a signal or older than the refresh interval.
@@ -30,6 +32,13 @@ public:
 
     // The bus name in use now ("org.mpris.MediaPlayer2.<name>"), empty when none is found.
     QString busName();
+
+    // Every player on the bus, and the index of the one followed (-1 for none).
+    struct PlayersOnBus {
+        QList<PlayerChoice::Contender> players;
+        qsizetype chosen = -1;
+    };
+    PlayersOnBus playersOnBus();
 
 private:
     struct Private;

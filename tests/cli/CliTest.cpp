@@ -25,6 +25,7 @@
 #include "support/CliRun.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/PrivateBus.h"
 
 using namespace Qt::StringLiterals;
 
@@ -743,9 +744,11 @@ TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
     EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--offset"_s, u"soon"_s}).code, 2);
 }
 
-// Reads the follower's standard output until a line holds the text wanted (30 s at most).
+// Reads the follower's standard output until a line read from now on holds the text wanted
+// (30 s at most).
 QStringList readLinesUntil(QProcess& process, QString& pending, QStringList& lines, const QString& wanted)
 {
+    const qsizetype from = lines.size();
     for (int waited = 0; waited < 30000; waited += 100) {
         process.waitForReadyRead(100);
         pending += QString::fromUtf8(process.readAllStandardOutput());
@@ -753,7 +756,7 @@ QStringList readLinesUntil(QProcess& process, QString& pending, QStringList& lin
             lines.append(pending.left(end));
             pending.remove(0, end + 1);
         }
-        if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(wanted); }))
+        if (std::any_of(lines.cbegin() + from, lines.cend(), [&](const QString& l) { return l.contains(wanted); }))
             break;
     }
     return lines;
@@ -837,6 +840,129 @@ TEST_F(CliTest, NowFollowsAsPlainTextAndEndsQuietlyWhenTheReaderLeaves)
 
     EXPECT_EQ(run({u"now"_s, u"--format"_s, u"plain"_s}).code, 2);
     EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--format"_s, u"xml"_s}).code, 2);
+}
+
+// yolvi-cli on a bus of the test's own, where only the test's players are.
+CliRun runOnBus(const QString& busAddress, const QStringList& arguments, const QString& config)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"YOLVI_CONFIG"_s, config);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress);
+    process.setProcessEnvironment(env);
+    process.start(cliProgram(), arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(CliTest, PlayersListsThemAndNowFollowsTheOneChosen)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.remove(u"player"_s);
+    }
+    auto runHere = [&](const QStringList& arguments) { return runOnBus(bus.address(), arguments, config); };
+    EXPECT_EQ(runHere({u"players"_s}).code, 1);
+
+    auto trackNamed = [](const QString& title) {
+        FakeMprisTrack track;
+        track.trackId = u"/org/yolvi/track/"_s + QString::number(qHash(title));
+        track.title = title;
+        return track;
+    };
+    FakeMprisPlayer browser(u"firefox.instance_1_23"_s, bus.address());
+    browser.setTrack(trackNamed(u"광고"_s));
+    browser.setPlaybackStatus(u"Playing"_s);
+    FakeMprisPlayer music(u"yolvimusic"_s, bus.address());
+    music.setTrack(trackNamed(u"첫눈"_s));
+    music.setPlaybackStatus(u"Paused"_s);
+
+    // A paused music player wins over a playing browser.
+    CliRun r = runHere({u"players"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"  org.mpris.MediaPlayer2.firefox.instance_1_23\tPlaying\tYolvi fake player\tbrowser\n"
+                     "* org.mpris.MediaPlayer2.yolvimusic\tPaused\tYolvi fake player\n"_s);
+    EXPECT_TRUE(runHere({u"now"_s}).out.contains(u"제목: 첫눈"_s));
+
+    // A playing music player over the paused one.
+    FakeMprisPlayer other(u"yolviother"_s, bus.address());
+    other.setTrack(trackNamed(u"둘째"_s));
+    other.setPlaybackStatus(u"Playing"_s);
+    r = runHere({u"players"_s});
+    EXPECT_TRUE(r.out.contains(u"* org.mpris.MediaPlayer2.yolviother\t"_s)) << r.out.toStdString();
+    EXPECT_TRUE(runHere({u"now"_s}).out.contains(u"제목: 둘째"_s));
+
+    // Ignored: never followed; preferred: first in the list wins among the ones playing.
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"ignoredPlayers"_s, u"yolviother"_s);
+    }
+    EXPECT_TRUE(runHere({u"players"_s}).out.contains(u"* org.mpris.MediaPlayer2.yolvimusic\t"_s));
+    EXPECT_TRUE(runHere({u"now"_s}).out.contains(u"제목: 첫눈"_s));
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"ignoredPlayers"_s, QString());
+        settings.setValue(u"preferredPlayers"_s, u"firefox, yolviother"_s);
+    }
+    r = runHere({u"players"_s});
+    EXPECT_TRUE(r.out.contains(u"* org.mpris.MediaPlayer2.firefox.instance_1_23\t"_s)) << r.out.toStdString();
+    // The setting "player" still names the one player followed.
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"player"_s, u"yolvimusic"_s);
+    }
+    EXPECT_TRUE(runHere({u"players"_s}).out.contains(u"* org.mpris.MediaPlayer2.yolvimusic\t"_s));
+    EXPECT_TRUE(runHere({u"now"_s}).out.contains(u"제목: 첫눈"_s));
+}
+
+TEST_F(CliTest, NowFollowsThePlayerThatStartedPlayingLast)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.remove(u"player"_s);
+    }
+    // The first to join is paused; the later one plays, so it is followed first.
+    FakeMprisPlayer early(u"yolviearly"_s, bus.address());
+    FakeMprisTrack one;
+    one.trackId = u"/org/yolvi/track/1"_s;
+    one.title = u"첫눈"_s;
+    early.setTrack(one);
+    early.setPlaybackStatus(u"Paused"_s);
+    FakeMprisPlayer late(u"yolvilate"_s, bus.address());
+    FakeMprisTrack two = one;
+    two.trackId = u"/org/yolvi/track/2"_s;
+    two.title = u"둘째"_s;
+    late.setTrack(two);
+    late.setPlaybackStatus(u"Playing"_s);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"YOLVI_CONFIG"_s, config);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    process.setProcessEnvironment(env);
+    process.start(cliProgram(), {u"now"_s, u"--follow"_s});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString output;
+    auto readUntil = [&](const QString& wanted) {
+        for (int waited = 0; waited < 30000 && !output.contains(wanted); waited += 100) {
+            process.waitForReadyRead(100);
+            output += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return output.contains(wanted);
+    };
+    EXPECT_TRUE(readUntil(u"제목: 둘째"_s)) << output.toStdString();
+    // Both play now; the one that started last wins, although it joined the bus first.
+    early.setPlaybackStatus(u"Playing"_s);
+    EXPECT_TRUE(readUntil(u"제목: 첫눈"_s)) << output.toStdString();
+    process.kill();
+    process.waitForFinished(5000);
+    EXPECT_LT(output.indexOf(u"제목: 둘째"_s), output.indexOf(u"제목: 첫눈"_s));
 }
 
 } // namespace
