@@ -71,10 +71,23 @@ void PreferencesWindow::buildWindow()
         }
     });
 
+    // Which player to follow when several are on the bus: MPRIS names, comma-separated.
+    auto playerList = [this](const QString& key, const QString& name) {
+        auto* edit = new QLineEdit(window_);
+        edit->setPlaceholderText(u"mpv, spotify"_s);
+        edit->setAccessibleName(name);
+        connect(edit, &QLineEdit::editingFinished, this, [edit, key] { Settings::setValue(key, edit->text()); });
+        return edit;
+    };
+    preferredPlayers_ = playerList(u"preferredPlayers"_s, u"선호하는 플레이어"_s);
+    ignoredPlayers_ = playerList(u"ignoredPlayers"_s, u"무시할 플레이어"_s);
+
     auto* form = new QFormLayout;
     form->addRow(u"배경 투명도"_s, sliderRow);
     form->addRow(u"공유 형식"_s, formatRow);
     form->addRow(QString(), placeholders);
+    form->addRow(u"선호하는 플레이어"_s, preferredPlayers_);
+    form->addRow(u"무시할 플레이어"_s, ignoredPlayers_);
     auto* layout = new QVBoxLayout(window_);
     layout->addLayout(form);
     layout->addSpacing(6);
@@ -101,6 +114,8 @@ void PreferencesWindow::openWindow()
         slider_->setValue(int(std::lround(nowPlayingView_->window()->backgroundAlpha() * sliderSteps)));
         autostart_->setChecked(Autostart::enabled());
     }
+    preferredPlayers_->setText(Settings::value(u"preferredPlayers"_s).toString());
+    ignoredPlayers_->setText(Settings::value(u"ignoredPlayers"_s).toString());
     if (Settings::contains(u"shareFormat"_s))
         format_->setText(Settings::value(u"shareFormat"_s).toString());
     window_->show();

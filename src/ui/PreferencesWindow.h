@@ -41,6 +41,10 @@ public:
     QLineEdit* format() const { return format_; }
     QPushButton* resetButton() const { return resetButton_; }
     QCheckBox* autostartBox() const { return autostart_; }
+    // The players preferred and ignored when several are on the bus ("preferredPlayers",
+    // "ignoredPlayers", stored when their editing ends).
+    QLineEdit* preferredPlayers() const { return preferredPlayers_; }
+    QLineEdit* ignoredPlayers() const { return ignoredPlayers_; }
 
     // The slider's position as an opacity from 0 to 1.
     double sliderValue() const;
@@ -54,4 +58,6 @@ private:
     QPointer<QLineEdit> format_;
     QPointer<QPushButton> resetButton_;
     QPointer<QCheckBox> autostart_;
+    QPointer<QLineEdit> preferredPlayers_;
+    QPointer<QLineEdit> ignoredPlayers_;
 };

@@ -178,3 +178,23 @@ TEST(PreferencesWindowTest, TheAutostartCommandIsOneArgumentWhateverThePathHolds
         EXPECT_EQ(Autostart::execArgument(c.path), c.exec) << c.path.toStdString();
     EXPECT_TRUE(Autostart::entry(u"/tmp/line\nbreak"_s).isEmpty());
 }
+
+// The two player lists show what is stored and store what is typed once editing ends.
+TEST(PreferencesWindowTest, ThePlayerListsAreShownAndStored)
+{
+    Settings::setValue(u"preferredPlayers"_s, u"mpv, spotify"_s);
+    Application application;
+    application.setUpWindow();
+    PreferencesWindow& preferences = *application.prefController();
+    preferences.openWindow();
+    EXPECT_EQ(preferences.preferredPlayers()->text(), u"mpv, spotify"_s);
+    EXPECT_EQ(preferences.ignoredPlayers()->text(), QString());
+
+    QLineEdit* ignored = preferences.ignoredPlayers();
+    ignored->setFocus();
+    QTest::keyClicks(ignored, u"firefox"_s);
+    QTest::keyClick(ignored, Qt::Key_Return);
+    EXPECT_EQ(Settings::value(u"ignoredPlayers"_s).toString(), u"firefox"_s);
+    Settings::remove(u"preferredPlayers"_s);
+    Settings::remove(u"ignoredPlayers"_s);
+}
