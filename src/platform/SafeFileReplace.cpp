@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -370,10 +371,68 @@ bool SafeFileReplace::linkAndRename()
             return failWithErrno(u"cannot put the copy of %1 in place"_s.arg(target_), number);
         }
     }
+    switch (exchange()) {
+    case Exchange::Done:
+        return keepExchange();
+    case Exchange::Failed:
+        return failWithErrno(u"cannot replace %1"_s.arg(target_), errno);
+    case Exchange::Unsupported:
+        break;
+    }
+    // This file system cannot exchange two names (EINVAL, ENOSYS: FAT, some network and FUSE file
+    // systems): the copy is renamed over the original, checked only just before, so a rename by
+    // another program in the moment between the check and this one is overwritten.
     if (::renameat(folder_, namedCopy_.constData(), folder_, fileName_.constData()) != 0)
         return failWithErrno(u"cannot replace %1"_s.arg(target_), errno);
     namedCopy_.clear();
     return true;
+}
+
+SafeFileReplace::Exchange SafeFileReplace::exchange()
+{
+    if (::renameat2(folder_, namedCopy_.constData(), folder_, fileName_.constData(), RENAME_EXCHANGE) == 0)
+        return Exchange::Done;
+    return errno == EINVAL || errno == ENOSYS ? Exchange::Unsupported : Exchange::Failed;
+}
+
+bool SafeFileReplace::isOriginal(const QByteArray& name) const
+{
+    struct stat named {};
+    struct stat held {};
+    return ::fstatat(folder_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(original_, &held) == 0
+        && named.st_dev == identity_.st_dev && named.st_ino == identity_.st_ino && held.st_size == identity_.st_size
+        && sameTime(held.st_mtim, identity_.st_mtim);
+}
+
+bool SafeFileReplace::isCopy(const QByteArray& name) const
+{
+    struct stat named {};
+    struct stat copy {};
+    return ::fstatat(folder_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(copy_, &copy) == 0
+        && named.st_dev == copy.st_dev && named.st_ino == copy.st_ino;
+}
+
+bool SafeFileReplace::keepExchange()
+{
+    // The copy now has the file's name and what had it has the copy's. That must be the file that
+    // was copied, unchanged (the exchange itself changes both files' ctime, so it is not looked at).
+    if (isOriginal(namedCopy_)) {
+        ::unlinkat(folder_, namedCopy_.constData(), 0);
+        namedCopy_.clear();
+        return true;
+    }
+    // Another program put its own file in place (or wrote into the original) meanwhile: its file
+    // gets its name back and the copy is dropped.
+    const QString reason
+        = u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
+            target_);
+    if (::renameat2(folder_, namedCopy_.constData(), folder_, fileName_.constData(), RENAME_EXCHANGE) != 0)
+        return failWithErrno(u"%1, and its file could not be put back"_s.arg(reason), errno);
+    // A file renamed over the name between the two exchanges was the latest: it goes back in place,
+    // and what it replaced is dropped as its rename would have dropped it.
+    if (!isCopy(namedCopy_) && isCopy(fileName_))
+        ::renameat2(folder_, namedCopy_.constData(), folder_, fileName_.constData(), RENAME_EXCHANGE);
+    return fail(reason);
 }
 
 void SafeFileReplace::closeAll()

@@ -16,11 +16,15 @@
 // and copies it into a temporary file in the same folder that has no name yet (O_TMPFILE), owned
 // like the original. A file with other names (hard links) is refused: replacing it would leave
 // the other names with the old contents. commit() flushes the copy, gives it the original's
-// extended attributes (ACLs among them; security labels are left to the system) and mode, checks that the path still names the file that was copied and that nobody changed it
-// meanwhile (device, inode, size, times), then gives the copy a short hidden name and renames it
-// over the original, so every name the file system allows can be written. A copy left behind by
-// a writer that was killed between those two steps is removed by the next write in that folder
-// once its writer is gone (the writer holds a lock on it while it lives).
+// extended attributes (ACLs among them; security labels are left to the system) and mode, checks
+// that the path still names the file that was copied and that nobody changed it meanwhile
+// (device, inode, size, times), then gives the copy a short hidden name and exchanges it with the
+// original in one step. If what was exchanged out is not the file copied, unchanged (another
+// program renamed its own file over it or wrote into it in the moment between), the exchange is
+// undone and the write refused. A file system that cannot exchange names gets a plain rename over
+// the original instead. Every name the file system allows can be written. A copy left behind by a
+// writer that was killed between those steps is removed by the next write in that folder once its
+// writer is gone (the writer holds a lock on it while it lives).
 // A replace that does not commit, fails or is destroyed first leaves the original as it was and
 // no copy behind. A symbolic link is written through to its target. Nothing throws; every
 // failure answers false and leaves a reason for a person in error().
@@ -62,6 +66,12 @@ private:
     bool copyAttributes();
     bool stillTheFileCopied();
     bool linkAndRename();
+    // Exchanges the names of the copy and the file in one step (errno tells why it failed).
+    enum class Exchange { Done, Unsupported, Failed };
+    Exchange exchange();
+    bool keepExchange();
+    bool isOriginal(const QByteArray& name) const;
+    bool isCopy(const QByteArray& name) const;
     void removeAbandonedCopies();
     void closeAll();
 

@@ -656,6 +656,30 @@ TEST_F(CliTest, WritesThatCannotBeMadeSayWhyAndChangeNothing)
     EXPECT_EQ(QFileInfo(rootsFile).ownerId(), 0u);
 }
 
+// Another program (a tag editor) renames its own copy over the file in the moment before the
+// write puts its copy in place: that program's file stays, and the write says it was refused.
+TEST_F(CliTest, WriteLyricsDoesNotOverwriteAFileRenamedOverItDuringTheSave)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const QString theirs = dir.filePath(u"theirs.mp3"_s);
+    ASSERT_TRUE(QFile::copy(path, theirs));
+    ASSERT_EQ(run({u"write-lyrics"_s, theirs}, u"그들의 가사"_s.toUtf8()).code, 0);
+    const QStringList racer{u"env"_s, u"LD_PRELOAD=" YOLVI_RENAME_RACER ""_s, u"YOLVI_RACE_TARGET="_s + path,
+                            u"YOLVI_RACE_WITH="_s + theirs,
+                            u"ASAN_OPTIONS="_s + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0"_s};
+    const CliRun raced = run({u"write-lyrics"_s, path}, u"우리 가사"_s.toUtf8(), racer);
+    EXPECT_EQ(raced.code, 1) << raced.err.toStdString();
+    EXPECT_TRUE(raced.err.contains(u"changed by another program"_s)) << raced.err.toStdString();
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"그들의 가사"_s);
+    EXPECT_FALSE(QFile::exists(theirs)) << "the other program's rename took place";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({u"cli.conf"_s, u"song.mp3"_s}))
+        << "no copy is left behind";
+
+    // Without a race the same write goes through.
+    EXPECT_EQ(run({u"write-lyrics"_s, path}, u"우리 가사"_s.toUtf8()).code, 0);
+    EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"우리 가사"_s);
+}
+
 TEST_F(CliTest, NowShowsThePlayersTrack)
 {
     const CliRun absent = run({u"now"_s});
