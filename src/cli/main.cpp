@@ -37,6 +37,7 @@
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/FileName.h"
 #include "platform/Http.h"
+#include "platform/SystemLog.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
 #include "providers/ProviderLists.h"
@@ -241,7 +242,11 @@ int synced(const QStringList& words)
         err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
         return exitNotFound;
     }
+    // What the window only logs about the lookup (a lyrics file or answer refused, and why) is
+    // said on standard error.
+    SystemLog::setSink([](const QString& line) { err(u"yolvi-cli: "_s + line); });
     const auto result = SyncedLyricsLookup().find(songForFile(path));
+    SystemLog::setSink({});
     if (!result) {
         err(u"싱크 가사를 찾을 수 없습니다."_s);
         return exitNotFound;

@@ -3,6 +3,8 @@
 #include "core/LrcParser.h"
 #include "core/Song.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<Candidate> withSongFields(std::optional<Candidate> record, const Song& song)
@@ -32,5 +34,10 @@ std::optional<Candidate> LocalSyncedLyrics::sidecar(const Song& song)
 std::optional<Candidate> LocalSyncedLyrics::tag(const Song& song)
 {
     const std::optional<QString> lyrics = song.lyrics();
-    return lyrics ? withSongFields(LrcParser::parse(*lyrics), song) : std::nullopt;
+    if (!lyrics)
+        return std::nullopt;
+    const std::optional<QUrl> file = song.location();
+    const QString origin = u"the lyrics tag of %1"_s.arg(file && file->isLocalFile() ? file->toLocalFile()
+                                                                                      : song.name().value_or(QString()));
+    return withSongFields(LrcParser::parse(*lyrics, origin), song);
 }

@@ -6,11 +6,17 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/TimedLyrics.h"
 #include "platform/FileName.h"
+#include "platform/Http.h"
 #include "platform/SystemLog.h"
 #include "platform/TextCodec.h"
+#include "platform/WorkQueue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,48 +27,58 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Reads the digits from `at` as a number; `count` receives how many there were. Long runs are
-// capped so that no time overflows.
-qint64 digitsAt(QStringView text, qsizetype at, qsizetype& count)
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+// Reads at most `most` digits from `at` as a number; `count` receives how many there were. A
+// longer run is not a time: `count` is then most + 1, and no more than that is looked at.
+qint64 digitsAt(QStringView text, qsizetype at, qsizetype most, qsizetype& count)
 {
     qint64 value = 0;
     count = 0;
     while (at + count < text.size() && isDigit(text.at(at + count))) {
-        if (value < 1'000'000'000)
-            value = value * 10 + (text.at(at + count).unicode() - u'0');
+        if (count == most) {
+            ++count;
+            return value;
+        }
+        value = value * 10 + (text.at(at + count).unicode() - u'0');
         ++count;
     }
     return value;
 }
 
-// A time tag "[m:ss]", "[m:ss.f]", "[m:ss.ff]" or "[m:ss.fff]" (also with ":" before the
-// fraction, which some editors write) at the start of the text: its time in milliseconds and
-// its length. None for anything else, headers included.
-std::optional<std::pair<qint64, qsizetype>> timeTagAt(QStringView text)
+// A time "m:ss", "m:ss.f", "m:ss.ff" or "m:ss.fff" (also with ":" before the fraction, which
+// some editors write) between `open` and `close` at `at`: "[01:02.50]" on a line, "<01:02.50>"
+// before a word. Its time in milliseconds and where it ends; none for anything else, headers
+// included. Looks at no more than the longest tag's 13 characters, so that scanning a line for
+// tags stays linear whatever the line holds.
+std::optional<std::pair<qint64, qsizetype>> timeTagAt(QStringView text, qsizetype at, QChar open, QChar close)
 {
-    if (text.isEmpty() || text.at(0) != u'[')
+    if (at >= text.size() || text.at(at) != open)
         return std::nullopt;
-    qsizetype at = 1;
+    ++at;
     qsizetype count = 0;
-    const qint64 minutes = digitsAt(text, at, count);
+    const qint64 minutes = digitsAt(text, at, 4, count);
     if (count == 0 || count > 4)
         return std::nullopt;
     at += count;
     if (at >= text.size() || text.at(at) != u':')
         return std::nullopt;
-    const qint64 seconds = digitsAt(text, ++at, count);
+    const qint64 seconds = digitsAt(text, ++at, 2, count);
     if (count != 2 || seconds >= 60)
         return std::nullopt;
     at += count;
     qint64 milliseconds = 0;
     if (at < text.size() && (text.at(at) == u'.' || text.at(at) == u':')) {
-        const qint64 fraction = digitsAt(text, ++at, count);
+        const qint64 fraction = digitsAt(text, ++at, 3, count);
         if (count < 1 || count > 3)
             return std::nullopt;
         milliseconds = count == 1 ? fraction * 100 : count == 2 ? fraction * 10 : fraction;
         at += count;
     }
-    if (at >= text.size() || text.at(at) != u']')
+    if (at >= text.size() || text.at(at) != close)
         return std::nullopt;
     return std::pair{(minutes * 60 + seconds) * 1000 + milliseconds, at + 1};
 }
@@ -77,31 +93,43 @@ std::optional<QString> headerValue(QStringView line, QStringView key)
     return line.mid(key.size() + 2, line.size() - key.size() - 3).trimmed().toString();
 }
 
-// Word timings of the enhanced form ("<00:01.20>word") are not shown: the view shows lines.
-// `found` tells whether there was one.
-QString withoutWordTimes(const QString& text, bool* found = nullptr)
+// The time tags at the start of a line (already trimmed), in one pass: their times, and in `end`
+// where the line's text starts (the blanks after the tags skipped).
+QList<qint64> leadingTimes(QStringView line, qsizetype& end)
+{
+    QList<qint64> times;
+    end = 0;
+    while (const auto tag = timeTagAt(line, end, u'[', u']')) {
+        times.append(tag->first);
+        end = tag->second;
+        while (end < line.size() && isSpace(line.at(end)))
+            ++end;
+    }
+    return times;
+}
+
+// The text with the word times of the enhanced form ("<00:01.20>word") left out, in one pass: each
+// "<" is looked at for no more than a word time's length. `found` tells whether there was one.
+// (This is where word times are recognised, for a reader that wants them.)
+QString withoutWordTimes(QStringView text, bool* found = nullptr)
 {
     if (!text.contains(u'<'))
-        return text;
+        return text.toString();
     QString out;
     out.reserve(text.size());
+    qsizetype plain = 0;  // the start of the text not yet copied
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'<') {
-            const qsizetype close = text.indexOf(u'>', i);
-            if (close > i) {
-                QString tag = text.mid(i, close - i + 1);
-                tag[0] = u'[';
-                tag[tag.size() - 1] = u']';
-                if (timeTagAt(tag)) {
-                    if (found)
-                        *found = true;
-                    i = close;
-                    continue;
-                }
-            }
+        if (text.at(i) != u'<')
+            continue;
+        if (const auto word = timeTagAt(text, i, u'<', u'>')) {
+            if (found)
+                *found = true;
+            out += text.mid(plain, i - plain);
+            plain = word->second;
+            i = word->second - 1;
         }
-        out += text.at(i);
     }
+    out += text.mid(plain);
     return out.trimmed();
 }
 
@@ -122,14 +150,23 @@ bool isHeader(QStringView line)
     return at > 1 && at < line.size() && line.at(at) == u':';
 }
 
-// The text split into lines, a byte-order mark and every kind of line end dealt with.
-QStringList linesOf(const QString& text)
+// The text's lines, trimmed, without a byte-order mark; "\r\n", "\r" and "\n" all end a line.
+// Views into the text, made in one pass.
+QList<QStringView> linesOf(QStringView content)
 {
-    QString content = text;
     if (content.startsWith(QChar(0xFEFF)))
-        content.remove(0, 1);
-    content.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    return content.split(u'\n');
+        content = content.mid(1);
+    QList<QStringView> lines;
+    for (qsizetype start = 0; start <= content.size();) {
+        qsizetype end = start;
+        while (end < content.size() && content.at(end) != u'\n' && content.at(end) != u'\r')
+            ++end;
+        lines.append(content.mid(start, end - start).trimmed());
+        if (end >= content.size())
+            break;
+        start = end + (content.at(end) == u'\r' && end + 1 < content.size() && content.at(end + 1) == u'\n' ? 2 : 1);
+    }
+    return lines;
 }
 
 std::optional<qint64> offsetIn(QStringView line)
@@ -145,25 +182,70 @@ std::optional<qint64> offsetIn(QStringView line)
     return milliseconds;
 }
 
+// The bytes of a file, at most one more than the cap. The name may be swapped for a pipe or a
+// device after it was looked at: the open does not wait for a writer (O_NONBLOCK), and only what
+// the descriptor shows to be a regular file is read.
+std::optional<QByteArray> readCapped(const QString& path)
+{
+    const int fd = ::open(FileName::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        SystemLog::log(u"LRC file %1 is not a regular file and was not read"_s.arg(path));
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(TimedLyrics::maxBytes + 1);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+// Whether the work the parse is done for has been given up: the lookup's deadline passed, or the
+// worker was cancelled (the track changed, the program quits).
+bool givenUp()
+{
+    return WorkQueue::isCancelled() || HttpDeadline::current().hasExpired();
+}
+
 }  // namespace
 
-std::optional<Candidate> LrcParser::parse(const QString& text)
+std::optional<Candidate> LrcParser::parse(const QString& text, const QString& origin)
 {
+    if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(text), 0, origin))
+        return std::nullopt;
     QList<TimedLine> timed;
     std::optional<QString> title, artist, album;
     qint64 offset = 0;
-    for (const QString& rawLine : linesOf(text)) {
-        const QString line = rawLine.trimmed();
+    qsizetype lineCount = 0;
+    for (const QStringView line : linesOf(text)) {
         if (line.isEmpty())
             continue;
-        QStringView rest(line);
-        QList<qint64> times;
-        while (const auto tag = timeTagAt(rest)) {
-            times.append(tag->first);
-            rest = rest.mid(tag->second).trimmed();
-        }
+        if (!TimedLyrics::withinCaps(0, ++lineCount, origin))
+            return std::nullopt;
+        if (lineCount % 256 == 0 && givenUp())
+            return std::nullopt;
+        qsizetype textStart = 0;
+        const QList<qint64> times = leadingTimes(line, textStart);
         if (!times.isEmpty()) {
-            const QString lineText = withoutWordTimes(rest.toString());
+            if (!TimedLyrics::withinCaps(0, timed.size() + times.size(), origin))
+                return std::nullopt;
+            const QString lineText = withoutWordTimes(line.mid(textStart));
             for (qint64 time : times)
                 timed.append({time, lineText});
             continue;
@@ -202,6 +284,8 @@ std::optional<Candidate> LrcParser::parse(const QString& text)
 
 std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QString& origin)
 {
+    if (!TimedLyrics::withinCaps(bytes.size(), 0, origin))
+        return std::nullopt;
     const QByteArray bom("\xEF\xBB\xBF");
     const std::optional<QString> text
         = TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
@@ -210,7 +294,7 @@ std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QS
                            .arg(origin));
         return std::nullopt;
     }
-    return parse(*text);
+    return parse(*text, origin);
 }
 
 std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
@@ -242,27 +326,17 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
 
 std::optional<Candidate> LrcParser::parseFile(const QString& path)
 {
-    QFile file;
-    if (!FileName::open(file, path, QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes) {
-        SystemLog::log(u"LRC file %1 is larger than %2 bytes and was not read"_s.arg(path).arg(maxFileBytes));
-        return std::nullopt;
-    }
-    return parseBytes(bytes, path);
+    const std::optional<QByteArray> bytes = readCapped(path);
+    return bytes ? parseBytes(*bytes, path) : std::nullopt;
 }
 
 std::optional<QString> LrcParser::readText(const QString& path)
 {
-    QFile file;
-    if (!FileName::open(file, path, QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes)
+    const std::optional<QByteArray> bytes = readCapped(path);
+    if (!bytes || bytes->size() > TimedLyrics::maxBytes)
         return std::nullopt;
     const QByteArray bom("\xEF\xBB\xBF");
-    return TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
+    return TextCodec::decode(bytes->startsWith(bom) ? bytes->mid(bom.size()) : *bytes, TextCodec::Encoding::Utf8);
 }
 
 QList<LyricLine> LrcParser::readLines(const QString& text)
@@ -276,25 +350,21 @@ QList<LyricLine> LrcParser::readLines(const QString& text)
     QList<Entry> entries;
     qint64 offset = 0;
     qint64 lastTime = -1;
-    for (const QString& rawLine : linesOf(text)) {
-        const QString line = rawLine.trimmed();
+    for (const QStringView line : linesOf(text)) {
         if (line.isEmpty())
             continue;
-        QStringView rest(line);
-        QList<qint64> times;
-        while (const auto tag = timeTagAt(rest)) {
-            times.append(tag->first);
-            rest = rest.mid(tag->second).trimmed();
-        }
+        qsizetype textStart = 0;
+        const QList<qint64> times = leadingTimes(line, textStart);
         if (times.isEmpty()) {
             if (const auto milliseconds = offsetIn(line))
                 offset = *milliseconds;
             else if (!isHeader(line))
-                entries.append({lastTime, std::nullopt, line});
+                entries.append({lastTime, std::nullopt, line.toString()});
             continue;
         }
+        const QString lineText = line.mid(textStart).toString();
         for (qint64 time : times) {
-            entries.append({time, time, rest.toString()});
+            entries.append({time, time, lineText});
             lastTime = time;
         }
     }

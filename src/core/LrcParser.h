@@ -12,14 +12,17 @@
 // header tags give the title ([ti:]), artist ([ar:]), album ([al:]) and a shift of every time
 // ([offset:±ms], positive shows the lines earlier). The lines become the same record the
 // synced-lyrics services give, sorted by time, so the display index and the view read it alike.
+//
+// Every source of LRC is held to the caps of TimedLyrics (bytes, and lines or timed lines counting
+// each time tag of a line), refused with a log line naming its origin. A parse reads each line
+// once, so its time grows with the text's size and nothing more; it gives up (none) when the
+// calling worker is cancelled or the deadline of its work (HttpDeadline) has passed.
 class LrcParser {
 public:
-    // A larger file is not lyrics; it is not read.
-    static constexpr qint64 maxFileBytes = 1024 * 1024;
-
     // The record of the text's timed lines; none when it has no timed line at all. "name",
-    // "artist" and "album" come from the headers when they are there.
-    static std::optional<Candidate> parse(const QString& text);
+    // "artist" and "album" come from the headers when they are there. `origin` names the text
+    // for the log ("the lyrics tag of song.mp3").
+    static std::optional<Candidate> parse(const QString& text, const QString& origin = QStringLiteral("LRC text"));
     // The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
     // is refused with a log line naming `origin`: a guess at a legacy code page would show
     // mojibake in time with the music.
@@ -27,10 +30,11 @@ public:
     // The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
     // (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
     static std::optional<QString> sidecarFor(const QString& audioPath);
-    // The file read whole (at most maxFileBytes) and parsed; none when it cannot be read.
+    // The file read whole (at most TimedLyrics::maxBytes) and parsed; none when it cannot be read
+    // or is not a regular file (a pipe or a device is not waited for).
     static std::optional<Candidate> parseFile(const QString& path);
-    // The bytes of a file (at most maxFileBytes) as UTF-8 text, a byte-order mark dropped; none
-    // when it cannot be read, is larger or is not UTF-8.
+    // The bytes of a file (at most TimedLyrics::maxBytes) as UTF-8 text, a byte-order mark
+    // dropped; none when it cannot be read, is no regular file, is larger or is not UTF-8.
     static std::optional<QString> readText(const QString& path);
 
     // Every line of the text as it is written, for a check before the lines leave the machine:

@@ -2,6 +2,7 @@
 
 #include "core/Song.h"
 #include "core/SongTiming.h"
+#include "platform/SystemLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,4 +21,29 @@ Candidate TimedLyrics::record(const QList<float>& sync, const QStringList& lines
     result.lyricsString = allLines.join(u'\n');
     result.accuracy = 1000;
     return result;
+}
+
+bool TimedLyrics::withinCaps(qint64 bytes, qsizetype lines, const QString& origin)
+{
+    if (bytes > maxBytes) {
+        SystemLog::log(u"Timed lyrics in %1 are larger than %2 MiB and were not used"_s.arg(origin).arg(
+            maxBytes / (1024 * 1024)));
+        return false;
+    }
+    if (lines > maxLines) {
+        SystemLog::log(u"Timed lyrics in %1 have more than %2 lines and were not used"_s.arg(origin).arg(maxLines));
+        return false;
+    }
+    return true;
+}
+
+qint64 TimedLyrics::utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        // A surrogate pair is one character of four bytes: two for each half.
+        bytes += unit < 0x80 ? 1 : (unit < 0x800 || QChar::isSurrogate(unit)) ? 2 : 3;
+    }
+    return bytes;
 }

@@ -183,19 +183,35 @@ void NowPlayingFollower::cycle()
     listener_.show({}, {}, loadingText, Shown::Loading);
     startSearchOfPanel();
 
-    // Without the network the local sources answer at once; a track that has none waits for
-    // the network and is then looked up in full.
-    const bool online = network() == Network::Online;
-    std::optional<Candidate> result
-        = lookup_.find(song, online ? SyncedLyricsLookup::Reach::Everything : SyncedLyricsLookup::Reach::LocalOnly);
-    if (!result && !online) {
-        if (!waitForNetwork(song))
-            return;
-        listener_.nowProcessing(true);
-        listener_.show({}, {}, loadingText, Shown::Loading);
-        result = lookup_.find(song);
+    std::optional<Candidate> result;
+    bool changed = false;
+    {
+        // A lookup (its requests and its parses) for a track that no longer plays is given up.
+        WorkQueue::CancelWhen trackChanged([&changed, player, song, lastLook = Clock::now()]() mutable {
+            if (changed)
+                return true;
+            if (Clock::now() - lastLook < trackChangeLook)
+                return false;
+            lastLook = Clock::now();
+            changed = player->currentTrack()->persistentID() != song->trackID();
+            return changed;
+        });
+        // Without the network the local sources answer at once; a track that has none waits for
+        // the network and is then looked up in full.
+        const bool online = network() == Network::Online;
+        result = lookup_.find(song, online ? SyncedLyricsLookup::Reach::Everything
+                                           : SyncedLyricsLookup::Reach::LocalOnly);
+        if (!result && !online) {
+            if (!waitForNetwork(song))
+                return;
+            listener_.nowProcessing(true);
+            listener_.show({}, {}, loadingText, Shown::Loading);
+            result = lookup_.find(song);
+        }
     }
     listener_.nowProcessing(false);
+    if (changed)
+        return;
     if (!result) {
         const QString artist = song->artist().value_or(QString());
         const QString name = song->name().value_or(QString());

@@ -63,6 +63,8 @@ public:
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };
     static constexpr std::chrono::milliseconds followPass { 40 };
+    // How often a running lookup asks the player whether its track still plays.
+    static constexpr std::chrono::milliseconds trackChangeLook { 300 };
     // How long the bottom label shows a new timing offset instead of the line after.
     static constexpr std::chrono::milliseconds offsetNoticePause { 1500 };
 

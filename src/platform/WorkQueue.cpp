@@ -15,6 +15,7 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 // The calling thread's cancel flag, made on first use. A queue's worker shares its flag with
 // the queue so that destroying the queue can cancel the work in progress.
 thread_local Flag currentFlag;
+thread_local std::function<bool()> currentCondition;
 
 Flag& flagOfThisThread()
 {
@@ -142,7 +143,20 @@ bool WorkQueue::waitUntilAllOperationsAreFinished()
 
 bool WorkQueue::isCancelled()
 {
-    return flagOfThisThread()->load();
+    return flagOfThisThread()->load() || (currentCondition && currentCondition());
+}
+
+WorkQueue::CancelWhen::CancelWhen(std::function<bool()> condition)
+    : previous_(currentCondition)
+{
+    currentCondition = [previous = previous_, condition = std::move(condition)] {
+        return (previous && previous()) || condition();
+    };
+}
+
+WorkQueue::CancelWhen::~CancelWhen()
+{
+    currentCondition = std::move(previous_);
 }
 
 void WorkQueue::setCurrentThreadCancelled(bool cancelled)

@@ -30,6 +30,20 @@ public:
     // Sets the calling thread's cancel flag (nothing in the program does; tests and shutdown do).
     static void setCurrentThreadCancelled(bool cancelled);
 
+    // While it lives, the calling thread also counts as cancelled (isCancelled) once the condition
+    // answers true: work done on behalf of something that may stop being wanted (the lookup of a
+    // track that is no longer playing) ends early the same way. The condition is asked on every
+    // isCancelled, so it answers at once or limits how often it looks. Conditions nest.
+    class CancelWhen {
+    public:
+        explicit CancelWhen(std::function<bool()> condition);
+        ~CancelWhen();
+        Q_DISABLE_COPY_MOVE(CancelWhen)
+
+    private:
+        std::function<bool()> previous_;
+    };
+
 private:
     struct State;
     std::shared_ptr<State> state_;

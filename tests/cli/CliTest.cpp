@@ -18,6 +18,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
 #include "core/Song.h"
@@ -424,6 +429,111 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
     EXPECT_EQ(server.requests().last().path, "/api/get");
+}
+
+// Hostile timed lyrics from each source: read in time linear in their size, and held to the same
+// caps (1 MiB, 10000 lines) with a message that names the source.
+TEST_F(CliTest, SyncedReadsHostileLyricsWithinTheCapsAndTheDeadline)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const QString sidecar = dir.filePath(u"song.lrc"_s);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"services/deadlineMs"_s, 3000);
+        settings.sync();
+    }
+    const auto writeSidecar = [&](const QByteArray& bytes) {
+        QFile file(sidecar);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    // A line of a million "<" that never close: the word-time scan stays linear.
+    writeSidecar("[00:01.00]" + QByteArray(1000000, '<') + "\n[00:02.00]" + u"둘째 줄"_s.toUtf8() + "\n");
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun open = run({u"synced"_s, path});
+    EXPECT_EQ(open.code, 0) << open.err.toStdString();
+    EXPECT_TRUE(open.out.endsWith(u"[00:02.00]둘째 줄\n"_s));
+    EXPECT_LT(timer.elapsed(), 15000) << "the lookup's deadline is 3 s";
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString message;
+    };
+    QByteArray manyLines;
+    for (int i = 0; i < 10001; ++i)
+        manyLines += "[00:01.00]a\n";
+    const Case cases[] = {
+        {"a sidecar over 1 MiB", [&] { writeSidecar("[00:01.00]" + QByteArray(1024 * 1024, 'a')); },
+         u"Timed lyrics in %1 are larger than 1 MiB"_s.arg(sidecar)},
+        {"a sidecar of 10001 lines", [&] { writeSidecar(manyLines); },
+         u"Timed lyrics in %1 have more than 10000 lines"_s.arg(sidecar)},
+        {"one line with 10001 time tags", [&] { writeSidecar(QByteArray("[00:01.00]").repeated(10001) + "a"); },
+         u"have more than 10000 lines"_s},
+        {"a lyrics tag of 2 MiB",
+         [&] {
+             QFile::remove(sidecar);
+             ASSERT_TRUE(AudioFileTags::writeLyrics(path, u"[00:01.00]"_s + QString(2 * 1024 * 1024, u'가')));
+         },
+         u"Timed lyrics in the lyrics tag of %1 are larger than 1 MiB"_s.arg(path)},
+        {"an LRCLIB answer of 10001 lines",
+         [&] {
+             ASSERT_TRUE(AudioFileTags::writeLyrics(path, QString()));
+             QJsonObject answer{{u"trackName"_s, u"첫눈"_s}, {u"artistName"_s, u"별빛소녀"_s},
+                                {u"syncedLyrics"_s, QString::fromLatin1(manyLines)}};
+             FakeHttpAnswer found;
+             found.body = QJsonDocument(answer).toJson();
+             found.contentType = "application/json";
+             server.on("GET", "/api/get", found);
+         },
+         u"Timed lyrics in the LRCLIB answer have more than 10000 lines"_s},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const CliRun refused = run({u"synced"_s, path});
+        EXPECT_EQ(refused.code, 1) << c.what;
+        EXPECT_TRUE(refused.err.contains(c.message)) << c.what << ": " << refused.err.toStdString();
+    }
+}
+
+// The LRC file's name is swapped between a file and a pipe while lookups run: none waits on the
+// pipe, and every one ends.
+TEST_F(CliTest, SyncedNeverWaitsOnAPipeSwappedInForTheLrcFile)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const QByteArray sidecar = QFile::encodeName(dir.filePath(u"song.lrc"_s));
+    const QByteArray file = QFile::encodeName(dir.filePath(u"file"_s));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(u"pipe"_s));
+    {
+        QFile lrc(dir.filePath(u"file"_s));
+        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+        lrc.write("[00:01.00]line\n");
+    }
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done) {
+            ::rename(file.constData(), sidecar.constData());
+            ::rename(sidecar.constData(), file.constData());
+            ::rename(pipe.constData(), sidecar.constData());
+            ::rename(sidecar.constData(), pipe.constData());
+        }
+    });
+    int hung = 0;
+    for (int i = 0; i < 30 && hung == 0; ++i) {
+        QProcess process;
+        startCliProgram(process, cliProgram(), {u"synced"_s, path}, config);
+        if (!process.waitForFinished(10000)) {
+            ++hung;
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(hung, 0);
 }
 
 TEST_F(CliTest, SearchesEndAtTheirDeadline)

@@ -42,6 +42,8 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
         {"a time tag alone is an empty line", u"[00:01.00]a\n[00:03.00]"_s, QList<float>{1, 3}, {u"a"_s, QString()}},
         {"word times of the enhanced form are dropped", u"[00:01.00]<00:01.00>Hel <00:01.40>lo"_s,
          QList<float>{1}, {u"Hel lo"_s}},
+        {"a \"<\" that opens no word time stays in the text", u"[00:01.00]a < b <<00:01.50>c <1:2> d<"_s,
+         QList<float>{1}, {u"a < b <c <1:2> d<"_s}},
         {"malformed lines are skipped",
          u"plain text\n[00:1.00]one digit\n[00:61.00]seconds\n[00:01.0000]four\n[aa:bb.cc]letters\n"
          "[00:01.00 open\n[00:04.00]kept"_s,
@@ -119,7 +121,7 @@ TEST(LrcParserTest, FindsTheSidecarInAnyCaseOfTheExtension)
     const std::optional<Candidate> read = LrcParser::parseFile(dir.filePath(u"two.LrC"_s));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->lyricsArray->at(2), u"x"_s);
-    touch(u"big.lrc"_s, QByteArray(LrcParser::maxFileBytes + 1, '\n'));
+    touch(u"big.lrc"_s, QByteArray(TimedLyrics::maxBytes + 1, '\n'));
     EXPECT_FALSE(LrcParser::parseFile(dir.filePath(u"big.lrc"_s)));
     EXPECT_FALSE(LrcParser::parseFile(dir.filePath(u"missing.lrc"_s)));
 }

@@ -245,6 +245,32 @@ TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSea
     EXPECT_GE(searches.load(), 1);
 }
 
+// The lookup of a track stops when another track starts: a service that hangs for the first one
+// does not hold the second one's lines back until the lookup's deadline.
+TEST_F(NowPlayingFollowerTest, ALookupIsGivenUpWhenTheTrackChanges)
+{
+    const QUrl first = makeAudioFile(u"hanging.mp3"_s);
+    const QUrl second = makeAudioFile(u"beside.mp3"_s);
+    {
+        QFile lrc(second.toLocalFile().chopped(4) + u".lrc"_s);
+        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+        lrc.write(u"[00:00.50]둘의 줄\n"_s.toUtf8());
+    }
+    FakeHttpAnswer hang;
+    hang.delayMs = 60000;
+    setAlsongFault(hang);
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1);
+    player_->setTrack(trackInfo(u"first"_s, first));
+    start();
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, loading }));
+    runEventsFor(500);
+    player_->setTrack(trackInfo(u"second"_s, second));
+    // Well before the 25-s deadline of the first lookup.
+    EXPECT_TRUE(waitForShown({ u" "_s, u"둘의 줄"_s, u" "_s }, 10000));
+    EXPECT_EQ(CurrentSong::instance().song()->trackID(), u"second"_s);
+}
+
 TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbum)
 {
     const QUrl file = makeAudioFile(u"unknown.mp3"_s);

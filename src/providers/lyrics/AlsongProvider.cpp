@@ -58,6 +58,10 @@ std::optional<Candidate> AlsongProvider::parseAnswer(const QString& answer)
     if (!title || !artist || !album || !lyric)
         return std::nullopt;
 
+    // The caps of every source of timed lyrics, before the text is cut into lines.
+    if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(*lyric), lyric->count(u"&lt;br&gt;"_s) + 1,
+                                 u"the Alsong answer"_s))
+        return std::nullopt;
     *lyric = HtmlEntities::replace(*lyric, HtmlEntities::plainText);
     QList<float> sync;
     QStringList lines;

@@ -90,6 +90,9 @@ std::optional<Candidate> GomProvider::parseAnswer(const QString& answer)
     const std::optional<QString> body = ProviderRequests::field(answer, u"<body>\r\n\t\t", u"</body>");
     if (!body || body->isEmpty())
         return std::nullopt;
+    // The caps of every source of timed lyrics, before the text is cut into lines.
+    if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(*body), body->count(u"<sync"_s), u"the Gom answer"_s))
+        return std::nullopt;
 
     const QString text = HtmlEntities::replace(CharacterReferences::decode(*body), HtmlEntities::plainText);
     QList<float> sync;

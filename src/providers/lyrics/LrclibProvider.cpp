@@ -61,7 +61,7 @@ std::optional<Candidate> LrclibProvider::parseAnswer(const QByteArray& body, Kin
     std::optional<Candidate> record;
     if (kind == Kind::Timed) {
         if (const std::optional<QString> timed = textField(answer, u"syncedLyrics"_s))
-            record = LrcParser::parse(*timed);
+            record = LrcParser::parse(*timed, u"the LRCLIB answer"_s);
     } else if (const std::optional<QString> plain = textField(answer, u"plainLyrics"_s)) {
         record = Candidate();
         record->lyricsString = *plain;
