@@ -33,10 +33,52 @@ std::optional<QString> textOf(const QVariant& value)
     return std::nullopt;
 }
 
+QVariant unwrapped(const QVariant& value)
+{
+    return value.userType() == qMetaTypeId<QDBusVariant>() ? unwrapped(value.value<QDBusVariant>().variant()) : value;
+}
+
+bool isStringList(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QStringList)
+        return true;
+    return value.userType() == qMetaTypeId<QDBusArgument>()
+        && value.value<QDBusArgument>().currentSignature() == u"as"_s;
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the values that name and time the track have the types MPRIS gives them (texts, lists
+// of texts, a number of microseconds). Metadata that does not is a player's fault, not a track to
+// look up under a name it does not have.
+bool hasTheirTypes(const QVariantMap& values)
+{
+    const auto holds = [&values](const QString& key, const std::function<bool(const QVariant&)>& type) {
+        const auto found = values.constFind(key);
+        return found == values.constEnd() || type(unwrapped(*found));
+    };
+    const auto isText = [](const QVariant& value) { return value.userType() == QMetaType::QString; };
+    return holds(u"xesam:title"_s, isText) && holds(u"xesam:album"_s, isText) && holds(u"xesam:url"_s, isText)
+        && holds(u"xesam:artist"_s, isStringList) && holds(u"xesam:albumArtist"_s, isStringList)
+        && holds(u"mpris:length"_s, isInteger);
+}
+
 bool isTrack(const QVariantMap& values)
 {
     const std::optional<QString> trackId = textOf(values.value(u"mpris:trackid"_s));
-    return trackId && !trackId->isEmpty() && *trackId != u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
+    return trackId && !trackId->isEmpty() && *trackId != u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s
+        && hasTheirTypes(values);
 }
 
 } // namespace

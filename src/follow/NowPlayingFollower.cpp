@@ -171,6 +171,10 @@ void NowPlayingFollower::cycle()
     const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     CurrentSong::instance().setSong(song);
     if (!song) {
+        // The player plays, but nothing that is a track (no track id, or metadata of the wrong
+        // types): the lines of the track before are not left up.
+        forgetHeldTrack_ = true;
+        listener_.show({}, {}, playerStoppedText, Shown::PlayerStopped);
         sleepFor(promptPause);
         return;
     }

@@ -1,3 +1,4 @@
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -235,6 +236,53 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
     player.setPositionSeconds(1.5);
     EXPECT_GE(yolvi.waitFor(2, u"둘"_s, gone), 0) << yolvi.dump().toStdString();
     EXPECT_EQ(yolvi.process().state(), QProcess::Running);
+}
+
+// A player that sends metadata of the wrong types (a number for the title, a plain string for
+// the artists, text for the length) is not showing a track: the window prompts instead of leaving
+// the last track's lines up, and follows again once the metadata is right.
+TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, generated));
+    {
+        QFile lrc(dir.filePath(u"song.lrc"_s));
+        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+        lrc.write(u"[00:01.00]하나\n[00:02.00]둘\n[00:40.00]끝\n"_s.toUtf8());
+    }
+    FakeMprisPlayer player(u"yolviwrongtypes"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(file).toString();
+    track.title = u"노래"_s;
+    track.artist = u"가수"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    player.setPositionSeconds(1.5);
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolviwrongtypes"_s } });
+    qsizetype from = yolvi.waitFor(2, u"하나"_s);
+    ASSERT_GE(from, 0) << yolvi.dump().toStdString();
+
+    const QVariant trackId = QVariant::fromValue(QDBusObjectPath(track.trackId));
+    const QList<std::pair<const char*, QVariantMap>> cases = {
+        { "a number for the title", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
+                                      { u"xesam:title"_s, 42 } } },
+        { "a plain string for the artists", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
+                                              { u"xesam:title"_s, track.title }, { u"xesam:artist"_s, u"가수"_s } } },
+        { "text for the length", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
+                                   { u"xesam:title"_s, track.title }, { u"mpris:length"_s, u"long"_s } } },
+    };
+    for (const auto& [what, metadata] : cases) {
+        player.setRawMetadata(metadata);
+        const qsizetype prompt = yolvi.waitFor(3, stopped, from, 10000);
+        ASSERT_GE(prompt, 0) << what << "\n" << yolvi.dump().toStdString();
+        EXPECT_EQ(yolvi.label(2), QString()) << what;
+        player.setTrack(track);
+        from = yolvi.waitFor(2, u"하나"_s, prompt);
+        ASSERT_GE(from, 0) << what << "\n" << yolvi.dump().toStdString();
+    }
 }
 
 // Quitting while the loop waits for a service that does not answer does not wait for it.

@@ -66,6 +66,8 @@ struct FakeMprisObject : QDBusVirtualObject {
     std::condition_variable wake;
     bool stopping = false;
     std::optional<FakeMprisTrack> track;
+    // Sent instead of the track\'s metadata while set (values of any type).
+    std::optional<QVariantMap> rawMetadata;
     QString status = u"Stopped"_s;
     double positionBase = 0;
     QElapsedTimer clock;
@@ -87,6 +89,8 @@ struct FakeMprisObject : QDBusVirtualObject {
 
     QVariantMap metadata() const
     {
+        if (rawMetadata)
+            return *rawMetadata;
         QVariantMap map;
         if (!track)
             return map;
@@ -310,6 +314,14 @@ void FakeMprisPlayer::setTrack(const FakeMprisTrack& track)
 {
     std::lock_guard lock(d->object.mutex);
     d->object.track = track;
+    d->object.rawMetadata.reset();
+    d->object.announce({{u"Metadata"_s, d->object.metadata()}});
+}
+
+void FakeMprisPlayer::setRawMetadata(const QVariantMap& metadata)
+{
+    std::lock_guard lock(d->object.mutex);
+    d->object.rawMetadata = metadata;
     d->object.announce({{u"Metadata"_s, d->object.metadata()}});
 }
 
@@ -317,6 +329,7 @@ void FakeMprisPlayer::clearTrack()
 {
     std::lock_guard lock(d->object.mutex);
     d->object.track.reset();
+    d->object.rawMetadata.reset();
     d->object.announce({{u"Metadata"_s, d->object.metadata()}});
 }
 

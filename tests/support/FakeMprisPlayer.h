@@ -32,6 +32,9 @@ public:
     QString busName() const;
     void setTrack(const FakeMprisTrack& track);
     void clearTrack();
+    // Sends this Metadata as it is, values of any type (a misbehaving player), until the next
+    // setTrack or clearTrack.
+    void setRawMetadata(const QVariantMap& metadata);
     // "Playing", "Paused" or "Stopped".
     void setPlaybackStatus(const QString& status);
     // The Position property follows a clock while Playing; this sets it now.
