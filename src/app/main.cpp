@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "core/Player.h"
 #include "platform/Http.h"
+#include "platform/Settings.h"
 #include "ui/NowPlayingView.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
@@ -23,14 +25,26 @@ namespace {
 
 int signalPipe[2] = { -1, -1 };
 
+// How long a quit by signal may take its ordinary way out before the process ends anyway.
+constexpr unsigned quitSignalGraceSeconds = 5;
+
 void onQuitSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    // The main thread may be held (a call that blocks, a start that has not reached the event
+    // loop yet): the signal still ends the program.
+    ::alarm(quitSignalGraceSeconds);
+}
+
+void onQuitTimeout(int)
+{
+    ::_exit(0);
 }
 
 // SIGTERM and SIGINT end the event loop, so that a quit by signal takes the same way out as
-// any other quit.
+// any other quit (width and position stored); if that way is not taken within a few seconds,
+// the process ends.
 void quitOnSignals(QApplication& app)
 {
     if (::pipe(signalPipe) != 0)
@@ -47,6 +61,29 @@ void quitOnSignals(QApplication& app)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction timeout {};
+    timeout.sa_handler = onQuitTimeout;
+    sigemptyset(&timeout.sa_mask);
+    sigaction(SIGALRM, &timeout, nullptr);
+}
+
+// A change of the settings that cannot be kept is said once, in a window of its own and on
+// standard error.
+void tellUnsavedSettings()
+{
+    Settings::setWriteFailureHandler([](const QString& reason) {
+        std::fprintf(stderr, "yolvi: %s\n", qPrintable(reason));
+        QMetaObject::invokeMethod(
+            qApp,
+            [reason] {
+                auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Yolvi"),
+                                            QStringLiteral("설정을 저장할 수 없습니다."), QMessageBox::Ok);
+                box->setInformativeText(reason);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // YOLVI_SCREENSHOT=<path>: the window is written to that PNG once the first lines show.
@@ -105,6 +142,11 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
+    // A settings path that is not a file this user may keep is refused before anything opens it.
+    if (const QString problem = Settings::problem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "yolvi: %s\n", qPrintable(problem));
+        return 1;
+    }
     // Searches run on many short-lived workers; two allocator arenas keep their freed memory
     // from staying resident in one arena per worker.
     mallopt(M_ARENA_MAX, 2);
@@ -120,6 +162,7 @@ int main(int argc, char** argv)
     // Closing the preferences window must not end the program, whose window is a tool window.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);
+    tellUnsavedSettings();
     Http::initialize();
 
     int status = 0;

@@ -788,6 +788,12 @@ int main(int argc, char** argv)
         out(u"yolvi-cli " YOLVI_VERSION "\n"_s);
         return exitFound;
     }
+    // A settings path that is not a file this user may keep is refused before anything opens it.
+    if (const QString problem = Settings::problem(); !problem.isEmpty()) {
+        err(u"yolvi-cli: "_s + problem);
+        return exitNotFound;
+    }
+    Settings::setWriteFailureHandler([](const QString& reason) { err(u"yolvi-cli: "_s + reason); });
     if (command != commands().cend())
         return command->run(words.mid(1));
     if (const auto code = SocialCommands::run(first, words.mid(1)))

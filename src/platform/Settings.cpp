@@ -1,15 +1,22 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/FileName.h"
 #include "platform/SystemLog.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +25,11 @@ namespace {
 
 std::mutex settingsMutex;
 std::unique_ptr<QSettings> store;
+// The values of a run whose file is not written: the file may not be used, or it was removed or
+// replaced by something that is not a file while the program ran.
+std::optional<QVariantMap> memoryOnly;
+std::function<void(const QString&)> writeFailureHandler;
+bool writeFailureTold = false;
 
 QString configFilePath()
 {
@@ -27,12 +39,116 @@ QString configFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/yolvi/yolvi.conf"_s;
 }
 
-// Callers hold settingsMutex.
+// What the path names now: a regular file (with its identity), nothing, or something else.
+struct FileState {
+    enum Kind { File, Missing, Other } kind = Missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+    bool operator==(const FileState& other) const
+    {
+        return kind == other.kind && device == other.device && inode == other.inode
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState fileState(const QString& path)
+{
+    struct stat info {};
+    if (::stat(FileName::encode(path).constData(), &info) != 0)
+        return {errno == ENOENT ? FileState::Missing : FileState::Other};
+    if (!S_ISREG(info.st_mode))
+        return {FileState::Other};
+    return {FileState::File, info.st_dev, info.st_ino, info.st_mtim};
+}
+
+// What the file was when it was last read or written.
+FileState known;
+
+QString checkedPath(const QString& path)
+{
+    const QByteArray encoded = FileName::encode(path);
+    struct stat info {};
+    if (::stat(encoded.constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return u"the settings file %1 is not a regular file; it is neither read nor replaced"_s.arg(path);
+        return QString();
+    }
+    if (errno != ENOENT)
+        return u"the settings file %1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    // A file that is to be made: the nearest folder that exists must be this user's, or another
+    // user could put anything in its place.
+    QString folder = QFileInfo(path).absolutePath();
+    while (::stat(FileName::encode(folder).constData(), &info) != 0 && errno == ENOENT && folder != u"/"_s)
+        folder = QFileInfo(folder).absolutePath();
+    if (!S_ISDIR(info.st_mode))
+        return u"the settings file %1 cannot be made: %2 is not a folder"_s.arg(path, folder);
+    if (info.st_uid != ::geteuid())
+        return u"the settings file %1 does not exist, and its folder %2 belongs to another user; it is not made there"_s
+            .arg(path, folder);
+    return QString();
+}
+
+void tellWriteFailure(const QString& reason)
+{
+    if (writeFailureTold)
+        return;
+    writeFailureTold = true;
+    SystemLog::log(reason);
+    if (writeFailureHandler)
+        writeFailureHandler(reason);
+}
+
+// Callers hold settingsMutex. Never a QSettings on a path that may not be used: opening a pipe
+// would wait for ever, and writing would rename a new file over a device.
 QSettings& settings()
 {
-    if (!store)
-        store = std::make_unique<QSettings>(configFilePath(), QSettings::IniFormat);
+    if (!store) {
+        const QString path = configFilePath();
+        if (!checkedPath(path).isEmpty() && !memoryOnly)
+            memoryOnly = QVariantMap();
+        store = std::make_unique<QSettings>(memoryOnly ? QString() : path, QSettings::IniFormat);
+        known = fileState(path);
+    }
     return *store;
+}
+
+// Callers hold settingsMutex. Whether a change may be written into the file now: it must still be
+// the file that was read (another program's edit in place is merged by the sync), not gone (a
+// file with only this run's changes would take the place of the user's settings) and not
+// replaced by something that is not a file. When not, the values of the run stay in memory.
+bool mayWrite()
+{
+    if (memoryOnly)
+        return false;
+    const QString path = configFilePath();
+    const FileState now = fileState(path);
+    const bool gone = known.kind == FileState::File && now.kind == FileState::Missing;
+    if (!gone && now.kind != FileState::Other)
+        return true;
+    QSettings& s = settings();
+    QVariantMap values;
+    for (const QString& key : s.allKeys())
+        values.insert(key, s.value(key));
+    memoryOnly = values;
+    store.reset();
+    tellWriteFailure(gone ? u"the settings file %1 was removed while the program ran; the settings changed from now "
+                            "on are not saved, so that a file with only them does not take its place"_s.arg(path)
+                          : u"the settings file %1 was replaced by something that is not a regular file; the settings "
+                            "changed from now on are not saved"_s.arg(path));
+    return false;
+}
+
+// Callers hold settingsMutex: flushes the change and says once when it could not be kept.
+void syncChecked(QSettings& s)
+{
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        tellWriteFailure(u"the settings cannot be saved in %1 (%2); what is changed now is lost when the program ends"_s
+                             .arg(configFilePath(),
+                                  s.status() == QSettings::AccessError ? u"it cannot be written"_s
+                                                                        : u"it is not a settings file"_s));
+    known = fileState(configFilePath());
 }
 
 const QHash<QString, QString>& serviceDefaults()
@@ -86,29 +202,59 @@ bool isWebAddress(const QString& text)
 QVariant Settings::value(const QString& key, const QVariant& defaultValue)
 {
     std::lock_guard lock(settingsMutex);
-    return settings().value(key, defaultValue);
+    QSettings& s = settings();
+    if (memoryOnly)
+        return memoryOnly->value(key, defaultValue);
+    return s.value(key, defaultValue);
 }
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(settingsMutex);
+    settings();
+    if (!mayWrite()) {
+        memoryOnly->insert(key, value);
+        return;
+    }
     QSettings& s = settings();
     s.setValue(key, value);
-    s.sync();
+    syncChecked(s);
 }
 
 void Settings::remove(const QString& key)
 {
     std::lock_guard lock(settingsMutex);
+    settings();
+    if (!mayWrite()) {
+        // A group goes with everything under it, as in the file.
+        const QString prefix = key + u'/';
+        for (auto it = memoryOnly->begin(); it != memoryOnly->end();)
+            it = it.key() == key || it.key().startsWith(prefix) ? memoryOnly->erase(it) : std::next(it);
+        return;
+    }
     QSettings& s = settings();
     s.remove(key);
-    s.sync();
+    syncChecked(s);
 }
 
 bool Settings::contains(const QString& key)
 {
     std::lock_guard lock(settingsMutex);
-    return settings().contains(key);
+    QSettings& s = settings();
+    if (memoryOnly)
+        return memoryOnly->contains(key);
+    return s.contains(key);
+}
+
+QString Settings::problem()
+{
+    return checkedPath(configFilePath());
+}
+
+void Settings::setWriteFailureHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard lock(settingsMutex);
+    writeFailureHandler = std::move(handler);
 }
 
 QString Settings::service(const QString& key)
@@ -156,14 +302,15 @@ int Settings::deadlineMs()
 
 QString Settings::fileName()
 {
-    std::lock_guard lock(settingsMutex);
-    return settings().fileName();
+    return configFilePath();
 }
 
 void Settings::reload()
 {
     std::lock_guard lock(settingsMutex);
-    if (store)
+    if (store && !memoryOnly)
         store->sync();
     store.reset();
+    memoryOnly.reset();
+    writeFailureTold = false;
 }

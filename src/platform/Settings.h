@@ -2,10 +2,19 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // The user's defaults store: an INI file in the XDG config folder ("yolvi/yolvi.conf"),
 // or the file named by the environment variable YOLVI_CONFIG. Every change is flushed at once.
 // Safe to use from any thread.
+//
+// A path that is not a regular file (a pipe, a device, a folder), or a missing file whose nearest
+// existing folder belongs to another user, is never opened nor replaced: the programs refuse to
+// start on it (problem()), and the store keeps its values in memory. A file that is removed, or
+// replaced by something that is not a file, while the program runs is not written again (that
+// would leave a file with only the keys changed since); a file another program edited or
+// replaced by another file is read again before a change is written into it (QSettings merges).
+// The first change that cannot be kept is told once, to the log and the write-failure handler.
 class Settings {
 public:
     static QVariant value(const QString& key, const QVariant& defaultValue = {});
@@ -30,6 +39,10 @@ public:
 
     // The path of the file in use.
     static QString fileName();
+    // Why the settings file may not be used, for a person; empty when it may.
+    static QString problem();
+    // Called (on the writing thread) with the reason the first time a change cannot be kept.
+    static void setWriteFailureHandler(std::function<void(const QString&)> handler);
     // Drops the cached store so that the next call reads YOLVI_CONFIG again (for tests).
     static void reload();
 };

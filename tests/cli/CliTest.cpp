@@ -21,6 +21,8 @@
 #include <atomic>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
 #include <thread>
 
 #include "core/AudioFileTags.h"
@@ -788,6 +790,37 @@ TEST_F(CliTest, WriteLyricsDoesNotOverwriteAFileRenamedOverItDuringTheSave)
     // Without a race the same write goes through.
     EXPECT_EQ(run({u"write-lyrics"_s, path}, u"우리 가사"_s.toUtf8()).code, 0);
     EXPECT_EQ(AudioFileTags::readLyrics(path).value_or(QString()), u"우리 가사"_s);
+}
+
+// A settings path that is no file this user may keep (a pipe, a folder, a device, a missing file
+// in another user's folder) is refused before anything opens it, and left as it is.
+TEST_F(CliTest, ASettingsPathThatIsNoFileOfThisUserIsRefused)
+{
+    const QString pipe = dir.filePath(u"pipe.conf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString folder = dir.filePath(u"folder.conf"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QList<std::tuple<QString, mode_t, QString>> cases = {
+        {pipe, S_IFIFO, u"is not a regular file"_s},
+        {folder, S_IFDIR, u"is not a regular file"_s},
+    };
+    if (::geteuid() == 0) {
+        const QString device = dir.filePath(u"zero.conf"_s);
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        cases.append({device, S_IFCHR, u"is not a regular file"_s});
+        const QString others = dir.filePath(u"others"_s);
+        ASSERT_TRUE(QDir().mkdir(others));
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+        cases.append({others + u"/yolvi.conf"_s, 0, u"belongs to another user"_s});
+    }
+    for (const auto& [path, type, reason] : cases) {
+        const CliRun refused = runCliProgram(cliProgram(), {u"now"_s}, path);
+        EXPECT_EQ(refused.code, 1) << path.toStdString();
+        EXPECT_TRUE(refused.err.contains(path) && refused.err.contains(reason)) << refused.err.toStdString();
+        struct stat info {};
+        const mode_t now = ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+        EXPECT_EQ(now, type) << path.toStdString() << ": never replaced";
+    }
 }
 
 TEST_F(CliTest, NowShowsThePlayersTrack)

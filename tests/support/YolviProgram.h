@@ -74,6 +74,14 @@ public:
     // The search panel's lines ("search", "lyrics 2", "album -", ...), label 0.
     const QList<TraceEvent>& panelEvents() const { return panelEvents_; }
     QString label(int number) const { return labels_[number - 1]; }
+    // The lines of standard error that are not trace lines (the program's messages).
+    const QStringList& messages() const { return messages_; }
+    // Reads what the program wrote until now.
+    void readOutput()
+    {
+        process_.waitForReadyRead(0);
+        readTrace();
+    }
 
     // Index of the first event at or after `from` that sets the label to the text, or -1.
     qsizetype find(int label, const QString& text, qsizetype from = 0) const
@@ -137,8 +145,10 @@ private:
                 continue;
             }
             // yolvi-trace <seconds> infoText<n> <text>
-            if (!line.startsWith("yolvi-trace "))
+            if (!line.startsWith("yolvi-trace ")) {
+                messages_.append(QString::fromUtf8(line));
                 continue;
+            }
             const qsizetype timeEnd = line.indexOf(' ', 12);
             const qsizetype labelEnd = line.indexOf(' ', timeEnd + 1);
             if (timeEnd < 0 || labelEnd < 0)
@@ -167,5 +177,6 @@ private:
     QMap<QByteArray, double> programEvents_;
     QList<TraceEvent> events_;
     QList<TraceEvent> panelEvents_;
+    QStringList messages_;
     QString labels_[3];
 };

@@ -1,0 +1,122 @@
+// The settings file of the window program `yolvi`: a path that is no file it may keep is refused
+// before anything opens it, and settings that cannot be written are said once and never written
+// as a partial file over one that was removed.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "support/YolviProgram.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString absent = u"음악 플레이어를 실행하여 주십시오"_s;
+
+mode_t typeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+} // namespace
+
+TEST(SettingsFileProgram, APathThatIsNoFileOfThisUserIsRefusedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(u"pipe.conf"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString folder = dir.filePath(u"folder.conf"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case {
+        QString path;
+        mode_t type;
+        QString reason;
+    };
+    QList<Case> cases = {
+        {pipe, S_IFIFO, u"is not a regular file"_s},
+        {folder, S_IFDIR, u"is not a regular file"_s},
+    };
+    if (::geteuid() == 0) {
+        // A device of its own (the zero device) and a folder of another user.
+        const QString device = dir.filePath(u"zero.conf"_s);
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        cases.append({device, S_IFCHR, u"is not a regular file"_s});
+        const QString others = dir.filePath(u"others"_s);
+        ASSERT_TRUE(QDir().mkdir(others));
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+        cases.append({others + u"/yolvi.conf"_s, 0, u"belongs to another user"_s});
+    }
+    for (const Case& c : cases) {
+        QProcess yolvi;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"YOLVI_CONFIG"_s, c.path);
+        yolvi.setProcessEnvironment(environment);
+        yolvi.start(YolviProgram::program(), {});
+        const bool ended = yolvi.waitForFinished(20000);
+        if (!ended) {
+            yolvi.kill();
+            yolvi.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << c.path.toStdString();
+        EXPECT_EQ(yolvi.exitCode(), 1) << c.path.toStdString();
+        const QString err = QString::fromUtf8(yolvi.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.path) && err.contains(c.reason)) << err.toStdString();
+        EXPECT_EQ(typeOf(c.path), c.type) << c.path.toStdString() << ": never replaced";
+    }
+}
+
+// The settings file is removed while the window runs: quitting (by SIGTERM, as 종료) does not
+// write a file of only its width and position in its place, and says why.
+TEST(SettingsFileProgram, AFileRemovedWhileRunningIsNotWrittenBackInPart)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    YolviProgram yolvi(config, {{u"player"_s, u"yolvinoplayer"_s}});
+    ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
+    ASSERT_TRUE(QFile::remove(config));
+    yolvi.process().terminate();
+    ASSERT_TRUE(yolvi.process().waitForFinished(20000));
+    EXPECT_EQ(yolvi.process().exitCode(), 0);
+    yolvi.readOutput();
+    EXPECT_FALSE(QFile::exists(config)) << "a file with only the keys written since";
+    EXPECT_EQ(yolvi.messages().filter(u"was removed while the program ran"_s).size(), 1)
+        << yolvi.messages().join(u'\n').toStdString();
+}
+
+// The settings file cannot be written (immutable): the window says so once, however many
+// settings it then fails to keep.
+TEST(SettingsFileProgram, SettingsThatCannotBeWrittenAreSaidOnce)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    YolviProgram yolvi(config, {{u"player"_s, u"yolvinoplayer"_s}});
+    ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
+    QProcess chattr;
+    chattr.start(u"chattr"_s, {u"+i"_s, config});
+    if (!chattr.waitForFinished(10000) || chattr.exitCode() != 0)
+        GTEST_SKIP() << "no immutable files here: " << chattr.readAllStandardError().toStdString();
+    const QByteArray before = [&] {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    yolvi.process().terminate();
+    const bool ended = yolvi.process().waitForFinished(20000);
+    QProcess::execute(u"chattr"_s, {u"-i"_s, config});
+    ASSERT_TRUE(ended);
+    yolvi.readOutput();
+    EXPECT_EQ(yolvi.messages().filter(u"the settings cannot be saved"_s).size(), 1)
+        << yolvi.messages().join(u'\n').toStdString();
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
