@@ -1,5 +1,7 @@
 #include "ui/NowPlayingView.h"
 
+#include <QTextBoundaryFinder>
+
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -215,8 +217,27 @@ void NowPlayingView::setStringOnInfoText1(const QString& infoText1, const QStrin
     });
 }
 
-bool NowPlayingView::setLabel(int number, QLabel* label, const QString& text)
+QString NowPlayingView::shownText(const QString& text)
 {
+    if (text.size() <= maxShownLength)
+        return text;
+    // Cut where a character ends (not inside a surrogate pair or between a letter and its
+    // accents), at most maxShownLength code units in.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(maxShownLength);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    qsizetype end = graphemes.position();
+    // One "character" of thousands of accents is cut inside, only not inside a surrogate pair.
+    if (end <= 0)
+        end = text.at(maxShownLength).isLowSurrogate() ? maxShownLength - 1 : maxShownLength;
+    return text.left(end) + u'…';
+}
+
+bool NowPlayingView::setLabel(int number, QLabel* label, const QString& line)
+{
+    // Laying out a line of hundreds of thousands of characters would hold the window for seconds.
+    const QString text = shownText(line);
     if (!label || label->text() == text)
         return false;
     label->setText(text);

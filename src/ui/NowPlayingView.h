@@ -21,6 +21,10 @@ class SearchPanel;
 class NowPlayingView : public QObject, private NowPlayingListener {
     Q_OBJECT
 public:
+    // The longest text a label shows: a longer line is cut at a character's end and given "…".
+    static constexpr qsizetype maxShownLength = 2000;
+    static QString shownText(const QString& text);
+
     explicit NowPlayingView(QObject* parent = nullptr);
     // Stops the follower and waits for its worker to leave it.
     ~NowPlayingView() override;

@@ -285,6 +285,37 @@ TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
     }
 }
 
+// A line of half a million combining accents (1 MB) is cut to a few thousand characters before
+// it reaches a label, and the window goes on to the next line.
+TEST(YolviProgram, AHugeLineIsCutBeforeItReachesALabel)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    GeneratedAudio generated;
+    generated.seconds = 45;
+    ASSERT_TRUE(AudioFiles::make(file, generated));
+    {
+        QFile lrc(dir.filePath(u"song.lrc"_s));
+        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+        lrc.write(u"[00:01.00]a"_s.toUtf8() + QString(500000, QChar(0x0301)).toUtf8()
+                  + u"\n[00:03.00]다음 줄\n[00:40.00]끝\n"_s.toUtf8());
+    }
+    FakeMprisPlayer player(u"yolvihugeline"_s);
+    FakeMprisTrack track;
+    track.url = QUrl::fromLocalFile(file).toString();
+    track.title = u"노래"_s;
+    player.setTrack(track);
+    player.setPlaybackStatus(u"Paused"_s);
+    player.setPositionSeconds(1.5);
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolvihugeline"_s } });
+    ASSERT_TRUE(YolviProgram::waitUntil([&] { return yolvi.label(2).startsWith(u"a\u0301"_s); }, 30000))
+        << yolvi.dump().left(2000).toStdString();
+    EXPECT_LE(yolvi.label(2).size(), 2001);
+    EXPECT_TRUE(yolvi.label(2).endsWith(u'…'));
+    player.setPositionSeconds(3.5);
+    EXPECT_GE(yolvi.waitFor(2, u"다음 줄"_s), 0);
+}
+
 // Quitting while the loop waits for a service that does not answer does not wait for it.
 TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
 {
