@@ -37,7 +37,7 @@ std::optional<Candidate> LocalSyncedLyrics::tag(const Song& song)
     if (!lyrics)
         return std::nullopt;
     const std::optional<QUrl> file = song.location();
-    const QString origin = u"the lyrics tag of %1"_s.arg(file && file->isLocalFile() ? file->toLocalFile()
-                                                                                      : song.name().value_or(QString()));
+    const QString where = file && file->isLocalFile() ? file->toLocalFile() : song.name().value_or(QString());
+    const QString origin = u"the lyrics tag of %1"_s.arg(where);
     return withSongFields(LrcParser::parse(*lyrics, origin), song);
 }
