@@ -24,6 +24,7 @@
 
 #include "core/Song.h"
 #include "platform/Settings.h"
+#include "providers/CandidateSearch.h"
 #include "providers/lyrics/AlsongProvider.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
         alsongTimes.append(double(clock.nsecsElapsed()) / 1e6);
         const std::shared_ptr<Song> song = chainSong();
         clock.restart();
-        song->searchAlbumWithQueue();
+        CandidateSearch::find(song, CandidateSearch::Kind::Artwork);
         artworkTimes.append(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(alsongTimes.begin(), alsongTimes.end());

@@ -1,4 +1,4 @@
-// The parallel search over fake providers of fixed delays, beside its slowest provider chain:
+// The candidate search over fake providers of fixed delays, beside its slowest provider chain:
 // the wall time of a search should be that chain (what five slots in order allow) plus the cost
 // of the queue, not a polling period. Also the cost of the text operations of the search core.
 
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/Song.h"
-#include "search/ParallelSearch.h"
+#include "providers/CandidateSearch.h"
+#include "search/SearchJob.h"
 #include "search/SearchTerms.h"
 #include "search/SongMatch.h"
 
@@ -64,16 +65,15 @@ void searchOverDelays(benchmark::State& state, std::vector<int> delays)
             return std::make_unique<DelayedProvider>(song, delay, accuracy);
         });
     }
-    const double chainMs = slowestChainMs(delays, ParallelSearch::maxConcurrent);
+    const double chainMs = slowestChainMs(delays, SearchJob::maxConcurrent);
     double worstMs = 0;
     double totalMs = 0;
     for (auto _ : state) {
         auto song = std::make_shared<Song>();
         song->setName(u"Afterglow"_s);
-        const auto list = std::make_shared<CandidateList>();
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(ParallelSearch::search(song, list, providers));
+        benchmark::DoNotOptimize(CandidateSearch::find(song, CandidateSearch::Kind::Lyrics, providers));
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         worstMs = std::max(worstMs, ms);
         totalMs += ms;

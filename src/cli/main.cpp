@@ -40,10 +40,9 @@
 #include "platform/SystemLog.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
-#include "providers/ProviderLists.h"
+#include "providers/CandidateSearch.h"
 #include "providers/artwork/ArtworkFetch.h"
 #include "providers/lyrics/AlsongProvider.h"
-#include "search/SearchJob.h"
 #include "search/SearchTerms.h"
 #include "search/SongMatch.h"
 
@@ -313,24 +312,17 @@ QJsonObject candidateJson(const Candidate& r)
 // per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
 QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics, bool verbose)
 {
-    SearchJob::Listener listener;
+    CandidateSearch::Listener listener;
     if (verbose) {
-        listener.found = [](const Candidate& candidate, int, const QList<Candidate>&) {
+        listener.found = [](const Candidate& candidate, const QList<Candidate>&) {
             err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
         };
         listener.failed = [](const QString& provider, const QString& reason) {
             err(u"%1\t%2\t%3"_s.arg(provider, Provider::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
         };
     }
-    SearchJob job(song,
-                    ProviderLists::withDeadline(lyrics ? ProviderLists::lyricsProviders()
-                                                         : ProviderLists::artworkProviders()),
-                    listener);
-    job.start();
-    // The deadline ends every provider's requests, so the search always ends.
-    while (!job.waitUntilFinished(std::chrono::seconds(1))) {
-    }
-    return job.ranked();
+    return CandidateSearch::find(song, lyrics ? CandidateSearch::Kind::Lyrics : CandidateSearch::Kind::Artwork,
+                                 std::move(listener));
 }
 
 int search(const QStringList& words)

@@ -66,10 +66,6 @@ public:
     CandidateListPtr lyricsCandidates() const;
     CandidateListPtr artworkCandidates() const;
 
-    // The parallel searches (providers).
-    bool searchLyricsWithQueue();
-    bool searchAlbumWithQueue();
-
 private:
     void readArtworkAndLyrics();
 

@@ -80,15 +80,3 @@ QList<ProviderFactory> ProviderLists::artworkProviders()
         providers.append(namedProvider<ManiaDbProvider>(u"ManiaDB"_s));
     return providers;
 }
-
-bool Song::searchLyricsWithQueue()
-{
-    return ParallelSearch::search(ParallelSearch::sharedSong(*this), lyricsCandidates(),
-                                    ProviderLists::withDeadline(ProviderLists::lyricsProviders()));
-}
-
-bool Song::searchAlbumWithQueue()
-{
-    return ParallelSearch::search(ParallelSearch::sharedSong(*this), artworkCandidates(),
-                                    ProviderLists::withDeadline(ProviderLists::artworkProviders()));
-}

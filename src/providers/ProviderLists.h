@@ -2,12 +2,12 @@
 
 #include <QList>
 
-#include "search/ParallelSearch.h"
+#include "search/ProviderFactory.h"
 
 // The one place that knows every provider: the lists that the lyrics and the artwork search
 // run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
-// holds an API key. Song's searchLyricsWithQueue and searchAlbumWithQueue run them under one
-// deadline (Settings::deadlineMs) and end with what came back by then.
+// holds an API key. CandidateSearch runs them under one deadline (Settings::deadlineMs) and
+// ends with what came back by then.
 class ProviderLists {
 public:
     static QList<ProviderFactory> lyricsProviders();

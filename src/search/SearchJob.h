@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "search/ParallelSearch.h"
+#include "search/ProviderFactory.h"
 #include "core/Candidate.h"
 
 class Song;
@@ -33,7 +33,7 @@ class Song;
 // holds what it needs and runs on, so a listener must stay valid until finished or cancel().
 class SearchJob {
 public:
-    static constexpr int maxConcurrent = ParallelSearch::maxConcurrent;
+    static constexpr int maxConcurrent = 5;
 
     struct Listener {
         std::function<void(const Candidate& candidate, int order, const QList<Candidate>& ranked)> found;

@@ -3,6 +3,7 @@
 #include "ArtworkFixtures.h"
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
+#include "providers/CandidateSearch.h"
 #include "providers/ProviderLists.h"
 #include "providers/artwork/BugsProvider.h"
 #include "providers/artwork/CoverholicProvider.h"
@@ -16,6 +17,12 @@ using namespace providertest;
 namespace {
 
 const QString musicSite = u"http://music.bugs.test"_s;
+
+// The artwork search of the panel and the command line; true when it kept a candidate.
+bool searchArtwork(const std::shared_ptr<Song>& song)
+{
+    return !CandidateSearch::find(song, CandidateSearch::Kind::Artwork).isEmpty();
+}
 
 class ArtworkSearchTest : public ::testing::Test {
 protected:
@@ -52,7 +59,7 @@ TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
     ASSERT_TRUE(song);
     serveBoth();
 
-    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_TRUE(searchArtwork(song));
 
     const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 2);
@@ -66,7 +73,7 @@ TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
     // A second search keeps what was found and asks nobody.
     bugs.clearRequests();
     coverholic.clearRequests();
-    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_TRUE(searchArtwork(song));
     EXPECT_EQ(song->artworkCandidates()->count(), 2);
     EXPECT_TRUE(bugs.requests().isEmpty());
     EXPECT_TRUE(coverholic.requests().isEmpty());
@@ -78,7 +85,7 @@ TEST_F(ArtworkSearchTest, OneProviderFailingLeavesTheOther)
     serveBoth();
     bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, truncatedJpeg(), "image/jpeg"));
 
-    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_TRUE(searchArtwork(song));
     const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_TRUE(candidates[0].coverholicID);
@@ -90,7 +97,7 @@ TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)
     bugs.on("GET", "/album", reply(500, "oops"));
     coverholic.on("GET", "/", reply(200, "No covers found"));
 
-    EXPECT_FALSE(song->searchAlbumWithQueue());
+    EXPECT_FALSE(searchArtwork(song));
     EXPECT_TRUE(song->artworkCandidates()->isEmpty());
     EXPECT_FALSE(bugs.requests().isEmpty());
     EXPECT_FALSE(coverholic.requests().isEmpty());
@@ -111,14 +118,14 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
     maniadb.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(40, 40), "image/jpeg"));
 
     // Without a key nothing changes: the interface is never asked.
-    EXPECT_TRUE(song->searchAlbumWithQueue());
+    EXPECT_TRUE(searchArtwork(song));
     EXPECT_EQ(song->artworkCandidates()->count(), 2);
     EXPECT_TRUE(maniadb.requests().isEmpty());
 
     Settings::setValue(u"keys/maniadb"_s, u"0123456789abcdef0123"_s);
     const auto withKey = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
     ASSERT_TRUE(withKey);
-    const bool found = withKey->searchAlbumWithQueue();
+    const bool found = searchArtwork(withKey);
     Settings::remove(u"keys/maniadb"_s);
     EXPECT_TRUE(found);
     QStringList sources;

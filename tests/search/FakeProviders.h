@@ -13,7 +13,7 @@
 
 #include "core/Song.h"
 #include "platform/WorkQueue.h"
-#include "search/ParallelSearch.h"
+#include "search/ProviderFactory.h"
 
 // What the fake providers of one search saw: how many ran at once and in which order.
 class Probe {

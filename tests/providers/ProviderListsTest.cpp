@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "core/Song.h"
+#include "providers/CandidateSearch.h"
 #include "support/AudioFiles.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
@@ -12,13 +13,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Kind = CandidateSearch::Kind;
+
+// The search of the panel and the command line over the real lists; true when it kept a candidate.
+bool search(const std::shared_ptr<Song>& song, Kind kind)
+{
+    return !CandidateSearch::find(song, kind).isEmpty();
+}
+
 const QByteArray alsongAnswer =
     "<soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
     "<strStatusID>1</strStatusID><strTitle>Afterglow</strTitle><strArtist>The Marlows</strArtist>"
     "<strAlbum>Hush!</strAlbum><strLyric>[00:01.00]first line&lt;br&gt;[00:02.50]second line</strLyric>"
     "</GetLyric5Result></GetLyric5Response></soap:Body></soap:Envelope>";
 
-// The record's own lyrics search runs the providers of its list against local services.
+// The lyrics search runs the providers of its list against local services.
 class LyricsSearch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,7 +66,7 @@ TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
     answer.contentType = "application/soap+xml";
     server.on("POST", "/alsongwebservice/service1.asmx", answer);
 
-    EXPECT_TRUE(song->searchLyricsWithQueue());
+    EXPECT_TRUE(search(song, Kind::Lyrics));
     const QList<Candidate> candidates = song->lyricsCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_EQ(candidates[0].accuracy, 1000);
@@ -70,7 +79,7 @@ TEST_F(LyricsSearch, AsksTheSyncedServicesAndKeepsTheirCandidate)
 
     // The kept candidate stands: nobody is asked again.
     server.clearRequests();
-    EXPECT_TRUE(song->searchLyricsWithQueue());
+    EXPECT_TRUE(search(song, Kind::Lyrics));
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(song->lyricsCandidates()->count(), 1);
 }
@@ -83,7 +92,7 @@ TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
     answer.contentType = "application/json";
     otherSites.on("GET", "/api/get", answer);
 
-    EXPECT_TRUE(song->searchLyricsWithQueue());
+    EXPECT_TRUE(search(song, Kind::Lyrics));
     const QList<Candidate> candidates = song->lyricsCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_EQ(candidates[0].source, u"LRCLIB"_s);
@@ -93,11 +102,11 @@ TEST_F(LyricsSearch, TheOpenDatabaseIsTheSeventhProvider)
 
 TEST_F(LyricsSearch, NoAnswerAnywhereReportsFalse)
 {
-    EXPECT_FALSE(song->searchLyricsWithQueue());
+    EXPECT_FALSE(search(song, Kind::Lyrics));
     EXPECT_TRUE(song->lyricsCandidates()->isEmpty());
     EXPECT_EQ(server.requests().size(), 2);
     // The artwork sites know nothing either: the artwork search keeps nothing.
-    EXPECT_FALSE(song->searchAlbumWithQueue());
+    EXPECT_FALSE(search(song, Kind::Artwork));
     EXPECT_FALSE(otherSites.requests().isEmpty());
 }
 
