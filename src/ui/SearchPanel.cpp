@@ -1,31 +1,26 @@
 #include "ui/SearchPanel.h"
 
-#include <QAbstractAnimation>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QShortcut>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <malloc.h>
 
-#include "core/Song.h"
 #include "core/CurrentSong.h"
+#include "core/Song.h"
 #include "core/TrackWriter.h"
 #include "platform/MainThread.h"
-#include "providers/ProviderLists.h"
-#include "search/SearchJob.h"
-#include "ui/NowPlayingView.h"
-#include "ui/SharePanel.h"
-#include "ui/Trace.h"
 #include "ui/Effects.h"
 #include "ui/FloatingWindow.h"
+#include "ui/NowPlayingView.h"
+#include "ui/PanelWidgets.h"
+#include "ui/SharePanel.h"
+#include "ui/Spinner.h"
+#include "ui/Trace.h"
 
 using namespace Qt::StringLiterals;
+using PanelWidgets::panelFont;
 
 const QString SearchPanel::albumSaveFailedText = u"앨범 사진 저장 실패"_s;
 const QString SearchPanel::lyricsSaveFailedText = u"가사 저장 실패"_s;
@@ -35,141 +30,37 @@ const QString SearchPanel::searchingText = u"검색 중..."_s;
 
 namespace {
 
-// The panel's geometry is laid out bottom-up, as the window grows downwards from the
-// now-playing view: a rectangle (x, y, width, height) with y measured from the panel's bottom
-// edge becomes a widget rectangle measured from its top.
+// The panel is laid out bottom-up, as the window grows downwards from the now-playing view.
 QRect fromBottom(int x, int y, int width, int height)
 {
-    return QRect(x, SearchPanel::openHeight - y - height, width, height);
+    return PanelWidgets::fromBottom(x, y, width, height, SearchPanel::openHeight);
 }
 
 constexpr int lyricsX = 156;
 constexpr int rightMargin = 14;
-constexpr int albumSide = 132;
+constexpr int albumExtent = 132;
 constexpr int leftX = 14;
 // What an entry shows for a value the candidate does not have.
 const QString unknownValue = u"알 수 없음"_s;
-
-// The spinning indicator: twelve ticks, the brightest one turning; its timer runs only while
-// it spins.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        timer_.setInterval(80);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % ticks;
-            update();
-        });
-    }
-    void setSpinning(bool on)
-    {
-        if (on)
-            timer_.start();
-        else
-            timer_.stop();
-    }
-    bool spinning() const { return timer_.isActive(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const double radius = std::min(width(), height()) / 2.0;
-        QPen pen(Qt::white, std::max(1.5, radius / 5), Qt::SolidLine, Qt::RoundCap);
-        for (int i = 0; i < ticks; ++i) {
-            const int age = (step_ - i + ticks) % ticks;
-            QColor colour = Qt::white;
-            colour.setAlphaF(float(1.0 - age / double(ticks)));
-            pen.setColor(colour);
-            painter.setPen(pen);
-            painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.95));
-            painter.rotate(-360.0 / ticks);
-        }
-    }
-
-private:
-    static constexpr int ticks = 12;
-    QTimer timer_;
-    int step_ = 0;
-};
-
-// "noartwork": a grey square with a note, drawn so that the program needs no picture files.
-QPixmap noArtworkImage(int side)
-{
-    QPixmap pixmap(side, side);
-    pixmap.fill(QColor(60, 60, 60));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(120, 120, 120));
-    const double u = side / 12.0;
-    painter.drawEllipse(QRectF(3 * u, 7.6 * u, 3 * u, 2.4 * u));
-    painter.drawEllipse(QRectF(6.6 * u, 6.8 * u, 3 * u, 2.4 * u));
-    painter.drawRect(QRectF(5.2 * u, 2.8 * u, 0.8 * u, 6 * u));
-    painter.drawRect(QRectF(8.8 * u, 2 * u, 0.8 * u, 6 * u));
-    painter.drawPolygon(QPolygonF({ QPointF(5.2 * u, 2.8 * u), QPointF(9.6 * u, 2 * u), QPointF(9.6 * u, 3.4 * u), QPointF(5.2 * u, 4.2 * u) }));
-    return pixmap;
-}
-
-// "close_button": a dark disc with a white cross.
-QIcon closeButtonImage()
-{
-    QPixmap pixmap(42, 42);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(QColor(20, 20, 20, 230));
-    painter.drawEllipse(QRectF(8, 8, 26, 26));
-    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(16, 16), QPointF(26, 26));
-    painter.drawLine(QPointF(26, 16), QPointF(16, 26));
-    return QIcon(pixmap);
-}
-
-// The picture cut to a rounded square of the given side.
-QPixmap roundedPicture(const QPixmap& source, int side, double radius)
-{
-    QPixmap rounded(side, side);
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    painter.setClipPath(clip);
-    painter.drawPixmap(QRect(0, 0, side, side), source);
-    return rounded;
-}
 
 QString valueOr(const std::optional<QString>& value)
 {
     return value && !value->isEmpty() ? *value : unknownValue;
 }
 
-// The entry of a candidate in its pop-up: the title, then where it comes from and how well it
-// matched.
-QString entryText(const QString& title, const Candidate& candidate)
+// The entry of a candidate in its pop-up: the title (the album, or the song and its artist),
+// then where it comes from and how well it matched.
+QString entryText(CandidateSide::Kind kind, const Candidate& candidate)
 {
+    const QString title = kind == CandidateSide::Kind::Artwork
+        ? valueOr(candidate.album)
+        : valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist);
     return u"%1  (%2, %3)"_s.arg(title, valueOr(candidate.source), QString::number(candidate.accuracy.value_or(0)));
 }
 
-bool sameCandidate(const Candidate& a, const Candidate& b)
+QString sideName(const CandidateSide& side)
 {
-    return a.source == b.source && a.name == b.name && a.artist == b.artist && a.album == b.album;
-}
-
-qsizetype indexOf(const QList<Candidate>& items, const Candidate& candidate)
-{
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (sameCandidate(items.at(i), candidate))
-            return i;
-    }
-    return -1;
+    return side.kind() == CandidateSide::Kind::Artwork ? u"album"_s : u"lyrics"_s;
 }
 
 // Runs the task now on the main thread, else posts it there.
@@ -206,25 +97,15 @@ SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
     , self_(this)
 {
     buildView();
+    connectSide(lyricsSide_);
+    connectSide(albumSide_);
 }
 
 SearchPanel::~SearchPanel()
 {
-    // Started searches and saves hold only shared state and a guarded pointer to the panel;
-    // what has not started is dropped.
-    searchLyricsQueue_.cancelPending();
-    searchAlbumQueue_.cancelPending();
+    // Started searches and saves hold only shared state and a guarded pointer to the panel.
     delete overlay_.data();
     delete view_.data();
-}
-
-QFont SearchPanel::panelFont(int pixelSize)
-{
-    QFont font;
-    if (QFontDatabase::families().contains(u"NanumGothic"_s))
-        font = QFont(u"NanumGothic"_s);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 void SearchPanel::buildView()
@@ -293,6 +174,26 @@ void SearchPanel::buildView()
     showLyricsButtons(false);
 }
 
+void SearchPanel::connectSide(CandidateSide& side)
+{
+    connect(&side, &CandidateSide::presented, this, [this, &side] { showPresented(side); });
+    connect(&side, &CandidateSide::entriesChanged, this, [this, &side] {
+        fillPopUp(side);
+        showLook(side, true);
+    });
+    connect(&side, &CandidateSide::previewChanged, this,
+            [this, &side](const Candidate& candidate, bool picked) { showPreview(side, candidate, picked); });
+    connect(&side, &CandidateSide::searchingChanged, this,
+            [this](bool searching) { countProgress(progress_, self_, searching); });
+}
+
+SearchPanel::SideWidgets SearchPanel::widgetsOf(const CandidateSide& side) const
+{
+    if (side.kind() == CandidateSide::Kind::Artwork)
+        return { albumView_, albumButton_, albumPopUpButton_ };
+    return { lyricsView_, lyricsButton_, lyricsPopUpButton_ };
+}
+
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && nowPlayingView_ && watched == nowPlayingView_->window())
@@ -302,17 +203,18 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
 
 void SearchPanel::layoutView()
 {
-    const int width = nowPlayingView_ && nowPlayingView_->window() ? nowPlayingView_->window()->width() : FloatingWindow::defaultWidth;
+    const FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
+    const int width = window ? window->width() : FloatingWindow::defaultWidth;
     view_->setGeometry(0, 0, width, openHeight);
     if (overlay_)
         overlay_->setGeometry(view_->geometry());
-    albumView_->setGeometry(fromBottom(leftX, 260, albumSide, albumSide));
-    albumPopUpButton_->setGeometry(fromBottom(leftX, 236, albumSide, 20));
-    albumButton_->setGeometry(fromBottom(leftX, 212, albumSide, 20));
+    albumView_->setGeometry(fromBottom(leftX, 260, albumExtent, albumExtent));
+    albumPopUpButton_->setGeometry(fromBottom(leftX, 236, albumExtent, 20));
+    albumButton_->setGeometry(fromBottom(leftX, 212, albumExtent, 20));
     progressIndicator_->setGeometry(fromBottom(leftX, 184, 16, 16));
-    progressText_->setGeometry(fromBottom(leftX + 22, 184, albumSide - 22, 16));
-    shareArea_->setGeometry(fromBottom(leftX, 20, albumSide, 24));
-    applyLyricsFrame(lyrics_.candidates);
+    progressText_->setGeometry(fromBottom(leftX + 22, 184, albumExtent - 22, 16));
+    shareArea_->setGeometry(fromBottom(leftX, 20, albumExtent, 24));
+    applyLyricsFrame(lyricsSide_.candidates());
     const int lyricsWidth = lyricsView_->width();
     lyricsButton_->setGeometry(fromBottom(lyricsX + lyricsWidth - 70, 20, 70, 17));
     lyricsPopUpButton_->setGeometry(fromBottom(lyricsX, 20, lyricsWidth - 74, 17));
@@ -337,59 +239,25 @@ void SearchPanel::search()
     if (!loaded_)
         return;
     reset();
-    const std::shared_ptr<Song> song = CurrentSong::instance().song();
-    if (!song)
-        return;
-    Trace::panelChanged(u"search"_s);
-    startSide(Side::Lyrics, song);
-    startSide(Side::Album, song);
-}
-
-void SearchPanel::startSide(Side side, const std::shared_ptr<Song>& song)
-{
-    WorkQueue& queue = side == Side::Lyrics ? searchLyricsQueue_ : searchAlbumQueue_;
-    queue.enqueue([progress = progress_, self = self_, song, side] {
-        countProgress(progress, self, true);
-        const auto report = [self, side, song](const QList<Candidate>& ranked, bool ended) {
-            MainThread::post([self, side, song, ranked, ended] {
-                if (self)
-                    self->candidatesArrived(side, song, ranked, ended);
-            });
-        };
-        const CandidateListPtr list = side == Side::Lyrics ? song->lyricsCandidates() : song->artworkCandidates();
-        // Candidates found before for this song stay in its record and show at once; a record
-        // without lists cannot keep any, so nobody is asked for it.
-        if (!list || !list->isEmpty()) {
-            report(list ? list->items() : QList<Candidate>(), true);
-            countProgress(progress, self, false);
+    // The searches start on the main thread, which alone touches them.
+    onMain([self = self_] {
+        const std::shared_ptr<Song> song = CurrentSong::instance().song();
+        if (!self || !self->loaded_ || !song)
             return;
-        }
-        SearchJob::Listener listener;
-        // Each candidate goes into the song's record and onto the panel as its provider ends.
-        listener.found = [list, report](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
-            list->append(candidate, order);
-            report(ranked, false);
-        };
-        SearchJob job(song, side == Side::Lyrics ? ProviderLists::lyricsProviders() : ProviderLists::artworkProviders(),
-                        std::move(listener));
-        job.start();
-        // The side stays in progress until every provider of it has ended.
-        while (!job.waitUntilFinished(std::chrono::milliseconds(50))) {
-            if (WorkQueue::isCancelled()) {
-                job.stopStarting();
-                break;
-            }
-        }
-        list->sortByAccuracy();
-        report(job.ranked(), true);
-        countProgress(progress, self, false);
+        Trace::panelChanged(u"search"_s);
+        self->lyricsSide_.search(song);
+        self->albumSide_.search(song);
     });
 }
 
 void SearchPanel::reset()
 {
-    searchLyricsQueue_.cancelPending();
-    searchAlbumQueue_.cancelPending();
+    onMain([self = self_] {
+        if (!self)
+            return;
+        self->lyricsSide_.abandon();
+        self->albumSide_.abandon();
+    });
     showAlbum(false);
     showLyrics(false);
     showProgressIndicator(false);
@@ -434,23 +302,21 @@ void SearchPanel::setSpinning(bool on)
 
 void SearchPanel::showAlbumButtons(bool flag)
 {
-    showControls(Side::Album, flag);
+    showControls(albumSide_, flag);
 }
 
 void SearchPanel::showLyricsButtons(bool flag)
 {
-    showControls(Side::Lyrics, flag);
+    showControls(lyricsSide_, flag);
 }
 
-void SearchPanel::showControls(Side side, bool flag)
+void SearchPanel::showControls(CandidateSide& side, bool flag)
 {
-    onMain([self = self_, side, flag] {
+    onMain([self = self_, &side, flag] {
         if (!self)
             return;
-        const bool album = side == Side::Album;
-        QWidget* button = album ? static_cast<QWidget*>(self->albumButton_) : self->lyricsButton_;
-        QWidget* popUp = album ? self->albumPopUpButton_ : self->lyricsPopUpButton_;
-        for (QWidget* control : { button, popUp }) {
+        const SideWidgets widgets = self->widgetsOf(side);
+        for (QWidget* control : { static_cast<QWidget*>(widgets.button), static_cast<QWidget*>(widgets.popUp) }) {
             control->setVisible(flag);
             control->setEnabled(flag);
         }
@@ -464,7 +330,7 @@ void SearchPanel::showAlbum(bool flag)
         if (!self || !song)
             return;
         const CandidateListPtr list = song->artworkCandidates();
-        self->presentAlbum(song, flag, flag && list ? list->items() : QList<Candidate>());
+        self->albumSide_.present(song, flag, flag && list ? list->items() : QList<Candidate>());
     });
 }
 
@@ -475,116 +341,75 @@ void SearchPanel::showLyrics(bool flag)
         if (!self || !song)
             return;
         const CandidateListPtr list = song->lyricsCandidates();
-        self->presentLyrics(song, flag, flag && list ? list->items() : QList<Candidate>());
+        self->lyricsSide_.present(song, flag, flag && list ? list->items() : QList<Candidate>());
     });
 }
 
-void SearchPanel::candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended)
-{
-    // An outcome belongs to the song it was searched for: after a track change it is dropped.
-    if (!loaded_ || song != CurrentSong::instance().song())
-        return;
-    Shown& shown = side == Side::Album ? album_ : lyrics_;
-    const bool showingThese = shown.song == song && shown.candidates;
-    if (items.isEmpty()) {
-        if (ended && !(shown.song == song && !shown.candidates)) {
-            if (side == Side::Album)
-                presentAlbum(song, false, {});
-            else
-                presentLyrics(song, false, {});
-        }
-        return;
-    }
-    if (!showingThese) {
-        if (side == Side::Album)
-            presentAlbum(song, true, items);
-        else
-            presentLyrics(song, true, items);
-        return;
-    }
-
-    // More candidates for what is shown: the pop-up grows and re-ranks. The preview follows the
-    // best one until the user has picked an entry.
-    QComboBox* popUp = side == Side::Album ? albumPopUpButton_ : lyricsPopUpButton_;
-    const qsizetype previewed = popUp->currentIndex();
-    const std::optional<Candidate> before = previewed >= 0 && previewed < shown.items.size()
-        ? std::optional<Candidate>(shown.items.at(previewed))
-        : std::nullopt;
-    shown.items = items;
-    popUp->clear();
-    for (const Candidate& candidate : items) {
-        popUp->addItem(side == Side::Album ? entryText(valueOr(candidate.album), candidate)
-                                           : entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
-    }
-    const qsizetype keep = before && shown.picked ? indexOf(items, *before) : 0;
-    popUp->setCurrentIndex(int(std::max<qsizetype>(keep, 0)));
-    if (!shown.picked && before && !sameCandidate(*before, items.first())) {
-        if (side == Side::Album) {
-            Effects::addTransition(albumView_, Effects::instance().fadeTransition());
-            setAlbumImage(items.first().artwork, items.first().artworkBytes);
-        } else {
-            Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
-            setDataSource(items.first().lyricsString ? items.first().lyricsString : std::optional<QString>(LyricsLinesModel::noLyricsText));
-        }
-    }
-    shownLook(side == Side::Album ? u"album"_s : u"lyrics"_s, true, items.size());
-}
-
-void SearchPanel::presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
+void SearchPanel::showPresented(CandidateSide& side)
 {
     Effects& effects = Effects::instance();
-    album_ = Shown { song, candidates, items, false };
-    showAlbumButtons(candidates);
-    Effects::setShadow(albumView_, candidates ? effects.greenColor() : effects.whiteColor());
-    if (!candidates) {
-        setAlbumImage(song->artwork());
-        // A hidden pop-up keeps no entries of candidates no longer shown.
-        albumPopUpButton_->clear();
-    } else {
+    const bool candidates = side.candidates();
+    const bool album = side.kind() == CandidateSide::Kind::Artwork;
+    const SideWidgets widgets = widgetsOf(side);
+    showControls(side, candidates);
+    Effects::setShadow(widgets.preview, candidates ? effects.greenColor() : effects.whiteColor());
+    if (!album)
+        applyLyricsFrame(candidates);
+    const std::optional<Candidate> first = side.items().isEmpty() ? std::nullopt : std::optional(side.items().first());
+    if (!candidates && album) {
+        setAlbumImage(side.song()->artwork());
+    } else if (!candidates) {
+        setDataSource(side.song()->lyrics());
+    } else if (album) {
         Effects::addTransition(albumView_, effects.copyTransition());
-        setAlbumImage(items.isEmpty() ? std::nullopt : items.first().artwork,
-                      items.isEmpty() ? std::nullopt : items.first().artworkBytes);
-        albumPopUpButton_->clear();
-        for (const Candidate& candidate : items)
-            albumPopUpButton_->addItem(entryText(valueOr(candidate.album), candidate));
-    }
-    shownLook(u"album"_s, candidates, items.size());
-}
-
-void SearchPanel::presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items)
-{
-    Effects& effects = Effects::instance();
-    lyrics_ = Shown { song, candidates, items, false };
-    showLyricsButtons(candidates);
-    Effects::setShadow(lyricsView_, candidates ? effects.greenColor() : effects.whiteColor());
-    applyLyricsFrame(candidates);
-    if (!candidates) {
-        setDataSource(song->lyrics());
-        lyricsPopUpButton_->clear();
+        setAlbumImage(first ? first->artwork : std::nullopt, first ? first->artworkBytes : std::nullopt);
     } else {
         Effects::addTransition(lyricsView_->viewport(), effects.copyTransition());
-        const std::optional<QString> first = items.isEmpty() ? std::nullopt : items.first().lyricsString;
-        setDataSource(first ? first : std::optional<QString>(LyricsLinesModel::noLyricsText));
-        lyricsPopUpButton_->clear();
-        for (const Candidate& candidate : items)
-            lyricsPopUpButton_->addItem(entryText(valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist), candidate));
+        const std::optional<QString> text = first ? first->lyricsString : std::nullopt;
+        setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText));
     }
-    shownLook(u"lyrics"_s, candidates, items.size());
+    // A hidden pop-up keeps no entries of candidates no longer shown.
+    fillPopUp(side);
+    showLook(side, candidates);
 }
 
-void SearchPanel::shownLook(const QString& side, bool candidates, qsizetype count)
+void SearchPanel::fillPopUp(const CandidateSide& side)
 {
-    Trace::panelChanged(side + u' ' + (candidates ? QString::number(count) : u"-"_s));
-    emit lookShown(side, candidates);
+    QComboBox* popUp = widgetsOf(side).popUp;
+    popUp->clear();
+    for (const Candidate& candidate : side.items())
+        popUp->addItem(entryText(side.kind(), candidate));
+    if (!side.items().isEmpty())
+        popUp->setCurrentIndex(std::max(side.currentIndex(), 0));
+}
+
+void SearchPanel::showPreview(const CandidateSide& side, const Candidate& candidate, bool picked)
+{
+    if (side.kind() == CandidateSide::Kind::Artwork) {
+        Effects::addTransition(albumView_, Effects::instance().fadeTransition());
+        setAlbumImage(candidate.artwork, candidate.artworkBytes);
+    } else {
+        Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
+        // A picked entry shows its text as it is; the best one after an arrival says when it has none.
+        setDataSource(picked || candidate.lyricsString ? candidate.lyricsString
+                                                       : std::optional<QString>(LyricsLinesModel::noLyricsText));
+    }
+}
+
+void SearchPanel::showLook(CandidateSide& side, bool candidates)
+{
+    Trace::panelChanged(sideName(side) + u' ' + (candidates ? QString::number(side.items().size()) : u"-"_s));
+    emit lookShown(sideName(side), candidates);
 }
 
 void SearchPanel::setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes)
 {
     albumImage_ = image && !image->isNull() ? image : std::nullopt;
     albumBytes_ = albumImage_ ? bytes : std::nullopt;
-    const int side = albumView_->width() > 0 ? albumView_->width() : albumSide;
-    albumView_->setPixmap(albumImage_ ? QPixmap::fromImage(albumImage_->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
-                                      : noArtworkImage(side));
+    const int side = albumView_->width() > 0 ? albumView_->width() : albumExtent;
+    albumView_->setPixmap(
+        albumImage_ ? QPixmap::fromImage(albumImage_->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+                    : PanelWidgets::noArtworkImage(side));
 }
 
 void SearchPanel::setDataSource(const std::optional<QString>& text)
@@ -600,50 +425,26 @@ void SearchPanel::setDataSource(const std::optional<QString>& text)
 
 void SearchPanel::albumPopUpButtonClicked(QComboBox* sender)
 {
-    const int index = sender ? sender->currentIndex() : -1;
-    // An index that names no candidate of the current song (the song changed) changes nothing.
-    if (index < 0 || index >= album_.items.size() || album_.song != CurrentSong::instance().song())
-        return;
-    album_.picked = true;
-    Effects::addTransition(albumView_, Effects::instance().fadeTransition());
-    setAlbumImage(album_.items.at(index).artwork, album_.items.at(index).artworkBytes);
+    albumSide_.pick(sender ? sender->currentIndex() : -1);
 }
 
 void SearchPanel::lyricsPopUpButtonClicked(QComboBox* sender)
 {
-    const int index = sender ? sender->currentIndex() : -1;
-    if (index < 0 || index >= lyrics_.items.size() || lyrics_.song != CurrentSong::instance().song())
-        return;
-    lyrics_.picked = true;
-    Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
-    setDataSource(lyrics_.items.at(index).lyricsString);
+    lyricsSide_.pick(sender ? sender->currentIndex() : -1);
 }
 
 QWidget* SearchPanel::makeOverlay()
 {
     removeOverlay(overlay_);
     Effects::setFilters(view_, &Effects::instance().blurFilter());
-    auto* overlay = new QWidget(view_->parentWidget());
-    overlay->setObjectName(u"overlay"_s);
-    overlay->setGeometry(view_->geometry());
-    overlay->setFocusPolicy(Qt::StrongFocus);
-    overlay_ = overlay;
-    return overlay;
+    overlay_ = PanelWidgets::makeOverlay(view_, u"overlay"_s);
+    return overlay_;
 }
 
 QAbstractButton* SearchPanel::makeCloseButton(QWidget* overlay, int x, int y)
 {
-    auto* close = new QToolButton(overlay);
-    close->setObjectName(u"closeButton"_s);
-    close->setIcon(closeButtonImage());
-    close->setIconSize(QSize(42, 42));
-    close->setAutoRaise(true);
-    close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
-    close->setGeometry(fromBottom(x, y, 42, 42));
+    QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
     connect(close, &QToolButton::clicked, this, [this, close] { closeButtonClicked(close); });
-    // Esc closes the overlay as its close button does.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), overlay, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, close, &QToolButton::click);
     return close;
 }
 
@@ -666,14 +467,15 @@ void SearchPanel::albumButtonClicked(SegmentedControl* sender)
         auto* image = new QLabel(overlay);
         image->setObjectName(u"enlargedArtwork"_s);
         image->setGeometry(fromBottom(56, 47, 320, 320));
-        image->setPixmap(roundedPicture(albumImage_ ? QPixmap::fromImage(*albumImage_) : noArtworkImage(320), 320, 10));
+        image->setPixmap(PanelWidgets::roundedPicture(
+            albumImage_ ? QPixmap::fromImage(*albumImage_) : PanelWidgets::noArtworkImage(320), 320, 10));
         Effects::setShadow(image, Effects::instance().whiteColor(), 4);
         makeCloseButton(overlay, 34, 345);
         overlay->show();
         overlay->raise();
         overlay->setFocus();
     } else if (segment == 1) {
-        saveAlbum();
+        save(albumSide_);
     }
 }
 
@@ -702,7 +504,7 @@ void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
         overlay->raise();
         editor->setFocus();
     } else if (segment == 1) {
-        saveLyrics();
+        save(lyricsSide_);
     }
 }
 
@@ -714,7 +516,7 @@ void SearchPanel::confirmButtonClicked(QAbstractButton* sender)
         return;
     setDataSource(editor->toPlainText());
     // The edited text stays in the list: later candidates no longer replace it.
-    lyrics_.picked = true;
+    lyricsSide_.keepPreview();
     removeOverlay(overlay);
     Effects::setFilters(view_, nullptr);
 }
@@ -770,68 +572,63 @@ void SearchPanel::closeButtonClicked(QAbstractButton* sender)
     emit overlayClosed();
 }
 
-void SearchPanel::saveAlbum()
+void SearchPanel::save(CandidateSide& side)
 {
-    // What to write and where are taken here, on the main thread: the picture shown and the song
-    // whose candidates the panel shows. The write refuses a song that is no longer the player's
-    // track, so a track change never receives another song's picture.
-    const std::shared_ptr<Song> song = album_.song;
-    // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
-    const ArtworkData artwork{albumImage_, albumBytes_};
-    saveQueue_.enqueue([self = self_, song, artwork] {
-        const bool ok = song && artwork.image && TrackWriter().writeAlbum(artwork, song, true);
+    // What to write and where are taken here, on the main thread: what the side shows and the
+    // song whose candidates it shows. The write refuses a song that is no longer the player's
+    // track, so a track change never receives another song's picture or lyrics.
+    const std::shared_ptr<Song> song = side.song();
+    const bool album = side.kind() == CandidateSide::Kind::Artwork;
+    std::function<bool()> write;
+    if (album) {
+        // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
+        const ArtworkData artwork { albumImage_, albumBytes_ };
+        write = [song, artwork] { return song && artwork.image && TrackWriter().writeAlbum(artwork, song, true); };
+    } else {
+        const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
+        write = [song, text] { return song && TrackWriter().writeLyrics(text, song); };
+    }
+    saveQueue_.enqueue([self = self_, song, album, write] {
+        const bool ok = write();
         if (ok)
             song->refresh();
-        MainThread::post([self, song, ok] {
+        MainThread::post([self, song, album, ok] {
             if (!self)
                 return;
+            CandidateSide& side = album ? self->albumSide_ : self->lyricsSide_;
             if (!ok)
-                self->showAlert(albumSaveFailedText);
-            else if (self->album_.song == song)
-                self->presentAlbum(song, false, {});
-            emit self->saveEnded(u"album"_s, ok);
-        });
-    });
-}
-
-void SearchPanel::saveLyrics()
-{
-    const std::shared_ptr<Song> song = lyrics_.song;
-    const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
-    saveQueue_.enqueue([self = self_, song, text] {
-        const bool ok = song && TrackWriter().writeLyrics(text, song);
-        if (ok)
-            song->refresh();
-        MainThread::post([self, song, ok] {
-            if (!self)
-                return;
-            if (!ok)
-                self->showAlert(lyricsSaveFailedText);
-            else if (self->lyrics_.song == song)
-                self->presentLyrics(song, false, {});
-            emit self->saveEnded(u"lyrics"_s, ok);
+                self->showAlert(album ? albumSaveFailedText : lyricsSaveFailedText);
+            else if (side.song() == song)
+                side.present(song, false, {});
+            emit self->saveEnded(sideName(side), ok);
         });
     });
 }
 
 void SearchPanel::showAlert(const QString& message)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::NoButton,
-                                  nowPlayingView_ ? nowPlayingView_->window() : nullptr);
-    alert->setInformativeText(retryText);
-    alert->addButton(confirmText, QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    // open() returns at once: the window's events, and with them the lines, go on meanwhile.
-    alert->open();
+    QMessageBox* alert = PanelWidgets::showAlert(nowPlayingView_ ? nowPlayingView_->window() : nullptr,
+                                                 QMessageBox::Warning, QString(), message, retryText, { confirmText });
     emit alertShown(alert);
+}
+
+QRect SearchPanel::openFrame(const QRect& closed, const QRect& screenArea)
+{
+    QRect to(closed.x(), closed.y() - edgeMove, closed.width(), openHeight);
+    if (screenArea.isValid()) {
+        if (to.bottom() > screenArea.bottom())
+            to.moveBottom(screenArea.bottom());
+        // The top edge, with the title and the close control, wins on a screen too low for both.
+        if (to.top() < screenArea.top())
+            to.moveTop(screenArea.top());
+    }
+    return to;
 }
 
 void SearchPanel::openOrClose(QAbstractButton* sender)
 {
     if (sender)
         sender->setEnabled(false);
-    searchLyricsQueue_.cancelPending();
-    searchAlbumQueue_.cancelPending();
     FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     // A click during the window's animation acts on the size it is going to.
     if (window)
@@ -849,7 +646,7 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
         }
     } else {
         if (window)
-            window->expandTo(QRect(frame.x(), frame.y() - edgeMove, frame.width(), openHeight));
+            window->expandTo(openFrame(frame, window->screenArea()));
         layoutView();
         view_->show();
         // Beneath the now-playing view, whose search button stays in reach.

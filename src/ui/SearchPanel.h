@@ -10,8 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/WorkQueue.h"
 #include "core/Candidate.h"
+#include "platform/WorkQueue.h"
+#include "ui/CandidateSide.h"
 #include "ui/LyricsLinesModel.h"
 #include "ui/SegmentedControl.h"
 
@@ -27,9 +28,14 @@ class Song;
 // pop-up, enlarge the artwork, edit the lyrics, and save the chosen lyrics or artwork into the
 // track. A side without candidates shows what the track holds (the stored look).
 //
+// The view: what each side shows and how arrivals change it is its CandidateSide (one for the
+// lyrics, one for the artwork), whose searches are CandidateSearches, bounded by the setting
+// services/deadlineMs as `yolvi-cli search` is. The share side is the SharePanel.
+//
 // search, reset, loaded, showProgressIndicator, showAlbum, showLyrics and the showButtons pair
 // may be called from any thread (the sync loop calls search on its worker); they post every
-// widget change to the main thread. Everything else runs on the main thread.
+// widget change, and the start of the searches, to the main thread. Everything else runs on the
+// main thread.
 class SearchPanel : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +56,7 @@ public:
 
     // Restarts both searches for the current song; does nothing while the panel is closed.
     void search();
-    // Drops pending searches and returns both sides to the stored look.
+    // Gives up the searches running and returns both sides to the stored look.
     void reset();
     bool loaded() const { return loaded_; }
     void setLoaded(bool loaded);
@@ -72,9 +78,13 @@ public:
     // The close button of an overlay: removes the overlay and the blur.
     void closeButtonClicked(QAbstractButton* sender);
 
-    // Opens or closes the panel in the main controller's window; the body of the main
-    // controller's toggleSearchPanel.
+    // Opens or closes the panel in the now-playing view's window; the body of its
+    // toggleSearchPanel.
     void openOrClose(QAbstractButton* sender);
+    // Where the window goes when the panel opens from the closed frame: its top edge up by
+    // edgeMove and its bottom edge down by as much, then moved (down when there is no room above,
+    // up when none below) to stay inside the screen's available area. Closing moves it back.
+    static QRect openFrame(const QRect& closed, const QRect& screenArea);
 
     // The panel's view, laid over the whole enlarged window, and its widgets.
     QWidget* view() const { return view_; }
@@ -86,6 +96,9 @@ public:
     QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
     QLabel* progressText() const { return progressText_; }
+    // What each side shows.
+    const CandidateSide& albumSide() const { return albumSide_; }
+    const CandidateSide& lyricsSide() const { return lyricsSide_; }
     // The place of the share control in the panel, and the share side itself.
     QWidget* shareArea() const { return shareArea_; }
     SharePanel* sharePanel() const { return share_; }
@@ -104,11 +117,9 @@ public:
     // The source of the lyrics list now.
     const LyricsLinesModel* dataSource() const { return dataSource_.get(); }
     qint64 progressCount() const { return progress_->count; }
-    WorkQueue& searchLyricsQueue() { return searchLyricsQueue_; }
-    WorkQueue& searchAlbumQueue() { return searchAlbumQueue_; }
-
-    // A font of the panel (the Nanum family on this system) at a pixel size.
-    static QFont panelFont(int pixelSize);
+    // The searches started by the panel whose providers have not all ended, those it gave up on
+    // included.
+    int searchesRunning() const { return albumSide_.searchesRunning() + lyricsSide_.searchesRunning(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,33 +135,30 @@ signals:
     void overlayClosed();
 
 private:
-    enum class Side { Album, Lyrics };
     struct Progress {
         std::atomic<qint64> count { 0 };
     };
-    // What one side shows: for which song, which candidates (in the order of the pop-up), and
-    // whether the user has picked (or edited) so that arrivals no longer move the preview.
-    struct Shown {
-        std::shared_ptr<Song> song;
-        bool candidates = false;
-        QList<Candidate> items;
-        bool picked = false;
+    // The widgets of one side.
+    struct SideWidgets {
+        QWidget* preview;
+        SegmentedControl* button;
+        QComboBox* popUp;
     };
 
-    // The segmented control and pop-up of one side: shown and enabled, or hidden and disabled.
-    void showControls(Side side, bool flag);
     void buildView();
+    void connectSide(CandidateSide& side);
+    SideWidgets widgetsOf(const CandidateSide& side) const;
     // Places the widgets for the window's width.
     void layoutView();
-    void startSide(Side side, const std::shared_ptr<Song>& song);
     static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag);
     void setSpinning(bool on);
-    // Main thread: the stored look, or the candidates look with these candidates.
-    void presentAlbum(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items);
-    void presentLyrics(const std::shared_ptr<Song>& song, bool candidates, const QList<Candidate>& items);
-    // Main thread: a search of the side reports its ranked candidates so far for the song.
-    void candidatesArrived(Side side, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended);
-    void shownLook(const QString& side, bool candidates, qsizetype count);
+    // The segmented control and pop-up of one side: shown and enabled, or hidden and disabled.
+    void showControls(CandidateSide& side, bool flag);
+    // A side's look, entries and preview as the side says.
+    void showPresented(CandidateSide& side);
+    void fillPopUp(const CandidateSide& side);
+    void showPreview(const CandidateSide& side, const Candidate& candidate, bool picked);
+    void showLook(CandidateSide& side, bool candidates);
     // The picture to show, and the bytes it was fetched as when it is a candidate's cover.
     void setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes = std::nullopt);
     void setDataSource(const std::optional<QString>& text);
@@ -158,13 +166,13 @@ private:
     QWidget* makeOverlay();
     QAbstractButton* makeCloseButton(QWidget* overlay, int x, int y);
     void removeOverlay(QWidget* overlay);
-    void saveAlbum();
-    void saveLyrics();
+    // Saves what the side shows into the track of the side's song.
+    void save(CandidateSide& side);
     void showAlert(const QString& message);
 
     NowPlayingView* nowPlayingView_;
-    WorkQueue searchLyricsQueue_ { 1 };
-    WorkQueue searchAlbumQueue_ { 1 };
+    CandidateSide lyricsSide_ { CandidateSide::Kind::Lyrics };
+    CandidateSide albumSide_ { CandidateSide::Kind::Artwork };
     // Saves run one after another: two writers of one file at once would each rename their
     // copy over the file, and the first change would be lost.
     WorkQueue saveQueue_ { 1 };
@@ -172,8 +180,6 @@ private:
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
     QPointer<SearchPanel> self_;
 
-    Shown album_;
-    Shown lyrics_;
     std::unique_ptr<LyricsLinesModel> dataSource_;
     // The picture the album view shows, whole (the view shows it scaled), and, for a candidate's
     // cover, the bytes it was fetched as, which a save stores unchanged.

@@ -15,11 +15,13 @@
 #include "social/Me2dayAccount.h"
 #include "social/OAuthAccount.h"
 #include "social/SocialAccount.h"
+#include "ui/PanelWidgets.h"
 #include "ui/ShareTokenCapture.h"
 #include "ui/SignInWebView.h"
 #include "ui/Effects.h"
 
 using namespace Qt::StringLiterals;
+using PanelWidgets::fromBottom;
 
 const QString SharePanel::tokensSavedLog = u"User tokens has been successfully saved."_s;
 const QString SharePanel::tokensNotSavedLog = u"Something's wrong. User tokens has NOT been saved."_s;
@@ -112,11 +114,6 @@ std::shared_ptr<SocialAccount> SharePanel::accountForSegment(int segment)
     default:
         return nullptr;
     }
-}
-
-QRect SharePanel::flipped(int x, int y, int width, int height, int parentHeight)
-{
-    return {x, parentHeight - y - height, width, height};
 }
 
 std::function<void()> SharePanel::pendingStep()
@@ -232,7 +229,7 @@ void SharePanel::showSignIn(const QString& address)
     // The web view itself is the helper's window, placed where the overlay keeps room for it.
     auto* frame = new QWidget(overlay);
     frame->setObjectName(u"webFrame"_s);
-    frame->setGeometry(flipped(60, 57, 322, 300, height));
+    frame->setGeometry(fromBottom(60, 57, 322, 300, height));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(u"background: white; border-radius: 10px;"_s);
     addShadow(frame);
@@ -360,7 +357,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     constexpr int counterHeight = 20;
     auto* text = new StatusTextEdit(overlay, counterHeight + 2);
     text->setObjectName(u"statusText"_s);
-    text->setGeometry(flipped(60, 157, 320, 100, height));
+    text->setGeometry(fromBottom(60, 157, 320, 100, height));
     text->setFrameShape(QFrame::NoFrame);
     // The strip above the text is the editor's own white, not the overlay behind it.
     text->setStyleSheet(u"QPlainTextEdit#statusText { background: white; color: black; }"_s);
@@ -385,7 +382,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
 
     auto* post = new QPushButton(u"보내기"_s, overlay);
     post->setObjectName(u"postButton"_s);
-    post->setGeometry(flipped(315, 120, 70, 42, height));
+    post->setGeometry(fromBottom(315, 120, 70, 42, height));
     connect(post, &QPushButton::clicked, this, &SharePanel::postButtonClicked);
     postButton_ = post;
 
@@ -479,24 +476,13 @@ void SharePanel::closeButtonClicked()
 
 QWidget* SharePanel::makeOverlay()
 {
-    QWidget* window = panelView_->window();
-    auto* overlay = new QWidget(window);
-    overlay->setObjectName(u"shareOverlay"_s);
-    overlay->setGeometry(QRect(panelView_->mapTo(window, QPoint(0, 0)), panelView_->size()));
-    return overlay;
+    return PanelWidgets::makeOverlay(panelView_, u"shareOverlay"_s);
 }
 
 QWidget* SharePanel::makeCloseButton(QWidget* overlay, int x, int y)
 {
-    auto* close = new QToolButton(overlay);
-    close->setObjectName(u"closeButton"_s);
-    close->setText(u"✕"_s);
-    close->setToolTip(u"닫기"_s);
-    close->setAutoRaise(true);
-    close->setGeometry(flipped(x, y, 42, 42, overlay->height()));
-    close->setStyleSheet(u"QToolButton { color: white; background: rgba(0,0,0,170); border-radius: 21px; font-size: 18px; }"_s);
+    QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
     connect(close, &QToolButton::clicked, this, &SharePanel::closeButtonClicked);
-    close->raise();
     return close;
 }
 
@@ -525,22 +511,6 @@ void SharePanel::showNotice(const QString& text)
 void SharePanel::showAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
                            const QStringList& buttons, std::function<void(int)> answered)
 {
-    QWidget* window = panelView_ ? panelView_->window() : nullptr;
-    auto* box = new QMessageBox(icon, title, text, QMessageBox::NoButton, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QList<QAbstractButton*> added;
-    for (int i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        added.append(button);
-        if (i == 0)
-            box->setDefaultButton(button);
-    }
-    alert_ = box;
-    connect(box, &QMessageBox::finished, this, [box, added, answered] {
-        const int answer = static_cast<int>(added.indexOf(box->clickedButton()));
-        if (answered)
-            answered(answer);
-    });
-    box->open();
+    alert_ = PanelWidgets::showAlert(panelView_ ? panelView_->window() : nullptr, icon, title, text, QString(), buttons,
+                                     std::move(answered));
 }

@@ -123,8 +123,6 @@ private:
                    const QStringList& buttons, std::function<void(int)> answered);
     // Counts a step of account work or composing as under way until the returned function runs.
     std::function<void()> pendingStep();
-    // A rectangle given with its origin at the bottom left of a parent of the given height.
-    static QRect flipped(int x, int y, int width, int height, int parentHeight);
 
     QPointer<QWidget> panelView_;
     Host host_;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "core/PlayerTestSupport.h"
 #include "core/Song.h"
 #include "core/CurrentSong.h"
+#include "platform/Settings.h"
 #include "providers/ArtworkFixtures.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
@@ -141,7 +143,8 @@ protected:
         main = std::make_unique<NowPlayingView>();
         panel = std::make_unique<SearchPanel>(main.get());
         main->setSearchPanel(panel.get());
-        window()->move(100, 400);
+        // Where the panel opens without moving the window: room above and below.
+        window()->move(100, window()->screen()->availableGeometry().top() + SearchPanel::edgeMove + 20);
         window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         ASSERT_TRUE(newSong());
@@ -153,7 +156,7 @@ protected:
     void TearDown() override
     {
         // Searches still running end against the fakes before they go.
-        PlayerTest::waitFor([&] { return panel->searchLyricsQueue().operationCount() == 0 && panel->searchAlbumQueue().operationCount() == 0; });
+        PlayerTest::waitFor([&] { return panel->searchesRunning() == 0; });
         panel.reset();
         main.reset();
         CurrentSong::instance().setSong(nullptr);
@@ -213,8 +216,8 @@ protected:
     bool searchesEnded()
     {
         return PlayerTest::waitFor([&] {
-            return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
-                && panel->searchAlbumQueue().operationCount() == 0 && !panel->progressIndicator()->isVisibleTo(panel->view());
+            return panel->progressCount() == 0 && panel->searchesRunning() == 0
+                && !panel->progressIndicator()->isVisibleTo(panel->view());
         });
     }
 
@@ -520,6 +523,96 @@ TEST_F(SearchPanelTest, EscClosesAnOpenOverlay)
     EXPECT_FALSE(panel->overlay());
     EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
     EXPECT_TRUE(panel->loaded());
+}
+
+// A site that never answers holds no spinner past services/deadlineMs: the panel's searches end
+// with what the other sites gave, as the command line's do. (The request time-out here is two
+// minutes, so only the deadline can end them within the wait.)
+TEST_F(SearchPanelTest, AHangingSiteEndsTheSpinnerAtTheDeadline)
+{
+    struct Restore {
+        ~Restore()
+        {
+            Settings::remove(u"services/deadlineMs"_s);
+            Settings::setValue(u"services/timeoutMs"_s, 5000);
+        }
+    } restore;
+    gomDelayMs = 120000;
+    Settings::setValue(u"services/timeoutMs"_s, 120000);
+    Settings::setValue(u"services/deadlineMs"_s, 4000);
+    clickOpenControl();
+    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()); }, 20000));
+    EXPECT_TRUE(PlayerTest::waitFor([&] { return !panel->progressIndicator()->isVisibleTo(panel->view()); }, 20000));
+    EXPECT_FALSE(panel->progressText()->isVisibleTo(panel->view()));
+    EXPECT_EQ(panel->progressCount(), 0);
+    // Gom was asked and still holds the request; Alsong's candidate shows.
+    EXPECT_FALSE(gom.requests().isEmpty());
+    ASSERT_EQ(panel->lyricsPopUpButton()->count(), 1);
+    EXPECT_TRUE(panel->lyricsPopUpButton()->itemText(0).contains(u"(Alsong, "_s));
+    EXPECT_TRUE(panel->lyricsButton()->isVisible());
+}
+
+// Whatever the window's place, the opened panel stays on the screen: at the top edge the window
+// grows downward, at the bottom edge it moves up; closing puts it back where it was.
+TEST_F(SearchPanelTest, TheOpenedPanelStaysOnTheScreenAndClosesBackWhereItWas)
+{
+    const QRect area = window()->screen()->availableGeometry();
+    const struct {
+        const char* state;
+        QPoint place;
+    } places[] = {
+        {"11-opened-at-top-left", area.topLeft()},
+        {"12-opened-at-bottom", QPoint(area.left() + 40, area.bottom() + 1 - SearchPanel::closedHeight)},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.state);
+        // The height reaches its end a step before the window's animation (220 ms) does.
+        QTest::qWait(300);
+        window()->move(place.place);
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return window()->pos() == place.place; }, 5000));
+        const QRect closed = window()->geometry();
+        clickOpenControl();
+        ASSERT_TRUE(waitForWindowHeight(SearchPanel::openHeight));
+        EXPECT_TRUE(area.contains(window()->geometry()));
+        EXPECT_EQ(window()->geometry(), SearchPanel::openFrame(closed, area));
+        EXPECT_TRUE(panel->view()->isVisible());
+        ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->albumPopUpButton()->count() == 2; }));
+        ASSERT_TRUE(searchesEnded());
+        ASSERT_TRUE(transitionsEnded());
+        screenshot(window(), QString::fromLatin1(place.state));
+        clickOpenControl();
+        ASSERT_TRUE(waitForWindowHeight(SearchPanel::closedHeight));
+        EXPECT_EQ(window()->geometry(), closed);
+    }
+}
+
+// Where the opened window goes for a closed frame on a screen's available area.
+TEST(SearchPanelPlacement, TheOpenFrameStaysInsideItsScreen)
+{
+    const int closedHeight = SearchPanel::closedHeight;
+    const int openHeight = SearchPanel::openHeight;
+    const struct {
+        const char* name;
+        QRect screen;
+        QPoint closedAt;
+        int openTop;
+    } cases[] = {
+        {"room both ways: both edges move", {0, 0, 1280, 1024}, {100, 400}, 400 - SearchPanel::edgeMove},
+        {"top left: grows downward", {0, 0, 1280, 1024}, {0, 0}, 0},
+        {"near the top: moves down just enough", {0, 0, 1280, 1024}, {0, 100}, 0},
+        {"bottom edge: moves up", {0, 0, 1280, 1024}, {0, 1024 - closedHeight}, 1024 - openHeight},
+        {"a second screen's top", {1280, 200, 1920, 1080}, {1300, 200}, 200},
+        {"a screen lower than the window: the top edge stays on it", {0, 0, 800, 500}, {0, 300}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect closed(c.closedAt, QSize(400, closedHeight));
+        const QRect open = SearchPanel::openFrame(closed, c.screen);
+        EXPECT_EQ(open, QRect(c.closedAt.x(), c.openTop, 400, openHeight));
+    }
+    // Without a screen the edges move as they always do.
+    EXPECT_EQ(SearchPanel::openFrame(QRect(0, 0, 400, closedHeight), QRect()),
+              QRect(0, -SearchPanel::edgeMove, 400, openHeight));
 }
 
 // The spinner shows while the count of search tasks is above 0.

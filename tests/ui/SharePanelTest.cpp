@@ -124,8 +124,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SearchPanel::openHeight; }, 5000));
         // The searches (every source unreachable here) end and leave the stored lyrics listed.
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return panel->progressCount() == 0 && panel->searchLyricsQueue().operationCount() == 0
-                && panel->searchAlbumQueue().operationCount() == 0;
+            return panel->progressCount() == 0 && panel->searchesRunning() == 0;
         }, 60000));
         QTest::qWait(50);
     }
