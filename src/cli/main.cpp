@@ -250,6 +250,10 @@ int synced(const QStringList& words)
         err(u"싱크 가사를 찾을 수 없습니다."_s);
         return exitNotFound;
     }
+    if (result->instrumental.value_or(false)) {
+        err(u"가사가 없는 연주곡입니다."_s);
+        return exitNotFound;
+    }
     const auto lines = timedLines(*result);
     if (args.has(u"json"_s)) {
         QJsonArray array;

@@ -25,6 +25,9 @@ struct Candidate {
     // of its own: it travels with "artwork", which empty() looks at.
     std::optional<QByteArray> artworkBytes;
     std::optional<int> accuracy;
+    // The track has no words: the database says it is an instrumental. Such a record holds no
+    // lyrics, and ends a lookup of timed lyrics as an answer.
+    std::optional<bool> instrumental;
     // Provider identifier keys.
     std::optional<QString> gasazipID;
     std::optional<QString> utamapID;
@@ -39,7 +42,7 @@ struct Candidate {
     bool empty() const
     {
         return !name && !artist && !album && !lyricsString && !sync && !lyricsArray && !artwork
-            && !accuracy && !gasazipID && !utamapID && !bugsID && !coverholicID && !maniaDBID;
+            && !accuracy && !instrumental && !gasazipID && !utamapID && !bugsID && !coverholicID && !maniaDBID;
     }
 };
 

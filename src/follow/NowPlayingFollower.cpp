@@ -18,6 +18,7 @@ const QString NowPlayingFollower::loadingText = u"불러오는 중..."_s;
 const QString NowPlayingFollower::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
 const QString NowPlayingFollower::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
 const QString NowPlayingFollower::retryText = u"잠시 후 다시 연결을 시도합니다"_s;
+const QString NowPlayingFollower::instrumentalText = u"가사가 없는 연주곡입니다."_s;
 
 namespace {
 
@@ -216,10 +217,10 @@ void NowPlayingFollower::cycle()
     listener_.nowProcessing(false);
     if (changed)
         return;
-    if (!result) {
+    if (!result || result->instrumental.value_or(false)) {
         const QString artist = song->artist().value_or(QString());
         const QString name = song->name().value_or(QString());
-        listener_.show(artist, name, notFoundText, Shown::NotFound);
+        listener_.show(artist, name, result ? instrumentalText : notFoundText, Shown::NotFound);
         sleepFor(promptPause);
         listener_.show(artist, name, song->album().value_or(QString()), Shown::Album);
         return;

@@ -59,6 +59,8 @@ public:
     // What the follower knows of the network. Until it is Online only the local sources are
     // asked; Offline also shows the notice for a track without local lines.
     enum class Network { Unknown, Offline, Online };
+    // Shown in place of notFoundText when the track is an instrumental.
+    static const QString instrumentalText;
 
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };

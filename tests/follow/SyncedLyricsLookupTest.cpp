@@ -56,7 +56,8 @@ TEST(SyncedLyricsLookupOrder, LocalSourcesFirstAndNoServiceAskedWhenTheyHaveLine
     QList<QByteArray> asked;
     for (const FakeHttpRequest& request : services.requests())
         asked.append(request.path);
-    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get"}));
+    // (The open database is searched when it does not know the tags as they are.)
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search"}));
 
     FakeHttpAnswer lrclib;
     lrclib.contentType = "application/json";

@@ -1,6 +1,11 @@
 #include "providers/lyrics/LrclibProvider.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "ProviderTestSupport.h"
@@ -80,7 +85,9 @@ TEST_F(LrclibTest, AnUnknownLengthAndAlbumAreLeftOut)
 {
     answer(404, R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})");
     EXPECT_FALSE(LrclibProvider(songOf(QString(), std::nullopt)).parseTimed());
-    ASSERT_EQ(server.requests().size(), 1);
+    // The tags as they are, then the search (the fake knows no search: 404).
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests()[1].path, "/api/search");
     const QUrlQuery query(QString::fromLatin1(server.requests()[0].query));
     EXPECT_FALSE(query.hasQueryItem(u"duration"_s));
     EXPECT_FALSE(query.hasQueryItem(u"album_name"_s));
@@ -99,7 +106,8 @@ TEST_F(LrclibTest, GivesNothingWithoutLyricsOfTheKindAsked)
         {"timed and plain", 200, kTimedAndPlain, true, true},
         {"plain only", 200, answerWith(R"("instrumental":false,"plainLyrics":"first\nsecond","syncedLyrics":null)"),
          false, true},
-        {"instrumental", 200, answerWith(R"("instrumental":true,"plainLyrics":null,"syncedLyrics":null)"), false, false},
+        // An instrumental answers the lookup with a record that says so (no lines).
+        {"instrumental", 200, answerWith(R"("instrumental":true,"plainLyrics":null,"syncedLyrics":null)"), true, false},
         {"timed text without a time tag", 200, answerWith(R"("plainLyrics":"","syncedLyrics":"just words")"), false,
          false},
         {"not found", 404, R"({"code":404,"name":"TrackNotFound"})", false, false},
@@ -124,6 +132,127 @@ TEST_F(LrclibTest, ASongWithoutTitleOrArtistIsNotAsked)
     EXPECT_FALSE(LrclibProvider(nullptr).parse());
     EXPECT_FALSE(LrclibProvider(providertest::song(QString(), u"The Marlows"_s)).parseTimed());
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A stand-in of the database that answers as its documentation says: /api/get by the exact names
+// (after trimming and case) and a duration within 2 s, /api/search by title and artist or by
+// words ("q"), both over the records it holds.
+class FakeLrclibDatabase {
+public:
+    explicit FakeLrclibDatabase(FakeHttpServer& server)
+    {
+        server.onRequest("GET", "/api/get", [this](const FakeHttpRequest& request) { return get(request); });
+        server.onRequest("GET", "/api/search", [this](const FakeHttpRequest& request) { return search(request); });
+    }
+    void add(const QString& title, const QString& artist, const QString& album, double duration,
+             const QString& synced, bool instrumental = false)
+    {
+        QJsonObject record{{u"id"_s, records_.size() + 1}, {u"trackName"_s, title}, {u"artistName"_s, artist},
+                           {u"albumName"_s, album}, {u"duration"_s, duration}, {u"instrumental"_s, instrumental}};
+        record.insert(u"syncedLyrics"_s, instrumental ? QJsonValue() : QJsonValue(synced));
+        record.insert(u"plainLyrics"_s, instrumental ? QJsonValue() : QJsonValue(u"plain of "_s + title));
+        records_.append(record);
+    }
+
+private:
+    static QString value(const QUrlQuery& query, const QString& key)
+    {
+        return query.queryItemValue(key, QUrl::FullyDecoded).trimmed().toCaseFolded();
+    }
+    static FakeHttpAnswer json(int status, const QJsonDocument& document)
+    {
+        FakeHttpAnswer answer;
+        answer.status = status;
+        answer.body = document.toJson(QJsonDocument::Compact);
+        answer.contentType = "application/json";
+        return answer;
+    }
+    FakeHttpAnswer get(const FakeHttpRequest& request) const
+    {
+        const QUrlQuery query(QString::fromLatin1(request.query));
+        for (const QJsonObject& record : records_) {
+            if (record.value(u"trackName"_s).toString().toCaseFolded() == value(query, u"track_name"_s)
+                && record.value(u"artistName"_s).toString().toCaseFolded() == value(query, u"artist_name"_s)
+                && std::abs(record.value(u"duration"_s).toDouble() - value(query, u"duration"_s).toDouble()) <= 2)
+                return json(200, QJsonDocument(record));
+        }
+        return json(404, QJsonDocument(QJsonObject{{u"code"_s, 404}, {u"name"_s, u"TrackNotFound"_s}}));
+    }
+    FakeHttpAnswer search(const FakeHttpRequest& request) const
+    {
+        const QUrlQuery query(QString::fromLatin1(request.query));
+        const QStringList words = value(query, u"q"_s).split(u' ', Qt::SkipEmptyParts);
+        QJsonArray hits;
+        for (const QJsonObject& record : records_) {
+            const QString title = record.value(u"trackName"_s).toString().toCaseFolded();
+            const QString artist = record.value(u"artistName"_s).toString().toCaseFolded();
+            const bool byNames = !value(query, u"track_name"_s).isEmpty()
+                && title.contains(value(query, u"track_name"_s)) && artist.contains(value(query, u"artist_name"_s));
+            const bool byWords = !words.isEmpty() && std::all_of(words.begin(), words.end(), [&](const QString& w) {
+                return title.contains(w) || artist.contains(w);
+            });
+            if (byNames || byWords)
+                hits.append(record);
+        }
+        return json(200, QJsonDocument(hits));
+    }
+
+    QList<QJsonObject> records_;
+};
+
+std::shared_ptr<Song> trackOf(const QString& title, const QString& artist, const QString& album, double seconds)
+{
+    const std::shared_ptr<FakeTrack> track = FakeTrack::fixed(u"id-2"_s, title, album, artist);
+    track->state->duration = seconds;
+    return Song::fromTrack(track);
+}
+
+TEST_F(LrclibTest, FindsTheTrackWhoseTagsAreNotTheDatabasesOrGivesNone)
+{
+    FakeLrclibDatabase database(server);
+    database.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200, u"[00:01.00]studio"_s);
+    database.add(u"Afterglow (Live)"_s, u"The Marlows"_s, u"Live at Home"_s, 245, u"[00:01.00]live"_s);
+    database.add(u"Stone Road"_s, u"Salt"_s, u"Shakers"_s, 180, u"[00:01.00]the other band"_s);
+    database.add(u"Paper Boats"_s, u"Nora Vale"_s, u"Rivers"_s, 210, u"[00:01.00]album cut"_s);
+    database.add(u"Paper Boats (Radio Edit)"_s, u"Nora Vale"_s, u"Rivers"_s, 190, u"[00:01.00]radio edit"_s);
+
+    struct Case {
+        const char* what;
+        QString title, artist, album;
+        double seconds;
+        std::optional<QString> line;
+    };
+    const Case cases[] = {
+        {"the tags as the database has them", u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200.4, u"studio"_s},
+        {"a remaster note", u"Afterglow (Remastered 2011)"_s, u"The Marlows"_s, u"Hush!"_s, 201, u"studio"_s},
+        {"a featured artist", u"Afterglow"_s, u"The Marlows feat. Ana"_s, QString(), 200, u"studio"_s},
+        {"full-width and doubled spaces", u"Ａｆｔｅｒｇｌｏｗ"_s, u"The  Marlows"_s, QString(), 199, u"studio"_s},
+        {"found only by the search", u"Afterglow [Live]"_s, u"The Marlows"_s, QString(), 244, u"live"_s},
+        {"a radio edit", u"Paper Boats - Radio Edit"_s, u"Nora Vale"_s, QString(), 190.5, u"radio edit"_s},
+        {"a band is not one of its words", u"Stone Road"_s, u"Salt & Cedar"_s, QString(), 180, std::nullopt},
+        {"a live file without the live record's length", u"Afterglow (Live)"_s, u"The Marlows"_s, QString(), 200,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        server.clearRequests();
+        const std::optional<Candidate> timed = LrclibProvider(trackOf(c.title, c.artist, c.album, c.seconds)).parseTimed();
+        EXPECT_EQ(timed ? std::optional<QString>(timed->lyricsArray->value(2)) : std::nullopt, c.line) << c.what;
+        EXPECT_LE(server.requests().size(), LrclibProvider::maxGets + 2) << c.what;
+        if (timed) {
+            EXPECT_GE(timed->accuracy.value_or(0), 70) << c.what;
+        }
+    }
+}
+
+TEST_F(LrclibTest, AnInstrumentalSaysSoToTheLookupAndGivesTheSearchNothing)
+{
+    FakeLrclibDatabase database(server);
+    database.add(u"Glass"_s, u"Mira Sol"_s, u"Glass"_s, 199, {}, true);
+    const std::optional<Candidate> timed = LrclibProvider(trackOf(u"Glass"_s, u"Mira Sol"_s, {}, 199)).parseTimed();
+    ASSERT_TRUE(timed);
+    EXPECT_EQ(timed->instrumental, true);
+    EXPECT_FALSE(timed->sync);
+    EXPECT_FALSE(LrclibProvider(trackOf(u"Glass"_s, u"Mira Sol"_s, {}, 199)).parse());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "platform/Settings.h"
 #include "platform/WorkQueue.h"
 #include "providers/ProviderRequests.h"
+#include "providers/lyrics/LrclibMatch.h"
+#include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +78,19 @@ std::optional<Candidate> LrclibProvider::parseAnswer(const QByteArray& body, Kin
     return record;
 }
 
+HttpRequest LrclibProvider::searchRequest(const QString& name, const QString& artist)
+{
+    const QByteArray query = artist.isEmpty()
+        ? "q=" + PercentEncoding::encodeComponent(name)
+        : "track_name=" + PercentEncoding::encodeComponent(name) + "&artist_name=" + PercentEncoding::encodeComponent(artist);
+    HttpRequest request;
+    request.method = "GET";
+    request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/search?"_s) + query;
+    request.headers = {{"User-Agent", userAgent()}};
+    request.timeoutMs = Settings::requestTimeoutMs();
+    return request;
+}
+
 std::optional<Candidate> LrclibProvider::ask(Kind kind)
 {
     const std::optional<QString> songName = name();
@@ -83,13 +98,79 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
     if (!songName || songName->isEmpty() || !songArtist || songArtist->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
     const std::shared_ptr<Track> track = this->track();
-    const HttpResponse response
-        = Http::send(request(*songName, *songArtist, album(), track ? track->duration() : std::nullopt));
-    if (WorkQueue::isCancelled() || !ProviderRequests::isSuccess(response))
+    const LrclibMatch::Tags tags{*songName, *songArtist, album(), track ? track->duration() : std::nullopt};
+
+    // Every record the database gave, from which the track's own is chosen at the end.
+    QList<LrclibMatch::Record> records;
+    std::optional<LrclibMatch::Record> chosen;
+
+    // The tags as they are first, then the cleaned forms, each pair once.
+    QList<std::pair<QString, QString>> pairs;
+    const QStringList titles = LrclibMatch::titleQueries(tags.title, tags.artist);
+    const QStringList artists = LrclibMatch::artistQueries(tags.artist);
+    for (const QString& artistForm : artists) {
+        for (const QString& titleForm : titles) {
+            if (pairs.size() < maxGets && !pairs.contains(std::pair(titleForm, artistForm)))
+                pairs.append({titleForm, artistForm});
+        }
+    }
+    for (const auto& [titleForm, artistForm] : pairs) {
+        const HttpResponse response = Http::send(request(titleForm, artistForm, tags.album, tags.duration));
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (ProviderRequests::isSuccess(response)) {
+            if (const std::optional<LrclibMatch::Record> record = LrclibMatch::readRecord(response.body))
+                records.append(*record);
+        }
+        if ((chosen = LrclibMatch::choose(records, tags)))
+            break;
+    }
+    // Then the search: by the cleaned title and artist, then by their words alone.
+    const QString cleanTitle = LrclibMatch::cleanTitle(tags.title, tags.artist);
+    const QString mainArtist = artists.size() > 1 ? artists.last() : artists.value(0);
+    for (const HttpRequest& search : {searchRequest(cleanTitle, mainArtist),
+                                      searchRequest(cleanTitle + u' ' + mainArtist, QString())}) {
+        if (chosen)
+            break;
+        const HttpResponse response = Http::send(search);
+        if (WorkQueue::isCancelled())
+            return std::nullopt;
+        if (ProviderRequests::isSuccess(response))
+            records += LrclibMatch::readSearchAnswer(response.body);
+        chosen = LrclibMatch::choose(records, tags);
+    }
+    if (!chosen) {
+        if (!records.isEmpty())
+            setOutcomeReason(u"no record close enough in length and names (%1 looked at)"_s.arg(records.size()));
         return std::nullopt;
-    std::optional<Candidate> record = parseAnswer(response.body, kind);
-    if (!record || judgeCandidate(*record) == 0)
+    }
+
+    std::optional<Candidate> record;
+    if (chosen->instrumental) {
+        if (kind != Kind::Timed)
+            return std::nullopt;
+        record = Candidate();
+        record->instrumental = true;
+    } else if (kind == Kind::Timed) {
+        if (!chosen->syncedLyrics.isEmpty())
+            record = LrcParser::parse(chosen->syncedLyrics);
+    } else if (!chosen->plainLyrics.isEmpty()) {
+        record = Candidate();
+        record->lyricsString = chosen->plainLyrics;
+    }
+    if (!record)
         return std::nullopt;
+    record->name = chosen->trackName;
+    record->artist = chosen->artistName;
+    if (!chosen->albumName.isEmpty())
+        record->album = chosen->albumName;
+    // The choice above is stricter than the names alone (it holds the length too); the
+    // validation's accuracy still ranks the record among the others of a search, and a record
+    // chosen through cleaned names that the plain check rejects counts as just accepted.
+    if (judgeCandidate(*record) == 0) {
+        record->accuracy = SongMatch::acceptedAccuracy;
+        setOutcomeReason(QString());
+    }
     return record;
 }
 

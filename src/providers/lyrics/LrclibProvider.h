@@ -7,11 +7,13 @@
 #include "platform/Http.h"
 #include "search/Provider.h"
 
-// The open lyrics database LRCLIB: one GET by title, artist, album and length, answered with a
+// The open lyrics database LRCLIB: a GET by title, artist, album and length, answered with a
 // JSON record holding the track's timed lyrics (LRC text), its plain lyrics, or the mark of an
-// instrumental; 404 when it does not know the track. The search takes its plain lyrics, the
-// lookup of timed lyrics its timed ones; both are validated against the song, since the answer
-// is found by name and not by the file.
+// instrumental; 404 when it does not know the track. The database matches names exactly, so
+// when the tags as they are find nothing close enough, it is asked again with cleaned forms of
+// them and then searched (LrclibMatch), and the record that is the track is chosen among all
+// the answers by length and names; none when no record is close enough. The search takes its
+// plain lyrics, the lookup of timed lyrics its timed ones.
 class LrclibProvider : public Provider {
 public:
     using Provider::Provider;
@@ -22,15 +24,22 @@ public:
     // The plain lyrics for the search.
     std::optional<Candidate> parse() override;
     // The timed lines for the now-playing view; none when the database has only plain lyrics.
+    // A record marked instrumental gives a record that says so (instrumental, no lines).
     std::optional<Candidate> parseTimed();
 
     // How the program names itself in every request to the database, as the database asks of
     // its clients: name, version and home page ("Yolvi/<version> (https://yolvi.net)").
     static QByteArray userAgent();
+
+    // The most /api/get requests of one lookup before the database is searched.
+    static constexpr int maxGets = 4;
+
     // The request for a track: "duration" in whole seconds, left out (as is an empty album)
     // when unknown.
     static HttpRequest request(const QString& name, const QString& artist, const std::optional<QString>& album,
                                std::optional<double> durationSeconds);
+    // A search by title and artist, or by free words when artist is empty ("q").
+    static HttpRequest searchRequest(const QString& name, const QString& artist);
     // Cuts a 2xx answer into an unvalidated record of the kind; none for anything that is not
     // a JSON object with lyrics of that kind, and for an instrumental.
     static std::optional<Candidate> parseAnswer(const QByteArray& body, Kind kind);
