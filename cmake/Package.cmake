@@ -26,7 +26,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/comp
 set(CPACK_PACKAGE_NAME yolvi)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Yolvi developers")
-set(CPACK_PACKAGE_CONTACT "The Yolvi developers <developers@yolvi.org>")
+set(CPACK_PACKAGE_CONTACT "The Yolvi developers <developers@yolvi.net>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "synced lyrics of the song the music player plays")
 set(CPACK_PACKAGE_DESCRIPTION "Yolvi shows a small translucent floating window that follows whatever
 the music player plays (any player that speaks MPRIS): the line being sung
@@ -48,5 +48,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # only kana are read.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, fonts-nanum, mecab-ipadic-utf8")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mpv, mpv-mpris")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://yolvi.org")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://yolvi.net")
 include(CPack)
