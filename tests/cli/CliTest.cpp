@@ -391,7 +391,9 @@ TEST_F(CliTest, SyncedNotFound)
     QList<QByteArray> asked;
     for (const FakeHttpRequest& request : server.requests())
         asked.append(request.path);
-    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/cgi-bin/lyrics.cgi", "/api/get"}));
+    // The open database does not know the tags as they are, so it is searched too.
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/cgi-bin/lyrics.cgi", "/api/get",
+                                        "/api/search", "/api/search"}));
 }
 
 TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
@@ -427,10 +429,11 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     server.on("GET", "/cgi-bin/lyrics.cgi", gom);
     const CliRun skipped = run({u"synced"_s, path});
     EXPECT_EQ(skipped.code, 1);
-    // Gom, then the open database, which goes by the names.
-    ASSERT_EQ(server.requests().size(), 2);
+    // Gom, then the open database, which goes by the names (asked, then searched).
+    ASSERT_EQ(server.requests().size(), 4);
     EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
-    EXPECT_EQ(server.requests().last().path, "/api/get");
+    EXPECT_EQ(server.requests()[1].path, "/api/get");
+    EXPECT_EQ(server.requests().last().path, "/api/search");
 }
 
 // Hostile timed lyrics from each source: read in time linear in their size, and held to the same
