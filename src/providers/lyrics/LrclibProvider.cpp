@@ -153,7 +153,7 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
         record->instrumental = true;
     } else if (kind == Kind::Timed) {
         if (!chosen->syncedLyrics.isEmpty())
-            record = LrcParser::parse(chosen->syncedLyrics);
+            record = LrcParser::parse(chosen->syncedLyrics, u"the LRCLIB answer"_s);
     } else if (!chosen->plainLyrics.isEmpty()) {
         record = Candidate();
         record->lyricsString = chosen->plainLyrics;
