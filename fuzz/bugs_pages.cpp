@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     const QString page = artworkFuzzText(data, size, markers);
     for (const Candidate& record : BugsProvider::albumEntries(page, prefix)) {
-        if (!record.bugsID || !record.album || !record.artist || record.bugsID->isEmpty() || record.album->isEmpty()
+        if (!record.sourceId || !record.album || !record.artist || record.sourceId->isEmpty() || record.album->isEmpty()
             || record.artist->isEmpty())
             __builtin_trap();
-        const std::optional<QString> path = BugsProvider::imagePath(*record.bugsID);
+        const std::optional<QString> path = BugsProvider::imagePath(*record.sourceId);
         // An accepted id never reaches outside the two image path segments.
         if (path && (path->contains(u"/../"_s) || path->count(u'/') != 5))
             __builtin_trap();

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString page = artworkFuzzText(data, size, markers);
     const QString site = u"http://covers.test"_s;
     for (const Candidate& record : CoverholicProvider::coverEntries(page)) {
-        if (!record.coverholicID || !record.album || !record.artist || record.album->isEmpty() || record.artist->isEmpty())
+        if (!record.sourceId || !record.album || !record.artist || record.album->isEmpty() || record.artist->isEmpty())
             __builtin_trap();
-        const std::optional<QByteArray> address = CoverholicProvider::imageAddress(*record.coverholicID, site);
+        const std::optional<QByteArray> address = CoverholicProvider::imageAddress(*record.sourceId, site);
         // Every listed link is fetched over http or https, never with another scheme.
         if (!address || !(address->toLower().startsWith("http://") || address->toLower().startsWith("https://")))
             __builtin_trap();

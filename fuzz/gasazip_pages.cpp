@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto feed = [](const QString& page) {
         for (const Candidate& hit : GasazipProvider::hitsFromSearchPage(page))
-            GasazipProvider::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), hit.gasazipID.value_or(QString()));
+            GasazipProvider::lyricsUrl(QStringLiteral("http://127.0.0.1:1"), hit.sourceId.value_or(QString()));
         GasazipProvider::lyricsFromLyricsPage(page);
     };
     if (const std::optional<QString> page = TextCodec::decode(bytes, TextCodec::Encoding::Utf8))

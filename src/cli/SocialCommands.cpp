@@ -112,9 +112,9 @@ std::shared_ptr<Song> songFor(const CliArguments& args, const QStringList& files
         return Song::fromTrack(std::make_shared<FileTrack>(
             FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
     std::shared_ptr<Song> song = Song::fromCurrentTrack();
-    if (!song || !song->trackID())
+    if (!song || !song->trackId())
         *problem = u"공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오."_s;
-    return song && song->trackID() ? song : nullptr;
+    return song && song->trackId() ? song : nullptr;
 }
 
 std::optional<QString> shareFormat(const CliArguments& args)

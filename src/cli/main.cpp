@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -286,6 +287,16 @@ int synced(const QStringList& words)
     return exitNotFound;
 }
 
+// The record's key for the id of its provider, as each provider names it.
+QString sourceIdKey(const std::optional<QString>& source)
+{
+    static const QHash<QString, QString> keys = {
+        {u"Gasazip"_s, u"gasazipID"_s}, {u"Utamap"_s, u"utamapID"_s},       {u"Bugs"_s, u"bugsID"_s},
+        {u"Coverholic"_s, u"coverholicID"_s}, {u"ManiaDB"_s, u"maniaDBID"_s},
+    };
+    return keys.value(source.value_or(QString()), u"sourceId"_s);
+}
+
 QJsonObject candidateJson(const Candidate& r)
 {
     QJsonObject o;
@@ -293,8 +304,7 @@ QJsonObject candidateJson(const Candidate& r)
     o.insert(u"accuracy"_s, r.accuracy ? QJsonValue(*r.accuracy) : QJsonValue(QJsonValue::Null));
     const QList<QPair<QString, std::optional<QString>>> texts = {
         {u"name"_s, r.name},           {u"artist"_s, r.artist},     {u"album"_s, r.album},
-        {u"lyricsString"_s, r.lyricsString}, {u"gasazipID"_s, r.gasazipID}, {u"utamapID"_s, r.utamapID},
-        {u"bugsID"_s, r.bugsID},       {u"coverholicID"_s, r.coverholicID}, {u"maniaDBID"_s, r.maniaDBID},
+        {u"lyricsString"_s, r.lyricsString}, {sourceIdKey(r.source), r.sourceId},
     };
     for (const auto& [key, value] : texts)
         if (value)

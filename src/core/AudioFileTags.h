@@ -19,37 +19,38 @@
 // write ...", ...); a failed write leaves the original untouched.
 // Empty lyrics remove the lyrics. Pictures are listed in the file's order; a new first picture
 // is the front cover.
-class AudioFileTags {
-public:
-    struct TextTags {
-        std::optional<QString> name, artist, album, albumArtist;
-        // The length of the audio, from its stream properties.
-        std::optional<double> seconds;
-    };
+namespace AudioFileTags {
 
-    static std::optional<QString> readLyrics(const QString& path);
-    // The raw bytes of every picture, in the file's order.
-    static std::optional<QList<QByteArray>> readPictures(const QString& path);
-    // Title, artist, album and album artist of any audio file TagLib reads (lists joined with
-    // ", ") and its length; each none when the file has no such tag or cannot be read.
-    static TextTags readTextTags(const QString& path);
-
-    static bool writeLyrics(const QString& path, const QString& lyrics, QString* error = nullptr);
-    // Stores JPEG or PNG bytes as the picture at index (index == count appends a new one).
-    static bool writePicture(const QString& path, int index, const QByteArray& imageBytes,
-                             const QString& mimeType, QString* error = nullptr);
-    // Stores a cover as a track is given one: bytes that are a JPEG or PNG are stored as they
-    // are, so no quality is lost; otherwise the image is encoded with encodeCover.
-    static bool writeArtwork(const QString& path, int index, const ArtworkData& artwork,
-                             QString* error = nullptr);
-
-    // "image/jpeg" or "image/png" for bytes in one of those formats, else none.
-    static std::optional<QString> mimeTypeOf(const QByteArray& imageBytes);
-    // The one encoding of covers for the tags: JPEG at quality 90, PNG for a picture with
-    // transparency, so that it keeps it. Empty for a null image.
-    static QByteArray encodeCover(const QImage& image);
-
-    // For tests: called with a path of the temporary copy once it is tagged and checked, just
-    // before it replaces the original; answering false makes the write fail there. Empty to remove.
-    static void setBeforeReplaceHook(std::function<bool(const QString& temporaryPath)> hook);
+struct TextTags {
+    std::optional<QString> name, artist, album, albumArtist;
+    // The length of the audio, from its stream properties.
+    std::optional<double> seconds;
 };
+
+std::optional<QString> readLyrics(const QString& path);
+// The raw bytes of every picture, in the file's order.
+std::optional<QList<QByteArray>> readPictures(const QString& path);
+// Title, artist, album and album artist of any audio file TagLib reads (lists joined with
+// ", ") and its length; each none when the file has no such tag or cannot be read.
+TextTags readTextTags(const QString& path);
+
+bool writeLyrics(const QString& path, const QString& lyrics, QString* error = nullptr);
+// Stores JPEG or PNG bytes as the picture at index (index == count appends a new one).
+bool writePicture(const QString& path, int index, const QByteArray& imageBytes,
+                         const QString& mimeType, QString* error = nullptr);
+// Stores a cover as a track is given one: bytes that are a JPEG or PNG are stored as they
+// are, so no quality is lost; otherwise the image is encoded with encodeCover.
+bool writeArtwork(const QString& path, int index, const ArtworkData& artwork,
+                         QString* error = nullptr);
+
+// "image/jpeg" or "image/png" for bytes in one of those formats, else none.
+std::optional<QString> mimeTypeOf(const QByteArray& imageBytes);
+// The one encoding of covers for the tags: JPEG at quality 90, PNG for a picture with
+// transparency, so that it keeps it. Empty for a null image.
+QByteArray encodeCover(const QImage& image);
+
+// For tests: called with a path of the temporary copy once it is tagged and checked, just
+// before it replaces the original; answering false makes the write fail there. Empty to remove.
+void setBeforeReplaceHook(std::function<bool(const QString& temporaryPath)> hook);
+
+} // namespace AudioFileTags

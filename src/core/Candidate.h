@@ -28,12 +28,10 @@ struct Candidate {
     // The track has no words: the database says it is an instrumental. Such a record holds no
     // lyrics, and ends a lookup of timed lyrics as an answer.
     std::optional<bool> instrumental;
-    // Provider identifier keys.
-    std::optional<QString> gasazipID;
-    std::optional<QString> utamapID;
-    std::optional<QString> bugsID;
-    std::optional<QString> coverholicID;
-    std::optional<QString> maniaDBID;
+    // The provider's own id of what it found (Gasazip's lyrics page number, Utamap's song id,
+    // Bugs' album number, Coverholic's image link, ManiaDB's album id): the key "gasazipID",
+    // "utamapID", "bugsID", "coverholicID" or "maniaDBID" of the provider that made the record.
+    std::optional<QString> sourceId;
     // Which provider found the candidate ("Alsong", "Naver", ...). Set by the search for display;
     // not one of the record's keys, so empty() does not look at it.
     std::optional<QString> source;
@@ -42,7 +40,7 @@ struct Candidate {
     bool empty() const
     {
         return !name && !artist && !album && !lyricsString && !sync && !lyricsArray && !artwork
-            && !accuracy && !instrumental && !gasazipID && !utamapID && !bugsID && !coverholicID && !maniaDBID;
+            && !accuracy && !instrumental && !sourceId;
     }
 };
 

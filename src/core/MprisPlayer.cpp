@@ -22,7 +22,6 @@ namespace {
 
 const QString& mprisPath = MprisNames::objectPath;
 const QString& playerInterface = MprisNames::playerInterface;
-const QString& playlistsInterface = MprisNames::playlistsInterface;
 // The interface of the player's own properties (Identity, DesktopEntry).
 const QString rootInterface = u"org.mpris.MediaPlayer2"_s;
 // A player that does not answer within this time counts as not answering at all.
@@ -302,46 +301,6 @@ double MprisPlayer::playerPosition()
     bool ok = false;
     const qlonglong microseconds = value->toLongLong(&ok);
     return ok ? microseconds / 1e6 : 0;
-}
-
-QList<Playlist> MprisPlayer::playlists()
-{
-    const QString service = d->busName();
-    if (service.isEmpty())
-        return {};
-    // The player's own order when it offers one.
-    QString order = u"Alphabetical"_s;
-    if (const std::optional<QVariant> orderings = d->property(service, playlistsInterface, u"Orderings"_s)) {
-        const QStringList offered = orderings->userType() == qMetaTypeId<QDBusArgument>()
-            ? qdbus_cast<QStringList>(orderings->value<QDBusArgument>())
-            : orderings->toStringList();
-        if (offered.contains(u"UserDefined"_s))
-            order = u"UserDefined"_s;
-        else if (!offered.isEmpty())
-            order = offered.first();
-    }
-    const std::optional<QList<QVariant>> answer =
-        d->call(service, mprisPath, playlistsInterface, u"GetPlaylists"_s,
-                      {QVariant::fromValue(uint(0)), QVariant::fromValue(uint(1000)), order, false});
-    if (!answer || answer->isEmpty() || answer->first().userType() != qMetaTypeId<QDBusArgument>())
-        return {};
-    const QDBusArgument argument = answer->first().value<QDBusArgument>();
-    if (argument.currentSignature() != u"a(oss)"_s)
-        return {};
-    QList<Playlist> playlists;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusObjectPath id;
-        QString name;
-        QString icon;
-        argument.beginStructure();
-        argument >> id >> name >> icon;
-        argument.endStructure();
-        // MPRIS knows only the player's own playlists, which are all plain user playlists.
-        playlists.append({name, id.path(), u"kNon"_s});
-    }
-    argument.endArray();
-    return playlists;
 }
 
 bool MprisPlayer::launch()

@@ -23,7 +23,6 @@ public:
     std::shared_ptr<Track> currentTrack() override;
     PlaybackState playerState() override;
     double playerPosition() override;
-    QList<Playlist> playlists() override;
     bool launch() override;
     Playhead playhead() override;
 

@@ -9,11 +9,11 @@
 
 // The music player as an MPRIS 2 player on the session bus. These interfaces stand for the
 // scripting interface of the macOS player the program was first written for:
-//   Player        for iTunesApplication (running, current track, state, position, playlists)
+//   Player        for iTunesApplication (running, current track, state, position)
 //   Track         for iTunesTrack (tags, lyrics, artworks, location, get)
 //   PlaybackState for iTunesEPlS (Stopped = kPSS, Playing = kPSP, Paused = kPSp,
 //                 FastForwarding = kPSF, Rewinding = kPSR)
-//   Playhead, Playlist, ArtworkData for the values those calls return
+//   Playhead, ArtworkData for the values those calls return
 //   TrackWriter   (core/TrackWriter.h) for YViTunesControl, the guarded writes into a track
 
 // What the player is doing (MPRIS "PlaybackStatus"); only Stopped is ever tested. Playing and
@@ -30,13 +30,6 @@ struct Playhead {
     double position = 0;
 };
 
-struct Playlist {
-    QString name;
-    QString identifier;
-    // "kNon" marks a plain user playlist.
-    QString specialKind;
-};
-
 // The music player as the program sees it. The program holds one of these for its lifetime
 // (Player::shared()); every part that talks to the player uses that one.
 class Player {
@@ -50,8 +43,6 @@ public:
     virtual PlaybackState playerState() = 0;
     // The play position in seconds; 0 when it cannot be read.
     virtual double playerPosition() = 0;
-    // The playlists of the player's first source, in the player's order.
-    virtual QList<Playlist> playlists() = 0;
     // Starts the player (the setting "playerCommand"); false when nothing could be started.
     virtual bool launch() = 0;
     // Whether it runs, its state, the current track's identity and the position in one go, for

@@ -18,8 +18,8 @@ Song::~Song() = default;
         fields_.getter = std::move(value);          \
     }
 
-SONG_FIELD(std::shared_ptr<Track>, thisTrack, setThisTrack)
-SONG_FIELD(std::optional<QString>, trackID, setTrackID)
+SONG_FIELD(std::shared_ptr<Track>, track, setTrack)
+SONG_FIELD(std::optional<QString>, trackId, setTrackId)
 SONG_FIELD(std::optional<QString>, name, setName)
 SONG_FIELD(std::optional<QString>, album, setAlbum)
 SONG_FIELD(std::optional<QString>, artist, setArtist)
@@ -65,7 +65,7 @@ static std::optional<QImage> imageOf(const ArtworkData& picture)
 
 void Song::readArtworkAndLyrics()
 {
-    const std::shared_ptr<Track> track = thisTrack();
+    const std::shared_ptr<Track> track = this->track();
     if (!track)
         return;
     const std::optional<ArtworkData> picture = track->artworkData(0);
@@ -78,8 +78,8 @@ std::shared_ptr<Song> Song::fromTrack(const std::shared_ptr<Track>& track)
     if (!track)
         return nullptr;
     auto song = std::make_shared<Song>();
-    song->setThisTrack(track);
-    song->setTrackID(track->persistentID());
+    song->setTrack(track);
+    song->setTrackId(track->persistentID());
     song->setName(track->name());
     song->setAlbum(track->album());
     song->setArtist(track->artist());
@@ -100,14 +100,14 @@ std::shared_ptr<Song> Song::fromCurrentTrack()
     const std::shared_ptr<Track> current = player->currentTrack();
     if (!current || !current->persistentID())
         return nullptr;
-    // The live reference itself, not the resolved track: thisTrack keeps following the player
-    // while trackID keeps the identity of the moment, which is what guards every write.
+    // The live reference itself, not the resolved track: track keeps following the player
+    // while trackId keeps the identity of the moment, which is what guards every write.
     return fromTrack(current);
 }
 
 void Song::refresh()
 {
-    const std::shared_ptr<Track> track = thisTrack();
+    const std::shared_ptr<Track> track = this->track();
     if (!track)
         return;
     // A player error stops the refresh where it happens; what is not read yet keeps its value.

@@ -20,8 +20,8 @@ class Song : public std::enable_shared_from_this<Song> {
 public:
     // The snapshot of the track, every field but the two candidate lists: the one list of them.
     struct Fields {
-        std::shared_ptr<Track> thisTrack;
-        std::optional<QString> trackID;
+        std::shared_ptr<Track> track;
+        std::optional<QString> trackId;
         std::optional<QString> name;
         std::optional<QString> album;
         std::optional<QString> artist;
@@ -38,13 +38,13 @@ public:
 
     static std::shared_ptr<Song> fromTrack(const std::shared_ptr<Track>& track);
     static std::shared_ptr<Song> fromCurrentTrack();
-    // Reads artwork and lyrics again from thisTrack.
+    // Reads artwork and lyrics again from track.
     void refresh();
 
-    std::shared_ptr<Track> thisTrack() const;
-    void setThisTrack(std::shared_ptr<Track> track);
-    std::optional<QString> trackID() const;
-    void setTrackID(std::optional<QString> value);
+    std::shared_ptr<Track> track() const;
+    void setTrack(std::shared_ptr<Track> track);
+    std::optional<QString> trackId() const;
+    void setTrackId(std::optional<QString> value);
     std::optional<QString> name() const;
     void setName(std::optional<QString> value);
     std::optional<QString> album() const;

@@ -9,11 +9,11 @@ namespace {
 // The song's live track when the player still has the song's track current, else null.
 std::shared_ptr<Track> trackStillCurrent(const Song& song)
 {
-    const std::shared_ptr<Track> track = song.thisTrack();
+    const std::shared_ptr<Track> track = song.track();
     if (!track)
         return nullptr;
     const std::optional<QString> current = track->persistentID();
-    if (!current || current != song.trackID())
+    if (!current || current != song.trackId())
         return nullptr;
     return track;
 }
@@ -55,15 +55,3 @@ bool TrackWriter::writeAlbum(const ArtworkData& artwork, const std::shared_ptr<S
     return track->setArtworkData(index, artwork);
 }
 
-QList<Playlist> TrackWriter::getPlaylists()
-{
-    const std::shared_ptr<Player> player = Player::shared();
-    if (!player)
-        return {};
-    QList<Playlist> playlists;
-    for (const Playlist& playlist : player->playlists()) {
-        if (playlist.specialKind == u"kNon"_s)
-            playlists.append(playlist);
-    }
-    return playlists;
-}

@@ -11,8 +11,7 @@
 class Song;
 
 // Writes lyrics and artwork into the song's track, guarded by the song's identity: a write goes
-// through only while the player still has that track current. Also lists the player's plain
-// user playlists.
+// through only while the player still has that track current.
 class TrackWriter {
 public:
     TrackWriter() = default;
@@ -22,5 +21,4 @@ public:
     // The same with the cover as it was fetched: JPEG or PNG bytes are stored unchanged, an
     // image without them is encoded.
     bool writeAlbum(const ArtworkData& artwork, const std::shared_ptr<Song>& song, bool override);
-    QList<Playlist> getPlaylists();
 };

@@ -164,7 +164,7 @@ void NowPlayingFollower::cycle()
 
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     const std::optional<QString> current = player->currentTrack()->persistentID();
-    if (!forgetHeldTrack_ && held && held->trackID() == current) {
+    if (!forgetHeldTrack_ && held && held->trackId() == current) {
         sleepFor(promptPause);
         return;
     }
@@ -198,7 +198,7 @@ void NowPlayingFollower::cycle()
             if (Clock::now() - lastLook < trackChangeLook)
                 return false;
             lastLook = Clock::now();
-            changed = player->currentTrack()->persistentID() != song->trackID();
+            changed = player->currentTrack()->persistentID() != song->trackId();
             return changed;
         });
         // Without the network the local sources answer at once; a track that has none waits for
@@ -231,7 +231,7 @@ void NowPlayingFollower::cycle()
 bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
 {
     const std::shared_ptr<Player> player = Player::shared();
-    const std::optional<QString> trackID = song->trackID();
+    const std::optional<QString> trackId = song->trackId();
     bool noticeShown = false;
     while (!stopRequested()) {
         const Network state = network();
@@ -243,7 +243,7 @@ bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
             noticeShown = true;
         }
         const Playhead look = player ? player->playhead() : Playhead {};
-        if (!player || look.persistentID != trackID || look.state == PlaybackState::Stopped)
+        if (!player || look.persistentID != trackId || look.state == PlaybackState::Stopped)
             return false;
         // Until the network changes, and at least as often as the held track is looked at.
         std::unique_lock lock(control_->mutex);
@@ -312,7 +312,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
     const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
     const std::shared_ptr<Player> player = Player::shared();
-    const std::optional<QString> trackID = song->trackID();
+    const std::optional<QString> trackId = song->trackId();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     std::optional<int> previous;
@@ -326,7 +326,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const Playhead look = player->playhead();
         // A player that stops keeps its track more often than not: the prompt says it stopped
         // instead of the lines staying where they were.
-        if (look.persistentID != trackID || look.state == PlaybackState::Stopped)
+        if (look.persistentID != trackId || look.state == PlaybackState::Stopped)
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();

@@ -10,16 +10,17 @@
 // unpaired surrogate U+DC80 + byte; encode() reverses it, so every name round-trips.
 // Paths that may come from outside (arguments, tags) go through these instead of
 // QFile::encodeName/decodeName, and are opened with open() rather than QFile's own.
-class FileName {
-public:
-    static QString decode(const QByteArray& bytes);
-    static QByteArray encode(const QString& name);
+namespace FileName {
 
-    // The path made absolute against the working folder (lexically, links are not resolved).
-    static QString absolute(const QString& path);
-    // True when the path names a regular file (following links).
-    static bool isFile(const QString& path);
-    // Opens the path into the unopened file; for writing, creates or truncates it (mode 0666 less
-    // the umask). False with errno set when it cannot.
-    static bool open(QFile& file, const QString& path, QIODevice::OpenMode mode);
-};
+QString decode(const QByteArray& bytes);
+QByteArray encode(const QString& name);
+
+// The path made absolute against the working folder (lexically, links are not resolved).
+QString absolute(const QString& path);
+// True when the path names a regular file (following links).
+bool isFile(const QString& path);
+// Opens the path into the unopened file; for writing, creates or truncates it (mode 0666 less
+// the umask). False with errno set when it cannot.
+bool open(QFile& file, const QString& path, QIODevice::OpenMode mode);
+
+} // namespace FileName

@@ -6,10 +6,11 @@
 
 // Decodes pictures from untrusted bytes. A picture whose header claims more than
 // maxSide x maxSide pixels is refused before any pixel is decoded.
-class ImageDecode {
-public:
-    static constexpr int maxSide = 8192;
+namespace ImageDecode {
 
-    // format: "jpeg", "png", ... or nullptr to let the reader guess from the bytes.
-    static std::optional<QImage> decode(const QByteArray& bytes, const char* format = nullptr);
-};
+inline constexpr int maxSide = 8192;
+
+// format: "jpeg", "png", ... or nullptr to let the reader guess from the bytes.
+std::optional<QImage> decode(const QByteArray& bytes, const char* format = nullptr);
+
+} // namespace ImageDecode

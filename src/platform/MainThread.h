@@ -4,8 +4,9 @@
 
 // Posts a task to the main thread's event queue; tasks run there in the order posted.
 // Without a QCoreApplication the task is dropped.
-class MainThread {
-public:
-    static void post(std::function<void()> task);
-    static bool isMainThread();
-};
+namespace MainThread {
+
+void post(std::function<void()> task);
+bool isMainThread();
+
+} // namespace MainThread

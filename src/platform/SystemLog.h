@@ -4,9 +4,10 @@
 #include <functional>
 
 // English diagnostic lines to syslog(3). Tests install a sink to read them.
-class SystemLog {
-public:
-    static void log(const QString& line);
-    // Replaces syslog with the sink; an empty function restores syslog.
-    static void setSink(std::function<void(const QString&)> sink);
-};
+namespace SystemLog {
+
+void log(const QString& line);
+// Replaces syslog with the sink; an empty function restores syslog.
+void setSink(std::function<void(const QString&)> sink);
+
+} // namespace SystemLog

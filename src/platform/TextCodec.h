@@ -5,12 +5,13 @@
 #include <optional>
 
 // Strict text decoding and encoding with ICU: invalid or unmappable input gives none.
-class TextCodec {
-public:
-    enum class Encoding { Utf8, Cp949, ShiftJis, EucJp };
+namespace TextCodec {
 
-    static std::optional<QString> decode(const QByteArray& bytes, Encoding encoding);
-    static std::optional<QByteArray> encode(const QString& text, Encoding encoding);
-    // Unicode normalisation form KC; an unpaired surrogate is kept as it is.
-    static QString nfkc(const QString& text);
-};
+enum class Encoding { Utf8, Cp949, ShiftJis, EucJp };
+
+std::optional<QString> decode(const QByteArray& bytes, Encoding encoding);
+std::optional<QByteArray> encode(const QString& text, Encoding encoding);
+// Unicode normalisation form KC; an unpaired surrogate is kept as it is.
+QString nfkc(const QString& text);
+
+} // namespace TextCodec

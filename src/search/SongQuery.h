@@ -16,7 +16,7 @@ struct SongQuery {
     // The fields of the record as they are now; converts implicitly, since a song is what every
     // search is made from.
     SongQuery(const Song& song)
-        : track(song.thisTrack())
+        : track(song.track())
         , name(song.name())
         , album(song.album())
         , artist(song.artist())

@@ -161,7 +161,6 @@ TEST_F(MprisPlayerTest, APlayerThatLeavesAnswersNone)
     EXPECT_EQ(track->artworkCount(), std::nullopt);
     EXPECT_EQ(track->get(), nullptr);
     EXPECT_FALSE(track->setLyrics(u"x"_s));
-    EXPECT_TRUE(app.playlists().isEmpty());
 
     player.appear();
     EXPECT_TRUE(waitFor([&] { return app.isRunning(); }));
@@ -330,26 +329,6 @@ TEST(MprisPlayerNames, WithoutANameThePlayingPlayerElseTheFirst)
     EXPECT_EQ(app.busName(), first.busName());
     first.vanish();
     EXPECT_TRUE(waitFor([&] { return app.busName() == second.busName(); }));
-}
-
-TEST(MprisPlayerPlaylists, PlaylistsInThePlayersOrder)
-{
-    const QString name = uniqueName();
-    FakeMprisPlayer player(name);
-    MprisPlayer app(name);
-    EXPECT_TRUE(app.playlists().isEmpty()) << "a player without the Playlists interface has none";
-
-    player.setPlaylists({{u"/org/yolvi/list/9"_s, u"좋아하는 곡"_s}, {u"/org/yolvi/list/2"_s, u"Abc"_s}});
-    const QList<Playlist> playlists = app.playlists();
-    ASSERT_EQ(playlists.size(), 2);
-    EXPECT_EQ(playlists[0].name, u"좋아하는 곡"_s);
-    EXPECT_EQ(playlists[0].identifier, u"/org/yolvi/list/9"_s);
-    EXPECT_EQ(playlists[0].specialKind, u"kNon"_s);
-    EXPECT_EQ(playlists[1].name, u"Abc"_s);
-
-    Player::setShared(std::make_shared<MprisPlayer>(name));
-    EXPECT_EQ(TrackWriter().getPlaylists().size(), 2);
-    Player::setShared(nullptr);
 }
 
 TEST(MprisPlayerShared, BoundByTheSettingAndLaunchedByTheCommand)

@@ -151,7 +151,7 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
 
     const std::shared_ptr<Song> now = Song::fromCurrentTrack();
     ASSERT_TRUE(now);
-    EXPECT_NE(now->trackID(), song->trackID());
+    EXPECT_NE(now->trackId(), song->trackId());
     EXPECT_EQ(now->location(), QUrl::fromLocalFile(second));
     EXPECT_TRUE(control.writeLyrics(u"두 번째 가사"_s, now));
     EXPECT_EQ(AudioFileTags::readLyrics(second), u"두 번째 가사"_s);

@@ -43,8 +43,8 @@ TEST_F(SongTest, ConstructionFromATrackTakesEveryField)
 {
     const std::shared_ptr<Song> song = Song::fromTrack(track);
     ASSERT_TRUE(song);
-    EXPECT_EQ(song->thisTrack(), track);
-    EXPECT_EQ(song->trackID(), u"track-1"_s);
+    EXPECT_EQ(song->track(), track);
+    EXPECT_EQ(song->trackId(), u"track-1"_s);
     EXPECT_EQ(song->name(), u"Title"_s);
     EXPECT_EQ(song->album(), u"Album"_s);
     EXPECT_EQ(song->artist(), u"Artist"_s);
@@ -67,8 +67,8 @@ TEST_F(SongTest, NoTrackGivesNoRecordAndThePlainRecordHasNothing)
 {
     EXPECT_EQ(Song::fromTrack(nullptr), nullptr);
     const Song empty;
-    EXPECT_EQ(empty.thisTrack(), nullptr);
-    EXPECT_EQ(empty.trackID(), std::nullopt);
+    EXPECT_EQ(empty.track(), nullptr);
+    EXPECT_EQ(empty.trackId(), std::nullopt);
     EXPECT_EQ(empty.name(), std::nullopt);
     EXPECT_EQ(empty.artwork(), std::nullopt);
     EXPECT_EQ(empty.location(), std::nullopt);
@@ -129,14 +129,14 @@ TEST_F(SongTest, FromTheCurrentTrackKeepsTheLiveReference)
     state->persistentID = u"track-1"_s;
     const std::shared_ptr<Song> song = Song::fromCurrentTrack();
     ASSERT_TRUE(song);
-    EXPECT_EQ(song->trackID(), u"track-1"_s);
+    EXPECT_EQ(song->trackId(), u"track-1"_s);
 
     // The player moves on: the record keeps its snapshot, its track follows the player.
     state->persistentID = u"track-2"_s;
     state->name = u"Next"_s;
-    EXPECT_EQ(song->trackID(), u"track-1"_s);
+    EXPECT_EQ(song->trackId(), u"track-1"_s);
     EXPECT_EQ(song->name(), u"Title"_s);
-    EXPECT_EQ(song->thisTrack()->persistentID(), u"track-2"_s);
+    EXPECT_EQ(song->track()->persistentID(), u"track-2"_s);
 }
 
 TEST_F(SongTest, RefreshReadsWhatTheTrackHasNow)
@@ -192,7 +192,7 @@ TEST_F(SongTest, RefreshAfterATrackChangeReadsTheTrackNowCurrent)
     state->lyrics = u"다른 곡의 가사"_s;
     song->refresh();
     EXPECT_EQ(song->lyrics(), u"다른 곡의 가사"_s);
-    EXPECT_EQ(song->trackID(), u"track-1"_s);
+    EXPECT_EQ(song->trackId(), u"track-1"_s);
 }
 
 TEST_F(SongTest, TextFieldsAreReadWholeWhileAnotherThreadSetsThem)
@@ -222,7 +222,7 @@ TEST(CurrentSongTest, HoldsOneSharedRecord)
     EXPECT_EQ(&manager, &CurrentSong::instance());
     const std::shared_ptr<Song> first = manager.song();
     ASSERT_TRUE(first) << "the holder starts with an empty record";
-    EXPECT_EQ(first->trackID(), std::nullopt);
+    EXPECT_EQ(first->trackId(), std::nullopt);
 
     auto next = std::make_shared<Song>();
     next->setName(u"다음"_s);

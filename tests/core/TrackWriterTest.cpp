@@ -59,7 +59,7 @@ TEST_F(TrackWriterTest, NothingIsWrittenWithoutArgumentsOrAfterTheTrackChanged)
 
     // A record without identity never matches a player without track.
     state->persistentID.reset();
-    song->setTrackID(std::nullopt);
+    song->setTrackId(std::nullopt);
     EXPECT_FALSE(control.writeLyrics(u"x"_s, song));
     EXPECT_TRUE(state->writes.isEmpty());
 }
@@ -84,20 +84,6 @@ TEST_F(TrackWriterTest, APlayerErrorReportsFalseAndLeavesTheRecord)
         EXPECT_EQ(song->lyrics(), u"옛 가사"_s) << c.failing;
         EXPECT_EQ(song->artwork()->size(), QSize(4, 4)) << c.failing;
     }
-}
-
-TEST_F(TrackWriterTest, PlaylistsAreThePlainUserPlaylists)
-{
-    auto player = std::make_shared<FakeApplication>(state);
-    player->playlistList = {{u"Library"_s, u"1"_s, u"kSpL"_s},
-                            {u"좋아하는 곡"_s, u"2"_s, u"kNon"_s},
-                            {u"Purchased"_s, u"3"_s, u"kSpZ"_s},
-                            {u"Abc"_s, u"4"_s, u"kNon"_s}};
-    Player::setShared(player);
-    const QList<Playlist> playlists = control.getPlaylists();
-    ASSERT_EQ(playlists.size(), 2);
-    EXPECT_EQ(playlists[0].name, u"좋아하는 곡"_s);
-    EXPECT_EQ(playlists[1].name, u"Abc"_s);
 }
 
 // The same writes against a player on the bus and real files.

@@ -146,7 +146,7 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s }, { u" "_s, u" "_s, u"첫 줄"_s } }));
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     ASSERT_TRUE(held);
-    EXPECT_EQ(held->trackID(), u"a"_s);
+    EXPECT_EQ(held->trackId(), u"a"_s);
     EXPECT_EQ(held->name(), u"노래 a"_s);
     EXPECT_TRUE(recorder_.panelButton());
 
@@ -241,7 +241,7 @@ TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSea
     const qsizetype before = shown().size();
     player_->setTrack(trackInfo(u"second"_s, second));
     EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"둘"_s, u"앨범"_s }, { u" "_s, u"둘의 줄"_s, u" "_s } }, before));
-    EXPECT_EQ(CurrentSong::instance().song()->trackID(), u"second"_s);
+    EXPECT_EQ(CurrentSong::instance().song()->trackId(), u"second"_s);
     EXPECT_GE(searches.load(), 1);
 }
 
@@ -268,7 +268,7 @@ TEST_F(NowPlayingFollowerTest, ALookupIsGivenUpWhenTheTrackChanges)
     player_->setTrack(trackInfo(u"second"_s, second));
     // Well before the 25-s deadline of the first lookup.
     EXPECT_TRUE(waitForShown({ u" "_s, u"둘의 줄"_s, u" "_s }, 10000));
-    EXPECT_EQ(CurrentSong::instance().song()->trackID(), u"second"_s);
+    EXPECT_EQ(CurrentSong::instance().song()->trackId(), u"second"_s);
 }
 
 TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbum)
@@ -446,7 +446,7 @@ TEST_F(NowPlayingFollowerTest, ReportsEachNewTrackOnceFromItsWorker)
     const QList<std::shared_ptr<Song>> songs = recorder_.songs();
     ASSERT_EQ(songs.size(), 1);
     EXPECT_EQ(songs.first(), CurrentSong::instance().song());
-    EXPECT_EQ(songs.first()->trackID(), u"once"_s);
+    EXPECT_EQ(songs.first()->trackId(), u"once"_s);
     EXPECT_FALSE(recorder_.calledOnMainThread());
 }
 

@@ -63,9 +63,9 @@ TEST_F(ArtworkSearchTest, BothProvidersRunAndTheirCandidatesAreRankedBestFirst)
 
     const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 2);
-    EXPECT_EQ(candidates[0].coverholicID, u"/c/1.jpg"_s);
+    EXPECT_EQ(candidates[0].sourceId, u"/c/1.jpg"_s);
     EXPECT_EQ(candidates[0].artwork->size(), QSize(30, 30));
-    EXPECT_EQ(candidates[1].bugsID, u"12345678"_s);
+    EXPECT_EQ(candidates[1].sourceId, u"12345678"_s);
     EXPECT_EQ(candidates[1].artwork->size(), QSize(20, 20));
     EXPECT_GT(candidates[0].accuracy.value_or(0), candidates[1].accuracy.value_or(0));
     EXPECT_GE(candidates[1].accuracy.value_or(0), 70);
@@ -88,7 +88,7 @@ TEST_F(ArtworkSearchTest, OneProviderFailingLeavesTheOther)
     EXPECT_TRUE(searchArtwork(song));
     const QList<Candidate> candidates = song->artworkCandidates()->items();
     ASSERT_EQ(candidates.size(), 1);
-    EXPECT_TRUE(candidates[0].coverholicID);
+    EXPECT_TRUE(candidates[0].sourceId);
 }
 
 TEST_F(ArtworkSearchTest, NothingFoundReportsFalse)

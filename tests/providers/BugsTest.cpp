@@ -89,7 +89,7 @@ TEST_F(BugsTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheEightDigitPath)
     const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->bugsID, u"12345678"_s);
+    EXPECT_EQ(record->sourceId, u"12345678"_s);
     EXPECT_EQ(record->album, u"Hush!"_s);
     EXPECT_EQ(record->artist, u"The Marlows"_s);
     EXPECT_FALSE(record->name);
@@ -139,7 +139,7 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
     for (const Case& c : cases) {
         QList<QStringList> got;
         for (const Candidate& r : BugsProvider::albumEntries(c.page, musicSite + u"/album/"_s))
-            got.append({r.bugsID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
+            got.append({r.sourceId.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }

@@ -71,7 +71,7 @@ TEST_F(CoverholicTest, FetchesASitePathFromTheSiteHost)
     const std::optional<Candidate> record = parser.parse();
 
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->coverholicID, u"/covers/123.jpg"_s);
+    EXPECT_EQ(record->sourceId, u"/covers/123.jpg"_s);
     EXPECT_EQ(record->album, u"Hush!"_s);
     EXPECT_EQ(record->artist, u"The Marlows"_s);
     EXPECT_FALSE(record->name);
@@ -95,7 +95,7 @@ TEST_F(CoverholicTest, FetchesAnAbsoluteLinkUnchanged)
     const std::optional<Candidate> record = CoverholicProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->coverholicID, link);
+    EXPECT_EQ(record->sourceId, link);
     ASSERT_EQ(images.requests().size(), 1);
     EXPECT_EQ(images.requests().first().rawTarget, "/art/9.jpg?size=big");
 }
@@ -153,7 +153,7 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
     for (const Case& c : cases) {
         QList<QStringList> got;
         for (const Candidate& r : CoverholicProvider::coverEntries(c.page))
-            got.append({r.coverholicID.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
+            got.append({r.sourceId.value_or(QString()), r.album.value_or(QString()), r.artist.value_or(QString())});
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }

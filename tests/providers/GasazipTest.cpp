@@ -126,10 +126,10 @@ TEST(GasazipPages, HitsInPageOrderWithEntitiesReplaced)
             {u"../../admin"_s, u"Bad - Path"_s}}));
     const QList<Candidate> hits = GasazipProvider::hitsFromSearchPage(page);
     ASSERT_EQ(hits.size(), 2);
-    EXPECT_EQ(hits[0].gasazipID, u"101"_s);
+    EXPECT_EQ(hits[0].sourceId, u"101"_s);
     EXPECT_EQ(hits[0].name, u"Tom  &  Jerry"_s);
     EXPECT_EQ(hits[0].artist, u"Cat  \" and \"  Mouse"_s);
-    EXPECT_EQ(hits[1].gasazipID, u"105"_s);
+    EXPECT_EQ(hits[1].sourceId, u"105"_s);
     EXPECT_EQ(hits[1].name, u"Don't Stop"_s);
     // Only the piece right after the first " - " is the artist.
     EXPECT_EQ(hits[1].artist, u"별빛"_s);
@@ -196,7 +196,7 @@ TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
     serveLyrics("3", reply(200, lyricsPage(u"first<br />\nsecond"_s)));
     const auto record = GasazipProvider(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->gasazipID, u"3"_s);
+    EXPECT_EQ(record->sourceId, u"3"_s);
     EXPECT_EQ(record->name, u"Afterglow"_s);
     EXPECT_EQ(record->artist, u"The Marlows"_s);
     EXPECT_EQ(record->lyricsString, u"first\nsecond"_s);
@@ -242,7 +242,7 @@ TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
         serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
         const auto record = GasazipProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->gasazipID, u"8"_s);
+        EXPECT_EQ(record->sourceId, u"8"_s);
         EXPECT_EQ(record->lyricsString, u"good"_s);
         // Hit 4 would match too, but after an accepted hit no other hit of the same page is tried.
         EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/view.html?no=3",
@@ -278,7 +278,7 @@ TEST_F(GasazipSite, BadSearchPagesGiveNothingAndTheNextQueryIsTried)
         serveLyrics("8", reply(200, lyricsPage(u"good"_s)));
         const auto record = GasazipProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->gasazipID, u"8"_s);
+        EXPECT_EQ(record->sourceId, u"8"_s);
         EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/search.html?word=Afterglow",
                                                 "/view.html?no=8"}));
     }

@@ -310,7 +310,7 @@ TEST_F(LyricWikiTest, MissingFieldsOrCancelAskNothing)
     song->setName(u"Afterglow"_s);
     EXPECT_FALSE(LyricWikiProvider(song).parse().has_value());
     EXPECT_FALSE(LyricWikiProvider(nullptr).parse().has_value());
-    EXPECT_FALSE(LyricWikiProvider(nullptr).getLyricWikiLyrics(u""_s).has_value());
+    EXPECT_FALSE(LyricWikiProvider(nullptr).findLyrics(u""_s).has_value());
     WorkQueue::setCurrentThreadCancelled(true);
     EXPECT_FALSE(parse(u"Afterglow"_s, u"Marlows"_s).has_value());
     WorkQueue::setCurrentThreadCancelled(false);

@@ -123,7 +123,7 @@ TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
     EXPECT_FALSE(logged.join(u'\n').contains(apiKey));
 
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->maniaDBID, u"123456"_s);
+    EXPECT_EQ(record->sourceId, u"123456"_s);
     EXPECT_EQ(record->album, u"Hush!"_s);
     EXPECT_EQ(record->artist, u"The Marlows"_s);
     EXPECT_FALSE(record->name);
@@ -188,8 +188,8 @@ TEST_F(ManiaDBTest, CutsAnswers)
 TEST_F(ManiaDBTest, RequestTypesOutsideTheTableAskNothing)
 {
     ManiaDbProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
-    EXPECT_FALSE(parser.getManiaDBAlbum(-1));
-    EXPECT_FALSE(parser.getManiaDBAlbum(12));
+    EXPECT_FALSE(parser.findAlbum(-1));
+    EXPECT_FALSE(parser.findAlbum(12));
     EXPECT_TRUE(api.requests().isEmpty());
 }
 

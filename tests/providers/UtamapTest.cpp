@@ -200,7 +200,7 @@ TEST_F(UtamapTest, TitleSearchHitGivesLyrics)
     })));
     const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->utamapID, u"901"_s);
+    EXPECT_EQ(result->sourceId, u"901"_s);
     EXPECT_EQ(result->name, u"さくら"_s);
     EXPECT_EQ(result->artist, u"はなこ"_s);
     EXPECT_EQ(result->lyricsString, u"さくら さくら\n弥生の空は"_s);
@@ -227,7 +227,7 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
     }
     const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->utamapID, u"32"_s);
+    EXPECT_EQ(result->sourceId, u"32"_s);
     EXPECT_EQ(result->artist, u"はなこ"_s);
     const std::vector<std::string> expected {
         (titleSearch + sakura).toStdString(),
@@ -299,7 +299,7 @@ TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
     }
     const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->utamapID, u"77"_s);
+    EXPECT_EQ(result->sourceId, u"77"_s);
     EXPECT_EQ(targets(), (std::vector<std::string> { (titleSearch + sakura).toStdString(), (titleSearch + sakura).toStdString(),
                                                      (lyricsPath + "77").toStdString() }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTest>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -55,12 +56,7 @@ protected:
     // Runs the main thread's events until the flag is set (or a generous limit passes).
     static void waitFor(const bool& flag)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!flag && timer.elapsed() < 60000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
+        static_cast<void>(QTest::qWaitFor([&flag] { return flag; }, 60000));
     }
 
     FakeHttpServer server;

@@ -79,7 +79,6 @@ public:
         std::lock_guard lock(mutex_);
         return running_ ? positionLocked() : 0.0;
     }
-    QList<Playlist> playlists() override { return {}; }
     bool launch() override { return false; }
 
     // The state of the current track; null when there is none or the player does not run.

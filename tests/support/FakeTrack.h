@@ -147,9 +147,7 @@ public:
     std::shared_ptr<Track> currentTrack() override { return std::make_shared<FakeTrack>(state); }
     PlaybackState playerState() override { return PlaybackState::Playing; }
     double playerPosition() override { return 0; }
-    QList<Playlist> playlists() override { return playlistList; }
     bool launch() override { return false; }
 
     std::shared_ptr<FakeTrackState> state;
-    QList<Playlist> playlistList;
 };

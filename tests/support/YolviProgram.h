@@ -9,6 +9,7 @@
 #include <QList>
 #include <QProcess>
 #include <QSettings>
+#include <QTest>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -110,15 +111,7 @@ public:
 
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return QTest::qWaitFor(condition, timeoutMs);
     }
 
     QString dump() const

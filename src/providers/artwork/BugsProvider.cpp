@@ -24,10 +24,10 @@ std::optional<Candidate> BugsProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return getBugsAlbum(query); });
+    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return findAlbum(query); });
 }
 
-std::optional<Candidate> BugsProvider::getBugsAlbum(const std::optional<QString>& query)
+std::optional<Candidate> BugsProvider::findAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<Candidate> BugsProvider::getBugsAlbum(const std::optional<QString>
         if (judgeCandidate(record) == 0)
             continue;
         // The first accepted album decides: a failure from here on gives nothing.
-        const std::optional<QString> path = imagePath(*record.bugsID);
+        const std::optional<QString> path = imagePath(*record.sourceId);
         if (!path)
             return std::nullopt;
         return ArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
@@ -74,7 +74,7 @@ QList<Candidate> BugsProvider::albumEntries(const QString& page, const QString& 
         if (!artistName)
             continue;
         Candidate record;
-        record.bugsID = *id;
+        record.sourceId = *id;
         record.album = HtmlEntities::replace(*title, HtmlEntities::spacedText);
         record.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
         entries.append(record);

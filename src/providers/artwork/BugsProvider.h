@@ -18,12 +18,12 @@ public:
     std::optional<Candidate> parse() override;
     // One album search for a query already normalised and joined with "+"; a complete record
     // with artwork, or none.
-    std::optional<Candidate> getBugsAlbum(const std::optional<QString>& query);
+    std::optional<Candidate> findAlbum(const std::optional<QString>& query);
 
     // The queries of parse in order; entry 0 is the empty string, which is never sent.
     QStringList queryList() const;
 
-    // The album entries of a search page in page order, each with "bugsID", "artist" and "album"
+    // The album entries of a search page in page order, each with sourceId (the album number), "artist" and "album"
     // (entities replaced); entries with a missing, empty or unusable id, title or artist are
     // left out. None for an empty-result page or one without any album entry.
     static QList<Candidate> albumEntries(const QString& page, const QString& albumPagePrefix);

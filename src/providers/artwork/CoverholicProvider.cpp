@@ -41,10 +41,10 @@ std::optional<Candidate> CoverholicProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return getCoverholicAlbum(query); });
+    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return findAlbum(query); });
 }
 
-std::optional<Candidate> CoverholicProvider::getCoverholicAlbum(const std::optional<QString>& query)
+std::optional<Candidate> CoverholicProvider::findAlbum(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<Candidate> CoverholicProvider::getCoverholicAlbum(const std::optio
         if (judgeCandidate(record) == 0)
             continue;
         // The first accepted cover decides: a failure from here on gives nothing.
-        const std::optional<QByteArray> address = imageAddress(*record.coverholicID, site);
+        const std::optional<QByteArray> address = imageAddress(*record.sourceId, site);
         if (!address)
             return std::nullopt;
         return ArtworkFetch::withCover(requests_, std::move(record), *address);
@@ -93,7 +93,7 @@ QList<Candidate> CoverholicProvider::coverEntries(const QString& page)
         if (!artistName)
             continue;
         Candidate record;
-        record.coverholicID = *link;
+        record.sourceId = *link;
         record.album = HtmlEntities::replace(*title, HtmlEntities::spacedText);
         record.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
         entries.append(record);

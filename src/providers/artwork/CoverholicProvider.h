@@ -17,12 +17,12 @@ public:
 
     std::optional<Candidate> parse() override;
     // One search for a query already normalised; a complete record with artwork, or none.
-    std::optional<Candidate> getCoverholicAlbum(const std::optional<QString>& query);
+    std::optional<Candidate> findAlbum(const std::optional<QString>& query);
 
     // The queries of parse in order; entry 0 is the empty string, which is never sent.
     QStringList queryList() const;
 
-    // The cover entries of a search page in page order, each with "coverholicID" (the image
+    // The cover entries of a search page in page order, each with sourceId (the image
     // link as listed), "artist" and "album" (entities replaced); entries with a missing or empty
     // link, title or artist, or a link that imageAddress refuses, are left out. None for a page
     // without covers.

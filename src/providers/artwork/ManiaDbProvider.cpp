@@ -27,7 +27,7 @@ std::optional<Candidate> ManiaDbProvider::parse()
     for (int type = 0; type < requestTypeCount; ++type) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        if (std::optional<Candidate> record = getManiaDBAlbum(type))
+        if (std::optional<Candidate> record = findAlbum(type))
             return record;
     }
     return std::nullopt;
@@ -59,7 +59,7 @@ QByteArray ManiaDbProvider::detailsAddress(const QString& albumId)
     return interfaceAddress(u"/api/album.asp"_s) + "&a=" + PercentEncoding::queryValue(albumId);
 }
 
-std::optional<Candidate> ManiaDbProvider::getManiaDBAlbum(int type)
+std::optional<Candidate> ManiaDbProvider::findAlbum(int type)
 {
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
@@ -83,7 +83,7 @@ std::optional<Candidate> ManiaDbProvider::getManiaDBAlbum(int type)
         if (!titleAndArtist)
             continue;
         Candidate record;
-        record.maniaDBID = id;
+        record.sourceId = id;
         record.album = titleAndArtist->first;
         record.artist = titleAndArtist->second;
         if (judgeCandidate(record) == 0)

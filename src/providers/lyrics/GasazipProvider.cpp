@@ -24,10 +24,10 @@ std::optional<Candidate> GasazipProvider::parse()
     if (!songName || !songArtist)
         return std::nullopt;
     return ProviderRequests::firstFound(ProviderRequests::queryList(*songName, *songArtist, albumArtist()),
-                                          [this](const QString& query) { return getGasazipLyrics(query); });
+                                          [this](const QString& query) { return findLyrics(query); });
 }
 
-std::optional<Candidate> GasazipProvider::getGasazipLyrics(const std::optional<QString>& query)
+std::optional<Candidate> GasazipProvider::findLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<Candidate> GasazipProvider::getGasazipLyrics(const std::optional<Q
     // Once a hit is accepted no other is tried: every failure from here gives none.
     if (!record || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"gasazip"_s), *record->gasazipID);
+    const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"gasazip"_s), *record->sourceId);
     if (!url)
         return std::nullopt;
     const std::optional<QString> lyricsPage = requests_.getText(*url);
@@ -98,7 +98,7 @@ std::optional<Candidate> GasazipProvider::hitFromPiece(const QString& hitPiece)
         return std::nullopt;
 
     Candidate hit;
-    hit.gasazipID = *id;
+    hit.sourceId = *id;
     hit.artist = HtmlEntities::replace(*artistName, HtmlEntities::spacedText);
     hit.name = HtmlEntities::replace(*title, HtmlEntities::spacedText);
     return hit;

@@ -18,7 +18,7 @@ public:
 
     std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": a complete accepted record or none.
-    std::optional<Candidate> getGasazipLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> findLyrics(const std::optional<QString>& query);
 
     // The search address for a query; none when the query cannot be encoded.
     static std::optional<QByteArray> searchUrl(const QString& baseUrl, const QString& query);
@@ -28,7 +28,7 @@ public:
     // True when the page says that nothing was found ("0개의 가사가 검색" not preceded by a digit,
     // so that "10개의 가사가 검색" still counts as hits).
     static bool isNoResultsPage(const QString& page);
-    // One hit: the text after one "view.html?no=". A record with "gasazipID", "name" and "artist"
+    // One hit: the text after one "view.html?no=". A record with sourceId (the page number), "name" and "artist"
     // (entities replaced), or none when a field is missing or empty or the number is unusable.
     static std::optional<Candidate> hitFromPiece(const QString& hitPiece);
     // Walks the hits of a search page in page order and gives the first one that accept takes

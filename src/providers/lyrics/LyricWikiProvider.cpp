@@ -47,21 +47,21 @@ std::optional<Candidate> LyricWikiProvider::parse()
     if (!songName || !songArtist)
         return std::nullopt;
 
-    if (std::optional<Candidate> direct = getLyricWikiLyrics(std::nullopt)) {
+    if (std::optional<Candidate> direct = findLyrics(std::nullopt)) {
         if (judgeCandidate(*direct) != 0)
             return direct;
     }
 
     return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
                                           [this](const QString& query) -> std::optional<Candidate> {
-                                              std::optional<Candidate> found = getLyricWikiLyrics(query);
+                                              std::optional<Candidate> found = findLyrics(query);
                                               if (found && judgeCandidate(*found) != 0)
                                                   return found;
                                               return std::nullopt;
                                           });
 }
 
-std::optional<Candidate> LyricWikiProvider::getLyricWikiLyrics(const std::optional<QString>& query)
+std::optional<Candidate> LyricWikiProvider::findLyrics(const std::optional<QString>& query)
 {
     if (query && query->isEmpty())
         return std::nullopt;

@@ -17,7 +17,7 @@ public:
     std::optional<Candidate> parse() override;
     // With a query: the first hit of the wiki's search. Without: the page named after the song.
     // An unvalidated record (artist, name, lyricsString), or none.
-    std::optional<Candidate> getLyricWikiLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> findLyrics(const std::optional<QString>& query);
 
     // The pieces below are pure and cut the site's pages by their markers.
 

@@ -25,10 +25,10 @@ std::optional<Candidate> NaverProvider::parse()
     if (!songName || !songArtist)
         return std::nullopt;
     return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist()),
-                                          [this](const QString& query) { return getNaverLyrics(query); });
+                                          [this](const QString& query) { return findLyrics(query); });
 }
 
-std::optional<Candidate> NaverProvider::getNaverLyrics(const std::optional<QString>& query)
+std::optional<Candidate> NaverProvider::findLyrics(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;

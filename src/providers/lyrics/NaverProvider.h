@@ -17,7 +17,7 @@ public:
 
     std::optional<Candidate> parse() override;
     // One query, already normalised and joined with "+": an accepted record or none.
-    std::optional<Candidate> getNaverLyrics(const std::optional<QString>& query);
+    std::optional<Candidate> findLyrics(const std::optional<QString>& query);
 
     // The queries in the order they are tried. Entry 0 is always the empty string and is never
     // sent; it only stands before entry 1 for the neighbour comparison.

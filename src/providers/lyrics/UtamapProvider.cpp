@@ -81,7 +81,7 @@ std::optional<Candidate> UtamapProvider::firstAcceptedRow(const QString& page, b
                 continue;
         }
         Candidate record;
-        record.utamapID = hit.utamapID;
+        record.sourceId = hit.utamapID;
         record.artist = HtmlEntities::replace(hit.artist, HtmlEntities::spacedText);
         record.name = HtmlEntities::replace(hit.name, HtmlEntities::spacedText);
         if (judgeCandidate(record) != 0)
@@ -96,7 +96,7 @@ std::optional<Candidate> UtamapProvider::withLyrics(Candidate record)
         return std::nullopt;
     // The whole answer becomes the lyrics, so an error page must not pass for them.
     const std::optional<QString> answer
-        = ProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.utamapID.value_or(QString())));
+        = ProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.sourceId.value_or(QString())));
     if (!answer)
         return std::nullopt;
     record.lyricsString = lyricsFromAnswer(*answer);
