@@ -69,21 +69,22 @@ private:
 
 // A transfer also stops, within about a second, once the calling thread's cancel flag
 // (WorkQueue::isCancelled) is set.
-class Http {
-public:
-    // Largest answer body accepted; a longer one is an error.
-    static constexpr qint64 maxBodyBytes = 16 * 1024 * 1024;
-    static constexpr int maxRedirects = 5;
+namespace Http {
 
-    // "Yolvi/<version>": sent as the User-Agent of every request whose own headers name none.
-    static QByteArray userAgent();
+// Largest answer body accepted; a longer one is an error.
+inline constexpr qint64 maxBodyBytes = 16 * 1024 * 1024;
+inline constexpr int maxRedirects = 5;
 
-    // Sets up the transfer library (and the TLS library under it) once. Programs call it on
-    // their main thread before any worker starts, so that the per-thread state the set-up leaves
-    // belongs to a thread that lives to the end and is released at exit; send() does it itself
-    // for a caller that did not.
-    static void initialize();
+// "Yolvi/<version>": sent as the User-Agent of every request whose own headers name none.
+QByteArray userAgent();
 
-    static HttpResponse send(const HttpRequest& request);
-    static HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
-};
+// Sets up the transfer library (and the TLS library under it) once. Programs call it on
+// their main thread before any worker starts, so that the per-thread state the set-up leaves
+// belongs to a thread that lives to the end and is released at exit; send() does it itself
+// for a caller that did not.
+void initialize();
+
+HttpResponse send(const HttpRequest& request);
+HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
+
+} // namespace Http
