@@ -17,31 +17,32 @@
 // each time tag of a line), refused with a log line naming its origin. A parse reads each line
 // once, so its time grows with the text's size and nothing more; it gives up (none) when the
 // calling worker is cancelled or the deadline of its work (HttpDeadline) has passed.
-class LrcParser {
-public:
-    // The record of the text's timed lines; none when it has no timed line at all. "name",
-    // "artist" and "album" come from the headers when they are there. `origin` names the text
-    // for the log ("the lyrics tag of song.mp3").
-    static std::optional<Candidate> parse(const QString& text, const QString& origin = QStringLiteral("LRC text"));
-    // The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
-    // is refused with a log line naming `origin`: a guess at a legacy code page would show
-    // mojibake in time with the music.
-    static std::optional<Candidate> parseBytes(const QByteArray& bytes, const QString& origin);
-    // The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
-    // (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
-    static std::optional<QString> sidecarFor(const QString& audioPath);
-    // The file read whole (at most TimedLyrics::maxBytes) and parsed; none when it cannot be read
-    // or is not a regular file (a pipe or a device is not waited for).
-    static std::optional<Candidate> parseFile(const QString& path);
-    // The bytes of a file (at most TimedLyrics::maxBytes) as UTF-8 text, a byte-order mark
-    // dropped; none when it cannot be read, is no regular file, is larger or is not UTF-8.
-    static std::optional<QString> readText(const QString& path);
+namespace LrcParser {
 
-    // Every line of the text as it is written, for a check before the lines leave the machine:
-    // one entry per time tag (the [offset:] applied, in time order) with the line's text as it
-    // stands, word times ("<mm:ss.xx>") kept; a line of text without a time tag keeps its text
-    // and has no time (it follows the timed line before it). Headers and blank lines are left out.
-    static QList<LyricLine> readLines(const QString& text);
-    // True when the text holds a word time of the enhanced form ("<mm:ss.xx>").
-    static bool hasWordTimes(const QString& text);
-};
+// The record of the text's timed lines; none when it has no timed line at all. "name",
+// "artist" and "album" come from the headers when they are there. `origin` names the text
+// for the log ("the lyrics tag of song.mp3").
+std::optional<Candidate> parse(const QString& text, const QString& origin = QStringLiteral("LRC text"));
+// The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
+// is refused with a log line naming `origin`: a guess at a legacy code page would show
+// mojibake in time with the music.
+std::optional<Candidate> parseBytes(const QByteArray& bytes, const QString& origin);
+// The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
+// (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
+std::optional<QString> sidecarFor(const QString& audioPath);
+// The file read whole (at most TimedLyrics::maxBytes) and parsed; none when it cannot be read
+// or is not a regular file (a pipe or a device is not waited for).
+std::optional<Candidate> parseFile(const QString& path);
+// The bytes of a file (at most TimedLyrics::maxBytes) as UTF-8 text, a byte-order mark
+// dropped; none when it cannot be read, is no regular file, is larger or is not UTF-8.
+std::optional<QString> readText(const QString& path);
+
+// Every line of the text as it is written, for a check before the lines leave the machine:
+// one entry per time tag (the [offset:] applied, in time order) with the line's text as it
+// stands, word times ("<mm:ss.xx>") kept; a line of text without a time tag keeps its text
+// and has no time (it follows the timed line before it). Headers and blank lines are left out.
+QList<LyricLine> readLines(const QString& text);
+// True when the text holds a word time of the enhanced form ("<mm:ss.xx>").
+bool hasWordTimes(const QString& text);
+
+} // namespace LrcParser

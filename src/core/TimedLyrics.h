@@ -13,16 +13,17 @@
 // Every source of timed lyrics (an LRC file, a lyrics tag, a service's answer) is held to the same
 // caps: more than maxBytes of text (as UTF-8) or more than maxLines lines is not the lyrics of a
 // song, and is refused before it costs memory or time.
-class TimedLyrics {
-public:
-    static constexpr qint64 maxBytes = 1024 * 1024;
-    static constexpr qsizetype maxLines = 10000;
-    // Whether text of that many bytes and lines may be read; when not, a log line says why,
-    // naming the origin ("the lyrics tag of song.mp3", "the Alsong answer").
-    static bool withinCaps(qint64 bytes, qsizetype lines, const QString& origin);
-    // The bytes the text takes as UTF-8, counted without making them.
-    static qint64 utf8Size(QStringView text);
+namespace TimedLyrics {
 
-    static float sentinelTime();
-    static Candidate record(const QList<float>& sync, const QStringList& lines);
-};
+inline constexpr qint64 maxBytes = 1024 * 1024;
+inline constexpr qsizetype maxLines = 10000;
+// Whether text of that many bytes and lines may be read; when not, a log line says why,
+// naming the origin ("the lyrics tag of song.mp3", "the Alsong answer").
+bool withinCaps(qint64 bytes, qsizetype lines, const QString& origin);
+// The bytes the text takes as UTF-8, counted without making them.
+qint64 utf8Size(QStringView text);
+
+float sentinelTime();
+Candidate record(const QList<float>& sync, const QStringList& lines);
+
+} // namespace TimedLyrics
