@@ -8,11 +8,12 @@
 // run, in their fixed order. ManiaDB follows Bugs and Coverholic when the setting "keys/maniadb"
 // holds an API key. CandidateSearch runs them under one deadline (Settings::deadlineMs) and
 // ends with what came back by then.
-class ProviderLists {
-public:
-    static QList<ProviderFactory> lyricsProviders();
-    static QList<ProviderFactory> artworkProviders();
-    // The providers, each under one deadline that starts now (Settings::deadlineMs), with their
-    // names and reasons.
-    static QList<ProviderFactory> withDeadline(const QList<ProviderFactory>& providers);
-};
+namespace ProviderLists {
+
+QList<ProviderFactory> lyricsProviders();
+QList<ProviderFactory> artworkProviders();
+// The providers, each under one deadline that starts now (Settings::deadlineMs), with their
+// names and reasons.
+QList<ProviderFactory> withDeadline(const QList<ProviderFactory>& providers);
+
+} // namespace ProviderLists

@@ -14,17 +14,18 @@
 // Moments of the program's life that are not label changes are written as
 //   yolvi-event <CLOCK_MONOTONIC seconds, 6 decimals> <name>
 // (for instance "windowShown", when the now-playing window is first painted).
-class Trace {
-public:
-    static bool enabled();
-    // Writes one line (when enabled) and flushes it; label is 1, 2 or 3.
-    static void labelChanged(int label, const QString& text);
-    // Writes one panel line (when enabled).
-    static void panelChanged(const QString& text);
-    // Writes one event line (when enabled) and flushes it; the name is one word.
-    static void event(const char* name);
-    // The same clock the trace uses, in seconds.
-    static double monotonicSeconds();
-    // The trace line for a change, without the final line break (for tests).
-    static QByteArray line(double seconds, int label, const QString& text);
-};
+namespace Trace {
+
+bool enabled();
+// Writes one line (when enabled) and flushes it; label is 1, 2 or 3.
+void labelChanged(int label, const QString& text);
+// Writes one panel line (when enabled).
+void panelChanged(const QString& text);
+// Writes one event line (when enabled) and flushes it; the name is one word.
+void event(const char* name);
+// The same clock the trace uses, in seconds.
+double monotonicSeconds();
+// The trace line for a change, without the final line break (for tests).
+QByteArray line(double seconds, int label, const QString& text);
+
+} // namespace Trace
