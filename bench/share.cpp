@@ -96,8 +96,8 @@ int main(int argc, char** argv)
     const qint64 self = QCoreApplication::applicationPid();
     const double before = megabytes(self, "VmRSS");
     // The first account reads the keyring: its libraries load once, before any sign-in.
-    share->setSocialControl(SharePanel::accountForSegment(SharePanel::TwitterSegment));
-    share->setSocialControl(nullptr);
+    share->setSocialAccount(SharePanel::accountForSegment(SharePanel::TwitterSegment));
+    share->setSocialAccount(nullptr);
     idle(1000);
     const double withKeyring = megabytes(self, "VmRSS");
     QList<double> pageMs;
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     QList<double> helper;
     QList<double> after;
     for (int round = 0; round < rounds; ++round) {
-        share->setSocialControl(SharePanel::accountForSegment(SharePanel::TwitterSegment));
+        share->setSocialAccount(SharePanel::accountForSegment(SharePanel::TwitterSegment));
         bool shown = false;
         QMetaObject::Connection connection;
         QElapsedTimer timer;

@@ -46,7 +46,7 @@ std::optional<uint64_t> objectIndex(plist_t node)
 
 } // namespace
 
-std::optional<QString> KeyedArchive::stringForKey(const QByteArray& archive, const QString& key)
+std::optional<QString> KeyedArchive::text(const QByteArray& archive, const QString& key)
 {
     if (archive.isEmpty() || archive.size() > std::numeric_limits<int>::max())
         return std::nullopt;

@@ -10,6 +10,6 @@ namespace KeyedArchive {
 
 // The text archived under the key at the top of the archive; none when the data is not a
 // keyed archive or holds no text under that key. Any input is safe.
-std::optional<QString> stringForKey(const QByteArray& archive, const QString& key);
+std::optional<QString> text(const QByteArray& archive, const QString& key);
 
 } // namespace KeyedArchive

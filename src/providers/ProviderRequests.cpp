@@ -175,7 +175,7 @@ std::optional<QString> ProviderRequests::text(const HttpResponse& answer, Accept
     return text;
 }
 
-std::optional<QString> ProviderRequests::getText(const QByteArray& url, Accept accept)
+std::optional<QString> ProviderRequests::fetchText(const QByteArray& url, Accept accept)
 {
     return text(get(url), accept);
 }

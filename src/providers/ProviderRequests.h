@@ -65,12 +65,12 @@ void noteNoResults();
 // Notes "answer lacks the marker «...»" for the provider at work.
 void noteMissingMarker(QStringView marker);
 
-// Which answers count for getText.
+// Which answers count for fetchText.
 enum class Accept { Success, AnyStatus };
 // The body decoded as UTF-8 when an answer arrived that counts (by default only a 2xx one).
 std::optional<QString> text(const HttpResponse& answer, Accept accept = Accept::Success);
 // GET of the address, read by text().
-std::optional<QString> getText(const QByteArray& url, Accept accept = Accept::Success);
+std::optional<QString> fetchText(const QByteArray& url, Accept accept = Accept::Success);
 
 // For a song with a track and a file of one of the extensions (in any case): the MD5 of
 // `bytes` bytes of the file goes out in the request built from it, and the body of a 2xx

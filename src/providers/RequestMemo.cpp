@@ -11,7 +11,7 @@ HttpResponse RequestMemo::get(const QByteArray& url)
     return *answers_.insert(url, ProviderRequests::get(url));
 }
 
-std::optional<QString> RequestMemo::getText(const QByteArray& url, ProviderRequests::Accept accept)
+std::optional<QString> RequestMemo::fetchText(const QByteArray& url, ProviderRequests::Accept accept)
 {
     return ProviderRequests::text(get(url), accept);
 }

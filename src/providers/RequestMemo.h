@@ -20,8 +20,8 @@ public:
 
     // ProviderRequests::get, once per address.
     HttpResponse get(const QByteArray& url);
-    // ProviderRequests::getText, once per address.
-    std::optional<QString> getText(const QByteArray& url,
+    // ProviderRequests::fetchText, once per address.
+    std::optional<QString> fetchText(const QByteArray& url,
                                    ProviderRequests::Accept accept = ProviderRequests::Accept::Success);
     // Song::replaceArtistWithOfficialArtist, once per artist.
     QString officialArtist(const QString& artist);

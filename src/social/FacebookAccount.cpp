@@ -107,7 +107,7 @@ bool FacebookAccount::post(const std::optional<QString>& text)
 {
     if (!verified() || !text)
         return false;
-    const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
+    const std::optional<QString> link = youTubeShortLink(CurrentSong::instance().song());
     // Every value is form-encoded: a status with "&" or "=" stays one message.
     QList<QPair<QString, QString>> fields = {{u"message"_s, *text}};
     if (link)

@@ -81,7 +81,7 @@ bool Me2dayAccount::post(const std::optional<QString>& text)
     const QString id = userID.value_or(QString());
     const QString credentials =
         Hmac::base64(u"%1:full_auth_token %2"_s.arg(id, auth_token.value_or(QString())).toUtf8());
-    const std::optional<QString> link = getYouTubeShortURL(CurrentSong::instance().song());
+    const std::optional<QString> link = youTubeShortLink(CurrentSong::instance().song());
     HttpRequest r = request(postURL + PercentEncoding::encodeComponentAndDots(id) + u".json"_s);
     r.headers.prepend({QByteArray("Authorization"), QByteArray("Basic " + credentials.toLatin1())});
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});

@@ -212,7 +212,7 @@ std::optional<QString> SocialAccount::loadStoredLogin(const QString& storageKey,
     if (lookup == Keychain::Lookup::Found)
         return text;
     const std::optional<QString> old =
-        KeyedArchive::stringForKey(Settings::value(storageKey).toByteArray(), archiveKey);
+        KeyedArchive::text(Settings::value(storageKey).toByteArray(), archiveKey);
     // The old entry goes only once the credential store holds it: a login is never lost.
     if (old && lookup == Keychain::Lookup::Missing && Keychain::write(storageKey, *old))
         Settings::remove(storageKey);

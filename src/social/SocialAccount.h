@@ -92,7 +92,7 @@ public:
     // The short link to a video search for the song's title and artist, from the link
     // shortener; none when there is no song, the request fails, or the answer holds no link.
     // Blocks for the request.
-    static std::optional<QString> getYouTubeShortURL(const std::shared_ptr<Song>& song);
+    static std::optional<QString> youTubeShortLink(const std::shared_ptr<Song>& song);
     // The status for the network from the share format (the default one when none), the song
     // and an optional lyric excerpt; the compact form when the full one is longer than the
     // network's limit. None without a song, title, artist or album, or for an unknown network.

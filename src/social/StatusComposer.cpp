@@ -110,7 +110,7 @@ QString SocialAccount::defaultShareFormat()
     return u"[tag] \"[lyrics]\" [name] - [artist] [youtube]"_s;
 }
 
-std::optional<QString> SocialAccount::getYouTubeShortURL(const std::shared_ptr<Song>& song)
+std::optional<QString> SocialAccount::youTubeShortLink(const std::shared_ptr<Song>& song)
 {
     if (!song)
         return std::nullopt;
@@ -167,7 +167,7 @@ std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<Q
     }
     // The presence test is exact: "[YouTube]" asks for no link (and is filled with nothing).
     // Without an answer from the shortener the placeholder is filled with nothing as well.
-    const QString link = full.contains(u"[youtube]"_s) ? getYouTubeShortURL(song).value_or(QString()) : QString();
+    const QString link = full.contains(u"[youtube]"_s) ? youTubeShortLink(song).value_or(QString()) : QString();
     fillSongPlaceholders(full, name, artist, album, link);
     if (lyricsString)
         replaceAll(full, u"[lyrics]"_s, QString(*lyricsString).replace(u'\n', u' '));

@@ -34,7 +34,7 @@ Application::Application(QObject* parent)
     : QObject(parent)
     , nowPlayingView_(std::make_unique<NowPlayingView>())
     , searchPanel_(std::make_unique<SearchPanel>(nowPlayingView_.get()))
-    , prefController_(std::make_unique<PreferencesWindow>(nowPlayingView_.get()))
+    , preferences_(std::make_unique<PreferencesWindow>(nowPlayingView_.get()))
 {
     nowPlayingView_->setSearchPanel(searchPanel_.get());
     SearchPanel* panel = searchPanel_.get();
@@ -68,18 +68,18 @@ void Application::buildMenu()
     contextMenu_ = std::make_unique<QMenu>();
     QMenu* menu = contextMenu_.get();
 
-    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { helpMenuAction(); });
+    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { openHelp(); });
     menu->addSeparator();
     searchPanelMenu_ = addMenuItem(menu, u"searchPanel"_s, searchPanelText, QKeySequence(Qt::CTRL | Qt::Key_F),
                                    [this] { toggleSearchPanel(); });
-    addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { wideMenuAction(); });
-    addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowMenuAction(); });
+    addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { widenWindow(); });
+    addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowWindow(); });
     alwaysOnTopMenu_ = addMenuItem(menu, u"alwaysOnTop"_s, u"항상 위에"_s, QKeySequence(Qt::CTRL | Qt::Key_T), {});
     alwaysOnTopMenu_->setCheckable(true);
     // Qt flips a checkable item itself; the action applies the state it now has.
-    connect(alwaysOnTopMenu_, &QAction::triggered, this, [this] { alwaysOnTopAction(); });
+    connect(alwaysOnTopMenu_, &QAction::triggered, this, [this] { applyAlwaysOnTop(); });
     menu->addSeparator();
-    addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { preferencesMenuAction(); });
+    addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
     menu->addSeparator();
 
     // The timing of the playing track's lines: earlier to the right, later to the left.
@@ -101,15 +101,15 @@ void Application::buildMenu()
 
     // Quick share to each network, and the log-out of all four.
     shareMenu_ = menu->addMenu(u"빠른 공유"_s);
-    addMenuItem(shareMenu_, u"twitter"_s, u"트위터"_s, {}, [this] { twitterMenuAction(); });
-    addMenuItem(shareMenu_, u"facebook"_s, u"페이스북"_s, {}, [this] { facebookMenuAction(); });
-    addMenuItem(shareMenu_, u"me2day"_s, u"미투데이"_s, {}, [this] { me2dayMenuAction(); });
-    addMenuItem(shareMenu_, u"yozm"_s, u"요즘"_s, {}, [this] { yozmMenuAction(); });
-    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, [this] { logoutMenuAction(); });
+    addMenuItem(shareMenu_, u"twitter"_s, u"트위터"_s, {}, [this] { shareToTwitter(); });
+    addMenuItem(shareMenu_, u"facebook"_s, u"페이스북"_s, {}, [this] { shareToFacebook(); });
+    addMenuItem(shareMenu_, u"me2day"_s, u"미투데이"_s, {}, [this] { shareToMe2day(); });
+    addMenuItem(shareMenu_, u"yozm"_s, u"요즘"_s, {}, [this] { shareToYozm(); });
+    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, [this] { askToLogOut(); });
     menu->addSeparator();
 
     hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { toggleHidden(); });
-    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quitMenuAction(); });
+    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
     nowPlayingView_->window()->addActions(menuItems_);
@@ -173,22 +173,22 @@ QAction* Application::menuItem(const QString& name) const
     return found == menuItems_.end() ? nullptr : *found;
 }
 
-void Application::twitterMenuAction()
+void Application::shareToTwitter()
 {
     quickShare(SharePanel::TwitterSegment);
 }
 
-void Application::facebookMenuAction()
+void Application::shareToFacebook()
 {
     quickShare(SharePanel::FacebookSegment);
 }
 
-void Application::me2dayMenuAction()
+void Application::shareToMe2day()
 {
     quickShare(SharePanel::Me2daySegment);
 }
 
-void Application::yozmMenuAction()
+void Application::shareToYozm()
 {
     quickShare(SharePanel::YozmSegment);
 }
@@ -198,19 +198,19 @@ void Application::quickShare(int segment)
     SearchPanel* panel = searchPanel_.get();
     // An account attached to the panel (also one left from a dismissed share menu) means a
     // share is under way.
-    if (!panel || panel->socialControl())
+    if (!panel || panel->socialAccount())
         return;
     std::shared_ptr<SocialAccount> account = SharePanel::accountForSegment(segment);
     if (!account)
         return;
-    panel->setSocialControl(account);
+    panel->setSocialAccount(account);
     // The sign-in needs the window area of the panel; a stored login posts without it.
     if (!panel->loaded() && !account->verified())
         nowPlayingView_->toggleSearchPanel(nullptr);
     panel->fastShareMenuClicked();
 }
 
-void Application::logoutMenuAction()
+void Application::askToLogOut()
 {
     if (logoutAlert_)
         return;
@@ -287,7 +287,7 @@ void Application::setUpWindow()
         const QSignalBlocker blocker(alwaysOnTopMenu_);
         alwaysOnTopMenu_->setChecked(Settings::value(u"alwaysOnTop"_s, false).toBool());
     }
-    alwaysOnTopAction();
+    applyAlwaysOnTop();
 }
 
 void Application::prepareControls()
@@ -296,7 +296,7 @@ void Application::prepareControls()
     searchPanel_->showAlbumButtons(false);
     searchPanel_->showLyricsButtons(false);
     searchPanel_->showProgressIndicator(false);
-    searchPanel_->setSocialControl(nullptr);
+    searchPanel_->setSocialAccount(nullptr);
     applyFonts();
 }
 
@@ -388,7 +388,7 @@ bool Application::stopFollowing(int timeoutMs)
     return nowPlayingView_->waitUntilStopped(timeoutMs);
 }
 
-void Application::applicationWillHide()
+void Application::hideWindow()
 {
     FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(0);
@@ -397,7 +397,7 @@ void Application::applicationWillHide()
     emit windowShownChanged(false);
 }
 
-void Application::applicationWillUnhide()
+void Application::showWindow()
 {
     FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(1);
@@ -411,9 +411,9 @@ void Application::applicationWillUnhide()
 void Application::toggleHidden()
 {
     if (windowShown())
-        applicationWillHide();
+        hideWindow();
     else
-        applicationWillUnhide();
+        showWindow();
 }
 
 bool Application::windowShown() const
@@ -422,22 +422,22 @@ bool Application::windowShown() const
     return window->isVisible() && window->windowOpacity() > 0;
 }
 
-void Application::helpMenuAction()
+void Application::openHelp()
 {
     QDesktopServices::openUrl(QUrl(Settings::service(u"help"_s)));
 }
 
-void Application::wideMenuAction()
+void Application::widenWindow()
 {
     nowPlayingView_->window()->widen();
 }
 
-void Application::narrowMenuAction()
+void Application::narrowWindow()
 {
     nowPlayingView_->window()->narrow();
 }
 
-void Application::alwaysOnTopAction()
+void Application::applyAlwaysOnTop()
 {
     const bool on = alwaysOnTopMenu_->isChecked();
     FloatingWindow* window = nowPlayingView_->window();
@@ -451,9 +451,9 @@ void Application::alwaysOnTopAction()
     Settings::setValue(u"alwaysOnTop"_s, on);
 }
 
-void Application::preferencesMenuAction()
+void Application::openPreferences()
 {
-    prefController_->openWindow();
+    preferences_->openWindow();
 }
 
 void Application::toggleSearchPanel()
@@ -464,7 +464,7 @@ void Application::toggleSearchPanel()
         button->click();
 }
 
-void Application::quitMenuAction()
+void Application::quit()
 {
     QCoreApplication::quit();
 }

@@ -55,18 +55,18 @@ public:
     bool stopFollowing(int timeoutMs);
 
     // The window hidden (alpha 0) or shown again in front (alpha 1).
-    void applicationWillHide();
-    void applicationWillUnhide();
+    void hideWindow();
+    void showWindow();
     void toggleHidden();
     bool windowShown() const;
 
     // The menu's actions.
-    void helpMenuAction();
-    void wideMenuAction();
-    void narrowMenuAction();
+    void openHelp();
+    void widenWindow();
+    void narrowWindow();
     // Applies and stores the state of the always-on-top item.
-    void alwaysOnTopAction();
-    void preferencesMenuAction();
+    void applyAlwaysOnTop();
+    void openPreferences();
     // Does what a click on the panel button does: opens the search panel and searches for the
     // playing track, or closes it; nothing while the button is off (no track shown yet).
     void toggleSearchPanel();
@@ -75,15 +75,15 @@ public:
     int shiftOffset(int deltaMs);
     int resetOffset();
     int offset() const;
-    void quitMenuAction();
+    void quit();
     // Quick share to one network: posts at once with a stored login, else signs in first; does
     // nothing while another share is under way.
-    void twitterMenuAction();
-    void facebookMenuAction();
-    void me2dayMenuAction();
-    void yozmMenuAction();
+    void shareToTwitter();
+    void shareToFacebook();
+    void shareToMe2day();
+    void shareToYozm();
     // Asks, then forgets the stored logins of all four networks.
-    void logoutMenuAction();
+    void askToLogOut();
     // The log-out question or its notice while one is up (for the tests).
     QMessageBox* logoutAlert() const { return logoutAlert_; }
 
@@ -93,7 +93,7 @@ public:
     std::shared_ptr<Player> player() const { return player_; }
     NowPlayingView* nowPlayingView() const { return nowPlayingView_.get(); }
     SearchPanel* searchPanel() const { return searchPanel_.get(); }
-    PreferencesWindow* prefController() const { return prefController_.get(); }
+    PreferencesWindow* preferences() const { return preferences_.get(); }
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
     QMenu* contextMenu() const { return contextMenu_.get(); }
@@ -127,7 +127,7 @@ private:
     std::shared_ptr<Player> player_;
     std::unique_ptr<NowPlayingView> nowPlayingView_;
     std::unique_ptr<SearchPanel> searchPanel_;
-    std::unique_ptr<PreferencesWindow> prefController_;
+    std::unique_ptr<PreferencesWindow> preferences_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QMenu> trayMenu_;
     // Owned by the context menu; the tray menu shows the same submenu.

@@ -88,12 +88,12 @@ bool BusInterface::visible() const
 
 void BusInterface::Show()
 {
-    application_.applicationWillUnhide();
+    application_.showWindow();
 }
 
 void BusInterface::Hide()
 {
-    application_.applicationWillHide();
+    application_.hideWindow();
 }
 
 void BusInterface::ToggleSearchPanel()
@@ -103,7 +103,7 @@ void BusInterface::ToggleSearchPanel()
 
 void BusInterface::Quit()
 {
-    application_.quitMenuAction();
+    application_.quit();
 }
 
 int BusInterface::offset() const

@@ -47,8 +47,8 @@ void PreferencesWindow::buildWindow()
     format_ = new QLineEdit(window_);
     format_->setPlaceholderText(defaultShareFormat);
     format_->setAccessibleName(u"공유 형식"_s);
-    connect(format_, &QLineEdit::textEdited, this, &PreferencesWindow::controlTextDidChange);
-    connect(format_, &QLineEdit::editingFinished, this, &PreferencesWindow::controlTextDidChange);
+    connect(format_, &QLineEdit::textEdited, this, &PreferencesWindow::saveShareFormat);
+    connect(format_, &QLineEdit::editingFinished, this, &PreferencesWindow::saveShareFormat);
     resetButton_ = new QPushButton(u"기본값"_s, window_);
     resetButton_->setAutoDefault(false);
     connect(resetButton_, &QPushButton::clicked, this, &PreferencesWindow::resetShareFormat);
@@ -137,7 +137,7 @@ void PreferencesWindow::resetShareFormat()
     Settings::setValue(u"shareFormat"_s, defaultShareFormat);
 }
 
-void PreferencesWindow::controlTextDidChange()
+void PreferencesWindow::saveShareFormat()
 {
     Settings::setValue(u"shareFormat"_s, format_->text());
 }

@@ -33,7 +33,7 @@ public:
     // The reset button: the default share format, shown and stored.
     void resetShareFormat();
     // The format field's text changed, or its editing ended: the text is stored.
-    void controlTextDidChange();
+    void saveShareFormat();
 
     // The window and its controls; null until the window is first opened.
     QWidget* window() const { return window_; }

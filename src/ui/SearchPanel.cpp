@@ -543,15 +543,15 @@ std::optional<QString> SearchPanel::selectedLyrics() const
     return excerpt.join(u'\n');
 }
 
-std::shared_ptr<SocialAccount> SearchPanel::socialControl() const
+std::shared_ptr<SocialAccount> SearchPanel::socialAccount() const
 {
-    return share_ ? share_->socialControl() : nullptr;
+    return share_ ? share_->socialAccount() : nullptr;
 }
 
-void SearchPanel::setSocialControl(std::shared_ptr<SocialAccount> control)
+void SearchPanel::setSocialAccount(std::shared_ptr<SocialAccount> control)
 {
     if (share_)
-        share_->setSocialControl(std::move(control));
+        share_->setSocialAccount(std::move(control));
 }
 
 void SearchPanel::fastShareMenuClicked()
@@ -563,7 +563,7 @@ void SearchPanel::fastShareMenuClicked()
 void SearchPanel::closeButtonClicked(QAbstractButton* sender)
 {
     // Any overlay's close ends a share in progress.
-    setSocialControl(nullptr);
+    setSocialAccount(nullptr);
     removeOverlay(sender ? sender->parentWidget() : nullptr);
     Effects::setFilters(view_, nullptr);
     // The window area that a share opened without the panel closes with its overlay.

@@ -103,8 +103,8 @@ public:
     QWidget* shareArea() const { return shareArea_; }
     SharePanel* sharePanel() const { return share_; }
     // The account of the share in progress (null when none); quick share from the menu sets it.
-    std::shared_ptr<SocialAccount> socialControl() const;
-    void setSocialControl(std::shared_ptr<SocialAccount> control);
+    std::shared_ptr<SocialAccount> socialAccount() const;
+    void setSocialAccount(std::shared_ptr<SocialAccount> control);
     // Quick share with the attached account: posts at once with a stored login, else signs in.
     void fastShareMenuClicked();
     // The lines of the selected rows of the lyrics list in row order, joined by line feeds;

@@ -129,15 +129,15 @@ std::function<void()> SharePanel::pendingStep()
 void SharePanel::shareButtonClicked(int segment)
 {
     notice_->hide();
-    socialControl_ = accountForSegment(segment);
-    if (!socialControl_)
+    socialAccount_ = accountForSegment(segment);
+    if (!socialAccount_)
         return;
 
     delete menu_;
     menu_ = new QMenu(u"ShareMenu"_s, panelView_);
     QAction* logout = menu_->addAction(u"로그아웃..."_s);
-    logout->setEnabled(socialControl_->verified());
-    if (socialControl_->verified())
+    logout->setEnabled(socialAccount_->verified());
+    if (socialAccount_->verified())
         connect(logout, &QAction::triggered, this, &SharePanel::logoutMenuClicked);
     menu_->addSeparator();
     connect(menu_->addAction(u"빠른 공유"_s), &QAction::triggered, this, &SharePanel::fastShareMenuClicked);
@@ -151,14 +151,14 @@ void SharePanel::shareButtonClicked(int segment)
 
 void SharePanel::logoutMenuClicked()
 {
-    if (!socialControl_)
+    if (!socialAccount_)
         return;
     showAlert(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
               {u"확인"_s, u"취소"_s}, [this](int answer) {
-                  if (answer != 0 || !socialControl_)
+                  if (answer != 0 || !socialAccount_)
                       return;
                   // The share ends now; the notice follows once the login is gone.
-                  const std::shared_ptr<SocialAccount> account = std::move(socialControl_);
+                  const std::shared_ptr<SocialAccount> account = std::move(socialAccount_);
                   account->deleteUserTokensInBackground([this, done = pendingStep()](bool removed) {
                       done();
                       if (!removed) {
@@ -174,10 +174,10 @@ void SharePanel::logoutMenuClicked()
 
 void SharePanel::fastShareMenuClicked()
 {
-    if (!socialControl_)
+    if (!socialAccount_)
         return;
-    socialControl_->setFastShare(true);
-    if (socialControl_->verified())
+    socialAccount_->setFastShare(true);
+    if (socialAccount_->verified())
         loadPostView();
     else
         shareMenuClicked();
@@ -185,30 +185,30 @@ void SharePanel::fastShareMenuClicked()
 
 void SharePanel::shareMenuClicked()
 {
-    if (!socialControl_)
+    if (!socialAccount_)
         return;
     notice_->hide();
     host_.setBlurred(true);
-    if (socialControl_->verified()) {
+    if (socialAccount_->verified()) {
         loadPostView();
         return;
     }
     // A sign-in would be of no use: its login could not be kept, or it would go over plain http.
     std::optional<QString> problem;
-    if (const auto setting = socialControl_->insecureService())
+    if (const auto setting = socialAccount_->insecureService())
         problem = SocialAccount::insecureServiceMessage(*setting);
-    else if (socialControl_->storedLogin() == SocialAccount::StoredLogin::Unreadable)
+    else if (socialAccount_->storedLogin() == SocialAccount::StoredLogin::Unreadable)
         problem = unreadableKeyringNotice;
     if (problem) {
         host_.setBlurred(false);
         showNotice(*problem);
         return;
     }
-    const std::shared_ptr<SocialAccount> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialAccount_;
     account->requestTokenInBackground([this, account, done = pendingStep()](std::optional<QString> address) {
         done();
         // The share may have ended, or another begun, while the network answered.
-        if (account != socialControl_)
+        if (account != socialAccount_)
             return;
         if (!address) {
             // The account stays attached; the user may try again from the share control.
@@ -239,7 +239,7 @@ void SharePanel::showSignIn(const QString& address)
 
     if (!webView_) {
         webView_ = new SignInWebView(signInProgram_, this);
-        connect(webView_, &SignInWebView::loadFinished, this, &SharePanel::webViewDidFinishLoad);
+        connect(webView_, &SignInWebView::loadFinished, this, &SharePanel::signInPageLoaded);
         connect(webView_, &SignInWebView::closed, this, &SharePanel::closeButtonClicked);
     }
     const QRect screen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
@@ -250,20 +250,20 @@ void SharePanel::showSignIn(const QString& address)
     }
 }
 
-void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& html)
+void SharePanel::signInPageLoaded(bool, const QString& url, const QString& html)
 {
-    if (!socialControl_ || exchanging_)
+    if (!socialAccount_ || exchanging_)
         return;
-    const ShareTokenCapture capture = ShareTokenCapture::examine(*socialControl_, QUrl(url), html);
+    const ShareTokenCapture capture = ShareTokenCapture::examine(*socialAccount_, QUrl(url), html);
     if (capture.kind == ShareTokenCapture::Kind::Nothing)
         return;
     exchanging_ = true;
-    const std::shared_ptr<SocialAccount> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialAccount_;
     if (capture.kind == ShareTokenCapture::Kind::Accepted) {
         // Me2day: the acceptance is the value; a failed exchange is tried once more.
         account->accessTokenInBackground([this, account, first = pendingStep()](bool ok) {
             first();
-            if (account != socialControl_)
+            if (account != socialAccount_)
                 return;
             if (ok) {
                 finishSignIn(true);
@@ -271,7 +271,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
             }
             account->accessTokenInBackground([this, account, second = pendingStep()](bool okAgain) {
                 second();
-                if (account == socialControl_)
+                if (account == socialAccount_)
                     finishSignIn(okAgain);
             });
         });
@@ -280,7 +280,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
     const QString value = capture.value;
     account->accessTokenInBackground(value, [this, account, value, first = pendingStep()](bool ok) mutable {
         first();
-        if (account != socialControl_)
+        if (account != socialAccount_)
             return;
         if (ok) {
             finishSignIn(true);
@@ -288,7 +288,7 @@ void SharePanel::webViewDidFinishLoad(bool, const QString& url, const QString& h
         }
         account->accessTokenInBackground(value, [this, account, second = pendingStep()](bool okAgain) {
             second();
-            if (account == socialControl_)
+            if (account == socialAccount_)
                 finishSignIn(okAgain);
         });
     });
@@ -304,11 +304,11 @@ void SharePanel::finishSignIn(bool accessOk)
         showAlert(QMessageBox::Warning, u"로그인 실패"_s, signInFailedText, {u"확인"_s}, {});
         return;
     }
-    const std::shared_ptr<SocialAccount> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialAccount_;
     account->saveUserTokensInBackground([this, account, done = pendingStep()](bool saved) {
         done();
         SystemLog::log(saved ? tokensSavedLog : tokensNotSavedLog);
-        if (account != socialControl_)
+        if (account != socialAccount_)
             return;
         if (webView_)
             webView_->close();
@@ -321,7 +321,7 @@ void SharePanel::finishSignIn(bool accessOk)
 
 void SharePanel::loadPostView()
 {
-    if (!socialControl_)
+    if (!socialAccount_)
         return;
     std::optional<QString> excerpt = host_.excerpt ? host_.excerpt() : std::nullopt;
     if (excerpt && excerpt->isEmpty())
@@ -329,17 +329,17 @@ void SharePanel::loadPostView()
     const QVariant stored = Settings::value(u"shareFormat"_s);
     const std::optional<QString> format = stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
     const std::shared_ptr<Song> song = CurrentSong::instance().song();
-    const int social = socialControl_->social();
+    const int social = socialAccount_->social();
     std::function<void()> done = pendingStep();
     QPointer<SharePanel> self(this);
-    const std::weak_ptr<SocialAccount> account = socialControl_;
+    const std::weak_ptr<SocialAccount> account = socialAccount_;
     composeQueue_.enqueue([self, account, done, format, song, excerpt, social] {
         const std::optional<QString> status = SocialAccount::makeStatusWithFormat(format, song, excerpt, social);
         MainThread::post([self, account, done, status] {
             done();
-            if (!self || account.expired() || account.lock() != self->socialControl_)
+            if (!self || account.expired() || account.lock() != self->socialAccount_)
                 return;
-            if (self->socialControl_->fastShare())
+            if (self->socialAccount_->fastShare())
                 self->share(status);
             else
                 self->showPostView(status);
@@ -388,23 +388,18 @@ void SharePanel::showPostView(const std::optional<QString>& status)
 
     makeCloseButton(overlay, 38, 237);
     counter->raise();
-    connect(text, &QPlainTextEdit::textChanged, this, &SharePanel::textDidChange);
+    connect(text, &QPlainTextEdit::textChanged, this, &SharePanel::updateCounter);
     updateCounter();
     overlay->show();
     overlay->raise();
     text->setFocus();
 }
 
-void SharePanel::textDidChange()
-{
-    updateCounter();
-}
-
 void SharePanel::updateCounter()
 {
-    if (!socialControl_ || !statusText_ || !counter_ || !postButton_)
+    if (!socialAccount_ || !statusText_ || !counter_ || !postButton_)
         return;
-    const qsizetype left = socialControl_->social() - statusText_->toPlainText().size();
+    const qsizetype left = socialAccount_->social() - statusText_->toPlainText().size();
     counter_->setText(QString::asprintf("%d", static_cast<int>(left)));
     const bool red = left < 0;
     setRed(counter_, red);
@@ -424,28 +419,28 @@ void SharePanel::postButtonClicked()
 void SharePanel::share(const std::optional<QString>& text)
 {
     host_.setBlurred(false);
-    if (!socialControl_)
+    if (!socialAccount_)
         return;
-    const std::shared_ptr<SocialAccount> account = socialControl_;
+    const std::shared_ptr<SocialAccount> account = socialAccount_;
     account->postInBackground(text, [this, account, done = pendingStep()](bool ok) {
         done();
         emit posted(ok);
-        if (account != socialControl_)
+        if (account != socialAccount_)
             return;
         if (ok) {
-            socialControl_.reset();
+            socialAccount_.reset();
             return;
         }
         showAlert(QMessageBox::Warning, u"공유 실패"_s,
                   u"재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다."_s,
                   {u"재시도"_s, u"로그아웃"_s, u"확인"_s}, [this, account](int answer) {
-                      if (account != socialControl_)
+                      if (account != socialAccount_)
                           return;
                       if (answer == 0) {
                           loadPostView();
                           return;
                       }
-                      socialControl_.reset();
+                      socialAccount_.reset();
                       if (answer == 1) {
                           account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)](bool removed) {
                               if (!self)
@@ -469,9 +464,9 @@ void SharePanel::closeButtonClicked()
         webView_->close();
     removeOverlays();
     host_.setBlurred(false);
-    if (socialControl_ && !host_.loaded())
+    if (socialAccount_ && !host_.loaded())
         host_.toggleSearchPanel();
-    socialControl_.reset();
+    socialAccount_.reset();
 }
 
 QWidget* SharePanel::makeOverlay()

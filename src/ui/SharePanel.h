@@ -67,8 +67,8 @@ public:
     Q_DISABLE_COPY_MOVE(SharePanel)
 
     // The account of the share in progress, or null.
-    std::shared_ptr<SocialAccount> socialControl() const { return socialControl_; }
-    void setSocialControl(std::shared_ptr<SocialAccount> control) { socialControl_ = std::move(control); }
+    std::shared_ptr<SocialAccount> socialAccount() const { return socialAccount_; }
+    void setSocialAccount(std::shared_ptr<SocialAccount> control) { socialAccount_ = std::move(control); }
 
     // A new account for the network of the segment (null for any other value).
     static std::shared_ptr<SocialAccount> accountForSegment(int segment);
@@ -86,8 +86,7 @@ public:
     void postButtonClicked();
     void share(const std::optional<QString>& text);
     // A finished load of the sign-in web view.
-    void webViewDidFinishLoad(bool ok, const QString& url, const QString& html);
-    void textDidChange();
+    void signInPageLoaded(bool ok, const QString& url, const QString& html);
     // The close button of either overlay: ends the share.
     void closeButtonClicked();
 
@@ -126,7 +125,7 @@ private:
 
     QPointer<QWidget> panelView_;
     Host host_;
-    std::shared_ptr<SocialAccount> socialControl_;
+    std::shared_ptr<SocialAccount> socialAccount_;
     SegmentedControl* shareButton_ = nullptr;
     QLabel* notice_ = nullptr;
     QPointer<QMenu> menu_;

@@ -11,8 +11,8 @@ TEST(KeyedArchiveTest, ReadsTheTextUnderTheKeyInEveryForm)
     const QString text = u"tokensecret&1234-token 가"_s;
     for (const QByteArray& archive : {KeyedArchives::xml(key, text), KeyedArchives::xml(key, text, true),
                                       KeyedArchives::binary(key, text)}) {
-        EXPECT_EQ(KeyedArchive::stringForKey(archive, key), text);
-        EXPECT_EQ(KeyedArchive::stringForKey(archive, u"other"_s), std::nullopt);
+        EXPECT_EQ(KeyedArchive::text(archive, key), text);
+        EXPECT_EQ(KeyedArchive::text(archive, u"other"_s), std::nullopt);
     }
 }
 
@@ -30,5 +30,5 @@ TEST(KeyedArchiveTest, RefusesWhatIsNotAKeyedArchiveOfAText)
     const QByteArray cases[] = {{}, "not a plist", good.left(good.size() / 2), notKeyed, outOfRange, nullObject,
                                 notText, "<plist><array/></plist>", KeyedArchives::binary(u"k"_s, u"v"_s).left(20)};
     for (const QByteArray& archive : cases)
-        EXPECT_EQ(KeyedArchive::stringForKey(archive, u"k"_s), std::nullopt) << archive.left(60).toStdString();
+        EXPECT_EQ(KeyedArchive::text(archive, u"k"_s), std::nullopt) << archive.left(60).toStdString();
 }

@@ -188,8 +188,8 @@ TEST_F(ManiaDBTest, CutsAnswers)
 TEST_F(ManiaDBTest, RequestTypesOutsideTheTableAskNothing)
 {
     ManiaDbProvider parser(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s));
-    EXPECT_FALSE(parser.findAlbum(-1));
-    EXPECT_FALSE(parser.findAlbum(12));
+    EXPECT_FALSE(parser.findArtwork(-1));
+    EXPECT_FALSE(parser.findArtwork(12));
     EXPECT_TRUE(api.requests().isEmpty());
 }
 

@@ -81,7 +81,7 @@ TEST_F(SocialAccountBackgroundTest, TheCancelFlagStopsTheRequestsThatLookAtIt)
     EXPECT_EQ(oauth->requestToken(), std::nullopt);
     EXPECT_FALSE(oauth->post(u"status"_s));
     EXPECT_EQ(m2->requestToken(), std::nullopt);
-    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song), std::nullopt);
+    EXPECT_EQ(SocialAccount::youTubeShortLink(song), std::nullopt);
     EXPECT_EQ(twitter.requestCount() + me2day.requestCount(), 0);
     EXPECT_TRUE(shortener.longUrls().isEmpty());
     ASSERT_TRUE(fb->verified());

@@ -88,7 +88,7 @@ TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
 
 TEST_F(StatusComposerTest, ShortLinkAsksForAnEncodedVideoSearch)
 {
-    const auto shortLink = SocialAccount::getYouTubeShortURL(song(u"A&B \"Q\" #1 가"_s, u"C=D+E"_s));
+    const auto shortLink = SocialAccount::youTubeShortLink(song(u"A&B \"Q\" #1 가"_s, u"C=D+E"_s));
     EXPECT_EQ(shortLink, link);
     ASSERT_EQ(shortener.longUrls().size(), 1);
     // The fake read the body as JSON; the query keeps title and artist one value each.
@@ -100,9 +100,9 @@ TEST_F(StatusComposerTest, ShortLinkAsksForAnEncodedVideoSearch)
 
 TEST_F(StatusComposerTest, ShortLinkFailuresGiveNone)
 {
-    EXPECT_EQ(SocialAccount::getYouTubeShortURL(nullptr), std::nullopt);
+    EXPECT_EQ(SocialAccount::youTubeShortLink(nullptr), std::nullopt);
     shortener.setWorking(false);
-    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::youTubeShortLink(song()), std::nullopt);
     // Without a link the placeholder is filled with nothing.
     EXPECT_EQ(SocialAccount::makeStatusWithFormat(std::nullopt, song(), std::nullopt, 140),
               u"#nowplaying My Song - The Band "_s);
@@ -110,9 +110,9 @@ TEST_F(StatusComposerTest, ShortLinkFailuresGiveNone)
     FakeHttpServer other;
     other.on("POST", "/urlshortener/v1/url", cannedAnswer(200, "{\"kind\": \"urlshortener#url\"}"));
     Settings::setValue(u"services/shortener"_s, other.baseUrl());
-    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::youTubeShortLink(song()), std::nullopt);
     Settings::setValue(u"services/shortener"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
-    EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), std::nullopt);
+    EXPECT_EQ(SocialAccount::youTubeShortLink(song()), std::nullopt);
 }
 
 TEST_F(StatusComposerTest, TheShortLinkIsAPlainHttpsAddressOrNone)
@@ -144,7 +144,7 @@ TEST_F(StatusComposerTest, TheShortLinkIsAPlainHttpsAddressOrNone)
     };
     for (const auto& c : cases) {
         other.on("POST", "/urlshortener/v1/url", cannedAnswer(c.status, c.answer));
-        EXPECT_EQ(SocialAccount::getYouTubeShortURL(song()), c.link) << c.name;
+        EXPECT_EQ(SocialAccount::youTubeShortLink(song()), c.link) << c.name;
     }
     // Without a usable link the status goes without one.
     other.on("POST", "/urlshortener/v1/url", cannedAnswer(200, R"({"id": "https://phish.test/<script>"})"));

@@ -162,9 +162,9 @@ TEST(ApplicationTest, NarrowerStopsAt432WiderHasNoLimitAndTheWidthIsStoredTrunca
     FloatingWindow* window = application.nowPlayingView()->window();
     window->show();
     const QPoint origin = window->pos();
-    application.narrowMenuAction();
+    application.narrowWindow();
     waitForWidthAnimation(application, 432);
-    application.narrowMenuAction();
+    application.narrowWindow();
     waitForWidthAnimation(application, 432);
     // Two presses in a row add up even while the first is still animating.
     application.menuItem(u"wide"_s)->trigger();
@@ -536,8 +536,8 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
 
     // 환경설정... opens the preferences.
     application.menuItem(u"preferences"_s)->trigger();
-    EXPECT_TRUE(application.prefController()->window()->isVisible());
-    application.prefController()->window()->hide();
+    EXPECT_TRUE(application.preferences()->window()->isVisible());
+    application.preferences()->window()->hide();
 
     // 숨기기 hides the window and becomes 보이기, which brings it back.
     std::optional<bool> announced;

@@ -35,7 +35,7 @@ TEST(PreferencesWindowTest, TheSliderStoresItsValueAndTheWindowFollowsIt)
     {
         Application application;
         application.setUpWindow();
-        PreferencesWindow& preferences = *application.prefController();
+        PreferencesWindow& preferences = *application.preferences();
         preferences.openWindow();
         // Nothing stored: the window is drawn at 0.8 and the slider says so.
         EXPECT_EQ(preferences.slider()->value(), 80);
@@ -73,15 +73,15 @@ TEST(PreferencesWindowTest, TheSliderStoresItsValueAndTheWindowFollowsIt)
     Application next;
     next.setUpWindow();
     EXPECT_DOUBLE_EQ(next.nowPlayingView()->window()->backgroundAlpha(), 0.4);
-    next.prefController()->openWindow();
-    EXPECT_EQ(next.prefController()->slider()->value(), 40);
+    next.preferences()->openWindow();
+    EXPECT_EQ(next.preferences()->slider()->value(), 40);
 
     // A stored value that is no number: a clear window, and the slider agrees.
     Settings::setValue(u"alphaValue"_s, u"dark"_s);
     Application unreadable;
     unreadable.setUpWindow();
-    unreadable.prefController()->openWindow();
-    EXPECT_EQ(unreadable.prefController()->slider()->value(), 0);
+    unreadable.preferences()->openWindow();
+    EXPECT_EQ(unreadable.preferences()->slider()->value(), 0);
     EXPECT_FALSE(unreadable.nowPlayingView()->window()->hasShadow());
 }
 
@@ -92,7 +92,7 @@ TEST(PreferencesWindowTest, TheShareFormatIsStoredAsItIsTypedAndCanBeReset)
 {
     Application application;
     application.setUpWindow();
-    PreferencesWindow& preferences = *application.prefController();
+    PreferencesWindow& preferences = *application.preferences();
     EXPECT_EQ(preferences.window(), nullptr) << "made when first opened";
 
     // Nothing stored: the field keeps what it has.
@@ -128,7 +128,7 @@ TEST(PreferencesWindowTest, TheAutostartBoxWritesAndRemovesTheLoginEntry)
     EXPECT_EQ(Autostart::entryPath(), entry);
     {
         Application application;
-        PreferencesWindow& preferences = *application.prefController();
+        PreferencesWindow& preferences = *application.preferences();
         preferences.openWindow();
         EXPECT_FALSE(preferences.autostartBox()->isChecked());
 
@@ -185,7 +185,7 @@ TEST(PreferencesWindowTest, ThePlayerListsAreShownAndStored)
     Settings::setValue(u"preferredPlayers"_s, u"mpv, spotify"_s);
     Application application;
     application.setUpWindow();
-    PreferencesWindow& preferences = *application.prefController();
+    PreferencesWindow& preferences = *application.preferences();
     preferences.openWindow();
     EXPECT_EQ(preferences.preferredPlayers()->text(), u"mpv, spotify"_s);
     EXPECT_EQ(preferences.ignoredPlayers()->text(), QString());

@@ -238,7 +238,7 @@ protected:
         EXPECT_TRUE(posts[0][0].toBool());
         ASSERT_EQ(posted().size(), 1);
         EXPECT_TRUE(posted()[0].contains(u"셋째 줄 = three"_s)) << posted()[0].toStdString();
-        EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
+        EXPECT_EQ(share()->socialAccount(), nullptr) << "the share is over";
         EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
     }
 
@@ -286,20 +286,20 @@ TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
 
     choose(SharePanel::TwitterSegment, u"공유..."_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
-    const std::shared_ptr<SocialAccount> account = share()->socialControl();
+    const std::shared_ptr<SocialAccount> account = share()->socialAccount();
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
     screenshot(u"failure-alert"_s, share()->alert());
     ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"재시도"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "retry shows the post view again";
-    EXPECT_EQ(share()->socialControl(), account) << "with the same account";
+    EXPECT_EQ(share()->socialAccount(), account) << "with the same account";
 
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
     ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"로그아웃"_s));
     ASSERT_TRUE(answerAlert(u"로그아웃 완료"_s, u"확인"_s));
     QString stored;
     EXPECT_EQ(Keychain::read(u"twitter"_s, &stored), Keychain::Lookup::Missing) << "the stored login is gone";
-    EXPECT_EQ(share()->socialControl(), nullptr);
+    EXPECT_EQ(share()->socialAccount(), nullptr);
 }
 
 TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
@@ -323,7 +323,7 @@ TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
     for (const FakeHttpRequest& request : server.requests())
         EXPECT_NE(request.path, "/oauth/access_token") << "no exchange was attempted";
     QTest::mouseClick(share()->signInOverlay()->findChild<QAbstractButton*>(u"closeButton"_s), Qt::LeftButton);
-    EXPECT_EQ(share()->socialControl(), nullptr);
+    EXPECT_EQ(share()->socialAccount(), nullptr);
     EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
 }
 
@@ -393,7 +393,7 @@ TEST_P(SharePanelTwitterTest, AFailedSignInEndsTheShareWithoutThePostView)
     settle();
     EXPECT_EQ(share()->postOverlay(), nullptr) << "no post view after a failed sign-in";
     EXPECT_EQ(share()->signInOverlay(), nullptr);
-    EXPECT_EQ(share()->socialControl(), nullptr) << "the share is over";
+    EXPECT_EQ(share()->socialAccount(), nullptr) << "the share is over";
     EXPECT_TRUE(Effects::filterName(panel->view()).isEmpty());
     EXPECT_TRUE(log().contains(SharePanel::signInFailedLog));
     EXPECT_FALSE(log().contains(SharePanel::tokensSavedLog));
@@ -413,7 +413,7 @@ public:
 
 TEST_P(SharePanelTwitterTest, ALogOutThatCouldNotRemoveTheLoginSaysSo)
 {
-    share()->setSocialControl(std::make_shared<UnremovableLogin>());
+    share()->setSocialAccount(std::make_shared<UnremovableLogin>());
     share()->logoutMenuClicked();
     ASSERT_TRUE(answerAlert(u"로그아웃"_s, u"확인"_s));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -481,10 +481,10 @@ TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
 {
     storeTwitterLogin();
     const std::shared_ptr<SocialAccount> left = SharePanel::accountForSegment(SharePanel::FacebookSegment);
-    application.searchPanel()->setSocialControl(left);
+    application.searchPanel()->setSocialAccount(left);
     application.menuItem(u"twitter"_s)->trigger();
     QTest::qWait(500);
-    EXPECT_EQ(application.searchPanel()->socialControl(), left);
+    EXPECT_EQ(application.searchPanel()->socialAccount(), left);
     EXPECT_TRUE(twitter.posted().isEmpty());
 }
 

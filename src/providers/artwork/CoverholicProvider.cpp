@@ -41,14 +41,14 @@ std::optional<Candidate> CoverholicProvider::parse()
 {
     if (!name() || !artist())
         return std::nullopt;
-    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return findAlbum(query); });
+    return ProviderRequests::firstFound(queryList(), [this](const QString& query) { return findArtwork(query); });
 }
 
-std::optional<Candidate> CoverholicProvider::findAlbum(const std::optional<QString>& query)
+std::optional<Candidate> CoverholicProvider::findArtwork(const std::optional<QString>& query)
 {
     if (!query || query->isEmpty() || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> page = requests_.getText(searchAddress(*query));
+    const std::optional<QString> page = requests_.fetchText(searchAddress(*query));
     if (!page)
         return std::nullopt;
     const QString site = Settings::service(u"coverholic"_s);

@@ -17,7 +17,7 @@ public:
 
     std::optional<Candidate> parse() override;
     // One search for a query already normalised; a complete record with artwork, or none.
-    std::optional<Candidate> findAlbum(const std::optional<QString>& query);
+    std::optional<Candidate> findArtwork(const std::optional<QString>& query);
 
     // The queries of parse in order; entry 0 is the empty string, which is never sent.
     QStringList queryList() const;

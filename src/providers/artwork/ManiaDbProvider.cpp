@@ -27,7 +27,7 @@ std::optional<Candidate> ManiaDbProvider::parse()
     for (int type = 0; type < requestTypeCount; ++type) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        if (std::optional<Candidate> record = findAlbum(type))
+        if (std::optional<Candidate> record = findArtwork(type))
             return record;
     }
     return std::nullopt;
@@ -59,12 +59,12 @@ QByteArray ManiaDbProvider::detailsAddress(const QString& albumId)
     return interfaceAddress(u"/api/album.asp"_s) + "&a=" + PercentEncoding::queryValue(albumId);
 }
 
-std::optional<Candidate> ManiaDbProvider::findAlbum(int type)
+std::optional<Candidate> ManiaDbProvider::findArtwork(int type)
 {
     const std::optional<QByteArray> address = searchAddress(type);
     if (!address || WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QString> answer = requests_.getText(*address);
+    const std::optional<QString> answer = requests_.fetchText(*address);
     if (!answer)
         return std::nullopt;
     const std::optional<qint64> count = total(*answer);
@@ -76,7 +76,7 @@ std::optional<Candidate> ManiaDbProvider::findAlbum(int type)
     for (const QString& id : itemIds(*answer)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> details = requests_.getText(detailsAddress(id));
+        const std::optional<QString> details = requests_.fetchText(detailsAddress(id));
         if (!details)
             return std::nullopt;
         const std::optional<QPair<QString, QString>> titleAndArtist = albumDetails(*details);

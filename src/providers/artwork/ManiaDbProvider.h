@@ -20,7 +20,7 @@ public:
 
     std::optional<Candidate> parse() override;
     // One search of the given request type (0 to 11); a complete record with artwork, or none.
-    std::optional<Candidate> findAlbum(int type);
+    std::optional<Candidate> findArtwork(int type);
 
     // The search address of a request type, none for a type outside 0 to 11.
     std::optional<QByteArray> searchAddress(int type) const;

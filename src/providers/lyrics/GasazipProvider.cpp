@@ -34,7 +34,7 @@ std::optional<Candidate> GasazipProvider::findLyrics(const std::optional<QString
     const std::optional<QByteArray> search = searchUrl(Settings::service(u"gasazip"_s), *query);
     if (!search)
         return std::nullopt;
-    const std::optional<QString> searchPage = requests_.getText(*search);
+    const std::optional<QString> searchPage = requests_.fetchText(*search);
     if (!searchPage)
         return std::nullopt;
     std::optional<Candidate> record = firstAcceptedHit(*searchPage, [this](Candidate& hit) {
@@ -46,7 +46,7 @@ std::optional<Candidate> GasazipProvider::findLyrics(const std::optional<QString
     const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"gasazip"_s), *record->sourceId);
     if (!url)
         return std::nullopt;
-    const std::optional<QString> lyricsPage = requests_.getText(*url);
+    const std::optional<QString> lyricsPage = requests_.fetchText(*url);
     if (!lyricsPage)
         return std::nullopt;
     std::optional<QString> lyrics = lyricsFromLyricsPage(*lyricsPage);

@@ -70,7 +70,7 @@ std::optional<Candidate> LyricWikiProvider::findLyrics(const std::optional<QStri
     if (query) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        const std::optional<QString> page = requests_.getText(searchUrl(base, *query), anyAnswer);
+        const std::optional<QString> page = requests_.fetchText(searchUrl(base, *query), anyAnswer);
         if (!page)
             return std::nullopt;
         const std::optional<QString> pageName = searchHitPageName(*page);
@@ -97,13 +97,13 @@ std::optional<Candidate> LyricWikiProvider::fetchPage(const QString& pageName, c
 
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    std::optional<QString> page = requests_.getText(pageUrl(base, u"/Gracenote:"_s, wikiName), anyAnswer);
+    std::optional<QString> page = requests_.fetchText(pageUrl(base, u"/Gracenote:"_s, wikiName), anyAnswer);
     if (!page)
         return std::nullopt;
     if (needsContent(*page)) {
         if (WorkQueue::isCancelled())
             return std::nullopt;
-        page = requests_.getText(pageUrl(base, u"/"_s, wikiName), anyAnswer);
+        page = requests_.fetchText(pageUrl(base, u"/"_s, wikiName), anyAnswer);
         if (!page || needsContent(*page))
             return std::nullopt;
     }

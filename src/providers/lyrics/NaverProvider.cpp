@@ -35,7 +35,7 @@ std::optional<Candidate> NaverProvider::findLyrics(const std::optional<QString>&
     const std::optional<QByteArray> search = searchUrl(Settings::service(u"naverSearch"_s), *query);
     if (!search)
         return std::nullopt;
-    const std::optional<QString> searchPage = requests_.getText(*search);
+    const std::optional<QString> searchPage = requests_.fetchText(*search);
     if (!searchPage)
         return std::nullopt;
     const std::optional<QString> trackId = trackIdFromSearchPage(*searchPage);
@@ -44,7 +44,7 @@ std::optional<Candidate> NaverProvider::findLyrics(const std::optional<QString>&
     const std::optional<QByteArray> url = lyricsUrl(Settings::service(u"naverMusic"_s), *trackId);
     if (!url)
         return std::nullopt;
-    const std::optional<QString> lyricsPage = requests_.getText(*url);
+    const std::optional<QString> lyricsPage = requests_.fetchText(*url);
     if (!lyricsPage)
         return std::nullopt;
     std::optional<Candidate> record = recordFromLyricsPage(*lyricsPage);

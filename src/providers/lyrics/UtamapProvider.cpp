@@ -96,7 +96,7 @@ std::optional<Candidate> UtamapProvider::withLyrics(Candidate record)
         return std::nullopt;
     // The whole answer becomes the lyrics, so an error page must not pass for them.
     const std::optional<QString> answer
-        = ProviderRequests::getText(lyricsUrl(Settings::service(u"utamap"_s), record.sourceId.value_or(QString())));
+        = ProviderRequests::fetchText(lyricsUrl(Settings::service(u"utamap"_s), record.sourceId.value_or(QString())));
     if (!answer)
         return std::nullopt;
     record.lyricsString = lyricsFromAnswer(*answer);
