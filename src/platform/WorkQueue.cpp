@@ -1,7 +1,6 @@
 #include "platform/WorkQueue.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -117,28 +116,17 @@ void WorkQueue::cancelPending()
     }
 }
 
-void WorkQueue::cancelRunningOperations()
+void WorkQueue::cancelRunning()
 {
     std::lock_guard lock(state_->mutex);
     for (const Flag& flag : state_->workerFlags)
         flag->store(true);
 }
 
-int WorkQueue::operationCount() const
+int WorkQueue::taskCount() const
 {
     std::lock_guard lock(state_->mutex);
     return static_cast<int>(state_->pending.size()) + state_->running;
-}
-
-bool WorkQueue::waitUntilAllOperationsAreFinished()
-{
-    std::unique_lock lock(state_->mutex);
-    while (!state_->pending.empty() || state_->running > 0) {
-        if (isCancelled())
-            return false;
-        state_->changed.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 bool WorkQueue::isCancelled()

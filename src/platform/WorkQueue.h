@@ -18,12 +18,9 @@ public:
     void cancelPending();
     // Sets the cancel flag of every worker running a task of this queue now, so that work which
     // looks at it ends early; the tasks themselves still run to their end.
-    void cancelRunningOperations();
+    void cancelRunning();
     // Tasks waiting plus tasks running.
-    int operationCount() const;
-    // Blocks until the queue holds no task. Returns false early (leaving the tasks alone) when the
-    // calling thread's cancel flag is set while waiting.
-    bool waitUntilAllOperationsAreFinished();
+    int taskCount() const;
 
     // The cancel flag of the calling thread (false on threads no queue made).
     static bool isCancelled();

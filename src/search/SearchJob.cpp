@@ -189,7 +189,7 @@ void SearchJob::cancel()
         state_->cancelled = true;
     }
     stopStarting();
-    state_->queue.cancelRunningOperations();
+    state_->queue.cancelRunning();
 }
 
 void SearchJob::stopStarting()

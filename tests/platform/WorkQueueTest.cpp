@@ -27,6 +27,12 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 30s)
     return true;
 }
 
+// Waits until the queue holds no task (every task of these tests ends).
+bool drained(const WorkQueue& queue)
+{
+    return eventually([&] { return queue.taskCount() == 0; });
+}
+
 // A gate that holds tasks until the test opens it.
 struct Gate {
     std::mutex mutex;
@@ -66,11 +72,11 @@ TEST(WorkQueue, NeverRunsMoreThanTheLimit)
                 ++done;
             });
         }
-        EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
+        EXPECT_TRUE(drained(queue));
         EXPECT_EQ(done, 200);
         EXPECT_LE(most, limit);
         EXPECT_GE(most, 1);
-        EXPECT_EQ(queue.operationCount(), 0);
+        EXPECT_EQ(queue.taskCount(), 0);
     }
 }
 
@@ -88,9 +94,9 @@ TEST(WorkQueue, ReachesTheLimitWhenTasksWait)
     EXPECT_TRUE(eventually([&] { return started == 3; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(started, 3);
-    EXPECT_EQ(queue.operationCount(), 6);
+    EXPECT_EQ(queue.taskCount(), 6);
     gate.release();
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    EXPECT_TRUE(drained(queue));
     EXPECT_EQ(started, 6);
 }
 
@@ -105,7 +111,7 @@ TEST(WorkQueue, StartsTasksInTheOrderAdded)
             order.push_back(i);
         });
     }
-    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    ASSERT_TRUE(drained(queue));
     std::vector<int> expected(100);
     for (int i = 0; i < 100; ++i)
         expected[i] = i;
@@ -135,7 +141,7 @@ TEST(WorkQueue, StartsTasksInTheOrderAdded)
         EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3}));
     }
     gate.release();
-    ASSERT_TRUE(wide.waitUntilAllOperationsAreFinished());
+    ASSERT_TRUE(drained(wide));
     EXPECT_EQ(started.size(), 12u);
 }
 
@@ -155,61 +161,15 @@ TEST(WorkQueue, CancelDropsOnlyTasksNotStarted)
         queue.enqueue([&] { ++others; });
     ASSERT_TRUE(eventually([&] { return firstStarted.load(); }));
     queue.cancelPending();
-    EXPECT_EQ(queue.operationCount(), 1);
+    EXPECT_EQ(queue.taskCount(), 1);
     gate.release();
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    EXPECT_TRUE(drained(queue));
     EXPECT_TRUE(firstFinished);
     EXPECT_EQ(others, 0);
 
     queue.enqueue([&] { ++others; });
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    EXPECT_TRUE(drained(queue));
     EXPECT_EQ(others, 1);
-}
-
-TEST(WorkQueue, WaitWakesWhenTheLastTaskEnds)
-{
-    WorkQueue queue(2);
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());  // empty: at once
-    std::atomic<bool> release{false};
-    std::atomic<bool> ended{false};
-    queue.enqueue([&] {
-        while (!release)
-            std::this_thread::sleep_for(1ms);
-        ended = true;
-    });
-    std::atomic<bool> waitReturned{false};
-    std::thread waiter([&] {
-        EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
-        EXPECT_TRUE(ended);
-        waitReturned = true;
-    });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(waitReturned);
-    release = true;
-    EXPECT_TRUE(eventually([&] { return waitReturned.load(); }));
-    waiter.join();
-}
-
-TEST(WorkQueue, WaitGivesUpWhenTheWaitingThreadIsCancelled)
-{
-    WorkQueue queue(1);
-    Gate gate;
-    queue.enqueue([&] { gate.wait(); });
-
-    WorkQueue outer(1);
-    std::atomic<int> result{-1};
-    std::atomic<bool> outerCancelled{false};
-    outer.enqueue([&] {
-        WorkQueue::setCurrentThreadCancelled(true);
-        outerCancelled = WorkQueue::isCancelled();
-        result = queue.waitUntilAllOperationsAreFinished() ? 1 : 0;
-    });
-    EXPECT_TRUE(eventually([&] { return result != -1; }));
-    EXPECT_TRUE(outerCancelled);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(queue.operationCount(), 1);  // the waiting left the task alone
-    gate.release();
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
 }
 
 TEST(WorkQueue, CancelFlagBelongsToOneThread)
@@ -229,7 +189,7 @@ TEST(WorkQueue, CancelFlagBelongsToOneThread)
     std::atomic<int> seen{-1};
     queue.enqueue([] { WorkQueue::setCurrentThreadCancelled(true); });
     queue.enqueue([&] { seen = WorkQueue::isCancelled() ? 1 : 0; });
-    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    EXPECT_TRUE(drained(queue));
     EXPECT_EQ(seen, 0);
 }
 
@@ -264,7 +224,7 @@ TEST(WorkQueue, SurvivesManyQueuesFromManyThreads)
                 WorkQueue queue(5);
                 for (int i = 0; i < 10; ++i)
                     queue.enqueue([&] { ++total; });
-                queue.waitUntilAllOperationsAreFinished();
+                EXPECT_TRUE(drained(queue));
             }
         });
     }

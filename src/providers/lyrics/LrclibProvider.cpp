@@ -1,8 +1,5 @@
 #include "providers/lyrics/LrclibProvider.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <cmath>
 
 #include "core/LrcParser.h"
@@ -14,19 +11,6 @@
 #include "search/SongMatch.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A text field of the answer; none when it is missing, null, empty or not text.
-std::optional<QString> textField(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString() || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
 
 HttpRequest LrclibProvider::request(const QString& name, const QString& artist, const std::optional<QString>& album,
                                     std::optional<double> durationSeconds)
@@ -48,34 +32,6 @@ HttpRequest LrclibProvider::request(const QString& name, const QString& artist, 
 QByteArray LrclibProvider::userAgent()
 {
     return Http::userAgent() + " (https://yolvi.net)";
-}
-
-std::optional<Candidate> LrclibProvider::parseAnswer(const QByteArray& body, Kind kind)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject answer = document.object();
-    if (answer.value(u"instrumental"_s).toBool(false))
-        return std::nullopt;
-
-    std::optional<Candidate> record;
-    if (kind == Kind::Timed) {
-        if (const std::optional<QString> timed = textField(answer, u"syncedLyrics"_s))
-            record = LrcParser::parse(*timed, u"the LRCLIB answer"_s);
-    } else if (const std::optional<QString> plain = textField(answer, u"plainLyrics"_s)) {
-        record = Candidate();
-        record->lyricsString = *plain;
-    }
-    if (!record)
-        return std::nullopt;
-    record->name = textField(answer, u"trackName"_s);
-    record->artist = textField(answer, u"artistName"_s);
-    record->album = textField(answer, u"albumName"_s);
-    if (!record->name || !record->artist)
-        return std::nullopt;
-    return record;
 }
 
 HttpRequest LrclibProvider::searchRequest(const QString& name, const QString& artist)

@@ -18,9 +18,6 @@ class LrclibProvider : public Provider {
 public:
     using Provider::Provider;
 
-    // Which lyrics of the answer a record is made from.
-    enum class Kind { Plain, Timed };
-
     // The plain lyrics for the search.
     std::optional<Candidate> parse() override;
     // The timed lines for the now-playing view; none when the database has only plain lyrics.
@@ -40,10 +37,10 @@ public:
                                std::optional<double> durationSeconds);
     // A search by title and artist, or by free words when artist is empty ("q").
     static HttpRequest searchRequest(const QString& name, const QString& artist);
-    // Cuts a 2xx answer into an unvalidated record of the kind; none for anything that is not
-    // a JSON object with lyrics of that kind, and for an instrumental.
-    static std::optional<Candidate> parseAnswer(const QByteArray& body, Kind kind);
 
 private:
+    // Which lyrics of the answer a record is made from.
+    enum class Kind { Plain, Timed };
+
     std::optional<Candidate> ask(Kind kind);
 };
