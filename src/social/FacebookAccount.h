@@ -33,10 +33,7 @@ public:
     bool saveUserTokens() override;
     bool deleteUserTokens() override;
 
-private:
-    struct Tag {};
-
-public:
+    // Made by the factory above only (see SocialAccount::Tag).
     explicit FacebookAccount(Tag) {}
 
 private:

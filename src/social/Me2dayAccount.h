@@ -22,10 +22,7 @@ public:
     bool saveUserTokens() override;
     bool deleteUserTokens() override;
 
-private:
-    struct Tag {};
-
-public:
+    // Made by the factory above only (see SocialAccount::Tag).
     explicit Me2dayAccount(Tag) {}
 
 private:

@@ -35,11 +35,7 @@ public:
     bool saveUserTokens() override;
     bool deleteUserTokens() override;
 
-private:
-    // Only initForSocial can name it: accounts are made there.
-    struct Tag {};
-
-public:
+    // Made by the factory above only (see SocialAccount::Tag).
     explicit OAuthAccount(Tag) {}
 
 private:

@@ -104,6 +104,10 @@ public:
     static QString defaultShareFormat();
 
 protected:
+    // The key of an account's constructor that only the accounts' factories can name: an account
+    // is made by its factory (which loads its stored login), through std::make_shared.
+    struct Tag {};
+
     void setVerified(bool verified) { verified_ = verified; }
     void setSocial(int social) { social_ = social; }
 
