@@ -138,8 +138,9 @@ TEST_F(CredentialServiceTest, ServicesThatCarryCredentialsTakeHttpsOnly)
         EXPECT_TRUE(SocialAccount::insecureServiceMessage(setting).contains(setting));
         EXPECT_TRUE(SocialAccount::insecureServiceMessage(setting).contains(u"https"_s));
         EXPECT_EQ(insecure->requestToken(), std::nullopt);
-        if (QByteArrayView("twitterApi daumApi facebookGraph me2day").contains(service.key))
+        if (QByteArrayView("twitterApi daumApi facebookGraph me2day").contains(service.key)) {
             EXPECT_FALSE(insecure->post(u"status"_s));
+        }
         Settings::setValue(setting, before);
     }
     // Services that carry no credential may stay on http.
