@@ -5,6 +5,7 @@
 #include "support/FakeHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -384,13 +385,10 @@ TEST_F(HttpTest, TheCancelFlagStopsARunningTransfer)
             response = Http::get(url("/slow"), 60000);
             done = true;
         });
-        while (server.requests().isEmpty() && timer.elapsed() < 20000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 20000);
         // Destroying the queue sets its worker's cancel flag.
     }
-    while (!done && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
     EXPECT_EQ(response.error, u"cancelled"_s);
     EXPECT_LT(timer.elapsed(), 15000);
 }

@@ -1,7 +1,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,10 +37,7 @@ TEST(MainThread, RunsPostedTasksOnTheMainThreadInOrder)
         poster.join();
     EXPECT_EQ(ran, 0);  // nothing runs until the main thread turns to its event queue
 
-    QElapsedTimer timer;
-    timer.start();
-    while (ran < 300 && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWaitFor([&] { return ran >= 300; }, 30000);
     EXPECT_EQ(ran, 300);
     EXPECT_EQ(offMain, 0);
     for (const std::vector<int>& list : seen) {

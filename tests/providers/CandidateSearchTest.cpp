@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -128,14 +129,10 @@ TEST(CandidateSearch, ARecordWithoutListsRunsEveryProviderAndKeepsNothing)
     EXPECT_FALSE(plain->lyricsCandidates());
 }
 
-// Waits (briefly sleeping) until the condition holds or a long while has passed.
+// Runs the main thread's events until the condition holds or a long while has passed.
 bool waitUntil(const std::function<bool()>& condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
+    return QTest::qWaitFor(condition, 30000);
 }
 
 // A search given up on (dropped) lets its running providers end on the song they hold, and their

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QTest>
 #include <atomic>
 #include <mutex>
 
@@ -179,9 +179,6 @@ TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
         SearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
         early.start();
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (!watched.expired() && timer.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QTest::qWaitFor([&] { return watched.expired(); }, 30000);
     EXPECT_TRUE(watched.expired());
 }
