@@ -1,10 +1,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,39 +11,19 @@
 #include "core/Song.h"
 #include "core/TrackWriter.h"
 #include "support/AudioFiles.h"
+#include "support/MpvProcess.h"
 
 using namespace Qt::StringLiterals;
 using PlayerTest::waitFor;
 
 namespace {
 
-// The MPRIS plug-in of mpv (Debian's mpv-mpris), wherever the system keeps it.
-QString mprisPlugin()
-{
-    QStringList candidates{u"/usr/lib/mpv-mpris/mpris.so"_s, u"/etc/mpv/scripts/mpris.so"_s,
-                           u"/usr/lib/mpv/scripts/mpris.so"_s};
-    for (const QString& arch : QDir(u"/usr/lib"_s).entryList({u"*-linux-gnu*"_s}, QDir::Dirs))
-        candidates << u"/usr/lib/%1/mpv/scripts/mpris.so"_s.arg(arch);
-    QProcess dpkg;
-    dpkg.start(u"dpkg"_s, {u"-L"_s, u"mpv-mpris"_s});
-    if (dpkg.waitForFinished(10000))
-        candidates << QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n');
-    for (const QString& candidate : candidates) {
-        if (candidate.endsWith(u"/mpris.so"_s) && QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return {};
-}
-
 class MpvEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
-            GTEST_SKIP() << "mpv is not installed";
-        plugin = mprisPlugin();
-        if (plugin.isEmpty())
-            GTEST_SKIP() << "the mpv MPRIS plug-in (mpv-mpris) is not installed";
+        if (const QString missing = mpv.missing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(bus.isConnected());
 
@@ -69,20 +46,13 @@ protected:
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
-        mpv.setProcessEnvironment(environment);
-        mpv.setProcessChannelMode(QProcess::MergedChannels);
-        mpv.start(u"mpv"_s, {u"--no-config"_s, u"--ao=null"_s, u"--vo=null"_s, u"--idle=no"_s,
-                             u"--no-terminal"_s, u"--script="_s + plugin, first, second});
-        ASSERT_TRUE(mpv.waitForStarted(20000));
+        mpv.keepOutput();
+        ASSERT_TRUE(mpv.start({first, second}, {u"--idle=no"_s}, environment));
     }
 
     void TearDown() override
     {
         Player::setShared(nullptr);
-        if (mpv.state() != QProcess::NotRunning) {
-            mpv.kill();
-            mpv.waitForFinished(20000);
-        }
     }
 
     bool playing(const QString& title)
@@ -103,13 +73,12 @@ protected:
     QTemporaryDir dir;
     QString first = dir.filePath(u"first song.mp3"_s);
     QString second = dir.filePath(u"두 번째 노래.mp3"_s);
-    QString plugin;
-    QProcess mpv;
+    MpvProcess mpv;
 };
 
 TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
 {
-    ASSERT_TRUE(playing(u"첫 번째 노래"_s)) << mpv.readAll().constData();
+    ASSERT_TRUE(playing(u"첫 번째 노래"_s)) << mpv.process().readAll().constData();
     const std::shared_ptr<Player> player = Player::shared();
     EXPECT_TRUE(player->isRunning());
     EXPECT_TRUE(waitFor([&] { return player->playerState() == PlaybackState::Playing; }));

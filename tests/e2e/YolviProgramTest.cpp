@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/MpvProcess.h"
 #include "support/PrivateBus.h"
 #include "support/YolviProgram.h"
 
@@ -24,31 +24,14 @@ const QString stopped = u"음악 플레이어에서 음악을 재생하여 주�
 const QString loading = u"불러오는 중..."_s;
 const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
 
-// The MPRIS plugin of Debian's mpv-mpris.
-QString mprisPlugin()
-{
-    for (const QString& path : { u"/usr/lib/mpv-mpris/mpris.so"_s, u"/etc/mpv/scripts/mpris.so"_s }) {
-        if (QFile::exists(path))
-            return path;
-    }
-    QProcess dpkg;
-    dpkg.start(u"dpkg"_s, { u"-L"_s, u"mpv-mpris"_s });
-    dpkg.waitForFinished(10000);
-    for (const QString& line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n')) {
-        if (line.endsWith(u"/mpris.so"_s) && QFile::exists(line))
-            return line;
-    }
-    return {};
-}
-
 } // namespace
 
 // mpv plays a file whose lyrics Alsong knows, then one that neither service knows, then quits.
 TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
 {
-    const QString plugin = mprisPlugin();
-    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
-        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+    MpvProcess mpv;
+    if (const QString missing = mpv.missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     QTemporaryDir dir;
     const QString known = dir.filePath(u"known.mp3"_s);
@@ -85,12 +68,7 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
                        screenshot);
     ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
 
-    QProcess mpv;
-    mpv.setStandardOutputFile(QProcess::nullDevice());
-    mpv.setStandardErrorFile(QProcess::nullDevice());
-    mpv.start(u"mpv"_s, { u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s, u"--end=12"_s, u"--script="_s + plugin,
-                         known, unknown });
-    ASSERT_TRUE(mpv.waitForStarted(10000));
+    ASSERT_TRUE(mpv.start({ known, unknown }, { u"--end=12"_s }));
 
     const qsizetype loadingAt = yolvi.waitFor(3, loading);
     ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
@@ -120,7 +98,7 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     EXPECT_GE(yolvi.waitFor(2, u"모르는 노래"_s, nextLoading), 0) << yolvi.dump().toStdString();
 
     // mpv quits at the end of its playlist: the prompt comes back.
-    EXPECT_TRUE(mpv.waitForFinished(30000));
+    EXPECT_TRUE(mpv.process().waitForFinished(30000));
     EXPECT_GE(yolvi.waitFor(3, absent, notFoundAt), 0) << yolvi.dump().toStdString();
 
     // The window as it looked when the lines first showed.
@@ -139,9 +117,9 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
 // time, and no service is asked at all.
 TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
 {
-    const QString plugin = mprisPlugin();
-    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
-        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+    MpvProcess mpv;
+    if (const QString missing = mpv.missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"local song.mp3"_s);
@@ -166,12 +144,7 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
                          { u"services/gom"_s, services.baseUrl() }, { u"services/lrclib"_s, services.baseUrl() } });
     ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
 
-    QProcess mpv;
-    mpv.setStandardOutputFile(QProcess::nullDevice());
-    mpv.setStandardErrorFile(QProcess::nullDevice());
-    mpv.start(u"mpv"_s, { u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s, u"--end=12"_s,
-                         u"--script="_s + plugin, audio });
-    ASSERT_TRUE(mpv.waitForStarted(10000));
+    ASSERT_TRUE(mpv.start({ audio }, { u"--end=12"_s }));
 
     const qsizetype cardAt = yolvi.waitFor(3, u"LRC 앨범"_s);
     ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
@@ -185,7 +158,7 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
     EXPECT_NEAR(yolvi.events()[third].seconds - yolvi.events()[second].seconds, 1.5, 0.5);
     EXPECT_NEAR(yolvi.events()[again].seconds - yolvi.events()[third].seconds, 1.5, 0.5);
     EXPECT_TRUE(services.requests().isEmpty()) << "a service was asked although the LRC file had lines";
-    EXPECT_TRUE(mpv.waitForFinished(30000));
+    EXPECT_TRUE(mpv.process().waitForFinished(30000));
 }
 
 // The player's bus answers too late, vanishes and comes back while the program follows it.
@@ -353,9 +326,9 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
 // the other tests' mpv cannot be taken for this one.
 TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
 {
-    const QString plugin = mprisPlugin();
-    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
-        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+    MpvProcess mpv;
+    if (const QString missing = mpv.missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     QTemporaryDir dir;
     const QString song = dir.filePath(u"song.mp3"_s);
@@ -371,9 +344,7 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
     ASSERT_FALSE(bus.address().isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
-    const QString command = QStringList { u"mpv"_s, u"--no-config"_s, u"--no-terminal"_s, u"--ao=null"_s, u"--vo=null"_s,
-                                          u"--end=14"_s, u"--script="_s + plugin, song }
-                                .join(u' ');
+    const QString command = mpv.command({ song }, { u"--end=14"_s });
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        { { u"player"_s, u"mpv"_s }, { u"playerCommand"_s, command },
                          { u"services/alsong"_s, alsong.server.baseUrl() }, { u"services/gom"_s, gom.baseUrl() } });
