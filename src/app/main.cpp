@@ -20,6 +20,7 @@
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
 #include "ui/BusInterface.h"
+#include "ui/WindowSystem.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ int main(int argc, char** argv)
     // Searches run on many short-lived workers; two allocator arenas keep their freed memory
     // from staying resident in one arena per worker.
     mallopt(M_ARENA_MAX, 2);
+    // On a Wayland desktop the window runs under XWayland, where it can be placed and kept on top.
+    WindowSystem::chooseBeforeStart(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yolvi"));
     QApplication::setApplicationVersion(QStringLiteral(YOLVI_VERSION));

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/CurrentSong.h"
@@ -23,12 +24,15 @@
 #include "ui/SearchPanel.h"
 #include "ui/WindowLook.h"
 #include "ui/FloatingWindow.h"
+#include "ui/WindowSystem.h"
 
 using namespace Qt::StringLiterals;
 
 const QString Application::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
 const QString Application::searchPanelText = u"가사 검색"_s;
 const QString Application::closeSearchPanelText = u"가사 검색 닫기"_s;
+const QString Application::minimizeText = u"최소화"_s;
+const QString Application::alwaysOnTopUnavailableText = u"Wayland에서는 창을 항상 위에 둘 수 없습니다"_s;
 
 Application::Application(QObject* parent)
     : QObject(parent)
@@ -78,6 +82,13 @@ void Application::buildMenu()
     alwaysOnTopMenu_->setCheckable(true);
     // Qt flips a checkable item itself; the action applies the state it now has.
     connect(alwaysOnTopMenu_, &QAction::triggered, this, [this] { applyAlwaysOnTop(); });
+    if (!WindowSystem::canKeepOnTop()) {
+        // A Wayland compositor keeps no window above the others on a client's request.
+        alwaysOnTopMenu_->setEnabled(false);
+        alwaysOnTopMenu_->setToolTip(alwaysOnTopUnavailableText);
+        alwaysOnTopMenu_->setStatusTip(alwaysOnTopUnavailableText);
+        menu->setToolTipsVisible(true);
+    }
     menu->addSeparator();
     addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
     menu->addSeparator();
@@ -108,7 +119,7 @@ void Application::buildMenu()
     addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, [this] { askToLogOut(); });
     menu->addSeparator();
 
-    hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { toggleHidden(); });
+    hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideOrMinimize(); });
     addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
@@ -278,6 +289,29 @@ void Application::createTrayIcon()
     trayIcon_->show();
 }
 
+bool Application::hidesToMinimize() const
+{
+    // Hidden on Wayland with no tray, the window would have no way back but the bus: it goes to
+    // the compositor's task list instead, where every Wayland window is listed.
+    return WindowSystem::isWayland() && !trayIcon_;
+}
+
+void Application::updateHideMenu()
+{
+    if (hidesToMinimize())
+        hideMenu_->setText(minimizeText);
+    else
+        hideMenu_->setText(windowShown() ? u"숨기기"_s : u"보이기"_s);
+}
+
+void Application::hideOrMinimize()
+{
+    if (hidesToMinimize())
+        nowPlayingView_->window()->showMinimized();
+    else
+        toggleHidden();
+}
+
 void Application::setUpWindow()
 {
     player_ = Player::shared();
@@ -327,6 +361,7 @@ void Application::launchWindow()
     window->raise();
     window->activateWindow();
     createTrayIcon();
+    updateHideMenu();
     nowPlayingView_->setImageViewOpacity(0.5);
 
     // The follower does not wait for the network test: lyrics the machine holds need no
@@ -393,7 +428,7 @@ void Application::hideWindow()
     FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(0);
     window->hide();
-    hideMenu_->setText(u"보이기"_s);
+    updateHideMenu();
     emit windowShownChanged(false);
 }
 
@@ -401,10 +436,15 @@ void Application::showWindow()
 {
     FloatingWindow* window = nowPlayingView_->window();
     window->setWindowOpacity(1);
+    if (window->isMinimized()) {
+        // A Wayland client cannot take its window back from the task list: shown anew, it is.
+        window->hide();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
     window->show();
     window->raise();
     window->activateWindow();
-    hideMenu_->setText(u"숨기기"_s);
+    updateHideMenu();
     emit windowShownChanged(true);
 }
 
@@ -419,7 +459,7 @@ void Application::toggleHidden()
 bool Application::windowShown() const
 {
     const FloatingWindow* window = nowPlayingView_->window();
-    return window->isVisible() && window->windowOpacity() > 0;
+    return window->isVisible() && window->windowOpacity() > 0 && !window->isMinimized();
 }
 
 void Application::openHelp()
@@ -439,14 +479,21 @@ void Application::narrowWindow()
 
 void Application::applyAlwaysOnTop()
 {
+    // The stored choice is kept for a desktop that can keep the window on top.
+    if (!WindowSystem::canKeepOnTop())
+        return;
     const bool on = alwaysOnTopMenu_->isChecked();
     FloatingWindow* window = nowPlayingView_->window();
     if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
-        // Changing a window's flags hides it; a shown window is shown again where it was.
-        const bool shown = window->isVisible();
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        if (shown)
-            window->show();
+        const Qt::WindowFlags flags = window->windowFlags() ^ Qt::WindowStaysOnTopHint;
+        // QWidget::setWindowFlags would destroy a shown window and show a new one, which the
+        // window manager may place anew: the window system's window takes the flag as it is.
+        if (QWindow* handle = window->windowHandle()) {
+            window->overrideWindowFlags(flags);
+            handle->setFlags(flags);
+        } else {
+            window->setWindowFlags(flags);
+        }
     }
     Settings::setValue(u"alwaysOnTop"_s, on);
 }

@@ -34,6 +34,9 @@ public:
     // The search item of the menu while the panel is closed, and while it is open.
     static const QString searchPanelText;
     static const QString closeSearchPanelText;
+    // The hide item on Wayland without a tray, and why the on-top item is off on Wayland.
+    static const QString minimizeText;
+    static const QString alwaysOnTopUnavailableText;
 
     static constexpr int networkRetryMs = 10000;
 
@@ -59,6 +62,9 @@ public:
     void showWindow();
     void toggleHidden();
     bool windowShown() const;
+    // The hide item: hides the window (or shows it again); on Wayland with no tray, where a
+    // hidden window would have no way back, it minimizes the window instead.
+    void hideOrMinimize();
 
     // The menu's actions.
     void openHelp();
@@ -112,6 +118,8 @@ protected:
 private:
     void quickShare(int segment);
     void updateSearchPanelMenu();
+    bool hidesToMinimize() const;
+    void updateHideMenu();
 
     // The one place where the menu is made: every item, in order, with its title, key and
     // action. The context menu, the tray menu and the window's keys all use these actions.

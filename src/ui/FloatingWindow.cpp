@@ -13,6 +13,7 @@
 
 #include "platform/Settings.h"
 #include "ui/Trace.h"
+#include "ui/WindowSystem.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,12 @@ FloatingWindow::FloatingWindow(QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKeyWindow());
+    // Sway floats a window whose height is fixed (and whose width has a lower bound); others
+    // do not mind. Each change of height fixes the new one.
+    if (!WindowSystem::givesPositions()) {
+        setMinimumWidth(1);
+        setFixedHeight(defaultHeight);
+    }
     resize(defaultWidth, defaultHeight);
     targetWidth_ = width();
 
@@ -164,6 +171,9 @@ void FloatingWindow::restoreGeometry()
         resize(stored, height());
     targetWidth_ = width();
 
+    // Where the compositor places the window, a stored position means nothing.
+    if (!WindowSystem::givesPositions())
+        return;
     const QList<QRect> screens = screenAreas();
     bool okX = false;
     bool okY = false;
@@ -178,6 +188,9 @@ void FloatingWindow::saveGeometry() const
 {
     const QRect closed = closedGeometry();
     Settings::setValue(u"sizX"_s, storedWidth(closed.width()));
+    // The position of the last run under X11 is kept for the next one there.
+    if (!WindowSystem::givesPositions())
+        return;
     const QPoint position = keptOnScreens(closed, screenAreas());
     Settings::setValue(u"posX"_s, position.x());
     Settings::setValue(u"posY"_s, position.y());
@@ -243,7 +256,18 @@ void FloatingWindow::expandTo(const QRect& frame)
     expanded_ = true;
     closedOffset_ = closed.topLeft() - frame.topLeft();
     closedHeight_ = closed.height();
-    animateGeometryTo(frame);
+    if (WindowSystem::givesPositions() || !isVisible()) {
+        animateGeometryTo(frame);
+        return;
+    }
+    // Grown in place the panel may run off the screen, and the window cannot move itself: shown
+    // anew at its open size, the compositor places it whole on the screen.
+    finishGeometryAnimation();
+    hide();
+    setFrame(frame);
+    show();
+    raise();
+    activateWindow();
 }
 
 void FloatingWindow::collapse()
@@ -279,13 +303,23 @@ void FloatingWindow::finishGeometryAnimation()
         return;
     const QRect end = geometryAnimation_->endValue().toRect();
     geometryAnimation_->stop();
-    setGeometry(end);
+    setFrame(end);
+}
+
+void FloatingWindow::setFrame(const QRect& frame)
+{
+    if (WindowSystem::givesPositions()) {
+        setGeometry(frame);
+        return;
+    }
+    setFixedHeight(frame.height());
+    resize(frame.size());
 }
 
 void FloatingWindow::animateGeometryTo(const QRect& frame)
 {
     if (!geometryAnimation_) {
-        geometryAnimation_ = new QPropertyAnimation(this, "geometry", this);
+        geometryAnimation_ = new QPropertyAnimation(this, "frame", this);
         geometryAnimation_->setDuration(geometryAnimationMs);
         geometryAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     }

@@ -18,8 +18,15 @@ class QPropertyAnimation;
 // animate its width, it comes back where the last run left it (on a screen that exists), and
 // it opens taller for the search panel and closes back to where it was ("expanded"). What it
 // stores at quit is the closed window's frame, on a screen, also while the panel is open.
+//
+// On Wayland the compositor places the window and never says where: the window keeps a fixed
+// height (so that tiling compositors float it), stores and restores only its width, and opens
+// for the panel by showing itself anew at the taller size, which the compositor places on the
+// screen.
 class FloatingWindow : public QWidget {
     Q_OBJECT
+    // What the geometry animation sets: the frame, or on Wayland its size alone.
+    Q_PROPERTY(QRect frame READ geometry WRITE setFrame)
 public:
     static constexpr int defaultWidth = 400;
     static constexpr int defaultHeight = 143;
@@ -96,6 +103,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setFrame(const QRect& frame);
     void animateWidthTo(int width);
     void animateGeometryTo(const QRect& frame);
 

@@ -28,9 +28,11 @@ struct TraceEvent {
 
 class YolviProgram {
 public:
-    // Writes the settings (player and service hosts) and starts the program.
+    // Writes the settings (player and service hosts) and starts the program; `adjust` may change
+    // its environment (offscreen by default) before it starts.
     YolviProgram(const QString& configPath, const QMap<QString, QString>& settings, const QString& screenshotPath = {},
-                 const QStringList& arguments = {})
+                 const QStringList& arguments = {},
+                 const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         {
             QSettings file(configPath, QSettings::IniFormat);
@@ -52,6 +54,8 @@ public:
         environment.insert(QStringLiteral("YOLVI_TRACE"), QStringLiteral("1"));
         if (!screenshotPath.isEmpty())
             environment.insert(QStringLiteral("YOLVI_SCREENSHOT"), screenshotPath);
+        if (adjust)
+            adjust(environment);
         process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readTrace(); });
         process_.start(program(), arguments);
