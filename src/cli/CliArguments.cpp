@@ -1,4 +1,5 @@
 #include "cli/CliArguments.h"
+#include "cli/CliText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +17,7 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
             continue;
         }
         if (!word.startsWith(u"--"_s)) {
-            error_ = u"알 수 없는 옵션입니다: %1"_s.arg(word);
+            error_ = CliText::tr("알 수 없는 옵션입니다: %1").arg(word);
             return;
         }
         QString name = word.mid(2);
@@ -26,7 +27,7 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
             name.truncate(eq);
         }
         if (values_.contains(name) || flags_.contains(name)) {
-            error_ = u"옵션 --%1 을 두 번 지정했습니다."_s.arg(name);
+            error_ = CliText::tr("옵션 --%1 을 두 번 지정했습니다.").arg(name);
             return;
         }
         if (valueOptions.contains(name)) {
@@ -35,13 +36,13 @@ CliArguments::CliArguments(const QStringList& words, const QSet<QString>& valueO
             } else if (i + 1 < words.size() && !isOption(words.at(i + 1))) {
                 values_.insert(name, words.at(++i));
             } else {
-                error_ = u"옵션 --%1 에 값이 필요합니다."_s.arg(name);
+                error_ = CliText::tr("옵션 --%1 에 값이 필요합니다.").arg(name);
                 return;
             }
         } else if (flags.contains(name) && !inlineValue) {
             flags_.insert(name);
         } else {
-            error_ = u"알 수 없는 옵션입니다: %1"_s.arg(word);
+            error_ = CliText::tr("알 수 없는 옵션입니다: %1").arg(word);
             return;
         }
     }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "cli/CliText.h"
+
 // What every yolvi-cli command prints: results on standard output (UTF-8, flushed at once so
 // that a follower's lines show as they come), messages on standard error, and the usage error
 // with the pointer to the command's help (exit 2).
@@ -27,8 +29,8 @@ inline void err(const QString& text)
 inline int usageError(const QString& message, const QString& command)
 {
     err(QStringLiteral("yolvi-cli: ") + message);
-    err(command.isEmpty() ? QStringLiteral("도움말: yolvi-cli --help")
-                          : QStringLiteral("도움말: yolvi-cli %1 --help").arg(command));
+    err(command.isEmpty() ? CliText::tr("도움말: yolvi-cli --help")
+                          : CliText::tr("도움말: yolvi-cli %1 --help").arg(command));
     return exitUsage;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
+#include "cli/CliText.h"
 #include "cli/FileTrack.h"
 #include "core/LrcParser.h"
 #include "platform/FileName.h"
@@ -39,7 +40,7 @@ std::optional<QString> ownLrc(const QString& audioPath, FileTrack& track, QStrin
     }
     const std::optional<QString> tag = track.lyrics();
     if (tag && LrcParser::parse(*tag)) {
-        *source = u"가사 태그"_s;
+        *source = CliText::tr("가사 태그");
         return tag;
     }
     return std::nullopt;
@@ -53,17 +54,17 @@ QString lengthText(double seconds)
 
 void show(const LrclibPublisher::Submission& submission, const QString& source)
 {
-    QString text = u"LRCLIB 에 보낼 내용 (%1):\n"_s.arg(source);
-    text += u"제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n"_s.arg(
+    QString text = CliText::tr("LRCLIB 에 보낼 내용 (%1):\n").arg(source);
+    text += CliText::tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n").arg(
         submission.trackName, submission.artistName, submission.albumName,
         lengthText(submission.durationSeconds.value_or(0)));
-    text += u"\n가사:\n%1\n\n싱크 가사:\n%2\n\n"_s.arg(submission.plainLyrics(), submission.syncedLyrics());
+    text += CliText::tr("\n가사:\n%1\n\n싱크 가사:\n%2\n\n").arg(submission.plainLyrics(), submission.syncedLyrics());
     out(text);
 }
 
 bool confirmed()
 {
-    out(u"LRCLIB 에 게시할까요? 게시한 가사는 누구나 보고 쓸 수 있습니다. [y/N] "_s);
+    out(CliText::tr("LRCLIB 에 게시할까요? 게시한 가사는 누구나 보고 쓸 수 있습니다. [y/N] "));
     QTextStream in(stdin);
     QString answer;
     if (!in.readLineInto(&answer))
@@ -84,13 +85,13 @@ public:
             endLine();
             stage_ = progress.stage;
             if (stage_ == Stage::RequestingChallenge)
-                err(u"LRCLIB 에 작업 증명 문제를 요청하는 중..."_s);
+                err(CliText::tr("LRCLIB 에 작업 증명 문제를 요청하는 중..."));
             else if (stage_ == Stage::Publishing)
-                err(u"LRCLIB 에 게시하는 중..."_s);
+                err(CliText::tr("LRCLIB 에 게시하는 중..."));
         }
         if (stage_ != Stage::Solving)
             return;
-        const QString line = u"작업 증명을 찾는 중: 해시 %1개"_s.arg(progress.hashesTried);
+        const QString line = CliText::tr("작업 증명을 찾는 중: 해시 %1개").arg(progress.hashesTried);
         if (terminal_) {
             const QByteArray bytes = (u"\r"_s + line).toUtf8();
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
@@ -118,8 +119,9 @@ private:
 
 const QString PublishCommand::name = u"publish"_s;
 
-const QString PublishCommand::help =
-    u"사용법: yolvi-cli publish [--yes] FILE [LRC]\n\n"
+QString PublishCommand::help()
+{
+    return CliText::tr("사용법: yolvi-cli publish [--yes] FILE [LRC]\n\n"
     "FILE 의 싱크 가사를 열린 가사 데이터베이스 LRCLIB 에 게시합니다. LRC 가 없으면 FILE 옆의\n"
     "LRC 파일, 그다음 FILE 의 가사 태그에 있는 LRC 를 씁니다 (서비스에서 찾은 가사는 쓰지 않습니다).\n"
     "제목, 아티스트, 앨범과 길이는 FILE 의 태그에서 가져옵니다. 보낼 내용(제목, 아티스트, 앨범,\n"
@@ -127,7 +129,8 @@ const QString PublishCommand::help =
     "--yes: 확인 없이 게시합니다 (스크립트용).\n\n"
     "제목, 아티스트나 길이가 없는 곡, 시간이 없는 가사 줄, 단어별 시간 태그(<mm:ss.xx>)가 남은\n"
     "가사는 게시하지 않습니다. 게시하기 전에 LRCLIB 이 내는 작업 증명 문제를 모든 코어로 풀며,\n"
-    "진행 상황을 표준 오류에 씁니다. LRCLIB 이 거절하면 그 이유를 표준 오류에 쓰고 1 로 끝납니다.\n"_s;
+    "진행 상황을 표준 오류에 씁니다. LRCLIB 이 거절하면 그 이유를 표준 오류에 쓰고 1 로 끝납니다.\n");
+}
 
 int PublishCommand::run(const QStringList& words)
 {
@@ -135,10 +138,10 @@ int PublishCommand::run(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), name);
     if (args.positional().isEmpty() || args.positional().size() > 2)
-        return usageError(u"FILE 과 (선택) LRC 를 지정해 주십시오."_s, name);
+        return usageError(CliText::tr("FILE 과 (선택) LRC 를 지정해 주십시오."), name);
     const QString given = args.positional().first();
     if (!FileName::isFile(given))
-        return failure(u"파일을 열 수 없습니다: %1"_s.arg(given));
+        return failure(CliText::tr("파일을 열 수 없습니다: %1").arg(given));
     const QString audioPath = FileName::absolute(given);
     FileTrack track(audioPath);
 
@@ -148,13 +151,13 @@ int PublishCommand::run(const QStringList& words)
         source = args.positional().at(1);
         lrc = LrcParser::readText(source);
         if (!lrc)
-            return failure(u"LRC 파일을 읽을 수 없습니다 (UTF-8, 최대 1 MiB): %1"_s.arg(source));
+            return failure(CliText::tr("LRC 파일을 읽을 수 없습니다 (UTF-8, 최대 1 MiB): %1").arg(source));
     } else {
         lrc = ownLrc(audioPath, track, &source);
         if (!lrc && !source.isEmpty())
-            return failure(u"LRC 파일을 읽을 수 없습니다 (UTF-8, 최대 1 MiB): %1"_s.arg(source));
+            return failure(CliText::tr("LRC 파일을 읽을 수 없습니다 (UTF-8, 최대 1 MiB): %1").arg(source));
         if (!lrc)
-            return failure(u"게시할 싱크 가사가 없습니다: FILE 옆의 LRC 파일에도 가사 태그에도 없습니다."_s);
+            return failure(CliText::tr("게시할 싱크 가사가 없습니다: FILE 옆의 LRC 파일에도 가사 태그에도 없습니다."));
     }
 
     LrclibPublisher::Submission submission;
@@ -164,11 +167,11 @@ int PublishCommand::run(const QStringList& words)
     submission.durationSeconds = track.duration();
     submission.lines = LrcParser::readLines(*lrc);
     if (const std::optional<QString> refused = LrclibPublisher::refusal(submission))
-        return failure(u"LRCLIB 에 게시할 수 없습니다: %1"_s.arg(*refused));
+        return failure(CliText::tr("LRCLIB 에 게시할 수 없습니다: %1").arg(*refused));
 
     show(submission, source);
     if (!args.has(u"yes"_s) && !confirmed())
-        return failure(u"게시하지 않았습니다."_s);
+        return failure(CliText::tr("게시하지 않았습니다."));
 
     LrclibPublisher publisher;
     ProgressPrinter printer;
@@ -177,8 +180,8 @@ int PublishCommand::run(const QStringList& words)
                             std::chrono::milliseconds(500));
     printer.endLine();
     if (!outcome.published)
-        return failure(u"LRCLIB 에 게시할 수 없습니다: %1"_s.arg(outcome.reason));
-    err(u"작업 증명: 해시 %1개, %2초"_s.arg(outcome.hashesTried).arg(outcome.solveTime.count() / 1000.0, 0, 'f', 2));
-    out(u"LRCLIB 에 게시했습니다.\n"_s);
+        return failure(CliText::tr("LRCLIB 에 게시할 수 없습니다: %1").arg(outcome.reason));
+    err(CliText::tr("작업 증명: 해시 %1개, %2초").arg(outcome.hashesTried).arg(outcome.solveTime.count() / 1000.0, 0, 'f', 2));
+    out(CliText::tr("LRCLIB 에 게시했습니다.\n"));
     return exitDone;
 }

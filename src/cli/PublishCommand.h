@@ -8,7 +8,7 @@
 namespace PublishCommand {
 
 extern const QString name;
-extern const QString help;
+QString help();
 
 // Runs the command with the words after its name; gives the exit code.
 int run(const QStringList& words);

@@ -4,6 +4,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
+#include "cli/CliText.h"
 #include "core/Romanizer.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,7 @@ std::optional<QString> readInput()
 {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
-        err(u"yolvi-cli: 표준 입력을 읽을 수 없습니다."_s);
+        err(CliText::tr("yolvi-cli: 표준 입력을 읽을 수 없습니다."));
         return std::nullopt;
     }
     // Read no further than the limit, so an endless input costs nothing.
@@ -36,7 +37,7 @@ std::optional<QString> readInput()
             break;
         bytes += chunk;
         if (bytes.size() > maxInputBytes) {
-            err(u"yolvi-cli: 입력이 너무 깁니다 (최대 1 MiB)."_s);
+            err(CliText::tr("yolvi-cli: 입력이 너무 깁니다 (최대 1 MiB)."));
             return std::nullopt;
         }
     }
@@ -44,7 +45,7 @@ std::optional<QString> readInput()
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes) {
-        err(u"yolvi-cli: 입력은 UTF-8 텍스트여야 합니다."_s);
+        err(CliText::tr("yolvi-cli: 입력은 UTF-8 텍스트여야 합니다."));
         return std::nullopt;
     }
     return text;
@@ -56,7 +57,7 @@ namespace RomanizeCommand {
 
 QString help()
 {
-    return u"사용법: yolvi-cli romanize [--language ko|ja|zh] [TEXT...]\n\n"
+    return CliText::tr("사용법: yolvi-cli romanize [--language ko|ja|zh] [TEXT...]\n\n"
            "TEXT (없거나 - 이면 표준 입력, UTF-8, 최대 1 MiB)의 줄마다 로마자 읽기를 한 줄씩 출력합니다.\n"
            "한글은 국어의 로마자 표기법으로 소리 나는 대로 (달빛이 dalbichi, 종로 jongno), 가나가 있는\n"
            "줄은 일본어로 한자를 문맥에 따라 읽어 헵번식으로 (今日は晴れ kyou wa hare), 중국어는 성조\n"
@@ -66,7 +67,7 @@ QString help()
            "한자를 그대로 둡니다. 없으면 글의 LRC 머리글 [la:...], 가나가 어디든 있으면 일본어,\n"
            "설정 romanizationLanguage, 그 밖에는 중국어입니다.\n\n"
            "종료 코드: 0 읽기를 출력함, 1 로마자로 옮길 것이 한 줄도 없음 (아무것도 출력하지 않음)\n"
-           "또는 입력을 읽을 수 없음, 2 사용법 오류.\n"_s;
+           "또는 입력을 읽을 수 없음, 2 사용법 오류.\n");
 }
 
 int run(const QStringList& words)
@@ -78,7 +79,7 @@ int run(const QStringList& words)
     if (const auto code = args.value(u"language"_s)) {
         language = Romanizer::languageFromCode(*code);
         if (!language)
-            return usageError(u"--language 는 ko, ja, zh 중 하나입니다: %1"_s.arg(*code), u"romanize"_s);
+            return usageError(CliText::tr("--language 는 ko, ja, zh 중 하나입니다: %1").arg(*code), u"romanize"_s);
     }
     QString text;
     if (args.positional().isEmpty() || args.positional() == QStringList{u"-"_s}) {
@@ -104,7 +105,7 @@ int run(const QStringList& words)
         reading += latin.value_or(line) + u'\n';
     }
     if (!any) {
-        err(u"로마자로 옮길 글자가 없습니다."_s);
+        err(CliText::tr("로마자로 옮길 글자가 없습니다."));
         return exitNothing;
     }
     out(reading);

@@ -9,6 +9,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
+#include "cli/CliText.h"
 #include "cli/FileTrack.h"
 #include "core/Song.h"
 #include "core/CurrentSong.h"
@@ -84,7 +85,7 @@ std::optional<QString> readLine()
 }
 
 const QString unreadableKeyring =
-    u"키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오."_s;
+    CliText::tr("키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오.");
 
 // Why the account cannot be used now, or none: a service setting that would send its
 // credentials over plain http, or a keyring that could not be read.
@@ -103,7 +104,7 @@ std::shared_ptr<Song> songFor(const CliArguments& args, const QStringList& files
     if (!files.isEmpty()) {
         const QString path = files.first();
         if (!QFileInfo(path).isFile()) {
-            *problem = u"파일을 열 수 없습니다: %1"_s.arg(path);
+            *problem = CliText::tr("파일을 열 수 없습니다: %1").arg(path);
             return nullptr;
         }
         return Song::fromTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
@@ -113,7 +114,7 @@ std::shared_ptr<Song> songFor(const CliArguments& args, const QStringList& files
             FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
     std::shared_ptr<Song> song = Song::fromCurrentTrack();
     if (!song || !song->trackId())
-        *problem = u"공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오."_s;
+        *problem = CliText::tr("공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오.");
     return song && song->trackId() ? song : nullptr;
 }
 
@@ -133,13 +134,13 @@ int compose(const QStringList& words)
         return usageError(args.error(), u"compose"_s);
     const auto name = args.value(u"network"_s);
     if (!name)
-        return usageError(u"--network 가 필요합니다 (twitter, yozm, facebook, me2day)."_s, u"compose"_s);
+        return usageError(CliText::tr("--network 가 필요합니다 (twitter, yozm, facebook, me2day)."), u"compose"_s);
     const auto network = networkNamed(*name);
     if (!network)
-        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(*name), u"compose"_s);
+        return usageError(CliText::tr("알 수 없는 네트워크입니다: %1").arg(*name), u"compose"_s);
     const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s);
     if (args.positional().size() > 1 || (args.positional().size() == 1) == byTags)
-        return usageError(u"FILE 하나, 또는 --title, --artist, --album 을 지정해 주십시오."_s, u"compose"_s);
+        return usageError(CliText::tr("FILE 하나, 또는 --title, --artist, --album 을 지정해 주십시오."), u"compose"_s);
     QString problem;
     const auto song = songFor(args, args.positional(), &problem);
     if (!song)
@@ -147,7 +148,7 @@ int compose(const QStringList& words)
     const auto status =
         SocialAccount::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s), network->code);
     if (!status)
-        return failure(u"글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."_s);
+        return failure(CliText::tr("글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."));
     out(*status + u'\n');
     return exitDone;
 }
@@ -158,43 +159,43 @@ int login(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"login"_s);
     if (args.positional().size() != 1)
-        return usageError(u"네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day)."_s, u"login"_s);
+        return usageError(CliText::tr("네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day)."), u"login"_s);
     const auto network = networkNamed(args.positional().first());
     if (!network)
-        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"login"_s);
+        return usageError(CliText::tr("알 수 없는 네트워크입니다: %1").arg(args.positional().first()), u"login"_s);
     const auto account = accountFor(network->code);
     if (const auto problem = unusable(*account))
         return failure(*problem);
     const auto address = account->requestToken();
     if (!address)
-        return failure(u"%1 에 로그인을 시작할 수 없습니다."_s.arg(network->title));
-    out(u"브라우저에서 다음 주소를 열어 로그인하여 주십시오:\n%1\n"_s.arg(*address));
+        return failure(CliText::tr("%1 에 로그인을 시작할 수 없습니다.").arg(network->title));
+    out(CliText::tr("브라우저에서 다음 주소를 열어 로그인하여 주십시오:\n%1\n").arg(*address));
     bool signedIn = false;
     if (network->code == SocialMe2day) {
-        out(u"로그인을 허락한 뒤 Enter 를 눌러 주십시오.\n"_s);
+        out(CliText::tr("로그인을 허락한 뒤 Enter 를 눌러 주십시오.\n"));
         readLine();
         signedIn = account->accessToken();
     } else if (network->code == SocialFacebook) {
-        out(u"로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"_s);
+        out(CliText::tr("로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"));
         const auto redirect = readLine();
         const auto token = redirect ? std::static_pointer_cast<FacebookAccount>(account)->tokenFromRedirect(
                                           QUrl(*redirect, QUrl::StrictMode))
                                     : std::nullopt;
         if (!token)
-            return failure(u"주소에 access_token 이 없습니다 (위 주소로 연 로그인 창이 보낸 주소를 붙여 넣어 주십시오)."_s);
+            return failure(CliText::tr("주소에 access_token 이 없습니다 (위 주소로 연 로그인 창이 보낸 주소를 붙여 넣어 주십시오)."));
         signedIn = account->accessToken(token);
     } else {
-        out(u"화면에 나온 PIN 을 입력하여 주십시오:\n"_s);
+        out(CliText::tr("화면에 나온 PIN 을 입력하여 주십시오:\n"));
         const auto pin = readLine();
         if (!pin || pin->isEmpty())
-            return failure(u"PIN 이 입력되지 않았습니다."_s);
+            return failure(CliText::tr("PIN 이 입력되지 않았습니다."));
         signedIn = account->accessToken(pin);
     }
     if (!signedIn)
-        return failure(u"%1 에 로그인하지 못했습니다."_s.arg(network->title));
+        return failure(CliText::tr("%1 에 로그인하지 못했습니다.").arg(network->title));
     if (!account->saveUserTokens())
-        return failure(u"로그인 정보를 저장하지 못했습니다 (키링을 쓸 수 없습니다)."_s);
-    out(u"%1 에 로그인되었습니다.\n"_s.arg(network->title));
+        return failure(CliText::tr("로그인 정보를 저장하지 못했습니다 (키링을 쓸 수 없습니다)."));
+    out(CliText::tr("%1 에 로그인되었습니다.\n").arg(network->title));
     return exitDone;
 }
 
@@ -205,18 +206,18 @@ int share(const QStringList& words)
         return usageError(args.error(), u"share"_s);
     const QStringList& positional = args.positional();
     if (positional.isEmpty() || positional.size() > 2)
-        return usageError(u"네트워크와 (선택) FILE 을 지정해 주십시오."_s, u"share"_s);
+        return usageError(CliText::tr("네트워크와 (선택) FILE 을 지정해 주십시오."), u"share"_s);
     const auto network = networkNamed(positional.first());
     if (!network)
-        return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(positional.first()), u"share"_s);
+        return usageError(CliText::tr("알 수 없는 네트워크입니다: %1").arg(positional.first()), u"share"_s);
     if (args.has(u"text"_s) && (args.has(u"format"_s) || args.has(u"lyrics"_s)))
-        return usageError(u"--text 는 --format, --lyrics 와 함께 쓸 수 없습니다."_s, u"share"_s);
+        return usageError(CliText::tr("--text 는 --format, --lyrics 와 함께 쓸 수 없습니다."), u"share"_s);
 
     const auto account = accountFor(network->code);
     if (const auto problem = unusable(*account))
         return failure(*problem);
     if (!account->verified())
-        return failure(u"%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오."_s.arg(
+        return failure(CliText::tr("%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오.").arg(
             network->title, network->name));
     std::optional<QString> status = args.value(u"text"_s);
     const QStringList files = positional.mid(1);
@@ -232,11 +233,11 @@ int share(const QStringList& words)
                                                           network->code);
     }
     if (!status)
-        return failure(u"글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."_s);
+        return failure(CliText::tr("글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."));
     if (status->size() > network->code)
-        return failure(u"글이 %1자를 넘습니다 (%2자)."_s.arg(network->code).arg(status->size()));
+        return failure(CliText::tr("글이 %1자를 넘습니다 (%2자).").arg(network->code).arg(status->size()));
     if (!account->post(status))
-        return failure(u"%1 에 공유하지 못했습니다."_s.arg(network->title));
+        return failure(CliText::tr("%1 에 공유하지 못했습니다.").arg(network->title));
     out(*status + u'\n');
     return exitDone;
 }
@@ -247,12 +248,12 @@ int logout(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"logout"_s);
     if (args.positional().size() > 1)
-        return usageError(u"네트워크는 하나만 지정해 주십시오."_s, u"logout"_s);
+        return usageError(CliText::tr("네트워크는 하나만 지정해 주십시오."), u"logout"_s);
     QList<Network> chosen = networks();
     if (!args.positional().isEmpty()) {
         const auto network = networkNamed(args.positional().first());
         if (!network)
-            return usageError(u"알 수 없는 네트워크입니다: %1"_s.arg(args.positional().first()), u"logout"_s);
+            return usageError(CliText::tr("알 수 없는 네트워크입니다: %1").arg(args.positional().first()), u"logout"_s);
         chosen = {*network};
     }
     QStringList failed;
@@ -261,9 +262,9 @@ int logout(const QStringList& words)
             failed.append(network.title);
     }
     if (!failed.isEmpty())
-        return failure(u"%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다)."_s.arg(
+        return failure(CliText::tr("%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다).").arg(
             failed.join(u", "_s)));
-    out(u"로그아웃이 완료되었습니다.\n"_s);
+    out(CliText::tr("로그아웃이 완료되었습니다.\n"));
     return exitDone;
 }
 
@@ -277,27 +278,27 @@ const QList<SocialCommand>& commands()
 {
     static const QList<SocialCommand> list = {
         {u"compose"_s,
-         u"사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]\n"
+         CliText::tr("사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]\n"
          "                       [--lyrics TEXT] (FILE | --title T --artist A --album B)\n\n"
          "공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).\n"
          "형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식\n"
-         "\"[tag] \\\"[lyrics]\\\" [name] - [artist] [youtube]\". 글을 만들 수 없으면 1 로 끝납니다.\n"_s,
+         "\"[tag] \\\"[lyrics]\\\" [name] - [artist] [youtube]\". 글을 만들 수 없으면 1 로 끝납니다.\n"),
          compose},
         {u"login"_s,
-         u"사용법: yolvi-cli login twitter|yozm|facebook|me2day\n\n"
+         CliText::tr("사용법: yolvi-cli login twitter|yozm|facebook|me2day\n\n"
          "웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),\n"
          "로그인 후 이동한 주소 (Facebook), 또는 허락한 뒤의 Enter (Me2day) 를 읽습니다.\n"
-         "로그인 정보는 키링에 저장됩니다.\n"_s,
+         "로그인 정보는 키링에 저장됩니다.\n"),
          login},
         {u"share"_s,
-         u"사용법: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]\n"
+         CliText::tr("사용법: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]\n"
          "                     [--text STATUS] [FILE]\n\n"
          "FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로\n"
-         "올립니다. 로그인되어 있지 않거나 올리지 못하면 이유를 출력하고 1 로 끝납니다.\n"_s,
+         "올립니다. 로그인되어 있지 않거나 올리지 못하면 이유를 출력하고 1 로 끝납니다.\n"),
          share},
         {u"logout"_s,
-         u"사용법: yolvi-cli logout [twitter|yozm|facebook|me2day]\n\n"
-         "저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 네 곳 모두).\n"_s,
+         CliText::tr("사용법: yolvi-cli logout [twitter|yozm|facebook|me2day]\n\n"
+         "저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 네 곳 모두).\n"),
          logout},
     };
     return list;

@@ -23,6 +23,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
+#include "cli/CliText.h"
 #include "cli/FileTrack.h"
 #include "cli/PublishCommand.h"
 #include "cli/RomanizeCommand.h"
@@ -41,6 +42,7 @@
 #include "platform/SystemLog.h"
 #include "platform/ImageDecode.h"
 #include "platform/Settings.h"
+#include "platform/Translation.h"
 #include "providers/CandidateSearch.h"
 #include "providers/artwork/ArtworkFetch.h"
 #include "providers/lyrics/AlsongProvider.h"
@@ -64,7 +66,7 @@ using CliOutput::err;
 using CliOutput::out;
 using CliOutput::usageError;
 
-const char* const programHelp = R"(사용법: yolvi-cli <명령> [옵션...]
+const char* const programHelp = QT_TRANSLATE_NOOP("CliText", R"(사용법: yolvi-cli <명령> [옵션...]
 
 Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
 씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
@@ -90,7 +92,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   --version                        버전
 
 종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
-)";
+)");
 
 struct Command {
     QString name;
@@ -163,12 +165,12 @@ int fingerprint(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"fingerprint"_s);
     if (args.positional().size() != 1)
-        return usageError(u"파일 하나를 지정해 주십시오."_s, u"fingerprint"_s);
+        return usageError(CliText::tr("파일 하나를 지정해 주십시오."), u"fingerprint"_s);
     int bytes = AlsongProvider::fingerprintBytes;
     if (const auto value = args.value(u"bytes"_s)) {
         const auto parsed = parseInt(*value);
         if (!parsed || *parsed <= 0)
-            return usageError(u"--bytes 는 양의 정수여야 합니다."_s, u"fingerprint"_s);
+            return usageError(CliText::tr("--bytes 는 양의 정수여야 합니다."), u"fingerprint"_s);
         bytes = *parsed;
     }
     const QString path = FileName::absolute(args.positional().first());
@@ -186,12 +188,12 @@ int normalize(const QStringList& words)
         return usageError(args.error(), u"normalize"_s);
     const auto options = args.value(u"options"_s);
     if (!options)
-        return usageError(u"--options K 가 필요합니다."_s, u"normalize"_s);
+        return usageError(CliText::tr("--options K 가 필요합니다."), u"normalize"_s);
     const auto k = parseInt(*options);
     if (!k || *k < 0 || *k > 15)
-        return usageError(u"--options 는 0 에서 15 사이의 정수여야 합니다."_s, u"normalize"_s);
+        return usageError(CliText::tr("--options 는 0 에서 15 사이의 정수여야 합니다."), u"normalize"_s);
     if (args.positional().size() != 1)
-        return usageError(u"TEXT 하나를 지정해 주십시오."_s, u"normalize"_s);
+        return usageError(CliText::tr("TEXT 하나를 지정해 주십시오."), u"normalize"_s);
     out(SearchTerms::normalized(args.positional().first(), *k).value_or(QString()) + u'\n');
     return exitFound;
 }
@@ -205,11 +207,11 @@ int match(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"match"_s);
     if (!args.positional().isEmpty())
-        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"match"_s);
+        return usageError(CliText::tr("알 수 없는 인자입니다: %1").arg(args.positional().first()), u"match"_s);
     if (!args.has(u"title"_s) || !args.has(u"artist"_s) || !args.has(u"candidate-artist"_s))
-        return usageError(u"--title, --artist, --candidate-artist 가 필요합니다."_s, u"match"_s);
+        return usageError(CliText::tr("--title, --artist, --candidate-artist 가 필요합니다."), u"match"_s);
     if (args.has(u"candidate-name"_s) == args.has(u"candidate-album"_s))
-        return usageError(u"--candidate-name 과 --candidate-album 중 하나만 지정해 주십시오."_s, u"match"_s);
+        return usageError(CliText::tr("--candidate-name 과 --candidate-album 중 하나만 지정해 주십시오."), u"match"_s);
 
     Song song;
     song.setName(args.value(u"title"_s));
@@ -230,16 +232,16 @@ int synced(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"synced"_s);
     if (args.positional().size() != 1)
-        return usageError(u"파일 하나를 지정해 주십시오."_s, u"synced"_s);
+        return usageError(CliText::tr("파일 하나를 지정해 주십시오."), u"synced"_s);
     if (args.has(u"lrc"_s) && args.has(u"json"_s))
-        return usageError(u"--lrc 와 --json 은 함께 쓸 수 없습니다."_s, u"synced"_s);
+        return usageError(CliText::tr("--lrc 와 --json 은 함께 쓸 수 없습니다."), u"synced"_s);
     if (args.has(u"save"_s) && args.has(u"json"_s))
-        return usageError(u"--save 는 LRC 형식만 저장합니다: --json 과 함께 쓸 수 없습니다."_s, u"synced"_s);
+        return usageError(CliText::tr("--save 는 LRC 형식만 저장합니다: --json 과 함께 쓸 수 없습니다."), u"synced"_s);
     if (args.has(u"force"_s) && !args.has(u"save"_s))
-        return usageError(u"--force 는 --save 와 함께만 씁니다."_s, u"synced"_s);
+        return usageError(CliText::tr("--force 는 --save 와 함께만 씁니다."), u"synced"_s);
     const QString path = args.positional().first();
     if (!FileName::isFile(path)) {
-        err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(path));
+        err(CliText::tr("yolvi-cli: 파일을 열 수 없습니다: %1").arg(path));
         return exitNotFound;
     }
     // What the window only logs about the lookup (a lyrics file or answer refused, and why) is
@@ -248,11 +250,11 @@ int synced(const QStringList& words)
     const auto result = SyncedLyricsLookup().find(songForFile(path));
     SystemLog::setSink({});
     if (!result) {
-        err(u"싱크 가사를 찾을 수 없습니다."_s);
+        err(CliText::tr("싱크 가사를 찾을 수 없습니다."));
         return exitNotFound;
     }
     if (result->instrumental.value_or(false)) {
-        err(u"가사가 없는 연주곡입니다."_s);
+        err(CliText::tr("가사가 없는 연주곡입니다."));
         return exitNotFound;
     }
     const auto lines = timedLines(*result);
@@ -275,15 +277,15 @@ int synced(const QStringList& words)
     QString target, reason;
     switch (LrcFile::saveSidecar(FileName::absolute(path), text, args.has(u"force"_s), target, reason)) {
     case LrcFile::Saved::Written:
-        out(u"LRC 파일을 저장했습니다: %1\n"_s.arg(target));
+        out(CliText::tr("LRC 파일을 저장했습니다: %1\n").arg(target));
         return exitFound;
     case LrcFile::Saved::AlreadyThere:
-        err(u"yolvi-cli: LRC 파일이 이미 있습니다 (덮어쓰려면 --force): %1"_s.arg(target));
+        err(CliText::tr("yolvi-cli: LRC 파일이 이미 있습니다 (덮어쓰려면 --force): %1").arg(target));
         return exitNotFound;
     case LrcFile::Saved::Failed:
         break;
     }
-    err(u"yolvi-cli: LRC 파일을 저장할 수 없습니다: %1: %2"_s.arg(target, reason));
+    err(CliText::tr("yolvi-cli: LRC 파일을 저장할 수 없습니다: %1: %2").arg(target, reason));
     return exitNotFound;
 }
 
@@ -347,13 +349,13 @@ int search(const QStringList& words)
         return usageError(args.error(), u"search"_s);
     const QStringList& positional = args.positional();
     if (positional.isEmpty() || (positional.first() != u"lyrics"_s && positional.first() != u"artwork"_s))
-        return usageError(u"lyrics 또는 artwork 를 지정해 주십시오."_s, u"search"_s);
+        return usageError(CliText::tr("lyrics 또는 artwork 를 지정해 주십시오."), u"search"_s);
     const bool lyrics = positional.first() == u"lyrics"_s;
     const bool byTags = args.has(u"title"_s) || args.has(u"artist"_s);
     std::shared_ptr<Song> song;
     if (positional.size() == 2 && !byTags && !args.has(u"album"_s) && !args.has(u"album-artist"_s)) {
         if (!FileName::isFile(positional.at(1))) {
-            err(u"yolvi-cli: 파일을 열 수 없습니다: %1"_s.arg(positional.at(1)));
+            err(CliText::tr("yolvi-cli: 파일을 열 수 없습니다: %1").arg(positional.at(1)));
             return exitNotFound;
         }
         song = songForFile(positional.at(1));
@@ -361,16 +363,16 @@ int search(const QStringList& words)
         song = Song::fromTrack(std::make_shared<FileTrack>(FileTrack::Tags{
             args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s), std::nullopt}));
     } else {
-        return usageError(u"FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."_s, u"search"_s);
+        return usageError(CliText::tr("FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."), u"search"_s);
     }
     if (!song || (!lyrics && !song->album() && !song->name())) {
-        err(u"yolvi-cli: 검색할 곡 정보가 없습니다."_s);
+        err(CliText::tr("yolvi-cli: 검색할 곡 정보가 없습니다."));
         return exitNotFound;
     }
 
     const QList<Candidate> candidates = searchCandidates(song, lyrics, args.has(u"verbose"_s));
     if (candidates.isEmpty()) {
-        err(lyrics ? u"가사를 찾을 수 없습니다."_s : u"앨범 아트를 찾을 수 없습니다."_s);
+        err(lyrics ? CliText::tr("가사를 찾을 수 없습니다.") : CliText::tr("앨범 아트를 찾을 수 없습니다."));
         return exitNotFound;
     }
 
@@ -397,7 +399,7 @@ int search(const QStringList& words)
         QFile file;
         if (!bytes || !FileName::open(file, *savePath, QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
             || !file.flush()) {
-            err(u"yolvi-cli: 저장할 수 없습니다: %1"_s.arg(*savePath));
+            err(CliText::tr("yolvi-cli: 저장할 수 없습니다: %1").arg(*savePath));
             return exitNotFound;
         }
     }
@@ -411,8 +413,8 @@ int writeLyrics(const QStringList& words)
         return usageError(args.error(), u"write-lyrics"_s);
     const bool clear = args.has(u"clear"_s);
     if (args.positional().isEmpty() || args.positional().size() > (clear ? 1 : 2))
-        return usageError(clear ? u"--clear 에는 FILE 하나만 지정해 주십시오."_s
-                                : u"FILE 과 (선택) TEXTFILE 을 지정해 주십시오."_s,
+        return usageError(clear ? CliText::tr("--clear 에는 FILE 하나만 지정해 주십시오.")
+                                : CliText::tr("FILE 과 (선택) TEXTFILE 을 지정해 주십시오."),
                           u"write-lyrics"_s);
     QString lyrics;
     if (!clear) {
@@ -425,11 +427,11 @@ int writeLyrics(const QStringList& words)
         bool tooLarge = false;
         const std::optional<QByteArray> read = opened ? readBounded(source, maxLyricsBytes, &tooLarge) : std::nullopt;
         if (tooLarge) {
-            err(u"yolvi-cli: 가사가 너무 깁니다 (최대 %1)."_s.arg(sizeText(maxLyricsBytes)));
+            err(CliText::tr("yolvi-cli: 가사가 너무 깁니다 (최대 %1).").arg(sizeText(maxLyricsBytes)));
             return exitNotFound;
         }
         if (!read) {
-            err(u"yolvi-cli: 가사 파일을 읽을 수 없습니다: %1"_s.arg(opened ? source.errorString() : QString::fromLocal8Bit(std::strerror(errno))));
+            err(CliText::tr("yolvi-cli: 가사 파일을 읽을 수 없습니다: %1").arg(opened ? source.errorString() : QString::fromLocal8Bit(std::strerror(errno))));
             return exitNotFound;
         }
         // A byte-order mark says only that the text is UTF-8; it is not part of the lyrics.
@@ -438,20 +440,20 @@ int writeLyrics(const QStringList& words)
             bytes.remove(0, 3);
         lyrics = QString::fromUtf8(bytes);
         if (lyrics.toUtf8() != bytes) {
-            err(u"yolvi-cli: 가사는 UTF-8 텍스트여야 합니다."_s);
+            err(CliText::tr("yolvi-cli: 가사는 UTF-8 텍스트여야 합니다."));
             return exitNotFound;
         }
         lyrics.replace(u"\r\n"_s, u"\n"_s);
         // Empty input is far more often a mistake (a pipe that produced nothing) than a wish to
         // delete the lyrics, which --clear says plainly.
         if (lyrics.trimmed().isEmpty()) {
-            err(u"yolvi-cli: 가사가 비어 있습니다. 가사를 지우려면 --clear 를 쓰십시오."_s);
+            err(CliText::tr("yolvi-cli: 가사가 비어 있습니다. 가사를 지우려면 --clear 를 쓰십시오."));
             return exitNotFound;
         }
     }
     QString reason;
     if (!AudioFileTags::writeLyrics(FileName::absolute(args.positional().first()), lyrics, &reason)) {
-        err(u"yolvi-cli: 가사를 저장할 수 없습니다: %1"_s.arg(reason));
+        err(CliText::tr("yolvi-cli: 가사를 저장할 수 없습니다: %1").arg(reason));
         return exitNotFound;
     }
     return exitFound;
@@ -463,16 +465,16 @@ int writeArtwork(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"write-artwork"_s);
     if (args.positional().size() != 2)
-        return usageError(u"FILE 과 IMAGE 를 지정해 주십시오."_s, u"write-artwork"_s);
+        return usageError(CliText::tr("FILE 과 IMAGE 를 지정해 주십시오."), u"write-artwork"_s);
     QFile imageFile;
     if (!FileName::open(imageFile, args.positional().at(1), QIODevice::ReadOnly)) {
-        err(u"yolvi-cli: 그림 파일을 읽을 수 없습니다: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        err(CliText::tr("yolvi-cli: 그림 파일을 읽을 수 없습니다: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return exitNotFound;
     }
     bool tooLarge = false;
     const std::optional<QByteArray> read = readBounded(imageFile, maxImageBytes, &tooLarge);
     if (tooLarge) {
-        err(u"yolvi-cli: 그림 파일이 너무 큽니다 (최대 %1)."_s.arg(sizeText(maxImageBytes)));
+        err(CliText::tr("yolvi-cli: 그림 파일이 너무 큽니다 (최대 %1).").arg(sizeText(maxImageBytes)));
         return exitNotFound;
     }
     const QByteArray bytes = read.value_or(QByteArray());
@@ -481,14 +483,14 @@ int writeArtwork(const QStringList& words)
     // here as a download that broke off is.
     const auto image = jpeg && !ArtworkFetch::isCompleteJpeg(bytes) ? std::nullopt : ImageDecode::decode(bytes);
     if (!image) {
-        err(u"yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1"_s.arg(args.positional().at(1)));
+        err(CliText::tr("yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1").arg(args.positional().at(1)));
         return exitNotFound;
     }
     const QString audioPath = FileName::absolute(args.positional().first());
     FileTrack track(audioPath);
     const auto count = track.artworkCount();
     if (!count) {
-        err(u"yolvi-cli: 오디오 파일을 열 수 없습니다: %1"_s.arg(args.positional().first()));
+        err(CliText::tr("yolvi-cli: 오디오 파일을 열 수 없습니다: %1").arg(args.positional().first()));
         return exitNotFound;
     }
     // Like the search panel: replace the first picture, or add one with --append.
@@ -496,7 +498,7 @@ int writeArtwork(const QStringList& words)
     // JPEG and PNG files are stored as they are; other pictures are encoded.
     QString reason;
     if (!AudioFileTags::writeArtwork(audioPath, index, {image, bytes}, &reason)) {
-        err(u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1"_s.arg(reason));
+        err(CliText::tr("yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1").arg(reason));
         return exitNotFound;
     }
     return exitFound;
@@ -505,7 +507,7 @@ int writeArtwork(const QStringList& words)
 void printTrack(const QString& busName, const std::optional<QString>& artist, const std::optional<QString>& name,
                 const std::optional<QString>& album, const std::optional<QUrl>& location)
 {
-    out(u"플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n"_s
+    out(CliText::tr("플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n")
             .arg(busName, artist.value_or(QString()), name.value_or(QString()), album.value_or(QString()),
                  location ? location->toLocalFile() : QString()));
 }
@@ -623,35 +625,35 @@ int now(const QStringList& words)
     std::optional<StatusLinePrinter::Format> format;
     if (const std::optional<QString> value = args.value(u"format"_s)) {
         if (!args.has(u"follow"_s))
-            return usageError(u"--format 은 --follow 와 함께만 씁니다."_s, u"now"_s);
+            return usageError(CliText::tr("--format 은 --follow 와 함께만 씁니다."), u"now"_s);
         if (*value == u"waybar"_s)
             format = StatusLinePrinter::Format::Waybar;
         else if (*value == u"plain"_s)
             format = StatusLinePrinter::Format::Plain;
         else
-            return usageError(u"--format 은 waybar 또는 plain 입니다: %1"_s.arg(*value), u"now"_s);
+            return usageError(CliText::tr("--format 은 waybar 또는 plain 입니다: %1").arg(*value), u"now"_s);
         // A bar follows the offset each track remembers; a new one is set from the window or `now --follow`.
         if (args.has(u"offset"_s))
-            return usageError(u"--offset 과 --format 은 함께 쓰지 않습니다."_s, u"now"_s);
+            return usageError(CliText::tr("--offset 과 --format 은 함께 쓰지 않습니다."), u"now"_s);
     }
     std::optional<int> offset;
     if (const std::optional<QString> value = args.value(u"offset"_s)) {
         if (!args.has(u"follow"_s))
-            return usageError(u"--offset 은 --follow 와 함께만 씁니다."_s, u"now"_s);
+            return usageError(CliText::tr("--offset 은 --follow 와 함께만 씁니다."), u"now"_s);
         offset = parseInt(*value);
         if (!offset)
-            return usageError(u"--offset 은 밀리초 단위의 정수입니다: %1"_s.arg(*value), u"now"_s);
+            return usageError(CliText::tr("--offset 은 밀리초 단위의 정수입니다: %1").arg(*value), u"now"_s);
     }
     if (!args.positional().isEmpty())
-        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"now"_s);
+        return usageError(CliText::tr("알 수 없는 인자입니다: %1").arg(args.positional().first()), u"now"_s);
     const std::shared_ptr<Player> player = Player::shared();
     auto* mpris = dynamic_cast<MprisPlayer*>(player.get());
     if (!player->isRunning()) {
-        err(u"플레이어가 실행 중이 아닙니다."_s);
+        err(CliText::tr("플레이어가 실행 중이 아닙니다."));
         return exitNotFound;
     }
     if (!player->currentTrack()->persistentID()) {
-        err(u"재생 중인 곡이 없습니다."_s);
+        err(CliText::tr("재생 중인 곡이 없습니다."));
         return exitNotFound;
     }
     if (!args.has(u"follow"_s)) {
@@ -681,11 +683,11 @@ int players(const QStringList& words)
     if (!args.error().isEmpty())
         return usageError(args.error(), u"players"_s);
     if (!args.positional().isEmpty())
-        return usageError(u"알 수 없는 인자입니다: %1"_s.arg(args.positional().first()), u"players"_s);
+        return usageError(CliText::tr("알 수 없는 인자입니다: %1").arg(args.positional().first()), u"players"_s);
     auto* mpris = dynamic_cast<MprisPlayer*>(Player::shared().get());
     const MprisPlayer::PlayersOnBus found = mpris ? mpris->playersOnBus() : MprisPlayer::PlayersOnBus();
     if (found.players.isEmpty()) {
-        err(u"플레이어가 실행 중이 아닙니다."_s);
+        err(CliText::tr("플레이어가 실행 중이 아닙니다."));
         return exitNotFound;
     }
     for (qsizetype i = 0; i < found.players.size(); ++i) {
@@ -703,66 +705,66 @@ const QList<Command>& commands()
 {
     static const QList<Command> list = {
         {u"fingerprint"_s,
-         u"사용법: yolvi-cli fingerprint [--bytes N] FILE\n\n"
+         CliText::tr("사용법: yolvi-cli fingerprint [--bytes N] FILE\n\n"
          "FILE 의 오디오 지문(MD5, 32자리 소문자 16진수)을 N 바이트로 계산합니다 (기본 163840).\n"
          "MP3 는 첫 오디오 프레임부터, 다른 형식은 처음부터 셉니다. 지문을 만들 수 없으면\n"
-         "아무것도 출력하지 않고 1 로 끝납니다.\n"_s,
+         "아무것도 출력하지 않고 1 로 끝납니다.\n"),
          fingerprint},
         {u"normalize"_s,
-         u"사용법: yolvi-cli normalize --options K TEXT\n\n"
+         CliText::tr("사용법: yolvi-cli normalize --options K TEXT\n\n"
          "TEXT 의 검색어 형태를 출력합니다. K 는 다음 값의 합입니다:\n"
-         "  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지\n"_s,
+         "  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지\n"),
          normalize},
         {u"match"_s,
-         u"사용법: yolvi-cli match --title T --artist A [--album B] [--album-artist C]\n"
+         CliText::tr("사용법: yolvi-cli match --title T --artist A [--album B] [--album-artist C]\n"
          "                     (--candidate-name N | --candidate-album M) --candidate-artist CA\n\n"
-         "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"_s,
+         "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"),
          match},
         {u"synced"_s,
-         u"사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
+         CliText::tr("사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
          "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
          "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"
          "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
-         "--force 가 있을 때만 바꿉니다.\n"_s,
+         "--force 가 있을 때만 바꿉니다.\n"),
          synced},
         {u"search"_s,
-         u"사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
+         CliText::tr("사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
          "                     [--album-artist C]) [--json] [--save PATH] [--verbose]\n\n"
          "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
          "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
          "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
          "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
-         "rejected / failed, 이유).\n"_s,
+         "rejected / failed, 이유).\n"),
          search},
         {u"write-lyrics"_s,
-         u"사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"
+         CliText::tr("사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"
          "       yolvi-cli write-lyrics --clear FILE\n\n"
          "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사(최대 1 MiB)를 FILE 의 태그에 저장합니다.\n"
          "비어 있는 입력은 거부합니다. --clear: FILE 의 가사를 지웁니다.\n"
-         "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"_s,
+         "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"),
          writeLyrics},
         {u"write-artwork"_s,
-         u"사용법: yolvi-cli write-artwork [--append] FILE IMAGE\n\n"
+         CliText::tr("사용법: yolvi-cli write-artwork [--append] FILE IMAGE\n\n"
          "IMAGE (JPEG 또는 PNG, 최대 16 MiB)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"
-         "끝이 잘린 JPEG 는 거부합니다.\n"_s,
+         "끝이 잘린 JPEG 는 거부합니다.\n"),
          writeArtwork},
         {u"now"_s,
-         u"사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
+         CliText::tr("사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
          "플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.\n"
          "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
          "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
          "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
-         "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"_s,
+         "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"),
          now},
         {u"players"_s,
-         u"사용법: yolvi-cli players\n\n"
+         CliText::tr("사용법: yolvi-cli players\n\n"
          "버스의 MPRIS 플레이어를 한 줄에 하나씩 출력합니다: 따라가는 플레이어 앞에 *, 버스 이름, 상태,\n"
          "Identity, 웹 브라우저이면 browser. 설정 player 가 비어 있으면 음악 플레이어가 웹 브라우저를,\n"
          "재생 중인 플레이어가 일시 정지된 플레이어를, 같으면 preferredPlayers 에서 앞선 플레이어가,\n"
          "그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지\n"
-         "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"_s,
+         "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"),
          players},
-        {PublishCommand::name, PublishCommand::help, PublishCommand::run},
+        {PublishCommand::name, PublishCommand::help(), PublishCommand::run},
         {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},
     };
     return list;
@@ -774,6 +776,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"yolvi-cli"_s);
+    Translation::install();
     Http::initialize();
     // The words as given: a file name may hold any bytes, which QCoreApplication::arguments()
     // would turn into U+FFFD.
@@ -785,11 +788,11 @@ int main(int argc, char** argv)
                                       [&first](const Command& c) { return c.name == first; });
     if (CliArguments::asksForHelp(words) || first == u"help"_s) {
         out(command != commands().cend() ? command->help
-                                         : SocialCommands::help(first).value_or(QString::fromUtf8(programHelp)));
+                                         : SocialCommands::help(first).value_or(CliText::tr(programHelp)));
         return exitFound;
     }
     if (words.isEmpty())
-        return usageError(u"명령을 지정해 주십시오."_s, QString());
+        return usageError(CliText::tr("명령을 지정해 주십시오."), QString());
     if (first == u"--version"_s) {
         out(u"yolvi-cli " YOLVI_VERSION "\n"_s);
         return exitFound;
@@ -804,5 +807,5 @@ int main(int argc, char** argv)
         return command->run(words.mid(1));
     if (const auto code = SocialCommands::run(first, words.mid(1)))
         return *code;
-    return usageError(u"알 수 없는 명령입니다: %1"_s.arg(first), QString());
+    return usageError(CliText::tr("알 수 없는 명령입니다: %1").arg(first), QString());
 }

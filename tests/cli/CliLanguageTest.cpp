@@ -1,0 +1,94 @@
+// yolvi-cli in the desktop's language: Korean for Korean, English otherwise, the setting first.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/CliRun.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CliRun runIn(const QMap<QString, QString>& variables, const QStringList& arguments, const QString& config)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" })
+        environment.remove(QString::fromLatin1(name));
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        environment.insert(it.key(), it.value());
+    environment.insert(u"YOLVI_CONFIG"_s, config);
+    process.setProcessEnvironment(environment);
+    process.start(cliProgram(), arguments);
+    process.waitForFinished(30000);
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
+
+} // namespace
+
+TEST(CliLanguageTest, HelpAndErrorsFollowTheDesktopLanguageAndTheSetting)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(u"plain.conf"_s);
+    const QString english = dir.filePath(u"english.conf"_s);
+    const QString korean = dir.filePath(u"korean.conf"_s);
+    QSettings(english, QSettings::IniFormat).setValue(u"language"_s, u"en"_s);
+    QSettings(korean, QSettings::IniFormat).setValue(u"language"_s, u"ko"_s);
+    const struct {
+        const char* name;
+        QMap<QString, QString> variables;
+        QString config;
+        bool english;
+    } cases[] = {
+        { "LANG Korean", { { u"LANG"_s, u"ko_KR.UTF-8"_s } }, plain, false },
+        { "LANG English", { { u"LANG"_s, u"en_US.UTF-8"_s } }, plain, true },
+        { "LANG French, no translation", { { u"LANG"_s, u"fr_FR.UTF-8"_s } }, plain, true },
+        { "nothing set", {}, plain, true },
+        { "LC_ALL before LANG", { { u"LC_ALL"_s, u"ko_KR.UTF-8"_s }, { u"LANG"_s, u"en_US.UTF-8"_s } }, plain, false },
+        { "LANGUAGE before LC_ALL", { { u"LANGUAGE"_s, u"en"_s }, { u"LC_ALL"_s, u"ko_KR.UTF-8"_s } }, plain, true },
+        { "the setting English on a Korean desktop", { { u"LANG"_s, u"ko_KR.UTF-8"_s } }, english, true },
+        { "the setting Korean on an English desktop", { { u"LANG"_s, u"en_US.UTF-8"_s } }, korean, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun help = runIn(c.variables, { u"--help"_s }, c.config);
+        EXPECT_EQ(help.code, 0);
+        EXPECT_TRUE(help.out.startsWith(c.english ? u"Usage: yolvi-cli <command>"_s : u"사용법: yolvi-cli <명령>"_s))
+            << help.out.left(80).toStdString();
+        const CliRun unknown = runIn(c.variables, { u"frobnicate"_s }, c.config);
+        EXPECT_EQ(unknown.code, 2);
+        EXPECT_EQ(unknown.err, c.english ? u"yolvi-cli: Unknown command: frobnicate\nHelp: yolvi-cli --help\n"_s
+                                         : u"yolvi-cli: 알 수 없는 명령입니다: frobnicate\n도움말: yolvi-cli --help\n"_s);
+    }
+}
+
+// In English every command's help and usage error reads English: no Korean but in the examples
+// of Korean lyrics.
+TEST(CliLanguageTest, EveryCommandSpeaksEnglish)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    const QStringList commands { u"fingerprint"_s, u"normalize"_s, u"match"_s, u"synced"_s, u"search"_s,
+                                 u"write-lyrics"_s, u"write-artwork"_s, u"now"_s, u"players"_s, u"publish"_s,
+                                 u"romanize"_s, u"compose"_s, u"login"_s, u"share"_s, u"logout"_s };
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]+"_s);
+    const QStringList examples { u"달빛이"_s, u"종로"_s };
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const CliRun help = runIn({ { u"LANG"_s, u"en_US.UTF-8"_s } }, { command, u"--help"_s }, config);
+        EXPECT_EQ(help.code, 0);
+        EXPECT_TRUE(help.out.startsWith(u"Usage: yolvi-cli "_s + command)) << help.out.toStdString();
+        for (auto it = hangul.globalMatch(help.out); it.hasNext();) {
+            const QString word = it.next().captured();
+            EXPECT_TRUE(examples.contains(word)) << word.toStdString();
+        }
+        const CliRun wrong = runIn({ { u"LANG"_s, u"en_US.UTF-8"_s } }, { command, u"--frobnicate"_s }, config);
+        EXPECT_EQ(wrong.code, 2);
+        EXPECT_FALSE(hangul.match(wrong.err).hasMatch()) << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.err.contains(u"Help: yolvi-cli "_s + command + u" --help"_s)) << wrong.err.toStdString();
+    }
+}

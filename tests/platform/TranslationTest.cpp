@@ -1,0 +1,135 @@
+// The language of the programs' texts, and the English translation being complete.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include "platform/Settings.h"
+#include "platform/Translation.h"
+
+using namespace Qt::StringLiterals;
+
+TEST(TranslationTest, TheDesktopLanguageIsReadAsGettextReadsIt)
+{
+    const struct {
+        const char* name;
+        QString language, lcAll, lcMessages, lang;
+        QString expected;
+    } cases[] = {
+        { "Korean LANG", {}, {}, {}, u"ko_KR.UTF-8"_s, u"ko"_s },
+        { "English LANG", {}, {}, {}, u"en_US.UTF-8"_s, u"en"_s },
+        { "LANGUAGE before LANG", u"ko"_s, {}, {}, u"en_US.UTF-8"_s, u"ko"_s },
+        { "LANGUAGE list: its first entry", u"fr_FR:ko"_s, {}, {}, {}, u"fr"_s },
+        { "LC_ALL before LC_MESSAGES and LANG", {}, u"ko_KR.UTF-8"_s, u"de_DE.UTF-8"_s, u"en_US"_s, u"ko"_s },
+        { "LC_MESSAGES before LANG", {}, {}, u"en_GB.UTF-8"_s, u"ko_KR.UTF-8"_s, u"en"_s },
+        { "a modifier", {}, {}, {}, u"ko_KR.UTF-8@euro"_s, u"ko"_s },
+        { "the C locale", {}, u"C"_s, {}, u"ko_KR.UTF-8"_s, u"en"_s },
+        { "POSIX", {}, {}, {}, u"POSIX"_s, u"en"_s },
+        { "C.UTF-8", {}, {}, {}, u"C.UTF-8"_s, u"en"_s },
+        { "nothing set", {}, {}, {}, {}, u"en"_s },
+        { "an empty LANGUAGE entry is skipped", u":ko"_s, {}, {}, u"en_US"_s, u"en"_s },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Translation::desktopLanguage(c.language, c.lcAll, c.lcMessages, c.lang), c.expected) << c.name;
+}
+
+// Korean for Korean, a language there is a translation into as it is, English for the rest; the
+// setting "language" before the desktop's.
+TEST(TranslationTest, TheSettingOverridesAndUntranslatedLanguagesAreEnglish)
+{
+    EXPECT_TRUE(Translation::translatedLanguages().contains(u"en"_s));
+    const struct {
+        const char* name;
+        QString setting, languageVariable;
+        QString expected;
+    } cases[] = {
+        { "Korean desktop", {}, u"ko_KR.UTF-8"_s, u"ko"_s },
+        { "English desktop", {}, u"en_US.UTF-8"_s, u"en"_s },
+        { "a desktop language without a translation", {}, u"fr_FR.UTF-8"_s, u"en"_s },
+        { "the setting over a Korean desktop", u"en"_s, u"ko_KR.UTF-8"_s, u"en"_s },
+        { "the setting over an English desktop", u"ko"_s, u"en_US.UTF-8"_s, u"ko"_s },
+        { "a setting without a translation", u"fr"_s, u"ko"_s, u"en"_s },
+    };
+    const QByteArray saved = qgetenv("LANGUAGE");
+    for (const auto& c : cases) {
+        if (c.setting.isEmpty())
+            Settings::remove(u"language"_s);
+        else
+            Settings::setValue(u"language"_s, c.setting);
+        qputenv("LANGUAGE", c.languageVariable.toUtf8());
+        EXPECT_EQ(Translation::chosenLanguage(), c.expected) << c.name;
+    }
+    qputenv("LANGUAGE", saved);
+}
+
+// Every text the programs show goes through the translation and has its English: lupdate over
+// the sources adds any text that is not in the committed file as unfinished.
+TEST(TranslationTest, EveryTextHasItsEnglishTranslation)
+{
+    QTemporaryDir dir;
+    const QString committed = QStringLiteral(YOLVI_SOURCE_DIR "/translations/yolvi_en.ts");
+    const QString updated = dir.filePath(u"yolvi_en.ts"_s);
+    ASSERT_TRUE(QFile::copy(committed, updated));
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(YOLVI_LUPDATE),
+                  { QStringLiteral(YOLVI_SOURCE_DIR "/src"), u"-ts"_s, updated, u"-source-language"_s, u"ko"_s,
+                    u"-target-language"_s, u"en"_s, u"-locations"_s, u"none"_s });
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
+
+    // Each message's source, its translation and the translation's type.
+    struct Message {
+        QString source, translation, type;
+    };
+    QList<Message> messages;
+    QFile file(updated);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == u"message"_s) {
+            messages.append(Message {});
+        } else if (reader.name() == u"source"_s && !messages.isEmpty()) {
+            messages.last().source = reader.readElementText();
+        } else if (reader.name() == u"translation"_s && !messages.isEmpty()) {
+            messages.last().type = reader.attributes().value(u"type"_s).toString();
+            messages.last().translation = reader.readElementText();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    ASSERT_GT(messages.size(), 100);
+    const QRegularExpression placeholder(u"%\\d"_s);
+    auto placeholders = [&](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found.append(it.next().captured());
+        found.sort();
+        return found;
+    };
+    QStringList untranslated;
+    QStringList stale;
+    for (const Message& message : messages) {
+        const QString& source = message.source;
+        const QString& type = message.type;
+        if (type == u"vanished"_s || type == u"obsolete"_s) {
+            stale.append(source);
+            continue;
+        }
+        if (type == u"unfinished"_s || message.translation.isEmpty()) {
+            untranslated.append(source);
+            continue;
+        }
+        EXPECT_EQ(placeholders(source), placeholders(message.translation)) << source.toStdString();
+        EXPECT_EQ(source.endsWith(u'\n'), message.translation.endsWith(u'\n')) << source.toStdString();
+    }
+    EXPECT_TRUE(untranslated.isEmpty()) << "texts without English (translations/yolvi_en.ts):\n"
+                                        << untranslated.join(u"\n---\n"_s).toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "translations of texts no longer in the sources:\n"
+                                 << stale.join(u"\n---\n"_s).toStdString();
+}

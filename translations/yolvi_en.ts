@@ -1,0 +1,753 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko">
+<context>
+    <name>CliText</name>
+    <message>
+        <source>알 수 없는 옵션입니다: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>옵션 --%1 을 두 번 지정했습니다.</source>
+        <translation>Option --%1 was given twice.</translation>
+    </message>
+    <message>
+        <source>옵션 --%1 에 값이 필요합니다.</source>
+        <translation>Option --%1 needs a value.</translation>
+    </message>
+    <message>
+        <source>도움말: yolvi-cli --help</source>
+        <translation>Help: yolvi-cli --help</translation>
+    </message>
+    <message>
+        <source>도움말: yolvi-cli %1 --help</source>
+        <translation>Help: yolvi-cli %1 --help</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli &lt;명령&gt; [옵션...]
+
+Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
+씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
+
+명령:
+  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
+  normalize --options K TEXT       검색어 정규화
+  match ...                        후보의 정확도 (0 이면 거부)
+  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
+  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
+  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
+  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
+  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
+  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
+  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
+  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
+  login NETWORK                    공유할 네트워크에 로그인
+  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
+  logout [NETWORK]                 저장된 로그인 정보 지우기
+
+  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
+  --version                        버전
+
+종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
+</source>
+        <translation>Usage: yolvi-cli &lt;command&gt; [options...]
+
+Yolvi&apos;s synced lyrics and searches from a terminal. The settings are the same file as the
+desktop program&apos;s (YOLVI_CONFIG names another file).
+
+Commands:
+  fingerprint [--bytes N] FILE     the audio file&apos;s fingerprint (MD5, 32 hex digits)
+  normalize --options K TEXT       normalize a search term
+  match ...                        a candidate&apos;s accuracy (0 means rejected)
+  synced FILE [--lrc | --json]     find synced lyrics (--save: into the .lrc file beside FILE)
+  search lyrics|artwork ...        search every lyrics or artwork provider at once
+  write-lyrics FILE [TEXTFILE]     store lyrics in the file&apos;s tags (standard input without TEXTFILE)
+  write-artwork FILE IMAGE         store artwork in the file&apos;s tags
+  now [--follow [--format F]]      the song the player plays (--follow: follow its lyrics)
+  players                          the players on the bus (* before the one followed)
+  publish FILE [LRC]               publish synced lyrics to LRCLIB (shows what is sent, then asks)
+  romanize [--language L] [TEXT]   the Latin reading of lyric lines (Korean, Japanese, Chinese, Cyrillic, ...)
+  compose --network N ...          make the status to share (twitter, yozm, facebook, me2day)
+  login NETWORK                    sign in to a network to share on
+  share NETWORK [FILE] ...         share the playing song or FILE
+  logout [NETWORK]                 forget the stored logins
+
+  --help                           this help (after a command: that command&apos;s help)
+  --version                        the version
+
+Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
+</translation>
+    </message>
+    <message>
+        <source>파일 하나를 지정해 주십시오.</source>
+        <translation>Name one file.</translation>
+    </message>
+    <message>
+        <source>--bytes 는 양의 정수여야 합니다.</source>
+        <translation>--bytes must be a positive integer.</translation>
+    </message>
+    <message>
+        <source>--options K 가 필요합니다.</source>
+        <translation>--options K is needed.</translation>
+    </message>
+    <message>
+        <source>--options 는 0 에서 15 사이의 정수여야 합니다.</source>
+        <translation>--options must be an integer from 0 to 15.</translation>
+    </message>
+    <message>
+        <source>TEXT 하나를 지정해 주십시오.</source>
+        <translation>Give one TEXT.</translation>
+    </message>
+    <message>
+        <source>알 수 없는 인자입니다: %1</source>
+        <translation>Unknown argument: %1</translation>
+    </message>
+    <message>
+        <source>--title, --artist, --candidate-artist 가 필요합니다.</source>
+        <translation>--title, --artist and --candidate-artist are needed.</translation>
+    </message>
+    <message>
+        <source>--candidate-name 과 --candidate-album 중 하나만 지정해 주십시오.</source>
+        <translation>Give only one of --candidate-name and --candidate-album.</translation>
+    </message>
+    <message>
+        <source>--lrc 와 --json 은 함께 쓸 수 없습니다.</source>
+        <translation>--lrc and --json cannot be used together.</translation>
+    </message>
+    <message>
+        <source>--save 는 LRC 형식만 저장합니다: --json 과 함께 쓸 수 없습니다.</source>
+        <translation>--save stores the LRC format only: it cannot be used with --json.</translation>
+    </message>
+    <message>
+        <source>--force 는 --save 와 함께만 씁니다.</source>
+        <translation>--force goes only with --save.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 파일을 열 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>싱크 가사를 찾을 수 없습니다.</source>
+        <translation>No synced lyrics found.</translation>
+    </message>
+    <message>
+        <source>가사가 없는 연주곡입니다.</source>
+        <translation>This is an instrumental without lyrics.</translation>
+    </message>
+    <message>
+        <source>LRC 파일을 저장했습니다: %1
+</source>
+        <translation>Saved the LRC file: %1
+</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: LRC 파일이 이미 있습니다 (덮어쓰려면 --force): %1</source>
+        <translation>yolvi-cli: the LRC file already exists (--force replaces it): %1</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: LRC 파일을 저장할 수 없습니다: %1: %2</source>
+        <translation>yolvi-cli: cannot save the LRC file: %1: %2</translation>
+    </message>
+    <message>
+        <source>lyrics 또는 artwork 를 지정해 주십시오.</source>
+        <translation>Give lyrics or artwork.</translation>
+    </message>
+    <message>
+        <source>FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오.</source>
+        <translation>Give one FILE, or --title and --artist.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 검색할 곡 정보가 없습니다.</source>
+        <translation>yolvi-cli: there is nothing to search for.</translation>
+    </message>
+    <message>
+        <source>가사를 찾을 수 없습니다.</source>
+        <translation>No lyrics found.</translation>
+    </message>
+    <message>
+        <source>앨범 아트를 찾을 수 없습니다.</source>
+        <translation>No artwork found.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 저장할 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot save: %1</translation>
+    </message>
+    <message>
+        <source>--clear 에는 FILE 하나만 지정해 주십시오.</source>
+        <translation>--clear takes one FILE only.</translation>
+    </message>
+    <message>
+        <source>FILE 과 (선택) TEXTFILE 을 지정해 주십시오.</source>
+        <translation>Give FILE and (optionally) TEXTFILE.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 가사가 너무 깁니다 (최대 %1).</source>
+        <translation>yolvi-cli: the lyrics are too long (at most %1).</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 가사 파일을 읽을 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot read the lyrics file: %1</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 가사는 UTF-8 텍스트여야 합니다.</source>
+        <translation>yolvi-cli: the lyrics must be UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 가사가 비어 있습니다. 가사를 지우려면 --clear 를 쓰십시오.</source>
+        <translation>yolvi-cli: the lyrics are empty. To remove the lyrics, use --clear.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 가사를 저장할 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot save the lyrics: %1</translation>
+    </message>
+    <message>
+        <source>FILE 과 IMAGE 를 지정해 주십시오.</source>
+        <translation>Give FILE and IMAGE.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 그림 파일을 읽을 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot read the picture file: %1</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 그림 파일이 너무 큽니다 (최대 %1).</source>
+        <translation>yolvi-cli: the picture file is too large (at most %1).</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 그림으로 읽을 수 없는 파일입니다: %1</source>
+        <translation>yolvi-cli: the file cannot be read as a picture: %1</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 오디오 파일을 열 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot open the audio file: %1</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 앨범 아트를 저장할 수 없습니다: %1</source>
+        <translation>yolvi-cli: cannot save the artwork: %1</translation>
+    </message>
+    <message>
+        <source>플레이어: %1
+아티스트: %2
+제목: %3
+앨범: %4
+파일: %5
+</source>
+        <translation>Player: %1
+Artist: %2
+Title: %3
+Album: %4
+File: %5
+</translation>
+    </message>
+    <message>
+        <source>--format 은 --follow 와 함께만 씁니다.</source>
+        <translation>--format goes only with --follow.</translation>
+    </message>
+    <message>
+        <source>--format 은 waybar 또는 plain 입니다: %1</source>
+        <translation>--format is waybar or plain: %1</translation>
+    </message>
+    <message>
+        <source>--offset 과 --format 은 함께 쓰지 않습니다.</source>
+        <translation>--offset and --format do not go together.</translation>
+    </message>
+    <message>
+        <source>--offset 은 --follow 와 함께만 씁니다.</source>
+        <translation>--offset goes only with --follow.</translation>
+    </message>
+    <message>
+        <source>--offset 은 밀리초 단위의 정수입니다: %1</source>
+        <translation>--offset is a whole number of milliseconds: %1</translation>
+    </message>
+    <message>
+        <source>플레이어가 실행 중이 아닙니다.</source>
+        <translation>The player is not running.</translation>
+    </message>
+    <message>
+        <source>재생 중인 곡이 없습니다.</source>
+        <translation>Nothing is playing.</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli fingerprint [--bytes N] FILE
+
+FILE 의 오디오 지문(MD5, 32자리 소문자 16진수)을 N 바이트로 계산합니다 (기본 163840).
+MP3 는 첫 오디오 프레임부터, 다른 형식은 처음부터 셉니다. 지문을 만들 수 없으면
+아무것도 출력하지 않고 1 로 끝납니다.
+</source>
+        <translation>Usage: yolvi-cli fingerprint [--bytes N] FILE
+
+Computes the audio fingerprint of FILE (MD5, 32 lowercase hex digits) over N bytes (default 163840).
+MP3 counts from the first audio frame, other formats from the start. When no fingerprint can be
+made it prints nothing and exits 1.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli normalize --options K TEXT
+
+TEXT 의 검색어 형태를 출력합니다. K 는 다음 값의 합입니다:
+  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지
+</source>
+        <translation>Usage: yolvi-cli normalize --options K TEXT
+
+Prints the search-term form of TEXT. K is the sum of:
+  1 spaces as +, 2 no punctuation and feat, 4 no parenthesized parts and featuring tails, 8 keep spaces
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli match --title T --artist A [--album B] [--album-artist C]
+                     (--candidate-name N | --candidate-album M) --candidate-artist CA
+
+후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).
+</source>
+        <translation>Usage: yolvi-cli match --title T --artist A [--album B] [--album-artist C]
+                     (--candidate-name N | --candidate-album M) --candidate-artist CA
+
+Prints how well the candidate matches the song (70 or more is accepted, 0 is rejected).
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
+
+FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.
+--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).
+--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은
+--force 가 있을 때만 바꿉니다.
+</source>
+        <translation>Usage: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
+
+Asks Alsong, then Gom, for synced lyrics by the fingerprint of FILE.
+--lrc (default): the [mm:ss.xx]lyrics format, --json: title, artist, album and each line&apos;s time (s).
+--save: instead of printing, saves into the LRC file beside FILE (same name, .lrc). A file that
+exists is replaced only with --force.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
+                     [--album-artist C]) [--json] [--save PATH] [--verbose]
+
+모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다
+(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).
+--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장
+(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /
+rejected / failed, 이유).
+</source>
+        <translation>Usage: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
+                     [--album-artist C]) [--json] [--save PATH] [--verbose]
+
+Searches every provider at once and prints the candidates, best first
+(source, accuracy, title, artist, album; for lyrics, also the best candidate&apos;s lyrics).
+--json: every field of each candidate. --save PATH: saves the best lyrics or artwork to PATH
+(artwork as fetched). --verbose: one line per provider on standard error (name, accepted /
+rejected / failed, reason).
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli write-lyrics FILE [TEXTFILE]
+       yolvi-cli write-lyrics --clear FILE
+
+TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사(최대 1 MiB)를 FILE 의 태그에 저장합니다.
+비어 있는 입력은 거부합니다. --clear: FILE 의 가사를 지웁니다.
+저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.
+</source>
+        <translation>Usage: yolvi-cli write-lyrics FILE [TEXTFILE]
+       yolvi-cli write-lyrics --clear FILE
+
+Stores the UTF-8 lyrics (at most 1 MiB) of TEXTFILE (standard input when absent or -) in the tags of FILE.
+Empty input is refused. --clear: removes the lyrics of FILE.
+The write goes through a temporary copy that replaces the file at once: on a failure the original stays as it was.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli write-artwork [--append] FILE IMAGE
+
+IMAGE (JPEG 또는 PNG, 최대 16 MiB)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).
+끝이 잘린 JPEG 는 거부합니다.
+</source>
+        <translation>Usage: yolvi-cli write-artwork [--append] FILE IMAGE
+
+Stores IMAGE (JPEG or PNG, at most 16 MiB) as the first artwork of FILE (--append: adds it after the others).
+A JPEG cut short is refused.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]
+
+플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.
+--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).
+--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,
+alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).
+--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.
+</source>
+        <translation>Usage: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]
+
+Prints the current song of the player (the setting player; when empty, the player yolvi-cli players marks with *).
+--follow: prints the previous, current and next lines of the synced lyrics at each change (Ctrl-C ends).
+--format waybar: at each change one JSON line as Waybar&apos;s custom module reads it (text: the current line,
+alt and class: playing, paused, no-lyrics, tooltip: artist, title, next line).
+--format plain: at each change the current line alone. When the reader closes the pipe it ends quietly with 0.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli players
+
+버스의 MPRIS 플레이어를 한 줄에 하나씩 출력합니다: 따라가는 플레이어 앞에 *, 버스 이름, 상태,
+Identity, 웹 브라우저이면 browser. 설정 player 가 비어 있으면 음악 플레이어가 웹 브라우저를,
+재생 중인 플레이어가 일시 정지된 플레이어를, 같으면 preferredPlayers 에서 앞선 플레이어가,
+그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지
+않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).
+</source>
+        <translation>Usage: yolvi-cli players
+
+Prints the MPRIS players on the bus, one a line: * before the player followed, the bus name, the state,
+the Identity, and browser for a web browser. When the setting player is empty, a music player wins over a web
+browser, a playing player over a paused one, among equals the one earlier in preferredPlayers,
+then the one that started playing last. Players in ignoredPlayers are never followed
+(both settings are comma-separated MPRIS names).
+</translation>
+    </message>
+    <message>
+        <source>명령을 지정해 주십시오.</source>
+        <translation>Give a command.</translation>
+    </message>
+    <message>
+        <source>알 수 없는 명령입니다: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>가사 태그</source>
+        <translation>the lyrics tag</translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 보낼 내용 (%1):
+</source>
+        <translation>What is sent to LRCLIB (%1):
+</translation>
+    </message>
+    <message>
+        <source>제목: %1
+아티스트: %2
+앨범: %3
+길이: %4
+</source>
+        <translation>Title: %1
+Artist: %2
+Album: %3
+Length: %4
+</translation>
+    </message>
+    <message>
+        <source>
+가사:
+%1
+
+싱크 가사:
+%2
+
+</source>
+        <translation>
+Lyrics:
+%1
+
+Synced lyrics:
+%2
+
+</translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 게시할까요? 게시한 가사는 누구나 보고 쓸 수 있습니다. [y/N] </source>
+        <translation>Publish to LRCLIB? Published lyrics can be seen and used by anyone. [y/N] </translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 작업 증명 문제를 요청하는 중...</source>
+        <translation>Asking LRCLIB for a proof-of-work challenge...</translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 게시하는 중...</source>
+        <translation>Publishing to LRCLIB...</translation>
+    </message>
+    <message>
+        <source>작업 증명을 찾는 중: 해시 %1개</source>
+        <translation>Searching for the proof of work: %1 hashes</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli publish [--yes] FILE [LRC]
+
+FILE 의 싱크 가사를 열린 가사 데이터베이스 LRCLIB 에 게시합니다. LRC 가 없으면 FILE 옆의
+LRC 파일, 그다음 FILE 의 가사 태그에 있는 LRC 를 씁니다 (서비스에서 찾은 가사는 쓰지 않습니다).
+제목, 아티스트, 앨범과 길이는 FILE 의 태그에서 가져옵니다. 보낼 내용(제목, 아티스트, 앨범,
+길이, 가사와 싱크 가사)을 보여 주고 표준 입력에서 확인을 받은 뒤에만 게시합니다.
+--yes: 확인 없이 게시합니다 (스크립트용).
+
+제목, 아티스트나 길이가 없는 곡, 시간이 없는 가사 줄, 단어별 시간 태그(&lt;mm:ss.xx&gt;)가 남은
+가사는 게시하지 않습니다. 게시하기 전에 LRCLIB 이 내는 작업 증명 문제를 모든 코어로 풀며,
+진행 상황을 표준 오류에 씁니다. LRCLIB 이 거절하면 그 이유를 표준 오류에 쓰고 1 로 끝납니다.
+</source>
+        <translation>Usage: yolvi-cli publish [--yes] FILE [LRC]
+
+Publishes the synced lyrics of FILE to the open lyrics database LRCLIB. Without LRC it takes the LRC
+file beside FILE, then LRC in the lyrics tag of FILE (never lyrics found on the services).
+Title, artist, album and length come from the tags of FILE. It shows what is sent (title, artist, album,
+length, lyrics and synced lyrics) and publishes only after a yes on standard input.
+--yes: publishes without asking (for scripts).
+
+A song without title, artist or length, lyric lines without a time and lyrics with word time tags
+(&lt;mm:ss.xx&gt;) left are not published. Before publishing it solves LRCLIB&apos;s proof-of-work challenge on
+every core, its progress on standard error. When LRCLIB refuses, its reason goes to standard error and it exits 1.
+</translation>
+    </message>
+    <message>
+        <source>FILE 과 (선택) LRC 를 지정해 주십시오.</source>
+        <translation>Give FILE and (optionally) LRC.</translation>
+    </message>
+    <message>
+        <source>파일을 열 수 없습니다: %1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>LRC 파일을 읽을 수 없습니다 (UTF-8, 최대 1 MiB): %1</source>
+        <translation>Cannot read the LRC file (UTF-8, at most 1 MiB): %1</translation>
+    </message>
+    <message>
+        <source>게시할 싱크 가사가 없습니다: FILE 옆의 LRC 파일에도 가사 태그에도 없습니다.</source>
+        <translation>No synced lyrics to publish: neither an LRC file beside FILE nor the lyrics tag holds any.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 게시할 수 없습니다: %1</source>
+        <translation>Cannot publish to LRCLIB: %1</translation>
+    </message>
+    <message>
+        <source>게시하지 않았습니다.</source>
+        <translation>Not published.</translation>
+    </message>
+    <message>
+        <source>작업 증명: 해시 %1개, %2초</source>
+        <translation>Proof of work: %1 hashes, %2 s</translation>
+    </message>
+    <message>
+        <source>LRCLIB 에 게시했습니다.
+</source>
+        <translation>Published to LRCLIB.
+</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 표준 입력을 읽을 수 없습니다.</source>
+        <translation>yolvi-cli: cannot read standard input.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 입력이 너무 깁니다 (최대 1 MiB).</source>
+        <translation>yolvi-cli: the input is too long (at most 1 MiB).</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 입력은 UTF-8 텍스트여야 합니다.</source>
+        <translation>yolvi-cli: the input must be UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli romanize [--language ko|ja|zh] [TEXT...]
+
+TEXT (없거나 - 이면 표준 입력, UTF-8, 최대 1 MiB)의 줄마다 로마자 읽기를 한 줄씩 출력합니다.
+한글은 국어의 로마자 표기법으로 소리 나는 대로 (달빛이 dalbichi, 종로 jongno), 가나가 있는
+줄은 일본어로 한자를 문맥에 따라 읽어 헵번식으로 (今日は晴れ kyou wa hare), 중국어는 성조
+부호가 있는 병음으로 (我爱你 wǒ ài nǐ), 키릴 문자, 그리스 문자 등은 ICU 의 음역으로 씁니다.
+라틴 글자, 숫자와 기호는 그대로 둡니다. 읽을 것이 없는 줄은 그대로 출력합니다.
+
+--language: 가사의 언어. 한자만 있는 줄을 ja 는 일본어로, zh 는 중국어로 읽고, ko 는
+한자를 그대로 둡니다. 없으면 글의 LRC 머리글 [la:...], 가나가 어디든 있으면 일본어,
+설정 romanizationLanguage, 그 밖에는 중국어입니다.
+
+종료 코드: 0 읽기를 출력함, 1 로마자로 옮길 것이 한 줄도 없음 (아무것도 출력하지 않음)
+또는 입력을 읽을 수 없음, 2 사용법 오류.
+</source>
+        <translation>Usage: yolvi-cli romanize [--language ko|ja|zh] [TEXT...]
+
+Prints the Latin reading of each line of TEXT (standard input when absent or -, UTF-8, at most 1 MiB), one line each.
+Hangul by the Revised Romanization as it is said (달빛이 dalbichi, 종로 jongno); a line with kana
+as Japanese, its kanji read in context, in Hepburn (今日は晴れ kyou wa hare); Chinese as pinyin
+with tone marks (我爱你 wǒ ài nǐ); Cyrillic, Greek and other scripts by ICU&apos;s transliteration.
+Latin letters, digits and symbols stay as they are. A line with nothing to read is printed as it is.
+
+--language: the language of the lyrics. A line of Chinese characters alone is read as Japanese with ja,
+as Chinese with zh, and left as written with ko. Without it: the LRC header [la:...] of the text, Japanese
+when kana stand anywhere, the setting romanizationLanguage, else Chinese.
+
+Exit codes: 0 readings printed, 1 not one line to romanize (nothing printed)
+or the input cannot be read, 2 usage error.
+</translation>
+    </message>
+    <message>
+        <source>--language 는 ko, ja, zh 중 하나입니다: %1</source>
+        <translation>--language is one of ko, ja, zh: %1</translation>
+    </message>
+    <message>
+        <source>로마자로 옮길 글자가 없습니다.</source>
+        <translation>There is nothing to romanize.</translation>
+    </message>
+    <message>
+        <source>키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오.</source>
+        <translation>Cannot read the keyring (it is locked or does not answer). Open the keyring and try again.</translation>
+    </message>
+    <message>
+        <source>공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오.</source>
+        <translation>There is no song to share. Name a file or play music in the player.</translation>
+    </message>
+    <message>
+        <source>--network 가 필요합니다 (twitter, yozm, facebook, me2day).</source>
+        <translation>--network is needed (twitter, yozm, facebook, me2day).</translation>
+    </message>
+    <message>
+        <source>알 수 없는 네트워크입니다: %1</source>
+        <translation>Unknown network: %1</translation>
+    </message>
+    <message>
+        <source>FILE 하나, 또는 --title, --artist, --album 을 지정해 주십시오.</source>
+        <translation>Give one FILE, or --title, --artist and --album.</translation>
+    </message>
+    <message>
+        <source>글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다).</source>
+        <translation>Cannot make the status (the song&apos;s title, artist and album are needed).</translation>
+    </message>
+    <message>
+        <source>네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day).</source>
+        <translation>Name one network (twitter, yozm, facebook, me2day).</translation>
+    </message>
+    <message>
+        <source>%1 에 로그인을 시작할 수 없습니다.</source>
+        <translation>Cannot start signing in to %1.</translation>
+    </message>
+    <message>
+        <source>브라우저에서 다음 주소를 열어 로그인하여 주십시오:
+%1
+</source>
+        <translation>Open this address in a browser and sign in:
+%1
+</translation>
+    </message>
+    <message>
+        <source>로그인을 허락한 뒤 Enter 를 눌러 주십시오.
+</source>
+        <translation>Press Enter once you have allowed the sign-in.
+</translation>
+    </message>
+    <message>
+        <source>로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:
+</source>
+        <translation>Paste the address the browser went to after signing in:
+</translation>
+    </message>
+    <message>
+        <source>주소에 access_token 이 없습니다 (위 주소로 연 로그인 창이 보낸 주소를 붙여 넣어 주십시오).</source>
+        <translation>The address holds no access_token (paste the address the sign-in page opened from the address above went to).</translation>
+    </message>
+    <message>
+        <source>화면에 나온 PIN 을 입력하여 주십시오:
+</source>
+        <translation>Type the PIN the page shows:
+</translation>
+    </message>
+    <message>
+        <source>PIN 이 입력되지 않았습니다.</source>
+        <translation>No PIN was typed.</translation>
+    </message>
+    <message>
+        <source>%1 에 로그인하지 못했습니다.</source>
+        <translation>Could not sign in to %1.</translation>
+    </message>
+    <message>
+        <source>로그인 정보를 저장하지 못했습니다 (키링을 쓸 수 없습니다).</source>
+        <translation>Could not store the login (the keyring cannot be used).</translation>
+    </message>
+    <message>
+        <source>%1 에 로그인되었습니다.
+</source>
+        <translation>Signed in to %1.
+</translation>
+    </message>
+    <message>
+        <source>네트워크와 (선택) FILE 을 지정해 주십시오.</source>
+        <translation>Give a network and (optionally) FILE.</translation>
+    </message>
+    <message>
+        <source>--text 는 --format, --lyrics 와 함께 쓸 수 없습니다.</source>
+        <translation>--text cannot be used with --format or --lyrics.</translation>
+    </message>
+    <message>
+        <source>%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오.</source>
+        <translation>Not signed in to %1. Run yolvi-cli login %2 first.</translation>
+    </message>
+    <message>
+        <source>글이 %1자를 넘습니다 (%2자).</source>
+        <translation>The status is longer than %1 characters (%2).</translation>
+    </message>
+    <message>
+        <source>%1 에 공유하지 못했습니다.</source>
+        <translation>Could not share on %1.</translation>
+    </message>
+    <message>
+        <source>네트워크는 하나만 지정해 주십시오.</source>
+        <translation>Name only one network.</translation>
+    </message>
+    <message>
+        <source>%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다).</source>
+        <translation>Could not forget the login of %1: the keyring cannot be changed (it is locked or does not answer).</translation>
+    </message>
+    <message>
+        <source>로그아웃이 완료되었습니다.
+</source>
+        <translation>Logged out.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]
+                       [--lyrics TEXT] (FILE | --title T --artist A --album B)
+
+공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).
+형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식
+&quot;[tag] \&quot;[lyrics]\&quot; [name] - [artist] [youtube]&quot;. 글을 만들 수 없으면 1 로 끝납니다.
+</source>
+        <translation>Usage: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]
+                       [--lyrics TEXT] (FILE | --title T --artist A --album B)
+
+Makes and prints the status to share (with [youtube] in the format it also fetches the short link).
+The format: --format, else the setting shareFormat, else the default format
+&quot;[tag] \&quot;[lyrics]\&quot; [name] - [artist] [youtube]&quot;. When no status can be made it exits 1.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli login twitter|yozm|facebook|me2day
+
+웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),
+로그인 후 이동한 주소 (Facebook), 또는 허락한 뒤의 Enter (Me2day) 를 읽습니다.
+로그인 정보는 키링에 저장됩니다.
+</source>
+        <translation>Usage: yolvi-cli login twitter|yozm|facebook|me2day
+
+Signs in without a web view: prints the address to open, then reads from standard input the PIN (Twitter, Yozm),
+the address the browser went to after signing in (Facebook), or an Enter once allowed (Me2day).
+The login is stored in the keyring.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]
+                     [--text STATUS] [FILE]
+
+FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로
+올립니다. 로그인되어 있지 않거나 올리지 못하면 이유를 출력하고 1 로 끝납니다.
+</source>
+        <translation>Usage: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]
+                     [--text STATUS] [FILE]
+
+Posts the status made from FILE (the song the player plays when absent), or the status of --text, with the stored
+login. When not signed in or the post fails, it prints why and exits 1.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli logout [twitter|yozm|facebook|me2day]
+
+저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 네 곳 모두).
+</source>
+        <translation>Usage: yolvi-cli logout [twitter|yozm|facebook|me2day]
+
+Forgets the stored logins (of all four networks when none is named).
+</translation>
+    </message>
+</context>
+</TS>
