@@ -2,6 +2,131 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ko">
 <context>
+    <name>Application</name>
+    <message>
+        <source>음악 플레이어와 통신 중...</source>
+        <translation>Talking to the music player...</translation>
+    </message>
+    <message>
+        <source>가사 검색</source>
+        <translation>Find Lyrics</translation>
+    </message>
+    <message>
+        <source>가사 검색 닫기</source>
+        <translation>Close Lyrics Search</translation>
+    </message>
+    <message>
+        <source>최소화</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Wayland에서는 창을 항상 위에 둘 수 없습니다</source>
+        <translation>Wayland does not let a window keep itself above the others</translation>
+    </message>
+    <message>
+        <source>도움말</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>넓게</source>
+        <translation>Wider</translation>
+    </message>
+    <message>
+        <source>좁게</source>
+        <translation>Narrower</translation>
+    </message>
+    <message>
+        <source>항상 위에</source>
+        <translation>Always on Top</translation>
+    </message>
+    <message>
+        <source>환경설정...</source>
+        <translation>Preferences...</translation>
+    </message>
+    <message>
+        <source>가사 싱크</source>
+        <translation>Lyrics Timing</translation>
+    </message>
+    <message>
+        <source>0.1초 빠르게</source>
+        <translation>0.1 s Earlier</translation>
+    </message>
+    <message>
+        <source>0.1초 늦게</source>
+        <translation>0.1 s Later</translation>
+    </message>
+    <message>
+        <source>0.5초 빠르게</source>
+        <translation>0.5 s Earlier</translation>
+    </message>
+    <message>
+        <source>0.5초 늦게</source>
+        <translation>0.5 s Later</translation>
+    </message>
+    <message>
+        <source>원래대로</source>
+        <translation>Original Timing</translation>
+    </message>
+    <message>
+        <source>빠른 공유</source>
+        <translation>Quick Share</translation>
+    </message>
+    <message>
+        <source>트위터</source>
+        <translation>Twitter</translation>
+    </message>
+    <message>
+        <source>페이스북</source>
+        <translation>Facebook</translation>
+    </message>
+    <message>
+        <source>미투데이</source>
+        <translation>Me2day</translation>
+    </message>
+    <message>
+        <source>요즘</source>
+        <translation>Yozm</translation>
+    </message>
+    <message>
+        <source>로그아웃</source>
+        <translation>Log Out</translation>
+    </message>
+    <message>
+        <source>숨기기</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>종료</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>저장된 사용자 로그인 정보가 삭제됩니다.</source>
+        <translation>The stored logins will be deleted.</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>로그아웃 완료</source>
+        <translation>Logged Out</translation>
+    </message>
+    <message>
+        <source>로그아웃이 완료되었습니다.
+공유를 다시 사용하시려면 로그인 하여 주십시오.</source>
+        <translation>You have been logged out.
+To share again, please sign in.</translation>
+    </message>
+    <message>
+        <source>보이기</source>
+        <translation>Show</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>알 수 없는 옵션입니다: %1</source>
@@ -748,6 +873,254 @@ login. When not signed in or the post fails, it prints why and exits 1.
 
 Forgets the stored logins (of all four networks when none is named).
 </translation>
+    </message>
+</context>
+<context>
+    <name>LyricsLinesModel</name>
+    <message>
+        <source>저장된 가사가 없습니다.</source>
+        <translation>No lyrics stored.</translation>
+    </message>
+</context>
+<context>
+    <name>NowPlayingFollower</name>
+    <message>
+        <source>음악 플레이어를 실행하여 주십시오</source>
+        <translation>Please start a music player</translation>
+    </message>
+    <message>
+        <source>음악 플레이어에서 음악을 재생하여 주십시오</source>
+        <translation>Please play music in the music player</translation>
+    </message>
+    <message>
+        <source>불러오는 중...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>싱크 가사를 찾을 수 없습니다.</source>
+        <translation>No synced lyrics found.</translation>
+    </message>
+    <message>
+        <source>인터넷이 연결되어 있지 않습니다</source>
+        <translation>Not connected to the internet</translation>
+    </message>
+    <message>
+        <source>잠시 후 다시 연결을 시도합니다</source>
+        <translation>Trying again in a moment</translation>
+    </message>
+    <message>
+        <source>가사가 없는 연주곡입니다.</source>
+        <translation>This is an instrumental without lyrics.</translation>
+    </message>
+</context>
+<context>
+    <name>NowPlayingView</name>
+    <message>
+        <source>가사 검색</source>
+        <translation>Find Lyrics</translation>
+    </message>
+</context>
+<context>
+    <name>PanelWidgets</name>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesWindow</name>
+    <message>
+        <source>환경설정</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>배경 투명도</source>
+        <translation>Background opacity</translation>
+    </message>
+    <message>
+        <source>투명</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>불투명</source>
+        <translation>Opaque</translation>
+    </message>
+    <message>
+        <source>공유 형식</source>
+        <translation>Share format</translation>
+    </message>
+    <message>
+        <source>기본값</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크</source>
+        <translation>[name] title, [artist] artist, [album] album, [lyrics] lyrics, [tag] tag, [youtube] video link</translation>
+    </message>
+    <message>
+        <source>로그인 시 자동 실행</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>선호하는 플레이어</source>
+        <translation>Preferred players</translation>
+    </message>
+    <message>
+        <source>무시할 플레이어</source>
+        <translation>Ignored players</translation>
+    </message>
+</context>
+<context>
+    <name>SearchPanel</name>
+    <message>
+        <source>앨범 사진 저장 실패</source>
+        <translation>Could not save the cover</translation>
+    </message>
+    <message>
+        <source>가사 저장 실패</source>
+        <translation>Could not save the lyrics</translation>
+    </message>
+    <message>
+        <source>다시 시도하여 주십시오.</source>
+        <translation>Please try again.</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>검색 중...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <source>알 수 없음</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>확대</source>
+        <translation>Enlarge</translation>
+    </message>
+    <message>
+        <source>저장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>편집</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>SharePanel</name>
+    <message>
+        <source>로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오.</source>
+        <translation>Could not load the sign-in page. Please try again in a moment.</translation>
+    </message>
+    <message>
+        <source>키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오.</source>
+        <translation>Cannot read the keyring (it is locked or does not answer). Open the keyring and try again.</translation>
+    </message>
+    <message>
+        <source>로그인하지 못했습니다. 다시 시도하여 주십시오.</source>
+        <translation>Could not sign in. Please try again.</translation>
+    </message>
+    <message>
+        <source>로그아웃 실패</source>
+        <translation>Logout Failed</translation>
+    </message>
+    <message>
+        <source>키링을 바꿀 수 없어 저장된 로그인 정보를 지우지 못했습니다.
+키링을 연 뒤 다시 시도하여 주십시오.</source>
+        <translation>The keyring cannot be changed, so the stored logins were not deleted.
+Open the keyring and try again.</translation>
+    </message>
+    <message>
+        <source>%1에 공유</source>
+        <translation>Share on %1</translation>
+    </message>
+    <message>
+        <source>로그아웃...</source>
+        <translation>Log Out...</translation>
+    </message>
+    <message>
+        <source>빠른 공유</source>
+        <translation>Quick Share</translation>
+    </message>
+    <message>
+        <source>공유...</source>
+        <translation>Share...</translation>
+    </message>
+    <message>
+        <source>로그아웃</source>
+        <translation>Log Out</translation>
+    </message>
+    <message>
+        <source>저장된 사용자 로그인 정보가 삭제됩니다.</source>
+        <translation>The stored logins will be deleted.</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>로그아웃 완료</source>
+        <translation>Logged Out</translation>
+    </message>
+    <message>
+        <source>로그아웃이 완료되었습니다.
+공유를 다시 사용하시려면 로그인 하여 주십시오.</source>
+        <translation>You have been logged out.
+To share again, please sign in.</translation>
+    </message>
+    <message>
+        <source>로그인 실패</source>
+        <translation>Sign-in Failed</translation>
+    </message>
+    <message>
+        <source>보내기</source>
+        <translation>Post</translation>
+    </message>
+    <message>
+        <source>공유 실패</source>
+        <translation>Share Failed</translation>
+    </message>
+    <message>
+        <source>재시도하시거나 로그아웃 후 다시 시도하여 주십시오.
+로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다.</source>
+        <translation>Retry, or log out and try again.
+Logging out deletes the stored login.</translation>
+    </message>
+    <message>
+        <source>재시도</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>다시 시도하여 주십시오.</source>
+        <translation>Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>SignIn</name>
+    <message>
+        <source>Yolvi의 로그인 창입니다. yolvi가 소셜 네트워크 로그인을 위해 실행합니다.</source>
+        <translation>Yolvi&apos;s sign-in window. yolvi starts it to sign in to a social network.</translation>
+    </message>
+</context>
+<context>
+    <name>SignInWindow</name>
+    <message>
+        <source>Yolvi 로그인</source>
+        <translation>Yolvi Sign-in</translation>
+    </message>
+</context>
+<context>
+    <name>Yolvi</name>
+    <message>
+        <source>설정을 저장할 수 없습니다.</source>
+        <translation>The settings cannot be saved.</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include "core/Player.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
+#include "platform/Translation.h"
 #include "ui/NowPlayingView.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
@@ -78,7 +79,7 @@ void tellUnsavedSettings()
             qApp,
             [reason] {
                 auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Yolvi"),
-                                            QStringLiteral("설정을 저장할 수 없습니다."), QMessageBox::Ok);
+                                            QCoreApplication::translate("Yolvi", "설정을 저장할 수 없습니다."), QMessageBox::Ok);
                 box->setInformativeText(reason);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     // On a Wayland desktop the window runs under XWayland, where it can be placed and kept on top.
     WindowSystem::chooseBeforeStart(argc, argv);
     QApplication app(argc, argv);
+    Translation::install();
     QApplication::setApplicationName(QStringLiteral("yolvi"));
     QApplication::setApplicationVersion(QStringLiteral(YOLVI_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.yolvi.Yolvi"));

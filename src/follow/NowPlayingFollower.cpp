@@ -12,13 +12,34 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const QString NowPlayingFollower::playerAbsentText = u"음악 플레이어를 실행하여 주십시오"_s;
-const QString NowPlayingFollower::playerStoppedText = u"음악 플레이어에서 음악을 재생하여 주십시오"_s;
-const QString NowPlayingFollower::loadingText = u"불러오는 중..."_s;
-const QString NowPlayingFollower::notFoundText = u"싱크 가사를 찾을 수 없습니다."_s;
-const QString NowPlayingFollower::offlineText = u"인터넷이 연결되어 있지 않습니다"_s;
-const QString NowPlayingFollower::retryText = u"잠시 후 다시 연결을 시도합니다"_s;
-const QString NowPlayingFollower::instrumentalText = u"가사가 없는 연주곡입니다."_s;
+QString NowPlayingFollower::playerAbsentText()
+{
+    return tr("음악 플레이어를 실행하여 주십시오");
+}
+QString NowPlayingFollower::playerStoppedText()
+{
+    return tr("음악 플레이어에서 음악을 재생하여 주십시오");
+}
+QString NowPlayingFollower::loadingText()
+{
+    return tr("불러오는 중...");
+}
+QString NowPlayingFollower::notFoundText()
+{
+    return tr("싱크 가사를 찾을 수 없습니다.");
+}
+QString NowPlayingFollower::offlineText()
+{
+    return tr("인터넷이 연결되어 있지 않습니다");
+}
+QString NowPlayingFollower::retryText()
+{
+    return tr("잠시 후 다시 연결을 시도합니다");
+}
+QString NowPlayingFollower::instrumentalText()
+{
+    return tr("가사가 없는 연주곡입니다.");
+}
 
 namespace {
 
@@ -151,13 +172,13 @@ void NowPlayingFollower::cycle()
     const std::shared_ptr<Player> player = Player::shared();
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
-        listener_.show({}, {}, playerAbsentText, Shown::PlayerAbsent);
+        listener_.show({}, {}, playerAbsentText(), Shown::PlayerAbsent);
         sleepFor(promptPause);
         return;
     }
     if (player->playerState() == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
-        listener_.show({}, {}, playerStoppedText, Shown::PlayerStopped);
+        listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
         sleepFor(promptPause);
         return;
     }
@@ -175,7 +196,7 @@ void NowPlayingFollower::cycle()
         // The player plays, but nothing that is a track (no track id, or metadata of the wrong
         // types): the lines of the track before are not left up.
         forgetHeldTrack_ = true;
-        listener_.show({}, {}, playerStoppedText, Shown::PlayerStopped);
+        listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
         sleepFor(promptPause);
         return;
     }
@@ -185,7 +206,7 @@ void NowPlayingFollower::cycle()
 
     listener_.nowProcessing(true);
     listener_.showSubButton(true);
-    listener_.show({}, {}, loadingText, Shown::Loading);
+    listener_.show({}, {}, loadingText(), Shown::Loading);
     startSearchOfPanel();
 
     std::optional<Candidate> result;
@@ -210,7 +231,7 @@ void NowPlayingFollower::cycle()
             if (!waitForNetwork(song))
                 return;
             listener_.nowProcessing(true);
-            listener_.show({}, {}, loadingText, Shown::Loading);
+            listener_.show({}, {}, loadingText(), Shown::Loading);
             result = lookup_.find(song);
         }
     }
@@ -220,7 +241,7 @@ void NowPlayingFollower::cycle()
     if (!result || result->instrumental.value_or(false)) {
         const QString artist = song->artist().value_or(QString());
         const QString name = song->name().value_or(QString());
-        listener_.show(artist, name, result ? instrumentalText : notFoundText, Shown::NotFound);
+        listener_.show(artist, name, result ? instrumentalText() : notFoundText(), Shown::NotFound);
         sleepFor(promptPause);
         listener_.show(artist, name, song->album().value_or(QString()), Shown::Album);
         return;
@@ -239,7 +260,7 @@ bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
             return true;
         if (state == Network::Offline && !noticeShown) {
             listener_.nowProcessing(false);
-            listener_.show({}, offlineText, retryText, Shown::Offline);
+            listener_.show({}, offlineText(), retryText(), Shown::Offline);
             noticeShown = true;
         }
         const Playhead look = player ? player->playhead() : Playhead {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QUrl>
 #include <QString>
@@ -40,6 +41,7 @@ struct Candidate;
 //
 // Everything is reported to the listener, from the worker (see NowPlayingListener).
 class NowPlayingFollower {
+    Q_DECLARE_TR_FUNCTIONS(NowPlayingFollower)
 public:
     // What the search panel offers: when it is loaded, a new track also starts its search.
     // Both are called on the follower's worker.
@@ -48,19 +50,19 @@ public:
         std::function<void()> search;
     };
 
-    static const QString playerAbsentText;
-    static const QString playerStoppedText;
-    static const QString loadingText;
-    static const QString notFoundText;
+    static QString playerAbsentText();
+    static QString playerStoppedText();
+    static QString loadingText();
+    static QString notFoundText();
     // The offline notice: no network, and what happens meanwhile.
-    static const QString offlineText;
-    static const QString retryText;
+    static QString offlineText();
+    static QString retryText();
 
     // What the follower knows of the network. Until it is Online only the local sources are
     // asked; Offline also shows the notice for a track without local lines.
     enum class Network { Unknown, Offline, Online };
     // Shown in place of notFoundText when the track is an instrumental.
-    static const QString instrumentalText;
+    static QString instrumentalText();
 
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };

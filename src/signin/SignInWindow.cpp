@@ -23,7 +23,7 @@ const QString SignInWindow::userAgent =
 SignInWindow::SignInWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(u"Yolvi 로그인"_s);
+    setWindowTitle(tr("Yolvi 로그인"));
     // A profile without a storage name is off the record: nothing of the sign-in stays on disk.
     profile_ = new QWebEngineProfile(this);
     profile_->setHttpUserAgent(userAgent);

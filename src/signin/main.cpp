@@ -8,6 +8,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "platform/Translation.h"
 #include "signin/SignInWindow.h"
 
 using namespace Qt::StringLiterals;
@@ -21,10 +22,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(u"yolvi-signin"_s);
     QApplication::setApplicationVersion(QStringLiteral(YOLVI_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    Translation::install();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Yolvi의 로그인 창입니다. yolvi가 소셜 네트워크 로그인을 위해 실행합니다."_s);
+        QCoreApplication::translate("SignIn", "Yolvi의 로그인 창입니다. yolvi가 소셜 네트워크 로그인을 위해 실행합니다."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);

@@ -28,11 +28,26 @@
 
 using namespace Qt::StringLiterals;
 
-const QString Application::contactingPlayerText = u"음악 플레이어와 통신 중..."_s;
-const QString Application::searchPanelText = u"가사 검색"_s;
-const QString Application::closeSearchPanelText = u"가사 검색 닫기"_s;
-const QString Application::minimizeText = u"최소화"_s;
-const QString Application::alwaysOnTopUnavailableText = u"Wayland에서는 창을 항상 위에 둘 수 없습니다"_s;
+QString Application::contactingPlayerText()
+{
+    return tr("음악 플레이어와 통신 중...");
+}
+QString Application::searchPanelText()
+{
+    return tr("가사 검색");
+}
+QString Application::closeSearchPanelText()
+{
+    return tr("가사 검색 닫기");
+}
+QString Application::minimizeText()
+{
+    return tr("최소화");
+}
+QString Application::alwaysOnTopUnavailableText()
+{
+    return tr("Wayland에서는 창을 항상 위에 둘 수 없습니다");
+}
 
 Application::Application(QObject* parent)
     : QObject(parent)
@@ -72,55 +87,55 @@ void Application::buildMenu()
     contextMenu_ = std::make_unique<QMenu>();
     QMenu* menu = contextMenu_.get();
 
-    addMenuItem(menu, u"help"_s, u"도움말"_s, QKeySequence(Qt::Key_F1), [this] { openHelp(); });
+    addMenuItem(menu, u"help"_s, tr("도움말"), QKeySequence(Qt::Key_F1), [this] { openHelp(); });
     menu->addSeparator();
-    searchPanelMenu_ = addMenuItem(menu, u"searchPanel"_s, searchPanelText, QKeySequence(Qt::CTRL | Qt::Key_F),
+    searchPanelMenu_ = addMenuItem(menu, u"searchPanel"_s, searchPanelText(), QKeySequence(Qt::CTRL | Qt::Key_F),
                                    [this] { toggleSearchPanel(); });
-    addMenuItem(menu, u"wide"_s, u"넓게"_s, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { widenWindow(); });
-    addMenuItem(menu, u"narrow"_s, u"좁게"_s, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowWindow(); });
-    alwaysOnTopMenu_ = addMenuItem(menu, u"alwaysOnTop"_s, u"항상 위에"_s, QKeySequence(Qt::CTRL | Qt::Key_T), {});
+    addMenuItem(menu, u"wide"_s, tr("넓게"), QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { widenWindow(); });
+    addMenuItem(menu, u"narrow"_s, tr("좁게"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { narrowWindow(); });
+    alwaysOnTopMenu_ = addMenuItem(menu, u"alwaysOnTop"_s, tr("항상 위에"), QKeySequence(Qt::CTRL | Qt::Key_T), {});
     alwaysOnTopMenu_->setCheckable(true);
     // Qt flips a checkable item itself; the action applies the state it now has.
     connect(alwaysOnTopMenu_, &QAction::triggered, this, [this] { applyAlwaysOnTop(); });
     if (!WindowSystem::canKeepOnTop()) {
         // A Wayland compositor keeps no window above the others on a client's request.
         alwaysOnTopMenu_->setEnabled(false);
-        alwaysOnTopMenu_->setToolTip(alwaysOnTopUnavailableText);
-        alwaysOnTopMenu_->setStatusTip(alwaysOnTopUnavailableText);
+        alwaysOnTopMenu_->setToolTip(alwaysOnTopUnavailableText());
+        alwaysOnTopMenu_->setStatusTip(alwaysOnTopUnavailableText());
         menu->setToolTipsVisible(true);
     }
     menu->addSeparator();
-    addMenuItem(menu, u"preferences"_s, u"환경설정..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
+    addMenuItem(menu, u"preferences"_s, tr("환경설정..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
     menu->addSeparator();
 
     // The timing of the playing track's lines: earlier to the right, later to the left.
-    QMenu* timing = menu->addMenu(u"가사 싱크"_s);
+    QMenu* timing = menu->addMenu(tr("가사 싱크"));
     const struct {
         QString name, title;
         QKeySequence key;
         int delta;
     } steps[] = {
-        {u"offsetEarlier"_s, u"0.1초 빠르게"_s, QKeySequence(Qt::CTRL | Qt::Key_Right), SyncOffsets::smallStepMs},
-        {u"offsetLater"_s, u"0.1초 늦게"_s, QKeySequence(Qt::CTRL | Qt::Key_Left), -SyncOffsets::smallStepMs},
-        {u"offsetMuchEarlier"_s, u"0.5초 빠르게"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), SyncOffsets::largeStepMs},
-        {u"offsetMuchLater"_s, u"0.5초 늦게"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), -SyncOffsets::largeStepMs},
+        {u"offsetEarlier"_s, tr("0.1초 빠르게"), QKeySequence(Qt::CTRL | Qt::Key_Right), SyncOffsets::smallStepMs},
+        {u"offsetLater"_s, tr("0.1초 늦게"), QKeySequence(Qt::CTRL | Qt::Key_Left), -SyncOffsets::smallStepMs},
+        {u"offsetMuchEarlier"_s, tr("0.5초 빠르게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), SyncOffsets::largeStepMs},
+        {u"offsetMuchLater"_s, tr("0.5초 늦게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), -SyncOffsets::largeStepMs},
     };
     for (const auto& step : steps)
         addMenuItem(timing, step.name, step.title, step.key, [this, delta = step.delta] { shiftOffset(delta); });
-    addMenuItem(timing, u"offsetReset"_s, u"원래대로"_s, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetOffset(); });
+    addMenuItem(timing, u"offsetReset"_s, tr("원래대로"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetOffset(); });
     menu->addSeparator();
 
     // Quick share to each network, and the log-out of all four.
-    shareMenu_ = menu->addMenu(u"빠른 공유"_s);
-    addMenuItem(shareMenu_, u"twitter"_s, u"트위터"_s, {}, [this] { shareToTwitter(); });
-    addMenuItem(shareMenu_, u"facebook"_s, u"페이스북"_s, {}, [this] { shareToFacebook(); });
-    addMenuItem(shareMenu_, u"me2day"_s, u"미투데이"_s, {}, [this] { shareToMe2day(); });
-    addMenuItem(shareMenu_, u"yozm"_s, u"요즘"_s, {}, [this] { shareToYozm(); });
-    addMenuItem(menu, u"logout"_s, u"로그아웃"_s, {}, [this] { askToLogOut(); });
+    shareMenu_ = menu->addMenu(tr("빠른 공유"));
+    addMenuItem(shareMenu_, u"twitter"_s, tr("트위터"), {}, [this] { shareToTwitter(); });
+    addMenuItem(shareMenu_, u"facebook"_s, tr("페이스북"), {}, [this] { shareToFacebook(); });
+    addMenuItem(shareMenu_, u"me2day"_s, tr("미투데이"), {}, [this] { shareToMe2day(); });
+    addMenuItem(shareMenu_, u"yozm"_s, tr("요즘"), {}, [this] { shareToYozm(); });
+    addMenuItem(menu, u"logout"_s, tr("로그아웃"), {}, [this] { askToLogOut(); });
     menu->addSeparator();
 
-    hideMenu_ = addMenuItem(menu, u"hide"_s, u"숨기기"_s, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideOrMinimize(); });
-    addMenuItem(menu, u"quit"_s, u"종료"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
+    hideMenu_ = addMenuItem(menu, u"hide"_s, tr("숨기기"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideOrMinimize(); });
+    addMenuItem(menu, u"quit"_s, tr("종료"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
     nowPlayingView_->window()->addActions(menuItems_);
@@ -137,7 +152,7 @@ void Application::updateSearchPanelMenu()
 {
     const QAbstractButton* button = nowPlayingView_->panelButton();
     searchPanelMenu_->setEnabled(button && button->isEnabled());
-    searchPanelMenu_->setText(searchPanel_->loaded() ? closeSearchPanelText : searchPanelText);
+    searchPanelMenu_->setText(searchPanel_->loaded() ? closeSearchPanelText() : searchPanelText());
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
@@ -225,10 +240,10 @@ void Application::askToLogOut()
 {
     if (logoutAlert_)
         return;
-    auto* box = new QMessageBox(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
+    auto* box = new QMessageBox(QMessageBox::Critical, tr("로그아웃"), tr("저장된 사용자 로그인 정보가 삭제됩니다."),
                                 QMessageBox::NoButton, nowPlayingView_->window());
-    QPushButton* confirm = box->addButton(u"확인"_s, QMessageBox::AcceptRole);
-    box->addButton(u"취소"_s, QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(tr("확인"), QMessageBox::AcceptRole);
+    box->addButton(tr("취소"), QMessageBox::RejectRole);
     box->setDefaultButton(confirm);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -248,12 +263,12 @@ void Application::askToLogOut()
                 if (!last)
                     return;
                 auto* notice = *allRemoved
-                    ? new QMessageBox(QMessageBox::Information, u"로그아웃 완료"_s,
-                                      u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
+                    ? new QMessageBox(QMessageBox::Information, tr("로그아웃 완료"),
+                                      tr("로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."),
                                       QMessageBox::NoButton, nullptr)
-                    : new QMessageBox(QMessageBox::Warning, SharePanel::logoutFailedTitle,
-                                      SharePanel::logoutFailedText, QMessageBox::NoButton, nullptr);
-                notice->addButton(u"확인"_s, QMessageBox::AcceptRole);
+                    : new QMessageBox(QMessageBox::Warning, SharePanel::logoutFailedTitle(),
+                                      SharePanel::logoutFailedText(), QMessageBox::NoButton, nullptr);
+                notice->addButton(tr("확인"), QMessageBox::AcceptRole);
                 notice->setAttribute(Qt::WA_DeleteOnClose);
                 logoutAlert_ = notice;
                 notice->open();
@@ -299,9 +314,9 @@ bool Application::hidesToMinimize() const
 void Application::updateHideMenu()
 {
     if (hidesToMinimize())
-        hideMenu_->setText(minimizeText);
+        hideMenu_->setText(minimizeText());
     else
-        hideMenu_->setText(windowShown() ? u"숨기기"_s : u"보이기"_s);
+        hideMenu_->setText(windowShown() ? tr("숨기기") : tr("보이기"));
 }
 
 void Application::hideOrMinimize()
@@ -366,10 +381,10 @@ void Application::launchWindow()
 
     // The follower does not wait for the network test: lyrics the machine holds need no
     // network, and the follower asks the services once the test has passed.
-    nowPlayingView_->setStringOnInfoText1({}, {}, contactingPlayerText);
+    nowPlayingView_->setStringOnInfoText1({}, {}, contactingPlayerText());
     if (!player_->isRunning())
         player_->launch();
-    nowPlayingView_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText);
+    nowPlayingView_->setStringOnInfoText1({}, {}, NowPlayingFollower::loadingText());
     // Touching the holder creates it before the loop's worker and any reader race for it.
     CurrentSong::instance();
     nowPlayingView_->follower().setNetwork(NowPlayingFollower::Network::Unknown);

@@ -30,13 +30,13 @@ class Application : public QObject {
     Q_OBJECT
 public:
     // The text of the launch while the player is started.
-    static const QString contactingPlayerText;
+    static QString contactingPlayerText();
     // The search item of the menu while the panel is closed, and while it is open.
-    static const QString searchPanelText;
-    static const QString closeSearchPanelText;
+    static QString searchPanelText();
+    static QString closeSearchPanelText();
     // The hide item on Wayland without a tray, and why the on-top item is off on Wayland.
-    static const QString minimizeText;
-    static const QString alwaysOnTopUnavailableText;
+    static QString minimizeText();
+    static QString alwaysOnTopUnavailableText();
 
     static constexpr int networkRetryMs = 10000;
 

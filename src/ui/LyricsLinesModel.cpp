@@ -4,7 +4,10 @@
 
 using namespace Qt::StringLiterals;
 
-const QString LyricsLinesModel::noLyricsText = u"저장된 가사가 없습니다."_s;
+QString LyricsLinesModel::noLyricsText()
+{
+    return tr("저장된 가사가 없습니다.");
+}
 
 LyricsLinesModel::LyricsLinesModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -38,7 +41,7 @@ QString LyricsLinesModel::line(int row) const
 {
     if (string_ && array_)
         return row >= 0 && row < array_->size() ? array_->at(row) : QString();
-    return noLyricsText;
+    return noLyricsText();
 }
 
 int LyricsLinesModel::rowCount(const QModelIndex& parent) const

@@ -11,7 +11,7 @@
 class LyricsLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static const QString noLyricsText;
+    static QString noLyricsText();
 
     explicit LyricsLinesModel(QObject* parent = nullptr);
     explicit LyricsLinesModel(const std::optional<QString>& string, QObject* parent = nullptr);

@@ -116,7 +116,7 @@ void NowPlayingView::buildView()
     button->setStyleSheet(QLatin1String(panelButtonStyle));
     button->setFixedSize(sideColumn - 6, sideColumn - 6);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(u"가사 검색"_s);
+    button->setToolTip(tr("가사 검색"));
     auto* buttonOpacity = new QGraphicsOpacityEffect(button);
     buttonOpacity->setOpacity(0);
     button->setGraphicsEffect(buttonOpacity);

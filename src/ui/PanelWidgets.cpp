@@ -1,5 +1,6 @@
 #include "ui/PanelWidgets.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeySequence>
 #include <QPainter>
@@ -34,7 +35,7 @@ QToolButton* makeCloseButton(QWidget* overlay, int x, int y)
     close->setObjectName(u"closeButton"_s);
     close->setIcon(closeButtonImage());
     close->setIconSize(QSize(42, 42));
-    close->setToolTip(u"닫기"_s);
+    close->setToolTip(QCoreApplication::translate("PanelWidgets", "닫기"));
     close->setAutoRaise(true);
     close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
     close->setGeometry(fromBottom(x, y, 42, 42, overlay->height()));

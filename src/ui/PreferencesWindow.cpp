@@ -30,39 +30,39 @@ PreferencesWindow::~PreferencesWindow()
 void PreferencesWindow::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Dialog);
-    window_->setWindowTitle(u"환경설정"_s);
+    window_->setWindowTitle(tr("환경설정"));
     window_->setMinimumWidth(460);
 
     slider_ = new QSlider(Qt::Horizontal, window_);
     slider_->setRange(0, sliderSteps);
     slider_->setSingleStep(1);
     slider_->setPageStep(10);
-    slider_->setAccessibleName(u"배경 투명도"_s);
+    slider_->setAccessibleName(tr("배경 투명도"));
     connect(slider_, &QSlider::valueChanged, this, &PreferencesWindow::changeSlider);
     auto* sliderRow = new QHBoxLayout;
-    sliderRow->addWidget(new QLabel(u"투명"_s, window_));
+    sliderRow->addWidget(new QLabel(tr("투명"), window_));
     sliderRow->addWidget(slider_, 1);
-    sliderRow->addWidget(new QLabel(u"불투명"_s, window_));
+    sliderRow->addWidget(new QLabel(tr("불투명"), window_));
 
     format_ = new QLineEdit(window_);
     format_->setPlaceholderText(defaultShareFormat);
-    format_->setAccessibleName(u"공유 형식"_s);
+    format_->setAccessibleName(tr("공유 형식"));
     connect(format_, &QLineEdit::textEdited, this, &PreferencesWindow::saveShareFormat);
     connect(format_, &QLineEdit::editingFinished, this, &PreferencesWindow::saveShareFormat);
-    resetButton_ = new QPushButton(u"기본값"_s, window_);
+    resetButton_ = new QPushButton(tr("기본값"), window_);
     resetButton_->setAutoDefault(false);
     connect(resetButton_, &QPushButton::clicked, this, &PreferencesWindow::resetShareFormat);
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(format_, 1);
     formatRow->addWidget(resetButton_);
 
-    auto* placeholders = new QLabel(u"[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크"_s, window_);
+    auto* placeholders = new QLabel(tr("[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크"), window_);
     placeholders->setWordWrap(true);
     QFont small = placeholders->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     placeholders->setFont(small);
 
-    autostart_ = new QCheckBox(u"로그인 시 자동 실행"_s, window_);
+    autostart_ = new QCheckBox(tr("로그인 시 자동 실행"), window_);
     connect(autostart_, &QCheckBox::toggled, this, [this](bool on) {
         // A folder that cannot be written leaves the box showing what is really there.
         if (!Autostart::setEnabled(on)) {
@@ -79,15 +79,15 @@ void PreferencesWindow::buildWindow()
         connect(edit, &QLineEdit::editingFinished, this, [edit, key] { Settings::setValue(key, edit->text()); });
         return edit;
     };
-    preferredPlayers_ = playerList(u"preferredPlayers"_s, u"선호하는 플레이어"_s);
-    ignoredPlayers_ = playerList(u"ignoredPlayers"_s, u"무시할 플레이어"_s);
+    preferredPlayers_ = playerList(u"preferredPlayers"_s, tr("선호하는 플레이어"));
+    ignoredPlayers_ = playerList(u"ignoredPlayers"_s, tr("무시할 플레이어"));
 
     auto* form = new QFormLayout;
-    form->addRow(u"배경 투명도"_s, sliderRow);
-    form->addRow(u"공유 형식"_s, formatRow);
+    form->addRow(tr("배경 투명도"), sliderRow);
+    form->addRow(tr("공유 형식"), formatRow);
     form->addRow(QString(), placeholders);
-    form->addRow(u"선호하는 플레이어"_s, preferredPlayers_);
-    form->addRow(u"무시할 플레이어"_s, ignoredPlayers_);
+    form->addRow(tr("선호하는 플레이어"), preferredPlayers_);
+    form->addRow(tr("무시할 플레이어"), ignoredPlayers_);
     auto* layout = new QVBoxLayout(window_);
     layout->addLayout(form);
     layout->addSpacing(6);

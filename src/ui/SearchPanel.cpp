@@ -22,11 +22,26 @@
 using namespace Qt::StringLiterals;
 using PanelWidgets::panelFont;
 
-const QString SearchPanel::albumSaveFailedText = u"앨범 사진 저장 실패"_s;
-const QString SearchPanel::lyricsSaveFailedText = u"가사 저장 실패"_s;
-const QString SearchPanel::retryText = u"다시 시도하여 주십시오."_s;
-const QString SearchPanel::confirmText = u"확인"_s;
-const QString SearchPanel::searchingText = u"검색 중..."_s;
+QString SearchPanel::albumSaveFailedText()
+{
+    return tr("앨범 사진 저장 실패");
+}
+QString SearchPanel::lyricsSaveFailedText()
+{
+    return tr("가사 저장 실패");
+}
+QString SearchPanel::retryText()
+{
+    return tr("다시 시도하여 주십시오.");
+}
+QString SearchPanel::confirmText()
+{
+    return tr("확인");
+}
+QString SearchPanel::searchingText()
+{
+    return tr("검색 중...");
+}
 
 namespace {
 
@@ -41,11 +56,14 @@ constexpr int rightMargin = 14;
 constexpr int albumExtent = 132;
 constexpr int leftX = 14;
 // What an entry shows for a value the candidate does not have.
-const QString unknownValue = u"알 수 없음"_s;
+QString unknownValue()
+{
+    return QCoreApplication::translate("SearchPanel", "알 수 없음");
+}
 
 QString valueOr(const std::optional<QString>& value)
 {
-    return value && !value->isEmpty() ? *value : unknownValue;
+    return value && !value->isEmpty() ? *value : unknownValue();
 }
 
 // The entry of a candidate in its pop-up: the title (the album, or the song and its artist),
@@ -123,7 +141,7 @@ void SearchPanel::buildView()
     albumPopUpButton_ = new QComboBox(view_);
     albumPopUpButton_->setFont(panelFont(10));
     connect(albumPopUpButton_, &QComboBox::activated, this, [this] { albumPopUpButtonClicked(albumPopUpButton_); });
-    albumButton_ = new SegmentedControl({ u"확대"_s, u"저장"_s }, view_);
+    albumButton_ = new SegmentedControl({ tr("확대"), tr("저장") }, view_);
     albumButton_->setFont(panelFont(11));
     connect(albumButton_, &SegmentedControl::clicked, this, [this] { albumButtonClicked(albumButton_); });
 
@@ -139,13 +157,13 @@ void SearchPanel::buildView()
     lyricsPopUpButton_ = new QComboBox(view_);
     lyricsPopUpButton_->setFont(panelFont(10));
     connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { lyricsPopUpButtonClicked(lyricsPopUpButton_); });
-    lyricsButton_ = new SegmentedControl({ u"편집"_s, u"저장"_s }, view_);
+    lyricsButton_ = new SegmentedControl({ tr("편집"), tr("저장") }, view_);
     lyricsButton_->setFont(panelFont(11));
     connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { lyricsButtonClicked(lyricsButton_); });
 
     progressIndicator_ = new Spinner(view_);
     progressIndicator_->hide();
-    progressText_ = new QLabel(searchingText, view_);
+    progressText_ = new QLabel(searchingText(), view_);
     progressText_->setObjectName(u"progressText"_s);
     progressText_->setFont(panelFont(11));
     progressText_->hide();
@@ -366,7 +384,7 @@ void SearchPanel::showPresented(CandidateSide& side)
     } else {
         Effects::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> text = first ? first->lyricsString : std::nullopt;
-        setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText));
+        setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText()));
     }
     // A hidden pop-up keeps no entries of candidates no longer shown.
     fillPopUp(side);
@@ -392,7 +410,7 @@ void SearchPanel::showPreview(const CandidateSide& side, const Candidate& candid
         Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
         // A picked entry shows its text as it is; the best one after an arrival says when it has none.
         setDataSource(picked || candidate.lyricsString ? candidate.lyricsString
-                                                       : std::optional<QString>(LyricsLinesModel::noLyricsText));
+                                                       : std::optional<QString>(LyricsLinesModel::noLyricsText()));
     }
 }
 
@@ -495,7 +513,7 @@ void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
         editor->document()->setDocumentMargin(5);
         editor->setPlainText(dataSource_ ? dataSource_->string().value_or(QString()) : QString());
         Effects::setShadow(editor, Effects::instance().whiteColor(), 4);
-        auto* confirm = new QPushButton(confirmText, overlay);
+        auto* confirm = new QPushButton(confirmText(), overlay);
         confirm->setObjectName(u"confirmButton"_s);
         confirm->setGeometry(fromBottom(318, 60, 70, 42));
         connect(confirm, &QPushButton::clicked, this, [this, confirm] { confirmButtonClicked(confirm); });
@@ -597,7 +615,7 @@ void SearchPanel::save(CandidateSide& side)
                 return;
             CandidateSide& side = album ? self->albumSide_ : self->lyricsSide_;
             if (!ok)
-                self->showAlert(album ? albumSaveFailedText : lyricsSaveFailedText);
+                self->showAlert(album ? albumSaveFailedText() : lyricsSaveFailedText());
             else if (side.song() == song)
                 side.present(song, false, {});
             emit self->saveEnded(sideName(side), ok);
@@ -608,7 +626,7 @@ void SearchPanel::save(CandidateSide& side)
 void SearchPanel::showAlert(const QString& message)
 {
     QMessageBox* alert = PanelWidgets::showAlert(nowPlayingView_ ? nowPlayingView_->window() : nullptr,
-                                                 QMessageBox::Warning, QString(), message, retryText, { confirmText });
+                                                 QMessageBox::Warning, QString(), message, retryText(), { confirmText() });
     emit alertShown(alert);
 }
 

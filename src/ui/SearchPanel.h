@@ -44,11 +44,11 @@ public:
     // How far the bottom edge (and the top edge) moves when the panel opens.
     static constexpr int edgeMove = 207;
 
-    static const QString albumSaveFailedText;
-    static const QString lyricsSaveFailedText;
-    static const QString retryText;
-    static const QString confirmText;
-    static const QString searchingText;
+    static QString albumSaveFailedText();
+    static QString lyricsSaveFailedText();
+    static QString retryText();
+    static QString confirmText();
+    static QString searchingText();
 
     explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
     ~SearchPanel() override;

@@ -25,14 +25,27 @@ using PanelWidgets::fromBottom;
 
 const QString SharePanel::tokensSavedLog = u"User tokens has been successfully saved."_s;
 const QString SharePanel::tokensNotSavedLog = u"Something's wrong. User tokens has NOT been saved."_s;
-const QString SharePanel::noSignInAddressNotice = u"로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오."_s;
-const QString SharePanel::unreadableKeyringNotice =
-    u"키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오."_s;
+QString SharePanel::noSignInAddressNotice()
+{
+    return tr("로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오.");
+}
+QString SharePanel::unreadableKeyringNotice()
+{
+    return tr("키링을 읽을 수 없습니다 (잠겨 있거나 응답하지 않습니다). 키링을 연 뒤 다시 시도하여 주십시오.");
+}
 const QString SharePanel::signInFailedLog = u"The sign-in did not complete; nothing was saved."_s;
-const QString SharePanel::signInFailedText = u"로그인하지 못했습니다. 다시 시도하여 주십시오."_s;
-const QString SharePanel::logoutFailedTitle = u"로그아웃 실패"_s;
-const QString SharePanel::logoutFailedText =
-    u"키링을 바꿀 수 없어 저장된 로그인 정보를 지우지 못했습니다.\n키링을 연 뒤 다시 시도하여 주십시오."_s;
+QString SharePanel::signInFailedText()
+{
+    return tr("로그인하지 못했습니다. 다시 시도하여 주십시오.");
+}
+QString SharePanel::logoutFailedTitle()
+{
+    return tr("로그아웃 실패");
+}
+QString SharePanel::logoutFailedText()
+{
+    return tr("키링을 바꿀 수 없어 저장된 로그인 정보를 지우지 못했습니다.\n키링을 연 뒤 다시 시도하여 주십시오.");
+}
 
 namespace {
 
@@ -79,7 +92,7 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     control->setObjectName(u"shareButton"_s);
     const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s};
     for (int segment = 0; segment < control->segmentCount(); ++segment)
-        control->segment(segment)->setToolTip(names[segment] + u"에 공유"_s);
+        control->segment(segment)->setToolTip(tr("%1에 공유").arg(names[segment]));
     auto* row = new QHBoxLayout(shareArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(control);
@@ -135,13 +148,13 @@ void SharePanel::shareButtonClicked(int segment)
 
     delete menu_;
     menu_ = new QMenu(u"ShareMenu"_s, panelView_);
-    QAction* logout = menu_->addAction(u"로그아웃..."_s);
+    QAction* logout = menu_->addAction(tr("로그아웃..."));
     logout->setEnabled(socialAccount_->verified());
     if (socialAccount_->verified())
         connect(logout, &QAction::triggered, this, &SharePanel::logoutMenuClicked);
     menu_->addSeparator();
-    connect(menu_->addAction(u"빠른 공유"_s), &QAction::triggered, this, &SharePanel::fastShareMenuClicked);
-    connect(menu_->addAction(u"공유..."_s), &QAction::triggered, this, &SharePanel::shareMenuClicked);
+    connect(menu_->addAction(tr("빠른 공유")), &QAction::triggered, this, &SharePanel::fastShareMenuClicked);
+    connect(menu_->addAction(tr("공유...")), &QAction::triggered, this, &SharePanel::shareMenuClicked);
 
     // Below the chosen segment of the share control.
     QAbstractButton* button = shareButton_->segment(segment);
@@ -153,8 +166,8 @@ void SharePanel::logoutMenuClicked()
 {
     if (!socialAccount_)
         return;
-    showAlert(QMessageBox::Critical, u"로그아웃"_s, u"저장된 사용자 로그인 정보가 삭제됩니다."_s,
-              {u"확인"_s, u"취소"_s}, [this](int answer) {
+    showAlert(QMessageBox::Critical, tr("로그아웃"), tr("저장된 사용자 로그인 정보가 삭제됩니다."),
+              {tr("확인"), tr("취소")}, [this](int answer) {
                   if (answer != 0 || !socialAccount_)
                       return;
                   // The share ends now; the notice follows once the login is gone.
@@ -162,12 +175,12 @@ void SharePanel::logoutMenuClicked()
                   account->deleteUserTokensInBackground([this, done = pendingStep()](bool removed) {
                       done();
                       if (!removed) {
-                          showAlert(QMessageBox::Warning, logoutFailedTitle, logoutFailedText, {u"확인"_s}, {});
+                          showAlert(QMessageBox::Warning, logoutFailedTitle(), logoutFailedText(), {tr("확인")}, {});
                           return;
                       }
-                      showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
-                                u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s,
-                                {u"확인"_s}, {});
+                      showAlert(QMessageBox::Information, tr("로그아웃 완료"),
+                                tr("로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."),
+                                {tr("확인")}, {});
                   });
               });
 }
@@ -198,7 +211,7 @@ void SharePanel::shareMenuClicked()
     if (const auto setting = socialAccount_->insecureService())
         problem = SocialAccount::insecureServiceMessage(*setting);
     else if (socialAccount_->storedLogin() == SocialAccount::StoredLogin::Unreadable)
-        problem = unreadableKeyringNotice;
+        problem = unreadableKeyringNotice();
     if (problem) {
         host_.setBlurred(false);
         showNotice(*problem);
@@ -213,7 +226,7 @@ void SharePanel::shareMenuClicked()
         if (!address) {
             // The account stays attached; the user may try again from the share control.
             host_.setBlurred(false);
-            showNotice(noSignInAddressNotice);
+            showNotice(noSignInAddressNotice());
             return;
         }
         showSignIn(*address);
@@ -246,7 +259,7 @@ void SharePanel::showSignIn(const QString& address)
     if (!webView_->load(address, screen)) {
         removeOverlays();
         host_.setBlurred(false);
-        showNotice(noSignInAddressNotice);
+        showNotice(noSignInAddressNotice());
     }
 }
 
@@ -301,7 +314,7 @@ void SharePanel::finishSignIn(bool accessOk)
         // Nothing to keep and nothing to post with: the share ends and says why.
         SystemLog::log(signInFailedLog);
         closeButtonClicked();
-        showAlert(QMessageBox::Warning, u"로그인 실패"_s, signInFailedText, {u"확인"_s}, {});
+        showAlert(QMessageBox::Warning, tr("로그인 실패"), signInFailedText(), {tr("확인")}, {});
         return;
     }
     const std::shared_ptr<SocialAccount> account = socialAccount_;
@@ -380,7 +393,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     counter->setAttribute(Qt::WA_TransparentForMouseEvents);
     counter_ = counter;
 
-    auto* post = new QPushButton(u"보내기"_s, overlay);
+    auto* post = new QPushButton(tr("보내기"), overlay);
     post->setObjectName(u"postButton"_s);
     post->setGeometry(fromBottom(315, 120, 70, 42, height));
     connect(post, &QPushButton::clicked, this, &SharePanel::postButtonClicked);
@@ -431,9 +444,9 @@ void SharePanel::share(const std::optional<QString>& text)
             socialAccount_.reset();
             return;
         }
-        showAlert(QMessageBox::Warning, u"공유 실패"_s,
-                  u"재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다."_s,
-                  {u"재시도"_s, u"로그아웃"_s, u"확인"_s}, [this, account](int answer) {
+        showAlert(QMessageBox::Warning, tr("공유 실패"),
+                  tr("재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다."),
+                  {tr("재시도"), tr("로그아웃"), tr("확인")}, [this, account](int answer) {
                       if (account != socialAccount_)
                           return;
                       if (answer == 0) {
@@ -446,11 +459,11 @@ void SharePanel::share(const std::optional<QString>& text)
                               if (!self)
                                   return;
                               if (removed)
-                                  self->showAlert(QMessageBox::Information, u"로그아웃 완료"_s,
-                                                  u"다시 시도하여 주십시오."_s, {u"확인"_s}, {});
+                                  self->showAlert(QMessageBox::Information, tr("로그아웃 완료"),
+                                                  tr("다시 시도하여 주십시오."), {tr("확인")}, {});
                               else
-                                  self->showAlert(QMessageBox::Warning, logoutFailedTitle, logoutFailedText,
-                                                  {u"확인"_s}, {});
+                                  self->showAlert(QMessageBox::Warning, logoutFailedTitle(), logoutFailedText(),
+                                                  {tr("확인")}, {});
                           });
                       }
                   });

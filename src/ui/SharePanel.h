@@ -50,15 +50,15 @@ public:
     static const QString tokensSavedLog;
     static const QString tokensNotSavedLog;
     // What the line under the share control says when the network gave no sign-in address.
-    static const QString noSignInAddressNotice;
+    static QString noSignInAddressNotice();
     // ... when the keyring could not be read, so that no sign-in could be kept.
-    static const QString unreadableKeyringNotice;
+    static QString unreadableKeyringNotice();
     // The log line and the alert's text of a sign-in whose exchange failed.
     static const QString signInFailedLog;
-    static const QString signInFailedText;
+    static QString signInFailedText();
     // The alert of a log-out that could not remove the stored login.
-    static const QString logoutFailedTitle;
-    static const QString logoutFailedText;
+    static QString logoutFailedTitle();
+    static QString logoutFailedText();
 
     // `panelView` is the panel's view, whose area of the window the overlays cover; the share
     // control fills `shareArea`.

@@ -476,7 +476,7 @@ TEST_F(NowPlayingFollowerTest, WithoutTheNetworkLocalLinesShowAndTheServicesWait
     EXPECT_EQ(now(), localLines) << "the offline notice never hides the lines";
 
     player_->setTrack(trackInfo(u"remote"_s, remote));
-    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText, NowPlayingFollower::retryText };
+    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() };
     ASSERT_TRUE(waitForShown(notice));
     EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
     EXPECT_TRUE(recorder_.panelButton());

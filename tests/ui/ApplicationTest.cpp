@@ -290,13 +290,13 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
             EXPECT_EQ(window->height(), SearchPanel::openHeight) << opening.way;
             EXPECT_TRUE(waitFor([&] { return !lrclib.requests().isEmpty(); }, 10000)) << opening.way << ": no site was asked";
             emit application.contextMenu()->aboutToShow();
-            EXPECT_EQ(item->text(), Application::closeSearchPanelText) << opening.way;
+            EXPECT_EQ(item->text(), Application::closeSearchPanelText()) << opening.way;
             closing.toggle();
             ASSERT_TRUE(waitFor([&] { return !panel->loaded() && !window->geometryAnimating(); }, 5000)) << closing.way;
             EXPECT_EQ(window->height(), FloatingWindow::defaultHeight) << closing.way;
             EXPECT_EQ(window->pos(), QPoint(100, 300)) << opening.way << ", " << closing.way;
             emit application.contextMenu()->aboutToShow();
-            EXPECT_EQ(item->text(), Application::searchPanelText) << closing.way;
+            EXPECT_EQ(item->text(), Application::searchPanelText()) << closing.way;
         }
     }
     CurrentSong::instance().setSong(nullptr);
@@ -621,22 +621,22 @@ TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPass
 
     clock.start();
     application.launchWindow();
-    const QStringList contacting { QString(), QString(), Application::contactingPlayerText };
+    const QStringList contacting { QString(), QString(), Application::contactingPlayerText() };
     ASSERT_TRUE(waitFor([&] { return log.indexOf(contacting) >= 0; }, 5000)) << log.dump().toStdString();
     const qsizetype contactingAt = log.indexOf(contacting);
-    const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText }, contactingAt);
+    const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText() }, contactingAt);
     EXPECT_GT(loadingAt, contactingAt) << log.dump().toStdString();
     // No player answers on the bus: it was started, and the loop says the player is absent,
     // while the first network test still waits for its answer.
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText }, loadingAt) >= 0; }, 5000))
+    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText() }, loadingAt) >= 0; }, 5000))
         << log.dump().toStdString();
     EXPECT_LT(clock.elapsed(), firstAnswerMs) << "the launch waited for the network test";
 
     ASSERT_TRUE(waitFor([&] { return asked == 2; }, 30000));
     EXPECT_GE(secondAskedAt, firstAnswerMs + Application::networkRetryMs - 500);
     EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
-    EXPECT_TRUE(log.indexOf({ QString(), NowPlayingFollower::offlineText, NowPlayingFollower::retryText }) < 0)
+    EXPECT_TRUE(log.indexOf({ QString(), NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() }) < 0)
         << "no track needed the network: " << log.dump().toStdString();
     // Passed: it is not asked again.
     QTest::qWait(500);
@@ -663,13 +663,13 @@ TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsWithOrWithoutTheNetwork)
         ShownLog log(*application.nowPlayingView());
         application.setUpWindow();
         application.launchWindow();
-        ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText }) >= 0; }))
+        ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText() }) >= 0; }))
             << log.dump().toStdString();
         if (reachable) {
             EXPECT_TRUE(waitFor([&] { return connectivity.requests().size() == 1; }, 5000));
             EXPECT_EQ(connectivity.requests().first().rawTarget, "/library/test/success.html");
         }
-        EXPECT_GE(log.indexOf({ QString(), QString(), Application::contactingPlayerText }), 0);
+        EXPECT_GE(log.indexOf({ QString(), QString(), Application::contactingPlayerText() }), 0);
         application.stopFollowing(5000);
     }
     QThread::msleep(300);
@@ -764,10 +764,10 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
     QTest::qWait(500);
     EXPECT_EQ(now(), localLines);
     for (const ShownTexts& texts : shown())
-        EXPECT_NE(texts.middle, NowPlayingFollower::offlineText);
+        EXPECT_NE(texts.middle, NowPlayingFollower::offlineText());
 
     player_->setTrack(trackInfo(u"remote"_s, remote));
-    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText, NowPlayingFollower::retryText };
+    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() };
     ASSERT_TRUE(waitForShown(notice, 10000));
     EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
 

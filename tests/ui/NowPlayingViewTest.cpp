@@ -105,7 +105,7 @@ TEST_F(NowPlayingViewTest, AServiceThatHangsUntilItsTimeOutLeavesTheWindowRespon
     setAlsongFault(slow);
     player_->setTrack(trackInfo(u"slow"_s, makeAudioFile(u"slow.mp3"_s)));
     start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, NowPlayingFollower::loadingText }));
+    ASSERT_TRUE(waitForShown({ u""_s, u""_s, NowPlayingFollower::loadingText() }));
 
     // While the loop waits for the service, the main thread goes on painting and posting.
     bool ran = false;
@@ -113,5 +113,5 @@ TEST_F(NowPlayingViewTest, AServiceThatHangsUntilItsTimeOutLeavesTheWindowRespon
     EXPECT_TRUE(waitUntil([&] { return ran; }, 2000));
     EXPECT_FALSE(controller_->window()->grab().isNull());
 
-    EXPECT_TRUE(waitForShown({ u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText }, 60000));
+    EXPECT_TRUE(waitForShown({ u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText() }, 60000));
 }

@@ -417,10 +417,10 @@ TEST_P(SharePanelTwitterTest, ALogOutThatCouldNotRemoveTheLoginSaysSo)
     share()->logoutMenuClicked();
     ASSERT_TRUE(answerAlert(u"로그아웃"_s, u"확인"_s));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return share()->alert() && share()->alert()->windowTitle() == SharePanel::logoutFailedTitle; }, 30000))
+        [&] { return share()->alert() && share()->alert()->windowTitle() == SharePanel::logoutFailedTitle(); }, 30000))
         << "not the notice of a log-out done";
-    EXPECT_EQ(share()->alert()->text(), SharePanel::logoutFailedText);
-    ASSERT_TRUE(answerAlert(SharePanel::logoutFailedTitle, u"확인"_s));
+    EXPECT_EQ(share()->alert()->text(), SharePanel::logoutFailedText());
+    ASSERT_TRUE(answerAlert(SharePanel::logoutFailedTitle(), u"확인"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(networks[0]),
