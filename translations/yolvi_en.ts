@@ -876,6 +876,77 @@ Forgets the stored logins (of all four networks when none is named).
     </message>
 </context>
 <context>
+    <name>LrclibPublisher</name>
+    <message>
+        <source>LRCLIB 에 연결할 수 없습니다.</source>
+        <translation>Cannot connect to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 이 응답하지 않습니다.</source>
+        <translation>LRCLIB does not answer.</translation>
+    </message>
+    <message>
+        <source>취소했습니다.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 과 통신할 수 없습니다: %1</source>
+        <translation>Cannot talk to LRCLIB: %1</translation>
+    </message>
+    <message>
+        <source>곡 제목이 없습니다.</source>
+        <translation>The song has no title.</translation>
+    </message>
+    <message>
+        <source>아티스트가 없습니다.</source>
+        <translation>The song has no artist.</translation>
+    </message>
+    <message>
+        <source>곡의 길이를 알 수 없습니다.</source>
+        <translation>The song&apos;s length is not known.</translation>
+    </message>
+    <message>
+        <source>가사에 단어별 시간 태그(&lt;mm:ss.xx&gt;)가 남아 있습니다: %1</source>
+        <translation>The lyrics still hold word time tags (&lt;mm:ss.xx&gt;): %1</translation>
+    </message>
+    <message>
+        <source>시간이 없는 가사 줄이 있습니다: %1</source>
+        <translation>A lyric line has no time: %1</translation>
+    </message>
+    <message>
+        <source>시간이 잘못된 가사 줄이 있습니다: %1</source>
+        <translation>A lyric line has a wrong time: %1</translation>
+    </message>
+    <message>
+        <source>시간이 붙은 가사 줄이 없습니다.</source>
+        <translation>No lyric line has a time.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 이 HTTP %1 로 답했습니다.</source>
+        <translation>LRCLIB answered with HTTP %1.</translation>
+    </message>
+    <message>
+        <source>설정 services/lrclib 이 올바른 주소가 아닙니다.</source>
+        <translation>The setting services/lrclib is not a valid address.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 의 작업 증명 문제를 읽을 수 없습니다.</source>
+        <translation>Cannot read LRCLIB&apos;s proof-of-work challenge.</translation>
+    </message>
+    <message>
+        <source>LRCLIB 의 작업 증명 문제가 너무 어렵습니다.</source>
+        <translation>LRCLIB&apos;s proof-of-work challenge is too hard.</translation>
+    </message>
+    <message>
+        <source>제한 시간 안에 작업 증명을 찾지 못했습니다.</source>
+        <translation>No proof of work was found within the time limit.</translation>
+    </message>
+    <message>
+        <source>작업 증명을 찾지 못했습니다.</source>
+        <translation>No proof of work was found.</translation>
+    </message>
+</context>
+<context>
     <name>LyricsLinesModel</name>
     <message>
         <source>저장된 가사가 없습니다.</source>
@@ -1114,6 +1185,20 @@ Logging out deletes the stored login.</translation>
     <message>
         <source>Yolvi 로그인</source>
         <translation>Yolvi Sign-in</translation>
+    </message>
+</context>
+<context>
+    <name>SocialAccount</name>
+    <message>
+        <source>설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다.</source>
+        <translation>The address in the setting %1 is not https. Logins are sent over https only.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncOffsets</name>
+    <message>
+        <source>싱크 %1%2초</source>
+        <translation>Timing %1%2 s</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "core/SyncOffsets.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "platform/Settings.h"
@@ -36,5 +37,5 @@ int SyncOffsets::setOffsetMs(const QUrl& location, int milliseconds)
 QString SyncOffsets::label(int milliseconds)
 {
     const QString sign = milliseconds > 0 ? u"+"_s : milliseconds < 0 ? u"-"_s : QString();
-    return u"싱크 %1%2초"_s.arg(sign, QString::number(std::abs(milliseconds) / 1000.0, 'f', 1));
+    return QCoreApplication::translate("SyncOffsets", "싱크 %1%2초").arg(sign, QString::number(std::abs(milliseconds) / 1000.0, 'f', 1));
 }

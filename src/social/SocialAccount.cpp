@@ -1,5 +1,6 @@
 #include "social/SocialAccount.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -202,7 +203,7 @@ std::optional<QString> SocialAccount::insecureService() const
 
 QString SocialAccount::insecureServiceMessage(const QString& setting)
 {
-    return u"설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다."_s.arg(setting);
+    return QCoreApplication::translate("SocialAccount", "설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다.").arg(setting);
 }
 
 QString SocialAccount::credentialService(const QString& key)

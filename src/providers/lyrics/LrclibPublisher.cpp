@@ -1,5 +1,6 @@
 #include "providers/lyrics/LrclibPublisher.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,12 +51,12 @@ QString cleaned(const QString& text)
 QString transportReason(const QString& error)
 {
     if (error == u"refused"_s)
-        return u"LRCLIB 에 연결할 수 없습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "LRCLIB 에 연결할 수 없습니다.");
     if (error == u"timeout"_s)
-        return u"LRCLIB 이 응답하지 않습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "LRCLIB 이 응답하지 않습니다.");
     if (error == u"cancelled"_s)
-        return u"취소했습니다."_s;
-    return u"LRCLIB 과 통신할 수 없습니다: %1"_s.arg(cleaned(error));
+        return QCoreApplication::translate("LrclibPublisher", "취소했습니다.");
+    return QCoreApplication::translate("LrclibPublisher", "LRCLIB 과 통신할 수 없습니다: %1").arg(cleaned(error));
 }
 
 } // namespace
@@ -82,24 +83,24 @@ QString LrclibPublisher::Submission::syncedLyrics() const
 std::optional<QString> LrclibPublisher::refusal(const Submission& submission)
 {
     if (submission.trackName.trimmed().isEmpty())
-        return u"곡 제목이 없습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "곡 제목이 없습니다.");
     if (submission.artistName.trimmed().isEmpty())
-        return u"아티스트가 없습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "아티스트가 없습니다.");
     const std::optional<double> duration = submission.durationSeconds;
     if (!duration || !std::isfinite(*duration) || *duration < 1)
-        return u"곡의 길이를 알 수 없습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "곡의 길이를 알 수 없습니다.");
     bool anyTimed = false;
     for (const LyricLine& line : submission.lines) {
         if (LrcParser::hasWordTimes(line.text))
-            return u"가사에 단어별 시간 태그(<mm:ss.xx>)가 남아 있습니다: %1"_s.arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher", "가사에 단어별 시간 태그(<mm:ss.xx>)가 남아 있습니다: %1").arg(quoted(line.text));
         if (!line.seconds && !line.text.trimmed().isEmpty())
-            return u"시간이 없는 가사 줄이 있습니다: %1"_s.arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher", "시간이 없는 가사 줄이 있습니다: %1").arg(quoted(line.text));
         if (line.seconds && (!std::isfinite(*line.seconds) || *line.seconds < 0))
-            return u"시간이 잘못된 가사 줄이 있습니다: %1"_s.arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher", "시간이 잘못된 가사 줄이 있습니다: %1").arg(quoted(line.text));
         anyTimed = anyTimed || line.seconds;
     }
     if (!anyTimed)
-        return u"시간이 붙은 가사 줄이 없습니다."_s;
+        return QCoreApplication::translate("LrclibPublisher", "시간이 붙은 가사 줄이 없습니다.");
     return std::nullopt;
 }
 
@@ -173,7 +174,7 @@ QString LrclibPublisher::failureReason(const HttpResponse& response)
         if (!message.isEmpty() || !name.isEmpty())
             return u"LRCLIB: %1"_s.arg(message.isEmpty() ? name : message);
     }
-    return u"LRCLIB 이 HTTP %1 로 답했습니다."_s.arg(response.status);
+    return QCoreApplication::translate("LrclibPublisher", "LRCLIB 이 HTTP %1 로 답했습니다.").arg(response.status);
 }
 
 LrclibPublisher::LrclibPublisher(int threadCount)
@@ -210,7 +211,7 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
     Outcome outcome;
     const auto finish = [&](QString reason) {
         outcome.cancelled = isCancelled() && !outcome.published;
-        outcome.reason = outcome.cancelled ? u"취소했습니다."_s : std::move(reason);
+        outcome.reason = outcome.cancelled ? QCoreApplication::translate("LrclibPublisher", "취소했습니다.") : std::move(reason);
         outcome.hashesTried = hashes_.load();
         setStage(Stage::Done, progress);
         return outcome;
@@ -218,7 +219,7 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
     if (const std::optional<QString> refused = refusal(submission))
         return finish(*refused);
     if (Settings::service(u"lrclib"_s).isEmpty())
-        return finish(u"설정 services/lrclib 이 올바른 주소가 아닙니다."_s);
+        return finish(QCoreApplication::translate("LrclibPublisher", "설정 services/lrclib 이 올바른 주소가 아닙니다."));
     if (isCancelled())
         return finish({});
 
@@ -230,9 +231,9 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
         return finish(failureReason(challengeAnswer));
     const std::optional<Challenge> challenge = parseChallenge(challengeAnswer.body);
     if (!challenge)
-        return finish(u"LRCLIB 의 작업 증명 문제를 읽을 수 없습니다."_s);
+        return finish(QCoreApplication::translate("LrclibPublisher", "LRCLIB 의 작업 증명 문제를 읽을 수 없습니다."));
     if (NonceSearch::expectedHashesLog2(challenge->target) > hardestTargetLog2)
-        return finish(u"LRCLIB 의 작업 증명 문제가 너무 어렵습니다."_s);
+        return finish(QCoreApplication::translate("LrclibPublisher", "LRCLIB 의 작업 증명 문제가 너무 어렵습니다."));
 
     setStage(Stage::Solving, progress);
     QElapsedTimer clock;
@@ -257,9 +258,9 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
     if (isCancelled())
         return finish({});
     if (timedOut)
-        return finish(u"제한 시간 안에 작업 증명을 찾지 못했습니다."_s);
+        return finish(QCoreApplication::translate("LrclibPublisher", "제한 시간 안에 작업 증명을 찾지 못했습니다."));
     if (!nonce)
-        return finish(u"작업 증명을 찾지 못했습니다."_s);
+        return finish(QCoreApplication::translate("LrclibPublisher", "작업 증명을 찾지 못했습니다."));
 
     setStage(Stage::Publishing, progress);
     const QByteArray token = challenge->prefix + ':' + QByteArray::number(*nonce);
