@@ -45,8 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The keyring (gnome-keyring or any Secret Service) keeps the logins; mpv is one player to follow.
 # MeCab's dictionary gives Japanese kanji their readings in the romanized line; without it
-# only kana are read.
+# only kana are read. Qt's Wayland plugin is needed only to run natively on Wayland (Yolvi runs
+# under XWayland by default).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, fonts-nanum, mecab-ipadic-utf8")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mpv, mpv-mpris")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mpv, mpv-mpris, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://yolvi.net")
 include(CPack)
