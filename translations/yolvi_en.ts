@@ -1207,5 +1207,35 @@ Logging out deletes the stored login.</translation>
         <source>설정을 저장할 수 없습니다.</source>
         <translation>The settings cannot be saved.</translation>
     </message>
+    <message>
+        <source>사용법: yolvi [옵션]
+음악 플레이어가 재생하는 곡의 싱크 가사를 작은 떠 있는 창에 보여 줍니다.
+
+  -h, --help     이 도움말을 보여 주고 끝냅니다
+  -v, --version  버전을 보여 주고 끝냅니다
+
+Yolvi가 이미 실행 중이면, 다시 실행할 때 그 창을 앞으로 가져옵니다.
+설정: ~/.config/yolvi/yolvi.conf, 또는 YOLVI_CONFIG 가 가리키는 파일.
+</source>
+        <translation>Usage: yolvi [OPTION]
+Shows the synced lyrics of what the music player plays in a small floating window.
+
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+When Yolvi already runs, starting it again brings its window to the front.
+Settings: ~/.config/yolvi/yolvi.conf, or the file named by YOLVI_CONFIG.
+</translation>
+    </message>
+    <message>
+        <source>yolvi: 알 수 없는 인자입니다: &apos;%1&apos;
+</source>
+        <translation>yolvi: unknown argument &apos;%1&apos;
+</translation>
+    </message>
+    <message>
+        <source>yolvi: 다른 실행 중인 Yolvi가 %1 을 가지고 있지만 응답하지 않습니다</source>
+        <translation>yolvi: another instance holds %1 but does not answer</translation>
+    </message>
 </context>
 </TS>

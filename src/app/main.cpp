@@ -102,15 +102,21 @@ void screenshotOnFirstLines(NowPlayingView& controller)
     });
 }
 
-const char usage[] =
-    "Usage: yolvi [OPTION]\n"
-    "Shows the synced lyrics of what the music player plays in a small floating window.\n"
+const char* const usage = QT_TRANSLATE_NOOP("Yolvi",
+    "사용법: yolvi [옵션]\n"
+    "음악 플레이어가 재생하는 곡의 싱크 가사를 작은 떠 있는 창에 보여 줍니다.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n"
+    "  -h, --help     이 도움말을 보여 주고 끝냅니다\n"
+    "  -v, --version  버전을 보여 주고 끝냅니다\n"
     "\n"
-    "When Yolvi already runs, starting it again brings its window to the front.\n"
-    "Settings: ~/.config/yolvi/yolvi.conf, or the file named by YOLVI_CONFIG.\n";
+    "Yolvi가 이미 실행 중이면, 다시 실행할 때 그 창을 앞으로 가져옵니다.\n"
+    "설정: ~/.config/yolvi/yolvi.conf, 또는 YOLVI_CONFIG 가 가리키는 파일.\n");
+
+// The help in the language in use (the translator installed).
+QByteArray usageText()
+{
+    return QCoreApplication::translate("Yolvi", usage).toUtf8();
+}
 
 // --help and --version are answered before the window system is reached, so that they work
 // without a display. Other arguments are left to Qt (such as -platform).
@@ -118,7 +124,11 @@ std::optional<int> answerInformationOptions(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
+            // An application without the window system, for the translation.
+            int count = 1;
+            QCoreApplication information(count, argv);
+            Translation::install();
+            std::fputs(usageText().constData(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
@@ -161,7 +171,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.yolvi.Yolvi"));
     // Whatever Qt did not take as its own option is not an option of this program.
     if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
-        std::fprintf(stderr, "yolvi: unknown argument '%s'\n%s", qPrintable(rest.first()), usage);
+        const QString message = QCoreApplication::translate("Yolvi", "yolvi: 알 수 없는 인자입니다: '%1'\n").arg(rest.first());
+        std::fprintf(stderr, "%s%s", message.toUtf8().constData(), usageText().constData());
         return 2;
     }
     // Closing the preferences window must not end the program, whose window is a tool window.
@@ -178,7 +189,9 @@ int main(int argc, char** argv)
             // One instance per settings file: the one running shows its window instead.
             if (BusInterface::showRunningInstance())
                 return 0;
-            std::fprintf(stderr, "yolvi: another instance holds %s but does not answer\n", qPrintable(BusInterface::serviceName()));
+            const QString message = QCoreApplication::translate(
+                "Yolvi", "yolvi: 다른 실행 중인 Yolvi가 %1 을 가지고 있지만 응답하지 않습니다").arg(BusInterface::serviceName());
+            std::fprintf(stderr, "%s\n", message.toUtf8().constData());
             return 1;
         }
         application.setUpWindow();

@@ -71,10 +71,17 @@ TEST(YolviApp, AnswersHelpAndVersionWithoutADisplayAndRefusesUnknownArguments)
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     bare.remove(u"QT_QPA_PLATFORM"_s);
     bare.remove(u"DISPLAY"_s);
+    // The help in the desktop's language: English, and Korean.
+    bare.insert(u"LANGUAGE"_s, u"en"_s);
     const Finished help = run(YolviProgram::program(), { u"--help"_s }, bare);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(u"Usage: yolvi"_s)) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(u"--version"_s));
+    bare.insert(u"LANGUAGE"_s, u"ko"_s);
+    const Finished korean = run(YolviProgram::program(), { u"--help"_s }, bare);
+    EXPECT_EQ(korean.exitCode, 0);
+    EXPECT_TRUE(korean.out.startsWith(u"사용법: yolvi"_s)) << korean.out.toStdString();
+    EXPECT_TRUE(korean.out.contains(u"--version"_s));
     const Finished version = run(YolviProgram::program(), { u"--version"_s }, bare);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(u"yolvi "_s)) << version.out.toStdString();
