@@ -271,15 +271,34 @@ PlaybackState MprisPlayer::playerState()
     return stateOf(d->textProperty(service, playerInterface, u"PlaybackStatus"_s));
 }
 
-Playhead MprisPlayer::playhead()
+namespace {
+
+Playhead playheadOf(const MprisPlayerView::Look& look)
 {
-    const MprisPlayerView::Look look = d->playerView().look();
     Playhead playhead;
     playhead.running = !look.busName.isEmpty();
     playhead.state = stateOf(look.playbackStatus);
     playhead.persistentID = look.persistentID;
     playhead.position = look.position;
+    playhead.rate = look.rate;
     return playhead;
+}
+
+} // namespace
+
+Playhead MprisPlayer::playhead()
+{
+    return playheadOf(d->playerView().look());
+}
+
+Playhead MprisPlayer::readPlayhead()
+{
+    return playheadOf(d->playerView().read());
+}
+
+bool MprisPlayer::watch(std::function<void()> wake)
+{
+    return d->playerView().setWake(std::move(wake));
 }
 
 void MprisPlayer::setRefreshInterval(int ms)

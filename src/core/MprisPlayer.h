@@ -12,7 +12,9 @@
 // one PlayerChoice picks among those on the bus. Every call is a blocking D-Bus call
 // with a short time-out, safe from any thread, except playhead(), which answers from a view of
 // the player kept current by its signals (MprisPlayerView) and reads the player only when that
-// view is missing, made stale by a signal or older than the refresh interval.
+// view is missing, made stale by a signal or older than the refresh interval (not by age while
+// watched: the watcher reads with readPlayhead() at its own pace). watch() wakes its watcher on
+// the player's signals.
 class MprisPlayer : public Player {
 public:
     // connectionName names an open QDBusConnection to use instead of the session bus.
@@ -25,6 +27,8 @@ public:
     double playerPosition() override;
     bool launch() override;
     Playhead playhead() override;
+    Playhead readPlayhead() override;
+    bool watch(std::function<void()> wake) override;
 
     // How old the view behind playhead() may grow before it reads the player again (1000 ms).
     void setRefreshInterval(int ms);

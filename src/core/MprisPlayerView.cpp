@@ -85,6 +85,8 @@ struct MprisPlayerView::State {
     const QString playerName;
     std::mutex mutex;
     std::chrono::milliseconds refreshInterval = defaultRefreshInterval;
+    // Told of every change a look would show; while set, looks do not read by age.
+    std::function<void()> wake;
     // The signals are received; without them every look reads the player.
     bool listening = false;
 
@@ -160,16 +162,17 @@ struct MprisPlayerView::State {
         look.playbackStatus = status;
         look.persistentID = persistentID;
         look.position = positionAt(now);
+        look.rate = rate;
         return look;
     }
 
-    void propertiesChanged(const QString& sender, const QVariantMap& changed, const QStringList& invalidated)
+    // Each handler says whether what a look shows may have changed; the caller holds the mutex.
+    bool propertiesChanged(const QString& sender, const QVariantMap& changed, const QStringList& invalidated)
     {
-        std::lock_guard lock(mutex);
         if (owner.isEmpty()) {
             // Perhaps the player being bound: a read under way is read again.
             ++serial;
-            return;
+            return true;
         }
         if (sender != owner) {
             // Without a configured name, another player that starts or stops may be the one to
@@ -177,10 +180,12 @@ struct MprisPlayerView::State {
             if (playerName.isEmpty() && changed.contains(u"PlaybackStatus"_s)) {
                 ++serial;
                 forget();
+                return true;
             }
-            return;
+            return false;
         }
         ++serial;
+        bool shown = false;
         const Clock::time_point now = Clock::now();
         const QVariant newStatus = unwrapped(changed.value(u"PlaybackStatus"_s));
         if (newStatus.userType() == QMetaType::QString) {
@@ -189,42 +194,64 @@ struct MprisPlayerView::State {
             if (newStatus.toString() != status)
                 stale = true;
             status = newStatus.toString();
+            shown = true;
         }
         if (const std::optional<double> newRate = changed.contains(u"Rate"_s) ? numberOf(changed.value(u"Rate"_s)) : std::nullopt) {
             rebase(now);
             rate = *newRate;
+            shown = true;
         }
         if (changed.contains(u"Metadata"_s)) {
             setMetadata(changed.value(u"Metadata"_s));
             // A new track starts somewhere of its own, told by a read.
             stale = true;
+            shown = true;
         }
         for (const QString& name : invalidated) {
-            if (name == u"Metadata"_s || name == u"PlaybackStatus"_s || name == u"Rate"_s)
+            if (name == u"Metadata"_s || name == u"PlaybackStatus"_s || name == u"Rate"_s) {
                 stale = true;
+                shown = true;
+            }
         }
+        return shown;
     }
 
-    void seeked(const QString& sender, qlonglong microseconds)
+    bool seeked(const QString& sender, qlonglong microseconds)
     {
-        std::lock_guard lock(mutex);
         if (owner.isEmpty())
             ++serial;
         if (owner.isEmpty() || sender != owner)
-            return;
+            return false;
         ++serial;
         basePosition = microseconds / 1e6;
         baseAt = Clock::now();
+        return true;
     }
 
-    void nameOwnerChanged(const QString& name)
+    bool nameOwnerChanged(const QString& name)
     {
-        std::lock_guard lock(mutex);
         // The player bound vanished or was replaced, or another one may be bound now.
         if ((!busName.isEmpty() && name == busName) || mayBind(name)) {
             ++serial;
             forget();
+            return true;
         }
+        return false;
+    }
+
+    // Runs a handler under the mutex, then wakes the watcher outside it when the handler says
+    // the look changed.
+    template<typename Handler>
+    void take(Handler handler)
+    {
+        std::function<void()> woken;
+        {
+            std::lock_guard lock(mutex);
+            if (handler())
+                woken = wake;
+        }
+        if (woken)
+            woken();
     }
 };
 
@@ -243,10 +270,14 @@ MprisPlayerView::MprisPlayerView(QString playerName, QString connectionName, Rea
     auto receiver = std::make_unique<SignalReceiver>();
     const std::shared_ptr<State> state = state_;
     receiver->propertiesChanged = [state](const QString& sender, const QVariantMap& changed, const QStringList& invalidated) {
-        state->propertiesChanged(sender, changed, invalidated);
+        state->take([&] { return state->propertiesChanged(sender, changed, invalidated); });
     };
-    receiver->seeked = [state](const QString& sender, qlonglong position) { state->seeked(sender, position); };
-    receiver->nameOwnerChanged = [state](const QString& name) { state->nameOwnerChanged(name); };
+    receiver->seeked = [state](const QString& sender, qlonglong position) {
+        state->take([&] { return state->seeked(sender, position); });
+    };
+    receiver->nameOwnerChanged = [state](const QString& name) {
+        state->take([&] { return state->nameOwnerChanged(name); });
+    };
 
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(u"MprisPlayerView"_s);
@@ -288,13 +319,21 @@ MprisPlayerView::Look MprisPlayerView::look()
     {
         std::lock_guard lock(state_->mutex);
         const Clock::time_point now = Clock::now();
-        if (state_->listening && state_->known && !state_->stale && now - state_->readAt < state_->refreshInterval)
+        const bool fresh = state_->wake || now - state_->readAt < state_->refreshInterval;
+        if (state_->listening && state_->known && !state_->stale && fresh)
             return state_->lookAt(now);
     }
-    return refresh();
+    return read();
 }
 
-MprisPlayerView::Look MprisPlayerView::refresh()
+bool MprisPlayerView::setWake(std::function<void()> wake)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->wake = std::move(wake);
+    return state_->listening;
+}
+
+MprisPlayerView::Look MprisPlayerView::read()
 {
     State& state = *state_;
     QString name;

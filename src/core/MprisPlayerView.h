@@ -22,6 +22,10 @@ class QThread;
 // that it never trails the player by more than that. The signals are received on a thread of
 // the view's own, which runs an event loop whatever the calling threads do. Every call is safe
 // from any thread.
+//
+// A watcher (setWake) is woken at once by every signal that changes what a look shows; while
+// one is set, looks no longer read the player by age: the watcher reads it (read()) at its own
+// pace, so that looking between the signals never costs a call on the bus.
 class MprisPlayerView {
 public:
     // How the view reads the player; each function makes blocking calls.
@@ -41,6 +45,7 @@ public:
         QString playbackStatus;
         std::optional<QString> persistentID;
         double position = 0;
+        double rate = 1;
     };
 
     static constexpr std::chrono::milliseconds defaultRefreshInterval { 1000 };
@@ -54,13 +59,18 @@ public:
     MprisPlayerView& operator=(const MprisPlayerView&) = delete;
 
     Look look();
+    // The player read now, whatever the view holds.
+    Look read();
+    // Called (on the view's thread) after each signal that changes what a look shows: a seek, a
+    // new track, state or rate of the player bound, a name appearing or vanishing that may
+    // change the player bound. Empty: nobody is woken. False when the signals cannot be
+    // received, so that only looking finds changes.
+    bool setWake(std::function<void()> wake);
     // How old the view may grow before a look reads the player again.
     void setRefreshInterval(std::chrono::milliseconds interval);
 
 private:
     struct State;
-
-    Look refresh();
 
     Reader reader_;
     QString connectionName_;

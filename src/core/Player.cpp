@@ -37,3 +37,13 @@ Playhead Player::playhead()
     look.position = playerPosition();
     return look;
 }
+
+Playhead Player::readPlayhead()
+{
+    return playhead();
+}
+
+bool Player::watch(std::function<void()>)
+{
+    return false;
+}

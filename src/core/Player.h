@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ struct Playhead {
     std::optional<QString> persistentID;
     // The play position in seconds; 0 when it cannot be read.
     double position = 0;
+    // How fast the position moves while playing (1 is normal speed).
+    double rate = 1;
 };
 
 // The music player as the program sees it. The program holds one of these for its lifetime
@@ -50,6 +53,15 @@ public:
     // that its own notifications keep current and that is never older than about a second, so
     // that looking is cheap; by default the four are asked afresh.
     virtual Playhead playhead();
+    // The playhead read from the player now, not from what its notifications told: what a
+    // watcher asks now and then to catch a player that moves without telling and to correct
+    // drift. By default the same as playhead().
+    virtual Playhead readPlayhead();
+    // Asks the player to call wake, from any thread and at once, whenever it tells of a change
+    // that playhead() shows: a seek, a new track, state or rate, the player appearing on the bus
+    // or leaving it. One watcher at a time; an empty function ends the watching. False when
+    // the player tells nothing (the default): then only looking again finds a change.
+    virtual bool watch(std::function<void()> wake);
 
     // The program's one player object. Until set, an MPRIS player bound by the setting "player".
     static std::shared_ptr<Player> shared();

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,50 @@ TEST_F(MprisPlayheadTest, APlayerThatSendsNoSignalsIsFollowedWithinTheInterval)
     EXPECT_TRUE(app.playhead().running);
     player.setAnswerErrors(false);
     EXPECT_TRUE(waitFor([&] { return app.playhead().persistentID == two; }));
+}
+
+TEST_F(MprisPlayheadTest, AWatcherIsWokenByEachSignalAndItsLooksNeverReadByAge)
+{
+    std::atomic<int> wakes { 0 };
+    ASSERT_TRUE(app.watch([&wakes] { ++wakes; }));
+    app.setRefreshInterval(1);
+    ASSERT_TRUE(app.playhead().persistentID);
+    // The signals of the set-up have come in and been read.
+    QThread::msleep(200);
+    app.playhead();
+
+    // Watched, looks answer from the signals however old the view is; readPlayhead reads.
+    const int reads = player.positionReads();
+    for (int i = 0; i < 5; ++i) {
+        QThread::msleep(5);
+        app.playhead();
+    }
+    EXPECT_EQ(player.positionReads(), reads);
+    app.readPlayhead();
+    EXPECT_EQ(player.positionReads(), reads + 1);
+
+    const auto wakesOn = [&](const std::function<void()>& change) {
+        const int before = wakes;
+        change();
+        return waitFor([&] { return wakes > before; });
+    };
+    EXPECT_TRUE(wakesOn([&] { player.setPositionSeconds(100); })) << "a seek";
+    EXPECT_TRUE(wakesOn([&] { player.setTrack(makeTrack(2)); })) << "a new track";
+    EXPECT_TRUE(wakesOn([&] { player.setPlaybackStatus(u"Paused"_s); })) << "a pause";
+    EXPECT_TRUE(wakesOn([&] { player.vanish(); })) << "the player leaving the bus";
+    EXPECT_TRUE(wakesOn([&] { player.appear(); })) << "the player coming back";
+
+    // Unwatched, nothing is woken, and looks read by age again.
+    app.watch({});
+    const int before = wakes;
+    player.setPositionSeconds(5);
+    QThread::msleep(300);
+    EXPECT_EQ(wakes.load(), before);
+    app.playhead();
+    const int unwatchedReads = player.positionReads();
+    QThread::msleep(5);
+    app.playhead();
+    EXPECT_GT(player.positionReads(), unwatchedReads);
 }
 
 TEST_F(MprisPlayheadTest, APlayerThatVanishesAppearsOrIsReplacedIsNoticed)
