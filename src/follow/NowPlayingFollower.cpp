@@ -45,8 +45,8 @@ namespace {
 
 using Shown = NowPlayingListener::Shown;
 
-// Never wake again sooner than this after a read: a player whose position moves in steps would
-// otherwise be asked in a tight loop just before a line.
+// Never wake again sooner than this after a look: a position that comes out a hair before a
+// line's start would otherwise be looked at in a tight loop.
 constexpr auto shortestSleep = 1ms;
 
 // The start times in ascending order, to be searched by nextStart. A start that is not a number
@@ -82,6 +82,8 @@ NowPlayingFollower::~NowPlayingFollower()
 {
     stop();
     waitUntilStopped(-1);
+    if (watched_)
+        watched_->watch({});
 }
 
 void NowPlayingFollower::setSearchPanel(SearchPanelHook hook)
@@ -138,16 +140,60 @@ bool NowPlayingFollower::stopRequested() const
     return control_->stop || WorkQueue::isCancelled();
 }
 
-bool NowPlayingFollower::sleepUntil(Clock::time_point when)
+void NowPlayingFollower::wakeLoop(LoopControl& control)
+{
+    std::lock_guard lock(control.mutex);
+    ++control.changes;
+    control.wake.notify_all();
+}
+
+quint64 NowPlayingFollower::changesTold() const
+{
+    std::lock_guard lock(control_->mutex);
+    return control_->changes;
+}
+
+bool NowPlayingFollower::sleepUntil(Clock::time_point when, std::optional<quint64> seen)
 {
     std::unique_lock lock(control_->mutex);
-    control_->wake.wait_until(lock, when, [this] { return control_->stop; });
+    const auto woken = [&] { return control_->stop || (seen && control_->changes != *seen); };
+    if (when == Clock::time_point::max())
+        control_->wake.wait(lock, woken);
+    else
+        control_->wake.wait_until(lock, when, woken);
     return !control_->stop && !WorkQueue::isCancelled();
 }
 
-bool NowPlayingFollower::sleepFor(Clock::duration duration)
+bool NowPlayingFollower::waitForChange(quint64 seen, Clock::duration fallback)
 {
-    return sleepUntil(Clock::now() + duration);
+    return sleepUntil(watching_ ? Clock::time_point::max() : Clock::now() + fallback, seen);
+}
+
+bool NowPlayingFollower::holdWhileCurrent(const std::shared_ptr<Player>& player, const std::optional<QString>& trackId,
+                                          Clock::duration duration)
+{
+    const Clock::time_point until = Clock::now() + duration;
+    quint64 seen = changesTold();
+    while (sleepUntil(until, seen)) {
+        if (Clock::now() >= until)
+            return true;
+        // Woken early: the hold ends when the track has.
+        seen = changesTold();
+        const Playhead look = player->playhead();
+        if (look.persistentID != trackId || look.state == PlaybackState::Stopped)
+            return false;
+    }
+    return false;
+}
+
+void NowPlayingFollower::watchPlayer(const std::shared_ptr<Player>& player)
+{
+    if (player == watched_)
+        return;
+    if (watched_)
+        watched_->watch({});
+    watched_ = player;
+    watching_ = player && player->watch([control = control_] { wakeLoop(*control); });
 }
 
 void NowPlayingFollower::start()
@@ -170,23 +216,26 @@ void NowPlayingFollower::start()
 void NowPlayingFollower::cycle()
 {
     const std::shared_ptr<Player> player = Player::shared();
+    watchPlayer(player);
+    // Counted before the player is read, so that a change told during the reads ends the wait.
+    const quint64 seen = changesTold();
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerAbsentText(), Shown::PlayerAbsent);
-        sleepFor(promptPause);
+        waitForChange(seen, promptPause);
         return;
     }
     if (player->playerState() == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
-        sleepFor(promptPause);
+        waitForChange(seen, promptPause);
         return;
     }
 
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     const std::optional<QString> current = player->currentTrack()->persistentID();
     if (!forgetHeldTrack_ && held && held->trackId() == current) {
-        sleepFor(promptPause);
+        waitForChange(seen, promptPause);
         return;
     }
 
@@ -197,7 +246,7 @@ void NowPlayingFollower::cycle()
         // types): the lines of the track before are not left up.
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
-        sleepFor(promptPause);
+        waitForChange(seen, promptPause);
         return;
     }
     forgetHeldTrack_ = false;
@@ -242,7 +291,9 @@ void NowPlayingFollower::cycle()
         const QString artist = song->artist().value_or(QString());
         const QString name = song->name().value_or(QString());
         listener_.show(artist, name, result ? instrumentalText() : notFoundText(), Shown::NotFound);
-        sleepFor(promptPause);
+        // A new track meanwhile is taken at once, without the album of this one.
+        if (!holdWhileCurrent(player, song->trackId(), promptPause))
+            return;
         listener_.show(artist, name, song->album().value_or(QString()), Shown::Album);
         return;
     }
@@ -319,6 +370,7 @@ int NowPlayingFollower::storeOffset(qint64 milliseconds)
     if (offsetFile_)
         SyncOffsets::setOffsetMs(*offsetFile_, offsetMs_);
     offsetNotice_ = true;
+    wakeLoop(*control_);
     return offsetMs_;
 }
 
@@ -326,14 +378,14 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
 {
     listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
                    result.album.value_or(QString()), Shown::TitleCard);
-    if (!sleepFor(titleCardPause))
+    const std::shared_ptr<Player> player = Player::shared();
+    const std::optional<QString> trackId = song->trackId();
+    if (!holdWhileCurrent(player, trackId, titleCardPause))
         return;
 
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
-    const std::shared_ptr<Player> player = Player::shared();
-    const std::optional<QString> trackId = song->trackId();
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     std::optional<int> previous;
@@ -341,16 +393,22 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
     // While noticing, the bottom label shows the offset just chosen instead of the line after.
     bool noticing = false;
     Clock::time_point noticeUntil {};
+    // When the player is next read afresh rather than looked at through its view.
+    Clock::time_point checkDue = Clock::now() + checkInterval;
 
     while (!stopRequested()) {
-        // One cheap look a pass: the player's view answers from what its signals told it.
-        const Playhead look = player->playhead();
+        const quint64 seen = changesTold();
+        const bool check = Clock::now() >= checkDue;
+        // A look answers from what the player's signals told; a check reads the player.
+        const Playhead look = check ? player->readPlayhead() : player->playhead();
         // A player that stops keeps its track more often than not: the prompt says it stopped
         // instead of the lines staying where they were.
         if (look.persistentID != trackId || look.state == PlaybackState::Stopped)
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
+        if (check)
+            checkDue = readAt + checkInterval;
         const float position = float(playPosition(look));
         const bool newNotice = takeOffsetNotice();
         if (newNotice) {
@@ -371,18 +429,24 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             previous = index;
         }
 
-        // Look again after one pass at the latest, or when the next line is due if that comes
-        // sooner and the position is moving (a paused player is simply asked every pass).
-        Clock::time_point wake = readAt + followPass;
-        const bool moving = !previousPosition || position > *previousPosition;
+        // Nothing wakes the loop before the next thing due but the player's signals: while it
+        // plays, the next line's start and the next check; a player that tells nothing is looked
+        // at every check interval whatever it does.
+        const bool playing = look.state == PlaybackState::Playing && look.rate > 0;
+        Clock::time_point wake = watching_ ? Clock::time_point::max() : readAt + checkInterval;
+        if (playing)
+            wake = std::min(wake, checkDue);
+        // A position that stands still while playing (a stalled player) waits for the check.
+        const bool moving = playing && (!previousPosition || position != *previousPosition);
         if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
-            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(*next) - double(position)));
-            wake = std::clamp(due, readAt + shortestSleep, wake);
+            const double seconds = (double(*next) - double(position)) / look.rate;
+            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            wake = std::min(wake, std::max(due, readAt + shortestSleep));
         }
         if (noticing)
             wake = std::min(wake, noticeUntil);
         previousPosition = position;
-        if (!sleepUntil(wake))
+        if (!sleepUntil(wake, seen))
             return;
     }
 }

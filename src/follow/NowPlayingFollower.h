@@ -22,8 +22,9 @@ struct Candidate;
 
 // Follows the player and says what the now-playing view shows, without any widget. It runs one
 // endless loop on a worker of its own; each cycle:
-//   - no player running, or the player stopped: the prompt, then 3 s of waiting;
-//   - the held track still current: 3 s of waiting;
+//   - no player running, or the player stopped: the prompt, then waiting for the player to
+//     change;
+//   - the held track still current: waiting for the player to change;
 //   - a new track: a song record made and stored in CurrentSong, "불러오는 중...", the
 //     search panel's search when the panel is loaded, then the timed lyrics from the lookup
 //     (Alsong, then Gom). None: artist, title and "싱크 가사를 찾을 수 없습니다.", 3 s later
@@ -33,11 +34,16 @@ struct Candidate;
 // LRC file, the lyrics tag), so that their lines show at once; a track without any waits
 // (with the offline notice once the network is known to be down) and is looked up in full as
 // soon as the network answers.
-// While following it looks at the player (its playhead(), which MPRIS answers from a view its
-// signals keep current) at least every 40 ms and, while the position moves, wakes exactly when
-// the next line starts. The display index is held at n - 4, so that past the last line the view
-// keeps the line before it, the last line and a blank. After a prompt the held track counts as
-// new, so that the same track playing again after a stop or a quit shows its lines again.
+// The loop wakes only when something is due. It watches the player (Player::watch), whose
+// signals (a seek, a new track, state or rate, the player leaving or joining the bus) wake it at
+// once; between them the position is the player's view, moved on by its rate and a monotonic
+// clock, and the loop sleeps until the next line starts (or the title card ends). While playing
+// it reads the player afresh every checkInterval, which corrects drift and catches a player that
+// moves without telling; paused, stopped or absent, nothing but the player's signals wakes it. A
+// player that tells nothing is looked at every checkInterval (every 3 s for the prompts). The
+// display index is held at n - 4, so that past the last line the view keeps the line before it,
+// the last line and a blank. After a prompt the held track counts as new, so that the same track
+// playing again after a stop or a quit shows its lines again.
 //
 // Everything is reported to the listener, from the worker (see NowPlayingListener).
 class NowPlayingFollower {
@@ -66,9 +72,10 @@ public:
 
     static constexpr std::chrono::milliseconds promptPause { 3000 };
     static constexpr std::chrono::milliseconds titleCardPause { 1500 };
-    static constexpr std::chrono::milliseconds followPass { 40 };
     // How often a running lookup asks the player whether its track still plays.
     static constexpr std::chrono::milliseconds trackChangeLook { 300 };
+    // While playing, the player is read afresh at least this often.
+    static constexpr std::chrono::milliseconds checkInterval { 2000 };
     // How long the bottom label shows a new timing offset instead of the line after.
     static constexpr std::chrono::milliseconds offsetNoticePause { 1500 };
 
@@ -123,12 +130,26 @@ private:
         bool stop = false;
         bool alive = false;
         Network network = Network::Online;
+        // Counts the changes told: the player's signals and new offsets.
+        quint64 changes = 0;
     };
 
     bool stopRequested() const;
-    // Sleeps; false when the loop is asked to end.
-    bool sleepFor(Clock::duration duration);
-    bool sleepUntil(Clock::time_point when);
+    // Wakes the loop from any thread: something it shows may have changed.
+    static void wakeLoop(LoopControl& control);
+    quint64 changesTold() const;
+    // Sleeps until the time (forever: time_point::max()) or, with seen, until a change after
+    // that count; false when the loop is asked to end.
+    bool sleepUntil(Clock::time_point when, std::optional<quint64> seen = std::nullopt);
+    // Waits for the next change after seen; a player that tells nothing is looked at again
+    // after the fallback.
+    bool waitForChange(quint64 seen, Clock::duration fallback);
+    // Waits for the duration while the track plays on; false when the loop is asked to end or
+    // the track is no longer the current one.
+    bool holdWhileCurrent(const std::shared_ptr<Player>& player, const std::optional<QString>& trackId,
+                          Clock::duration duration);
+    // Watches this player from now on (worker only).
+    void watchPlayer(const std::shared_ptr<Player>& player);
     void follow(const std::shared_ptr<Song>& song, const Candidate& result);
     // Waits while the song is current and the network not Online (showing the offline notice
     // when it is Offline); true once it is Online, false when the track changed, the player
@@ -153,6 +174,9 @@ private:
     // Set after a prompt: the next track the player has counts as new, also when it is the one
     // held, so that its lines come back. Worker only.
     bool forgetHeldTrack_ = false;
+    // The player watched and whether it tells of its changes. Worker only while the loop runs.
+    std::shared_ptr<Player> watched_;
+    bool watching_ = false;
 
     mutable std::mutex offsetMutex_;
     std::optional<QUrl> offsetFile_;

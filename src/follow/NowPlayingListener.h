@@ -12,8 +12,8 @@ class NowPlayingListener {
 public:
     // What the three texts of a show are.
     enum class Shown {
-        PlayerAbsent,   // "", "", the prompt to start a player (again every 3 s)
-        PlayerStopped,  // "", "", the prompt to play something (again every 3 s)
+        PlayerAbsent,   // "", "", the prompt to start a player (again on each change the player tells)
+        PlayerStopped,  // "", "", the prompt to play something (again likewise)
         Loading,        // "", "", "불러오는 중..."
         NotFound,       // artist, title, "싱크 가사를 찾을 수 없습니다."
         Album,          // artist, title, album: 3 s after NotFound, until the track changes

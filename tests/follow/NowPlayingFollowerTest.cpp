@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "core/Fingerprint.h"
+#include "core/MprisPlayer.h"
 #include "core/SyncOffsets.h"
 #include "follow/NowPlayingFollower.h"
 #include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
+#include "support/FakeMprisPlayer.h"
 #include "support/FollowerFixture.h"
 
 using namespace Qt::StringLiterals;
@@ -389,6 +391,103 @@ TEST_F(NowPlayingFollowerTest, StoppingWhileTheLoopWaitsEndsItPromptly)
     ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
     follower_->stop();
     EXPECT_TRUE(follower_->waitUntilStopped(2000));
+}
+
+// Following a player over MPRIS on the test's bus: the fake player's signals are all the
+// follower hears between the reads of its own.
+class NowPlayingFollowerMprisTest : public NowPlayingFollowerTest {
+protected:
+    void SetUp() override
+    {
+        NowPlayingFollowerTest::SetUp();
+        static int serial = 0;
+        const QString name = u"yolvifollowp%1n%2"_s.arg(QCoreApplication::applicationPid()).arg(++serial);
+        mprisPlayer_ = std::make_unique<FakeMprisPlayer>(name);
+        Player::setShared(std::make_shared<MprisPlayer>(name));
+    }
+    void TearDown() override
+    {
+        NowPlayingFollowerTest::TearDown();
+        mprisPlayer_.reset();
+    }
+
+    // A track of a local file whose lyrics Alsong knows, with lines long apart.
+    void playTrack(double position, const QString& status)
+    {
+        const QUrl file = makeAudioFile(u"mpris.mp3"_s);
+        alsongKnows(file, alsongBody("제목", "가수", "앨범", spreadLines));
+        FakeMprisTrack track;
+        track.url = file.toString();
+        track.title = u"노래"_s;
+        mprisPlayer_->setTrack(track);
+        mprisPlayer_->setPositionSeconds(position);
+        mprisPlayer_->setPlaybackStatus(status);
+    }
+
+    static inline const QList<QByteArray> spreadLines = { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄",
+                                                          "[01:00.00]넷째 줄", "[01:30.00]다섯째 줄" };
+    static inline const ShownTexts atThird { u"둘째 줄"_s, u"셋째 줄"_s, u"넷째 줄"_s };
+    static inline const ShownTexts atFourth { u"셋째 줄"_s, u"넷째 줄"_s, u"다섯째 줄"_s };
+
+    std::unique_ptr<FakeMprisPlayer> mprisPlayer_;
+};
+
+TEST_F(NowPlayingFollowerMprisTest, PositionJumpsAreFollowedWithAndWithoutSeeked)
+{
+    // A player that announces its seeks, and one that never sends Seeked: its jumps, forwards
+    // and backwards, are found by the follower's own reads while it plays.
+    for (const bool sendsSeeked : { true, false }) {
+        CurrentSong::instance().setSong(std::make_shared<Song>());
+        mprisPlayer_->setSendsSeeked(sendsSeeked);
+        playTrack(30, u"Playing"_s);
+        start();
+        ASSERT_TRUE(waitForShown(atThird)) << "Seeked " << sendsSeeked;
+        mprisPlayer_->setPositionSeconds(61);
+        EXPECT_TRUE(waitForShown(atFourth)) << "forwards, Seeked " << sendsSeeked;
+        mprisPlayer_->setPositionSeconds(20);
+        EXPECT_TRUE(waitForShown(atThird)) << "backwards, Seeked " << sendsSeeked;
+        // Back to the start: the lines come again, one after the other.
+        const qsizetype before = shown().size();
+        mprisPlayer_->setPositionSeconds(0.2);
+        EXPECT_TRUE(waitForSequence({ { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, atThird }, before))
+            << "from the start, Seeked " << sendsSeeked;
+        stopFollowing();
+    }
+}
+
+TEST_F(NowPlayingFollowerMprisTest, APausedPlayerIsAskedNothingAndItsSignalsWakeTheFollower)
+{
+    playTrack(30, u"Paused"_s);
+    start();
+    ASSERT_TRUE(waitForShown(atThird));
+    // Paused, nothing is due: no call reaches the player, however long it rests.
+    runEventsFor(300);
+    const int calls = mprisPlayer_->calls();
+    runEventsFor(int(NowPlayingFollower::checkInterval.count()) + 1500);
+    EXPECT_EQ(mprisPlayer_->calls(), calls);
+    EXPECT_EQ(now(), atThird);
+
+    // A seek while paused, then playing on: each is told by a signal and shown.
+    mprisPlayer_->setPositionSeconds(61);
+    EXPECT_TRUE(waitForShown(atFourth));
+    mprisPlayer_->setPositionSeconds(2.3);
+    mprisPlayer_->setPlaybackStatus(u"Playing"_s);
+    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }));
+
+    // The player leaving the bus and coming back.
+    mprisPlayer_->vanish();
+    EXPECT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    mprisPlayer_->setPositionSeconds(30);
+    mprisPlayer_->appear();
+    EXPECT_TRUE(waitForShown(atThird));
+
+    // Stopped: the prompt, and again no calls while nothing happens.
+    mprisPlayer_->setPlaybackStatus(u"Stopped"_s);
+    EXPECT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    runEventsFor(300);
+    const int stoppedCalls = mprisPlayer_->calls();
+    runEventsFor(int(NowPlayingFollower::checkInterval.count()) + 1500);
+    EXPECT_EQ(mprisPlayer_->calls(), stoppedCalls);
 }
 
 

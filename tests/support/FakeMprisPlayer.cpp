@@ -78,6 +78,7 @@ struct FakeMprisObject : QDBusVirtualObject {
     int calls = 0;
     QHash<QString, int> methodCalls;
     bool sendsSignals = true;
+    bool sendsSeeked = true;
 
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 
@@ -158,7 +159,7 @@ struct FakeMprisObject : QDBusVirtualObject {
 
     void announceSeek() const
     {
-        if (!sendsSignals)
+        if (!sendsSignals || !sendsSeeked)
             return;
         QDBusMessage signal = QDBusMessage::createSignal(objectPath, playerInterface, u"Seeked"_s);
         signal << qlonglong(position() * 1e6);
@@ -400,4 +401,10 @@ void FakeMprisPlayer::setSendsSignals(bool sends)
 {
     std::lock_guard lock(d->object.mutex);
     d->object.sendsSignals = sends;
+}
+
+void FakeMprisPlayer::setSendsSeeked(bool sends)
+{
+    std::lock_guard lock(d->object.mutex);
+    d->object.sendsSeeked = sends;
 }

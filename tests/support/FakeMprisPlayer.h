@@ -57,6 +57,8 @@ public:
     int calls() const;
     // Off: the player announces nothing, like a player whose signals are broken (on by default).
     void setSendsSignals(bool sends);
+    // Off: the position jumps without Seeked, like a player that never sends it (on by default).
+    void setSendsSeeked(bool sends);
 
 private:
     struct Private;

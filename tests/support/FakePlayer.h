@@ -2,12 +2,13 @@
 
 // An in-process player for exact control of the sync loop: the test sets whether it runs, its
 // state, its current track and its position, and the loop reads them through the program's
-// player interface.
+// player interface. Like an MPRIS player it tells its watcher of every change at once.
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,15 +26,21 @@ class FakePlayer : public Player, public std::enable_shared_from_this<FakePlayer
 public:
     void setRunning(bool running)
     {
-        std::lock_guard lock(mutex_);
-        running_ = running;
+        {
+            std::lock_guard lock(mutex_);
+            running_ = running;
+        }
+        tell();
     }
     void setState(PlaybackState state)
     {
-        std::lock_guard lock(mutex_);
-        position_ = positionLocked();
-        clock_.restart();
-        state_ = state;
+        {
+            std::lock_guard lock(mutex_);
+            position_ = positionLocked();
+            clock_.restart();
+            state_ = state;
+        }
+        tell();
     }
     // A track's tags (its artist also as the album artist) and file; none: no track. The
     // track's state is made anew, never changed, so the reader on another thread sees it whole.
@@ -50,15 +57,21 @@ public:
             made->location = track->location;
             made->failing = { QStringLiteral("setLyrics"), QStringLiteral("setArtworkData") };
         }
-        std::lock_guard lock(mutex_);
-        track_ = std::move(made);
+        {
+            std::lock_guard lock(mutex_);
+            track_ = std::move(made);
+        }
+        tell();
     }
     // The position moves on with a clock while the state is playing.
     void setPosition(double seconds)
     {
-        std::lock_guard lock(mutex_);
-        position_ = seconds;
-        clock_.restart();
+        {
+            std::lock_guard lock(mutex_);
+            position_ = seconds;
+            clock_.restart();
+        }
+        tell();
     }
     int positionReads() const { return positionReads_; }
 
@@ -80,6 +93,12 @@ public:
         return running_ ? positionLocked() : 0.0;
     }
     bool launch() override { return false; }
+    bool watch(std::function<void()> wake) override
+    {
+        std::lock_guard lock(mutex_);
+        wake_ = std::move(wake);
+        return true;
+    }
 
     // The state of the current track; null when there is none or the player does not run.
     std::shared_ptr<FakeTrackState> trackState()
@@ -89,6 +108,17 @@ public:
     }
 
 private:
+    void tell()
+    {
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(mutex_);
+            wake = wake_;
+        }
+        if (wake)
+            wake();
+    }
+
     double positionLocked() const
     {
         const bool moving = state_ == PlaybackState::Playing && running_;
@@ -102,6 +132,7 @@ private:
     double position_ = 0;
     QElapsedTimer clock_;
     std::atomic<int> positionReads_ { 0 };
+    std::function<void()> wake_;
 };
 
 inline std::shared_ptr<Track> FakePlayer::currentTrack()
