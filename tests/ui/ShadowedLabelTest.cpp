@@ -77,21 +77,74 @@ TEST(ShadowedLabel, ACrispShadowLooksLikeTheDropShadowEffect)
     EXPECT_GT(largestDifference(shot, unshadowed.shot()), 60) << "the shadow is drawn";
 }
 
-TEST(ShadowedLabel, ASoftShadowIsTheEffectAndGoesWhenCrispAgain)
+TEST(ShadowedLabel, ASoftShadowLooksLikeTheDropShadowEffectWithoutOne)
 {
     auto* label = new ShadowedLabel;
     Backdrop backdrop(label);
     label->setShadow(QColor(0, 0, 0, 200), QPointF(0, 0), 1);
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->blurRadius(), 1);
-    EXPECT_EQ(effect->offset(), QPointF(0, 0));
-    EXPECT_EQ(effect->color(), QColor(0, 0, 0, 200));
-    EXPECT_FALSE(backdrop.shot().isNull());
+    EXPECT_EQ(label->graphicsEffect(), nullptr) << "the halo is in the label's image, not an effect";
+    EXPECT_EQ(label->shadowBlurRadius(), 1);
+    EXPECT_EQ(label->shadowOffset(), QPointF(0, 0));
+    EXPECT_EQ(label->shadowColor(), QColor(0, 0, 0, 200));
+
+    auto* plain = new QLabel;
+    auto* effect = new QGraphicsDropShadowEffect(plain);
+    effect->setColor(QColor(0, 0, 0, 200));
+    effect->setOffset(0, 0);
+    effect->setBlurRadius(1);
+    plain->setGraphicsEffect(effect);
+    Backdrop reference(plain);
+    auto* bare = new QLabel;
+    Backdrop unshadowed(bare);
+
+    const QImage soft = backdrop.shot();
+    EXPECT_LE(largestDifference(soft, reference.shot()), 24);
+    EXPECT_GT(largestDifference(soft, unshadowed.shot()), 12) << "the halo is drawn";
 
     label->setShadow(QColor(0, 0, 0, 200), QPointF(0, 1), 0);
     EXPECT_EQ(label->graphicsEffect(), nullptr);
     EXPECT_EQ(label->shadowOffset(), QPointF(0, 1));
+    EXPECT_GT(largestDifference(backdrop.shot(), soft), 40) << "the crisp shadow replaces the halo";
+}
+
+TEST(ShadowedLabel, TheImageIsMadeOncePerTextAndRepaintsOnlyDrawIt)
+{
+    auto* label = new ShadowedLabel;
+    Backdrop backdrop(label);
+    const QImage first = backdrop.shot();
+    const int made = label->renderCount();
+    EXPECT_GE(made, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(backdrop.shot(), first);
+    EXPECT_EQ(label->renderCount(), made) << "a repaint of the same text draws the image it has";
+
+    // A new line, and back: each change of text is one image, and shows what it should.
+    label->setText(u"다음 줄"_s);
+    const QImage second = backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 1);
+    EXPECT_GT(largestDifference(second, first), 60);
+    label->setText(u"더 보고 싶다 (Shadow)"_s);
+    EXPECT_LE(largestDifference(backdrop.shot(), first), 0);
+    EXPECT_EQ(label->renderCount(), made + 2);
+
+    // A new shadow, font or size makes the image again; the same shadow again does not.
+    label->setShadow(QColor(0, 0, 0, 200), QPointF(0, 1), 0);
+    backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 2);
+    label->setShadow(QColor(0, 0, 0, 200), QPointF(0, 2), 0);
+    backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 3);
+    label->setFont(NowPlayingView::labelFont(20));
+    backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 4);
+    backdrop.widget.resize(320, 30);
+    backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 5);
+
+    // An empty label draws nothing and makes no image.
+    label->clear();
+    backdrop.shot();
+    EXPECT_EQ(label->renderCount(), made + 5);
 }
 
 TEST(ShadowedLabel, TheNowPlayingLabelsFollowTheBackgroundOpacity)
@@ -107,7 +160,7 @@ TEST(ShadowedLabel, TheNowPlayingLabelsFollowTheBackgroundOpacity)
             ASSERT_NE(shadowed, nullptr);
             EXPECT_EQ(shadowed->shadowBlurRadius(), radius) << alpha;
             EXPECT_EQ(shadowed->shadowOffset(), offset) << alpha;
-            EXPECT_EQ(shadowed->graphicsEffect() != nullptr, radius > 0) << alpha;
+            EXPECT_EQ(shadowed->graphicsEffect(), nullptr) << alpha;
         }
     }
 }
