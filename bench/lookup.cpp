@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     int change = 0;
     for (int round = 0; round < rounds; ++round) {
         for (Source& source : sources) {
-            // Past the title card of the track before, following its lines: the change is seen
-            // within one pass (during the title card it would wait for the card's end).
+            // Past the title card of the track before, following its lines: the player's Metadata
+            // signal wakes the follower at once.
             YolviProgram::waitUntil([] { return false; }, 1800);
             FakeMprisTrack next;
             next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
@@ -159,6 +159,6 @@ int main(int argc, char** argv)
                     percentile(source.afterChange, 100));
         missing += source.missing;
     }
-    std::printf("target: local sources <= 20 ms after the change is seen\n");
+    std::printf("target: local sources <= 10 ms from the player's change (its Metadata signal) to the title card\n");
     return missing == 0 ? 0 : 1;
 }

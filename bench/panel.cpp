@@ -9,11 +9,16 @@
 // chain: Alsong alone and the whole artwork search, timed in the bench's own process against the
 // same fakes (the delays plus what the providers do: requests, decoding, checks). Then, with the panel open after the searches and the
 // track playing with a line every 3 s, it samples the program's resident memory (VmRSS, VmHWM)
-// and its CPU time over 20 s.
+// and its CPU time over 20 s; then it closes the panel through the program's bus interface
+// and samples the resident memory again, which should be back near what the window alone holds
+// (bench/startup.sh measures that, with the panel never opened).
 //
 // Run it inside a private session bus: bench/panel.sh <build dir>.
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +38,7 @@
 #include "support/FakeTrack.h"
 #include "support/ProcessStats.h"
 #include "support/YolviProgram.h"
+#include "ui/BusInterface.h"
 
 using namespace Qt::StringLiterals;
 using ProcessStats::cpuSeconds;
@@ -239,10 +245,26 @@ int main(int argc, char** argv)
     YolviProgram::waitUntil([] { return false; }, 20000);
     const double cpu = cpuSeconds(pid) - cpuStart;
     const double wall = double(wallClock.nsecsElapsed()) / 1e9;
-    std::printf("  resident memory with the panel open: VmRSS %s (anonymous %s, files %s), peak VmHWM %s (target <= 60 MB)\n",
+    std::printf("  resident memory with the panel open: VmRSS %s (anonymous %s, files %s), peak VmHWM %s (target <= 55 MB)\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
                 statusField(pid, "RssFile").constData(), statusField(pid, "VmHWM").constData());
     std::printf("  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n",
                 cpu, wall, cpu / wall * 100.0);
+
+    // Closed again (as the panel button or the bus closes it), then a moment for it to let go.
+    QDBusMessage toggle = QDBusMessage::createMethodCall(BusInterface::serviceNameFor(dir.filePath(u"yolvi.conf"_s)),
+                                                         BusInterface::objectPath, BusInterface::interfaceName,
+                                                         u"ToggleSearchPanel"_s);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(toggle, 5000);
+    YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
+    if (!pending.isFinished() || pending.isError()) {
+        std::fprintf(stderr, "bench_panel: the panel could not be closed through the bus\n");
+        return 1;
+    }
+    YolviProgram::waitUntil([] { return false; }, 5000);
+    std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s) (target: within 3 MB of "
+                "bench/startup.sh's figure with the panel never opened)\n",
+                statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
+                statusField(pid, "RssFile").constData());
     return 0;
 }

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
             shown.append((*yolvi.eventAt("windowShown") - before) * 1000.0);
     }
     std::sort(shown.begin(), shown.end());
-    std::printf("start to window shown, %d warm starts: median %.1f ms, min %.1f ms, max %.1f ms (target <= 250 ms)\n",
+    std::printf("start to window shown, %d warm starts: median %.1f ms, min %.1f ms, max %.1f ms (target <= 50 ms)\n",
                 starts, shown.at(shown.size() / 2), shown.first(), shown.last());
 
     const QString audio = dir.filePath(u"bench.mp3"_s);
@@ -99,6 +99,6 @@ int main(int argc, char** argv)
     const qint64 pid = yolvi.process().processId();
     const double rss = kilobytesToMegabytes(statusField(pid, "VmRSS"));
     const double peak = kilobytesToMegabytes(statusField(pid, "VmHWM"));
-    std::printf("resident memory while following, panel closed: %.1f MB (peak %.1f MB; target <= 45 MB)\n", rss, peak);
+    std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n", rss, peak);
     return 0;
 }

@@ -2,10 +2,11 @@
 //
 // The real `yolvi` program follows the fake MPRIS player (whose position clock this bench sets)
 // through lyrics from a fake Alsong: first a new line every 250 ms (many latency samples), then a
-// line every 3 s, as songs have. From the program's label trace (YOLVI_TRACE=1, CLOCK_MONOTONIC)
-// it measures, for every line, the time from the line's start to the moment the middle label
-// shows it; it samples the program's CPU time (/proc/<pid>/stat utime + stime) while following a
-// paused player and in each of the two parts, and at the end its peak resident memory (VmHWM).
+// line a second, then a line every 3 s, as songs have. From the program's label trace
+// (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for every line, the time from the line's start to
+// the moment the middle label shows it; it samples the program's CPU time (/proc/<pid>/stat utime
+// + stime) while following a paused player and in each of the parts, and at the end its peak
+// resident memory (VmHWM).
 //
 // Run it inside a private session bus: bench/sync.sh <build dir>.
 
@@ -14,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <unistd.h>
 
 #include "support/AudioFiles.h"
@@ -32,21 +36,47 @@ using ProcessStats::statusField;
 
 namespace {
 
-// The fast part: many line changes for the latency figures.
-constexpr int fastCount = 240;
+// The parts, one after the other: how many lines, how far apart, and the CPU target of each.
+struct PartPlan {
+    const char* title;
+    int count;
+    double step;
+    double cpuTarget;
+};
+constexpr PartPlan plans[] = {
+    { "following, a line every 250 ms:", 240, 0.25, 0.3 },
+    { "following, a line a second:", 30, 1.0, 0.1 },
+    { "following, a line every 3 s:", 20, 3.0, 0.05 },
+};
+constexpr int partCount = int(std::size(plans));
 constexpr double firstLine = 2.0;
-constexpr double fastStep = 0.25;
-// The song-like part that follows it.
-constexpr int slowCount = 20;
-constexpr double slowStep = 3.0;
-constexpr int lineCount = fastCount + slowCount;
+constexpr double pausedTarget = 0.02;
 
-// When line k starts, in seconds of play.
+// The first line of part p.
+constexpr int firstOf(int p)
+{
+    int first = 0;
+    for (int i = 0; i < p; ++i)
+        first += plans[i].count;
+    return first;
+}
+constexpr int lineCount = firstOf(partCount);
+
+// When line k starts, in seconds of play: each part's lines follow the last line of the part
+// before at the part's own step.
 double lineStart(int k)
 {
-    if (k < fastCount)
-        return firstLine + fastStep * k;
-    return firstLine + fastStep * (fastCount - 1) + slowStep * (k - fastCount + 1);
+    double start = firstLine;
+    int line = 0;
+    for (const PartPlan& plan : plans) {
+        for (int i = 0; i < plan.count; ++i, ++line) {
+            if (line > 0)
+                start += plan.step;
+            if (line == k)
+                return start;
+        }
+    }
+    return start;
 }
 
 double monotonicSeconds()
@@ -70,24 +100,48 @@ double percentile(QList<double> values, double p)
     return values.at(index);
 }
 
+// The program's CPU time: to the nanosecond from its threads' clocks, unless a thread came or
+// went meanwhile, and then in the clock ticks of utime + stime.
+struct CpuReading {
+    double threads = 0;
+    double ticks = 0;
+    QStringList ids;
+};
+
+CpuReading readCpu(qint64 pid)
+{
+    return { ProcessStats::threadCpuSeconds(pid), cpuSeconds(pid), ProcessStats::threads(pid) };
+}
+
+// The CPU seconds since start and whether they are the threads' exact figure.
+std::pair<double, bool> cpuSince(const CpuReading& start, qint64 pid)
+{
+    const CpuReading now = readCpu(pid);
+    if (now.ids == start.ids)
+        return { now.threads - start.threads, true };
+    return { now.ticks - start.ticks, false };
+}
+
 struct Part {
     double cpu = 0;
+    bool exact = false;
     double wall = 0;
     int calls = 0;
     QList<double> latencies;
     int missing = 0;
 };
 
-void printPart(const char* title, const Part& part)
+void printPart(const PartPlan& plan, const Part& part)
 {
-    std::printf("%s\n", title);
+    std::printf("%s\n", plan.title);
     const auto [lowest, highest] = std::minmax_element(part.latencies.begin(), part.latencies.end());
     std::printf("  line changes measured: %lld (missing %d)\n", qlonglong(part.latencies.size()), part.missing);
-    std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 5 ms)\n",
+    std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 2 ms)\n",
                 percentile(part.latencies, 50), percentile(part.latencies, 99),
                 part.latencies.isEmpty() ? 0 : *lowest, part.latencies.isEmpty() ? 0 : *highest);
-    std::printf("  CPU: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core (target <= 0.5 %%)\n", part.cpu,
-                part.wall, part.cpu / part.wall * 60.0, part.cpu / part.wall * 100.0);
+    std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n", part.cpu,
+                part.wall, part.cpu / part.wall * 60.0, part.cpu / part.wall * 100.0, plan.cpuTarget,
+                part.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", part.calls / part.wall);
 }
 
@@ -144,13 +198,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Following a paused player: the loop only asks, nothing changes on the labels.
+    // Following a paused player: nothing is due, nothing changes on the labels.
     const int pausedCallsStart = player.calls();
-    const double pausedCpuStart = cpuSeconds(pid);
+    const CpuReading pausedCpuStart = readCpu(pid);
     const double pausedStart = monotonicSeconds();
-    YolviProgram::waitUntil([] { return false; }, 20000);
+    YolviProgram::waitUntil([] { return false; }, 30000);
     Part paused;
-    paused.cpu = cpuSeconds(pid) - pausedCpuStart;
+    std::tie(paused.cpu, paused.exact) = cpuSince(pausedCpuStart, pid);
     paused.wall = monotonicSeconds() - pausedStart;
     paused.calls = player.calls() - pausedCallsStart;
 
@@ -163,12 +217,12 @@ int main(int argc, char** argv)
     // Each part runs until the middle label shows its last line.
     const auto follow = [&](int first, int count, double startedAt) {
         Part part;
-        const double cpuStart = cpuSeconds(pid);
+        const CpuReading cpuStart = readCpu(pid);
         const int callsStart = player.calls();
         const QString last = lineText(first + count - 1);
         YolviProgram::waitUntil([&] { return middleShownAt(last).has_value(); },
                   int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
-        part.cpu = cpuSeconds(pid) - cpuStart;
+        std::tie(part.cpu, part.exact) = cpuSince(cpuStart, pid);
         part.calls = player.calls() - callsStart;
         part.wall = monotonicSeconds() - startedAt;
         for (int k = first; k < first + count; ++k) {
@@ -180,19 +234,24 @@ int main(int argc, char** argv)
         }
         return part;
     };
-    const Part fast = follow(0, fastCount, after);
-    const Part slow = follow(fastCount, slowCount, monotonicSeconds());
+    QList<Part> parts;
+    for (int p = 0; p < partCount; ++p)
+        parts.append(follow(firstOf(p), plans[p].count, p == 0 ? after : monotonicSeconds()));
     const QByteArray peak = statusField(pid, "VmHWM");
 
     yolvi.process().terminate();
     yolvi.process().waitForFinished(5000);
 
-    printPart("following, a line every 250 ms:", fast);
-    printPart("following, a line every 3 s:", slow);
+    int missing = 0;
+    for (int p = 0; p < partCount; ++p) {
+        printPart(plans[p], parts.at(p));
+        missing += parts.at(p).missing;
+    }
     std::printf("following a paused player:\n");
-    std::printf("  CPU: %.3f s over %.1f s = %.2f s per minute, %.3f %% of one core\n", paused.cpu, paused.wall,
-                paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0);
+    std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n",
+                paused.cpu, paused.wall, paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0, pausedTarget,
+                paused.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", paused.calls / paused.wall);
     std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());
-    return fast.missing + slow.missing == 0 ? 0 : 1;
+    return missing == 0 ? 0 : 1;
 }

@@ -3,9 +3,11 @@
 // What /proc tells about another process, for the benchmarks.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <unistd.h>
 
 namespace ProcessStats {
@@ -22,6 +24,30 @@ inline double cpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return 0;
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The time on a CPU of the process's threads that run now, in seconds, to the nanosecond (the
+// first field of each /proc/<pid>/task/<tid>/schedstat): what utime + stime count in steps of
+// a clock tick (10 ms), too coarse for a process that is idle for most of a minute. A thread that
+// ends between two readings takes its time with it: compare threads() too.
+inline double threadCpuSeconds(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 nanoseconds = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            nanoseconds += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(nanoseconds) / 1e9;
+}
+
+// The ids of the process's threads, sorted.
+inline QStringList threads(qint64 pid)
+{
+    QStringList ids = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ids.sort();
+    return ids;
 }
 
 // A field of /proc/<pid>/status ("VmRSS", "VmHWM", ...), as written there.
