@@ -281,6 +281,7 @@ Playhead playheadOf(const MprisPlayerView::Look& look)
     playhead.persistentID = look.persistentID;
     playhead.position = look.position;
     playhead.rate = look.rate;
+    playhead.answered = look.busName.isEmpty() || !look.playbackStatus.isEmpty();
     return playhead;
 }
 

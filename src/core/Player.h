@@ -31,6 +31,9 @@ struct Playhead {
     double position = 0;
     // How fast the position moves while playing (1 is normal speed).
     double rate = 1;
+    // False when the player is on the bus but did not answer (it hangs or errs): then the rest
+    // reads as stopped without a track.
+    bool answered = true;
 };
 
 // The music player as the program sees it. The program holds one of these for its lifetime

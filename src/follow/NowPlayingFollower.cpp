@@ -43,8 +43,6 @@ QString NowPlayingFollower::instrumentalText()
 
 namespace {
 
-using Shown = NowPlayingListener::Shown;
-
 // Never wake again sooner than this after a look: a position that comes out a hair before a
 // line's start would otherwise be looked at in a tight loop.
 constexpr auto shortestSleep = 1ms;
@@ -186,6 +184,13 @@ bool NowPlayingFollower::holdWhileCurrent(const std::shared_ptr<Player>& player,
     return false;
 }
 
+void NowPlayingFollower::waitAtPrompt(Shown prompt, quint64 seen, bool answered)
+{
+    const bool lookAgain = !watching_ || !answered || lastPrompt_ != prompt;
+    lastPrompt_ = prompt;
+    sleepUntil(lookAgain ? Clock::now() + promptPause : Clock::time_point::max(), seen);
+}
+
 void NowPlayingFollower::watchPlayer(const std::shared_ptr<Player>& player)
 {
     if (player == watched_)
@@ -222,15 +227,16 @@ void NowPlayingFollower::cycle()
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerAbsentText(), Shown::PlayerAbsent);
-        waitForChange(seen, promptPause);
+        waitAtPrompt(Shown::PlayerAbsent, seen, true);
         return;
     }
-    if (player->playerState() == PlaybackState::Stopped) {
+    if (const Playhead look = player->readPlayhead(); look.state == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
-        waitForChange(seen, promptPause);
+        waitAtPrompt(Shown::PlayerStopped, seen, look.answered);
         return;
     }
+    lastPrompt_.reset();
 
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     const std::optional<QString> current = player->currentTrack()->persistentID();
@@ -407,8 +413,11 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
+        const bool playing = look.state == PlaybackState::Playing && look.rate > 0;
         if (check)
-            checkDue = readAt + checkInterval;
+            checkDue = readAt + (playing ? checkInterval : pausedCheckInterval);
+        else if (playing)
+            checkDue = std::min(checkDue, readAt + checkInterval);
         const float position = float(playPosition(look));
         const bool newNotice = takeOffsetNotice();
         if (newNotice) {
@@ -429,13 +438,10 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             previous = index;
         }
 
-        // Nothing wakes the loop before the next thing due but the player's signals: while it
-        // plays, the next line's start and the next check; a player that tells nothing is looked
-        // at every check interval whatever it does.
-        const bool playing = look.state == PlaybackState::Playing && look.rate > 0;
-        Clock::time_point wake = watching_ ? Clock::time_point::max() : readAt + checkInterval;
-        if (playing)
-            wake = std::min(wake, checkDue);
+        // Nothing wakes the loop before the next thing due but the player's signals: the next
+        // check and, while it plays, the next line's start; a player that tells nothing is
+        // looked at every check interval whatever it does.
+        Clock::time_point wake = watching_ ? checkDue : std::min(checkDue, readAt + checkInterval);
         // A position that stands still while playing (a stalled player) waits for the check.
         const bool moving = playing && (!previousPosition || position != *previousPosition);
         if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {

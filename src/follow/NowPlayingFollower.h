@@ -39,9 +39,11 @@ struct Candidate;
 // once; between them the position is the player's view, moved on by its rate and a monotonic
 // clock, and the loop sleeps until the next line starts (or the title card ends). While playing
 // it reads the player afresh every checkInterval, which corrects drift and catches a player that
-// moves without telling; paused, stopped or absent, nothing but the player's signals wakes it. A
-// player that tells nothing is looked at every checkInterval (every 3 s for the prompts). The
-// display index is held at n - 4, so that past the last line the view keeps the line before it,
+// moves without telling; paused, only every pausedCheckInterval, which finds a player that has
+// stopped answering. Stopped or absent, a prompt is looked at once more after 3 s (in case the
+// read that gave it was lost on the way), then only the player's signals end it; a player that is
+// on the bus but does not answer is asked again every 3 s. A player that tells nothing is looked
+// at every checkInterval (every 3 s for the prompts). The // display index is held at n - 4, so that past the last line the view keeps the line before it,
 // the last line and a blank. After a prompt the held track counts as new, so that the same track
 // playing again after a stop or a quit shows its lines again.
 //
@@ -76,6 +78,8 @@ public:
     static constexpr std::chrono::milliseconds trackChangeLook { 300 };
     // While playing, the player is read afresh at least this often.
     static constexpr std::chrono::milliseconds checkInterval { 2000 };
+    // While paused, the player is read this often, to find one that no longer answers.
+    static constexpr std::chrono::milliseconds pausedCheckInterval { 10000 };
     // How long the bottom label shows a new timing offset instead of the line after.
     static constexpr std::chrono::milliseconds offsetNoticePause { 1500 };
 
@@ -141,6 +145,8 @@ private:
     // Sleeps until the time (forever: time_point::max()) or, with seen, until a change after
     // that count; false when the loop is asked to end.
     bool sleepUntil(Clock::time_point when, std::optional<quint64> seen = std::nullopt);
+    using Shown = NowPlayingListener::Shown;
+
     // Waits for the next change after seen; a player that tells nothing is looked at again
     // after the fallback.
     bool waitForChange(quint64 seen, Clock::duration fallback);
@@ -148,6 +154,9 @@ private:
     // the track is no longer the current one.
     bool holdWhileCurrent(const std::shared_ptr<Player>& player, const std::optional<QString>& trackId,
                           Clock::duration duration);
+    // Waits at a prompt: promptPause the first time and while the player does not answer, then
+    // until the player tells of a change.
+    void waitAtPrompt(Shown prompt, quint64 seen, bool answered);
     // Watches this player from now on (worker only).
     void watchPlayer(const std::shared_ptr<Player>& player);
     void follow(const std::shared_ptr<Song>& song, const Candidate& result);
@@ -177,6 +186,8 @@ private:
     // The player watched and whether it tells of its changes. Worker only while the loop runs.
     std::shared_ptr<Player> watched_;
     bool watching_ = false;
+    // The prompt shown last, until a track is followed. Worker only.
+    std::optional<Shown> lastPrompt_;
 
     mutable std::mutex offsetMutex_;
     std::optional<QUrl> offsetFile_;

@@ -455,12 +455,13 @@ TEST_F(NowPlayingFollowerMprisTest, PositionJumpsAreFollowedWithAndWithoutSeeked
     }
 }
 
-TEST_F(NowPlayingFollowerMprisTest, APausedPlayerIsAskedNothingAndItsSignalsWakeTheFollower)
+TEST_F(NowPlayingFollowerMprisTest, APausedOrStoppedPlayerRestsAndItsSignalsWakeTheFollower)
 {
+    static_assert(NowPlayingFollower::pausedCheckInterval > NowPlayingFollower::checkInterval + std::chrono::seconds(2));
     playTrack(30, u"Paused"_s);
     start();
     ASSERT_TRUE(waitForShown(atThird));
-    // Paused, nothing is due: no call reaches the player, however long it rests.
+    // Paused, nothing is due: no call reaches the player until the rare check.
     runEventsFor(300);
     const int calls = mprisPlayer_->calls();
     runEventsFor(int(NowPlayingFollower::checkInterval.count()) + 1500);
@@ -481,10 +482,10 @@ TEST_F(NowPlayingFollowerMprisTest, APausedPlayerIsAskedNothingAndItsSignalsWake
     mprisPlayer_->appear();
     EXPECT_TRUE(waitForShown(atThird));
 
-    // Stopped: the prompt, and again no calls while nothing happens.
+    // Stopped: the prompt, looked at once more, and then no calls while nothing happens.
     mprisPlayer_->setPlaybackStatus(u"Stopped"_s);
     EXPECT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
-    runEventsFor(300);
+    runEventsFor(int(NowPlayingFollower::promptPause.count()) + 700);
     const int stoppedCalls = mprisPlayer_->calls();
     runEventsFor(int(NowPlayingFollower::checkInterval.count()) + 1500);
     EXPECT_EQ(mprisPlayer_->calls(), stoppedCalls);
