@@ -399,8 +399,10 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
     // While noticing, the bottom label shows the offset just chosen instead of the line after.
     bool noticing = false;
     Clock::time_point noticeUntil {};
-    // When the player is next read afresh rather than looked at through its view.
-    Clock::time_point checkDue = Clock::now() + checkInterval;
+    // When the player was last read afresh rather than looked at through its view, and when it
+    // is read next: checkInterval after that while playing, pausedCheckInterval while paused.
+    Clock::time_point lastRead = Clock::now();
+    Clock::time_point checkDue = lastRead + checkInterval;
 
     while (!stopRequested()) {
         const quint64 seen = changesTold();
@@ -415,9 +417,8 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const Clock::time_point readAt = Clock::now();
         const bool playing = look.state == PlaybackState::Playing && look.rate > 0;
         if (check)
-            checkDue = readAt + (playing ? checkInterval : pausedCheckInterval);
-        else if (playing)
-            checkDue = std::min(checkDue, readAt + checkInterval);
+            lastRead = readAt;
+        checkDue = lastRead + (playing ? checkInterval : pausedCheckInterval);
         const float position = float(playPosition(look));
         const bool newNotice = takeOffsetNotice();
         if (newNotice) {
