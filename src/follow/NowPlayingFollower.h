@@ -43,9 +43,10 @@ struct Candidate;
 // stopped answering. Stopped or absent, a prompt is looked at once more after 3 s (in case the
 // read that gave it was lost on the way), then only the player's signals end it; a player that is
 // on the bus but does not answer is asked again every 3 s. A player that tells nothing is looked
-// at every checkInterval (every 3 s for the prompts). The // display index is held at n - 4, so that past the last line the view keeps the line before it,
-// the last line and a blank. After a prompt the held track counts as new, so that the same track
-// playing again after a stop or a quit shows its lines again.
+// at every checkInterval (every 3 s for the prompts). The display index is held at n - 4, so
+// that past the last line the view keeps the line before it, the last line and a blank. After a
+// prompt the held track counts as new, so that the same track playing again after a stop or a
+// quit shows its lines again.
 //
 // Everything is reported to the listener, from the worker (see NowPlayingListener).
 class NowPlayingFollower {
