@@ -245,7 +245,8 @@ int main(int argc, char** argv)
     YolviProgram::waitUntil([] { return false; }, 20000);
     const double cpu = cpuSeconds(pid) - cpuStart;
     const double wall = double(wallClock.nsecsElapsed()) / 1e9;
-    std::printf("  resident memory with the panel open: VmRSS %s (anonymous %s, files %s), peak VmHWM %s (target <= 55 MB)\n",
+    std::printf("  resident memory with the panel open: VmRSS %s (anonymous %s, files %s), peak VmHWM %s "
+                "(target <= 55 MB)\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
                 statusField(pid, "RssFile").constData(), statusField(pid, "VmHWM").constData());
     std::printf("  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n",
@@ -262,7 +263,8 @@ int main(int argc, char** argv)
         return 1;
     }
     YolviProgram::waitUntil([] { return false; }, 5000);
-    std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s) (target: within 3 MB of "
+    std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s) "
+                "(target: within 3 MB of "
                 "bench/startup.sh's figure with the panel never opened)\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
                 statusField(pid, "RssFile").constData());

@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     const qint64 pid = yolvi.process().processId();
     const double rss = kilobytesToMegabytes(statusField(pid, "VmRSS"));
     const double peak = kilobytesToMegabytes(statusField(pid, "VmHWM"));
-    std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n", rss, peak);
+    std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n",
+                rss, peak);
     return 0;
 }

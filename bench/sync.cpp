@@ -136,7 +136,8 @@ void printPart(const PartPlan& plan, const Part& part)
     std::printf("%s\n", plan.title);
     const auto [lowest, highest] = std::minmax_element(part.latencies.begin(), part.latencies.end());
     std::printf("  line changes measured: %lld (missing %d)\n", qlonglong(part.latencies.size()), part.missing);
-    std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms (target p99 <= 2 ms)\n",
+    std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms "
+                "(target p99 <= 2 ms)\n",
                 percentile(part.latencies, 50), percentile(part.latencies, 99),
                 part.latencies.isEmpty() ? 0 : *lowest, part.latencies.isEmpty() ? 0 : *highest);
     std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n", part.cpu,
@@ -249,7 +250,8 @@ int main(int argc, char** argv)
     }
     std::printf("following a paused player:\n");
     std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n",
-                paused.cpu, paused.wall, paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0, pausedTarget,
+                paused.cpu, paused.wall, paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0,
+                pausedTarget,
                 paused.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", paused.calls / paused.wall);
     std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());

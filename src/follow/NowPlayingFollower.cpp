@@ -447,7 +447,8 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const bool moving = playing && (!previousPosition || position != *previousPosition);
         if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
             const double seconds = (double(*next) - double(position)) / look.rate;
-            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(seconds));
             wake = std::min(wake, std::max(due, readAt + shortestSleep));
         }
         if (noticing)

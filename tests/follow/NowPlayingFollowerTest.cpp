@@ -457,7 +457,8 @@ TEST_F(NowPlayingFollowerMprisTest, PositionJumpsAreFollowedWithAndWithoutSeeked
 
 TEST_F(NowPlayingFollowerMprisTest, APausedOrStoppedPlayerRestsAndItsSignalsWakeTheFollower)
 {
-    static_assert(NowPlayingFollower::pausedCheckInterval > NowPlayingFollower::checkInterval + std::chrono::seconds(2));
+    static_assert(NowPlayingFollower::pausedCheckInterval
+                  > NowPlayingFollower::checkInterval + std::chrono::seconds(2));
     playTrack(30, u"Paused"_s);
     start();
     ASSERT_TRUE(waitForShown(atThird));
