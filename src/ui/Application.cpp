@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <malloc.h>
 
 #include "core/CurrentSong.h"
 #include "core/Player.h"
@@ -52,12 +53,25 @@ QString Application::alwaysOnTopUnavailableText()
 Application::Application(QObject* parent)
     : QObject(parent)
     , nowPlayingView_(std::make_unique<NowPlayingView>())
-    , searchPanel_(std::make_unique<SearchPanel>(nowPlayingView_.get()))
-    , preferences_(std::make_unique<PreferencesWindow>(nowPlayingView_.get()))
 {
-    nowPlayingView_->setSearchPanel(searchPanel_.get());
-    SearchPanel* panel = searchPanel_.get();
-    nowPlayingView_->follower().setSearchPanel({ [panel] { return panel->loaded(); }, [panel] { panel->search(); } });
+    // The panel is made when first opened and goes a moment after it closes: the follower asks
+    // from its worker whether it is open, and its search runs on the main thread, where the
+    // panel lives.
+    nowPlayingView_->setSearchPanelMaker([this] { return searchPanel(); });
+    connect(nowPlayingView_.get(), &NowPlayingView::searchPanelToggled, this, &Application::releaseClosedPanelLater);
+    const auto panelOpen = [this] {
+        std::lock_guard lock(panelMutex_);
+        return searchPanel_ && searchPanel_->loaded();
+    };
+    const auto panelSearch = [self = QPointer<Application>(this)] {
+        MainThread::post([self] {
+            if (self && self->searchPanel_)
+                self->searchPanel_->search();
+        });
+    };
+    nowPlayingView_->follower().setSearchPanel({ panelOpen, panelSearch });
+    releaseTimer_.setSingleShot(true);
+    connect(&releaseTimer_, &QTimer::timeout, this, &Application::releaseClosedPanel);
 
     networkRetry_.setSingleShot(true);
     networkRetry_.setInterval(networkRetryMs);
@@ -152,7 +166,7 @@ void Application::updateSearchPanelMenu()
 {
     const QAbstractButton* button = nowPlayingView_->panelButton();
     searchPanelMenu_->setEnabled(button && button->isEnabled());
-    searchPanelMenu_->setText(searchPanel_->loaded() ? closeSearchPanelText() : searchPanelText());
+    searchPanelMenu_->setText(searchPanel_ && searchPanel_->loaded() ? closeSearchPanelText() : searchPanelText());
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)
@@ -219,9 +233,53 @@ void Application::shareToYozm()
     quickShare(SharePanel::YozmSegment);
 }
 
+SearchPanel* Application::searchPanel()
+{
+    if (!searchPanel_) {
+        auto panel = std::make_unique<SearchPanel>(nowPlayingView_.get());
+        panel->showAlbumButtons(false);
+        panel->showLyricsButtons(false);
+        panel->showProgressIndicator(false);
+        panel->setSocialAccount(nullptr);
+        nowPlayingView_->setSearchPanel(panel.get());
+        std::lock_guard lock(panelMutex_);
+        searchPanel_ = std::move(panel);
+    }
+    return searchPanel_.get();
+}
+
+PreferencesWindow* Application::preferences()
+{
+    if (!preferences_)
+        preferences_ = std::make_unique<PreferencesWindow>(nowPlayingView_.get());
+    return preferences_.get();
+}
+
+void Application::releaseClosedPanelLater()
+{
+    // Once the window has shrunk back: the panel's animation belongs to the panel.
+    releaseTimer_.start(panelReleaseDelayMs);
+}
+
+void Application::releaseClosedPanel()
+{
+    // Closed, with no share under way: its widgets, pictures, candidates and sign-in helper go.
+    if (!searchPanel_ || searchPanel_->loaded() || searchPanel_->socialAccount()
+        || nowPlayingView_->window()->expanded())
+        return;
+    std::unique_ptr<SearchPanel> released;
+    {
+        std::lock_guard lock(panelMutex_);
+        released = std::move(searchPanel_);
+    }
+    released.reset();
+    // The freed pages go back to the system instead of staying in the allocator.
+    malloc_trim(0);
+}
+
 void Application::quickShare(int segment)
 {
-    SearchPanel* panel = searchPanel_.get();
+    SearchPanel* panel = searchPanel();
     // An account attached to the panel (also one left from a dismissed share menu) means a
     // share is under way.
     if (!panel || panel->socialAccount())
@@ -342,10 +400,6 @@ void Application::setUpWindow()
 void Application::prepareControls()
 {
     nowPlayingView_->showSubButton(false);
-    searchPanel_->showAlbumButtons(false);
-    searchPanel_->showLyricsButtons(false);
-    searchPanel_->showProgressIndicator(false);
-    searchPanel_->setSocialAccount(nullptr);
     applyFonts();
 }
 
@@ -515,7 +569,7 @@ void Application::applyAlwaysOnTop()
 
 void Application::openPreferences()
 {
-    preferences_->openWindow();
+    preferences()->openWindow();
 }
 
 void Application::toggleSearchPanel()

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/WorkQueue.h"
 
@@ -39,6 +40,8 @@ public:
     static QString alwaysOnTopUnavailableText();
 
     static constexpr int networkRetryMs = 10000;
+    // How long after it closes the panel is released: its window animation has ended by then.
+    static constexpr int panelReleaseDelayMs = 3000;
 
     explicit Application(QObject* parent = nullptr);
     ~Application() override;
@@ -98,8 +101,10 @@ public:
 
     std::shared_ptr<Player> player() const { return player_; }
     NowPlayingView* nowPlayingView() const { return nowPlayingView_.get(); }
-    SearchPanel* searchPanel() const { return searchPanel_.get(); }
-    PreferencesWindow* preferences() const { return preferences_.get(); }
+    // The search panel (with its share panel) and the preferences, each made at the first call:
+    // most runs never open them. The panel is released again a moment after it closes.
+    SearchPanel* searchPanel();
+    PreferencesWindow* preferences();
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
     QMenu* contextMenu() const { return contextMenu_.get(); }
@@ -131,10 +136,15 @@ private:
     void testNetwork();
     void networkTested(bool passed);
     void applyFonts();
+    void releaseClosedPanelLater();
+    void releaseClosedPanel();
 
     std::shared_ptr<Player> player_;
     std::unique_ptr<NowPlayingView> nowPlayingView_;
+    // Guards searchPanel_ for the follower's worker, which asks whether it is open.
+    std::mutex panelMutex_;
     std::unique_ptr<SearchPanel> searchPanel_;
+    QTimer releaseTimer_;
     std::unique_ptr<PreferencesWindow> preferences_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QMenu> trayMenu_;

@@ -248,8 +248,17 @@ bool NowPlayingView::setLabel(int number, QLabel* label, const QString& line)
 
 void NowPlayingView::toggleSearchPanel(QAbstractButton* sender)
 {
-    if (searchPanel_)
-        searchPanel_->openOrClose(sender);
+    if (!searchPanel_ && searchPanelMaker_)
+        searchPanel_ = searchPanelMaker_();
+    if (!searchPanel_)
+        return;
+    searchPanel_->openOrClose(sender);
+    emit searchPanelToggled();
+}
+
+void NowPlayingView::setSearchPanelMaker(std::function<SearchPanel*()> maker)
+{
+    searchPanelMaker_ = std::move(maker);
 }
 
 void NowPlayingView::setSearchPanel(SearchPanel* searchPanel)

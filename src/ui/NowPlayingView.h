@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "follow/NowPlayingFollower.h"
@@ -44,6 +45,8 @@ public:
     void toggleSearchPanel(QAbstractButton* sender = nullptr);
     void setSearchPanel(SearchPanel* searchPanel);
     SearchPanel* searchPanel() const;
+    // Where the panel comes from when none is set: it is made at the first toggle.
+    void setSearchPanelMaker(std::function<SearchPanel*()> maker);
 
     // Asks the follower to end (from any thread).
     void stop();
@@ -71,6 +74,8 @@ signals:
     void infoTextsShown(const QString& infoText1, const QString& infoText2, const QString& infoText3);
     // The first lines of a followed track have just been put on the labels.
     void linesShown();
+    // The search panel was opened or closed.
+    void searchPanelToggled();
 
 private:
     void buildView();
@@ -83,6 +88,7 @@ private:
     Shown lastShown_ = Shown::Loading;
     std::unique_ptr<NowPlayingFollower> follower_;
     QPointer<SearchPanel> searchPanel_;
+    std::function<SearchPanel*()> searchPanelMaker_;
     QPointer<FloatingWindow> window_;
     QPointer<QWidget> view_;
     QPointer<QLabel> imageView_;

@@ -777,4 +777,27 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
     EXPECT_FALSE(alsong_.server.requests().isEmpty());
 }
 
+// The search panel (and the share panel in it) is made when first opened and goes again a
+// moment after it closes: a run that never opens it holds only the window.
+TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItCloses)
+{
+    Application application;
+    FloatingWindow* window = application.nowPlayingView()->window();
+    const auto panelView = [&] { return window->findChild<QWidget*>(u"searchPanel"_s); };
+    EXPECT_EQ(panelView(), nullptr) << "made at start";
+
+    for (int round = 0; round < 2; ++round) {
+        application.nowPlayingView()->toggleSearchPanel(nullptr);
+        ASSERT_NE(panelView(), nullptr) << "round " << round;
+        EXPECT_TRUE(waitFor([&] { return window->expanded() && !window->geometryAnimating(); }, 5000));
+        QTest::qWait(Application::panelReleaseDelayMs + 300);
+        EXPECT_NE(panelView(), nullptr) << "released while open, round " << round;
+
+        application.nowPlayingView()->toggleSearchPanel(nullptr);
+        EXPECT_TRUE(waitFor([&] { return panelView() == nullptr; }, Application::panelReleaseDelayMs + 5000))
+            << "kept after closing, round " << round;
+        EXPECT_FALSE(window->expanded());
+    }
+}
+
 #include "ApplicationTest.moc"
