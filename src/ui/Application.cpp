@@ -233,7 +233,7 @@ void Application::shareToYozm()
     quickShare(SharePanel::YozmSegment);
 }
 
-SearchPanel* Application::searchPanel()
+SearchPanel* Application::searchPanel() const
 {
     if (!searchPanel_) {
         auto panel = std::make_unique<SearchPanel>(nowPlayingView_.get());
@@ -248,7 +248,7 @@ SearchPanel* Application::searchPanel()
     return searchPanel_.get();
 }
 
-PreferencesWindow* Application::preferences()
+PreferencesWindow* Application::preferences() const
 {
     if (!preferences_)
         preferences_ = std::make_unique<PreferencesWindow>(nowPlayingView_.get());

@@ -103,8 +103,8 @@ public:
     NowPlayingView* nowPlayingView() const { return nowPlayingView_.get(); }
     // The search panel (with its share panel) and the preferences, each made at the first call:
     // most runs never open them. The panel is released again a moment after it closes.
-    SearchPanel* searchPanel();
-    PreferencesWindow* preferences();
+    SearchPanel* searchPanel() const;
+    PreferencesWindow* preferences() const;
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }
     // The window's context menu and the tray icon's menu (none where the desktop has no tray).
     QMenu* contextMenu() const { return contextMenu_.get(); }
@@ -142,10 +142,11 @@ private:
     std::shared_ptr<Player> player_;
     std::unique_ptr<NowPlayingView> nowPlayingView_;
     // Guards searchPanel_ for the follower's worker, which asks whether it is open.
-    std::mutex panelMutex_;
-    std::unique_ptr<SearchPanel> searchPanel_;
+    mutable std::mutex panelMutex_;
+    // Made by the accessors, also const ones: logically the panel is always there.
+    mutable std::unique_ptr<SearchPanel> searchPanel_;
     QTimer releaseTimer_;
-    std::unique_ptr<PreferencesWindow> preferences_;
+    mutable std::unique_ptr<PreferencesWindow> preferences_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QMenu> trayMenu_;
     // Owned by the context menu; the tray menu shows the same submenu.
