@@ -59,7 +59,7 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     // A bus of the test's own, so that the program sees this mpv and no other test's.
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    bus.beSessionBusOfStartedPrograms();
 
     const QString screenshot = dir.filePath(u"following.png"_s);
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
@@ -138,7 +138,7 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
     FakeHttpServer services;
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    bus.beSessionBusOfStartedPrograms();
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, services.baseUrl() },
                          { u"services/gom"_s, services.baseUrl() }, { u"services/lrclib"_s, services.baseUrl() } });
@@ -342,7 +342,7 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
     FakeHttpServer gom;
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    bus.beSessionBusOfStartedPrograms();
 
     const QString command = mpv.command({ song }, { u"--end=14"_s });
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
