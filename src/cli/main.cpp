@@ -34,6 +34,7 @@
 #include "core/LrcFile.h"
 #include "core/MprisPlayer.h"
 #include "core/PlayerChoice.h"
+#include "core/Romanizer.h"
 #include "core/Song.h"
 #include "follow/NowPlayingFollower.h"
 #include "follow/SyncedLyricsLookup.h"
@@ -131,18 +132,6 @@ std::optional<QByteArray> readBounded(QFile& source, qint64 limit, bool* tooLarg
 QString sizeText(qint64 bytes)
 {
     return QString::number(bytes / (1024 * 1024)) + u" MiB"_s;
-}
-
-// The timed lines of a synced record without its lead-in and sentinel entries.
-QList<QPair<float, QString>> timedLines(const Candidate& record)
-{
-    QList<QPair<float, QString>> lines;
-    const QList<float> sync = record.sync.value_or(QList<float>());
-    const QStringList texts = record.lyricsArray.value_or(QStringList());
-    const qsizetype n = std::min(sync.size(), texts.size());
-    for (qsizetype i = 2; i + 2 < n; ++i)
-        lines.append({sync.at(i), texts.at(i)});
-    return lines;
 }
 
 QJsonValue optionalText(const std::optional<QString>& text)
@@ -257,11 +246,34 @@ int synced(const QStringList& words)
         err(CliText::tr("가사가 없는 연주곡입니다."));
         return exitNotFound;
     }
-    const auto lines = timedLines(*result);
     if (args.has(u"json"_s)) {
         QJsonArray array;
-        for (const auto& [time, text] : lines)
-            array.append(QJsonObject{{u"time"_s, double(time)}, {u"text"_s, text}});
+        const QList<float> sync = result->sync.value_or(QList<float>());
+        const QStringList texts = result->lyricsArray.value_or(QStringList());
+        const QList<QList<LyricWord>> lineWords = result->words.value_or(QList<QList<LyricWord>>());
+        const QStringList translations = result->translations.value_or(QStringList());
+        const Romanizer romanizer;
+        const Romanizer::Language language = Romanizer::languageOfRecord(*result);
+        for (qsizetype i = 2; i + 2 < std::min(sync.size(), texts.size()); ++i) {
+            const double time = double(sync.at(i));
+            QJsonObject line{{u"time"_s, time}, {u"text"_s, texts.at(i)}};
+            if (i < lineWords.size() && !lineWords.at(i).isEmpty()) {
+                // Each word with its own time; a last word without text is when the line ends.
+                QJsonArray wordArray;
+                for (const LyricWord& word : lineWords.at(i)) {
+                    if (word.text.isEmpty())
+                        line.insert(u"end"_s, time + double(word.start));
+                    else
+                        wordArray.append(QJsonObject{{u"time"_s, time + double(word.start)}, {u"text"_s, word.text}});
+                }
+                line.insert(u"words"_s, wordArray);
+            }
+            if (i < translations.size() && !translations.at(i).isEmpty())
+                line.insert(u"translation"_s, translations.at(i));
+            if (const std::optional<QString> reading = romanizer.romanize(texts.at(i), language))
+                line.insert(u"romanization"_s, *reading);
+            array.append(line);
+        }
         const QJsonObject object{{u"title"_s, optionalText(result->name)},
                                  {u"artist"_s, optionalText(result->artist)},
                                  {u"album"_s, optionalText(result->album)},
@@ -723,7 +735,9 @@ const QList<Command>& commands()
         {u"synced"_s,
          CliText::tr("사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
          "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
-         "--lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).\n"
+         "--lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 <mm:ss.xx> 과 같은 시간의 번역 줄 포함),\n"
+         "--json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),\n"
+         "로마자 표기(romanization). FILE 옆의 NAME.<언어>.lrc 는 번역으로 읽습니다.\n"
          "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
          "--force 가 있을 때만 바꿉니다.\n"),
          synced},

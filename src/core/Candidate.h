@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/LyricWord.h"
+
 struct Candidate {
     std::optional<QString> name;
     std::optional<QString> artist;
@@ -20,6 +22,13 @@ struct Candidate {
     std::optional<QString> lyricsString;
     std::optional<QList<float>> sync;
     std::optional<QStringList> lyricsArray;
+    // Beside "lyricsArray", entry for entry, where timed lines have any: each line's words with
+    // their times (enhanced LRC; empty for a line without them) and each line's translation
+    // (empty for none). Not keys of their own: they travel with "lyricsArray".
+    std::optional<QList<QList<LyricWord>>> words;
+    std::optional<QStringList> translations;
+    // The language the lyrics say they are in (an LRC "[la:]" header), as written.
+    std::optional<QString> language;
     std::optional<QImage> artwork;
     // The cover exactly as fetched (a complete JPEG), so that saving it loses nothing. Not a key
     // of its own: it travels with "artwork", which empty() looks at.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <optional>
 
 #include "core/Candidate.h"
@@ -14,5 +15,17 @@ namespace LocalSyncedLyrics {
 std::optional<Candidate> sidecar(const Song& song);
 // LRC text in the track's lyrics tag; plain lyrics there stay plain and give none.
 std::optional<Candidate> tag(const Song& song);
+
+// The languages of translation files, in the order they are looked for: the setting
+// "translationLanguage" (codes separated by commas, "ko, en"), else the system's language
+// and English.
+QStringList translationLanguages();
+// A translation file beside the song's audio file ("song.en.lrc", the first language of
+// translationLanguages() that has one) gives the record's lines their translations: each
+// line takes the translation line that starts nearest to it, within translationTolerance,
+// in place of one it had (a line it does not translate keeps its own). The record's lines stay
+// as they are. True when a file was used.
+bool addTranslation(Candidate& record, const Song& song);
+inline constexpr float translationTolerance = 0.5f;
 
 } // namespace LocalSyncedLyrics

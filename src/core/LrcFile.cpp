@@ -20,12 +20,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString lrcTime(double seconds)
+QString lrcTime(double seconds, QChar open = u'[', QChar close = u']')
 {
     const long hundredths = std::lround(std::max(0.0, seconds) * 100.0);
     const auto field = [](long value) { return QString::number(value).rightJustified(2, u'0'); };
-    return u"["_s + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.'
-        + field(hundredths % 100) + u']';
+    return open + field(hundredths / 6000) + u':' + field((hundredths / 100) % 60) + u'.' + field(hundredths % 100)
+        + close;
+}
+
+// A line's text in the enhanced form: each word after its time.
+QString withWordTimes(double lineSeconds, const QList<LyricWord>& words)
+{
+    QString text;
+    for (const LyricWord& word : words)
+        text += lrcTime(lineSeconds + double(word.start), u'<', u'>') + word.text;
+    return text;
 }
 
 // A field on one line: a line break would start a line of its own.
@@ -130,7 +139,25 @@ QString LrcFile::format(const QList<LyricLine>& lines, const Tags& tags, int off
 
 QString LrcFile::format(const Candidate& record)
 {
-    return format(lines(record), {record.name, record.artist, record.album, std::nullopt});
+    const QList<LyricLine> timed = lines(record);
+    const QList<QList<LyricWord>> words = record.words.value_or(QList<QList<LyricWord>>());
+    const QStringList translations = record.translations.value_or(QStringList());
+    QList<LyricLine> written;
+    written.reserve(timed.size());
+    for (qsizetype k = 0; k < timed.size(); ++k) {
+        // The entry of the record: after the two lead-in entries.
+        const qsizetype entry = k + 2;
+        LyricLine line = timed.at(k);
+        if (entry < words.size() && !words.at(entry).isEmpty())
+            line.text = withWordTimes(*line.seconds, words.at(entry));
+        written.append(line);
+        if (entry < translations.size() && !translations.at(entry).isEmpty())
+            written.append({line.seconds, translations.at(entry)});
+    }
+    QString text = format(written, {record.name, record.artist, record.album, std::nullopt});
+    if (record.language)
+        text.prepend(u"[la:%1]\n"_s.arg(oneLine(*record.language)));
+    return text;
 }
 
 QList<LyricLine> LrcFile::lines(const Candidate& record)

@@ -27,10 +27,13 @@ struct Tags {
 // is written as plain text where it stands, so nothing typed is lost (players skip it); a
 // blank one is left out. Line breaks inside a text or tag become spaces.
 QString format(const QList<LyricLine>& lines, const Tags& tags, int offsetMs = 0);
-// "[ti:]", "[ar:]" and "[al:]" headers for the fields the record has, then one
-// "[mm:ss.xx]line" per timed line (the lead-in and sentinel entries left out).
+// "[la:]", "[ti:]", "[ar:]" and "[al:]" headers for the fields the record has, then one
+// "[mm:ss.xx]line" per timed line (the lead-in and sentinel entries left out): in the
+// enhanced form ("<mm:ss.xx>word") where it has word times, and its translation after it
+// under the same time, so that the file reads back as the same record.
 QString format(const Candidate& record);
-// The timed lines of a record, without its lead-in and sentinel entries.
+// The timed lines of a record, without its lead-in and sentinel entries (plain texts: no word
+// times, no translations).
 QList<LyricLine> lines(const Candidate& record);
 
 enum class Saved { Written, AlreadyThere, Failed };

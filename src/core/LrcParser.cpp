@@ -108,34 +108,12 @@ QList<qint64> leadingTimes(QStringView line, qsizetype& end)
     return times;
 }
 
-// The text with the word times of the enhanced form ("<00:01.20>word") left out, in one pass: each
-// "<" is looked at for no more than a word time's length. `found` tells whether there was one.
-// (This is where word times are recognised, for a reader that wants them.)
-QString withoutWordTimes(QStringView text, bool* found = nullptr)
-{
-    if (!text.contains(u'<'))
-        return text.toString();
-    QString out;
-    out.reserve(text.size());
-    qsizetype plain = 0;  // the start of the text not yet copied
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != u'<')
-            continue;
-        if (const auto word = timeTagAt(text, i, u'<', u'>')) {
-            if (found)
-                *found = true;
-            out += text.mid(plain, i - plain);
-            plain = word->second;
-            i = word->second - 1;
-        }
-    }
-    out += text.mid(plain);
-    return out.trimmed();
-}
-
 struct TimedLine {
     qint64 milliseconds;
     QString text;
+    // Counted from the line's start, so that every copy of a line with several time tags shares
+    // one list.
+    QList<LyricWord> words;
 };
 
 // A header line of any key ("[ti:...]", "[length:...]", "[by:...]"): letters, a colon, a value.
@@ -230,7 +208,7 @@ std::optional<Candidate> LrcParser::parse(const QString& text, const QString& or
     if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(text), 0, origin))
         return std::nullopt;
     QList<TimedLine> timed;
-    std::optional<QString> title, artist, album;
+    std::optional<QString> title, artist, album, language;
     qint64 offset = 0;
     qsizetype lineCount = 0;
     for (const QStringView line : linesOf(text)) {
@@ -245,9 +223,10 @@ std::optional<Candidate> LrcParser::parse(const QString& text, const QString& or
         if (!times.isEmpty()) {
             if (!TimedLyrics::withinCaps(0, timed.size() + times.size(), origin))
                 return std::nullopt;
-            const QString lineText = withoutWordTimes(line.mid(textStart));
+            // Word times belong to the line's first time tag; its other times repeat the words as timed.
+            const WordedText worded = words(line.mid(textStart), times.first());
             for (qint64 time : times)
-                timed.append({time, lineText});
+                timed.append({time, worded.text, worded.words});
             continue;
         }
         if (const auto value = headerValue(line, u"ti"))
@@ -256,6 +235,8 @@ std::optional<Candidate> LrcParser::parse(const QString& text, const QString& or
             artist = artistValue;
         else if (const auto albumValue = headerValue(line, u"al"))
             album = albumValue;
+        else if (const auto languageValue = headerValue(line, u"la"))
+            language = languageValue;
         else if (const auto milliseconds = offsetIn(line))
             offset = *milliseconds;
         // Any other line (other headers, text without a time, a broken tag) is not shown.
@@ -266,19 +247,17 @@ std::optional<Candidate> LrcParser::parse(const QString& text, const QString& or
     // Lines with one start time keep the order of the file (a line and its translation).
     std::stable_sort(timed.begin(), timed.end(),
                      [](const TimedLine& a, const TimedLine& b) { return a.milliseconds < b.milliseconds; });
-    QList<float> sync;
-    QStringList lines;
-    sync.reserve(timed.size());
+    QList<TimedLyrics::Line> lines;
     lines.reserve(timed.size());
     for (const TimedLine& line : timed) {
         // A positive offset shows every line earlier; nothing starts before the track does.
-        sync.append(float(std::max<qint64>(0, line.milliseconds - offset)) / 1000.0f);
-        lines.append(line.text);
+        lines.append({float(std::max<qint64>(0, line.milliseconds - offset)) / 1000.0f, line.text, line.words});
     }
-    Candidate record = TimedLyrics::record(sync, lines);
+    Candidate record = TimedLyrics::record(lines);
     record.name = title;
     record.artist = artist;
     record.album = album;
+    record.language = language;
     return record;
 }
 
@@ -297,10 +276,9 @@ std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QS
     return parse(*text, origin);
 }
 
-std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
+// The LRC file named stem + ".lrc" in any case of the extension, other than the audio file itself.
+static std::optional<QString> lrcFileBeside(const QString& stem, const QString& audioPath)
 {
-    const QFileInfo audio(audioPath);
-    const QString stem = audio.dir().filePath(audio.completeBaseName());
     // Every case of the three letters, the usual two first: eight looks at most, no listing of
     // what may be a large music folder.
     const QString lower = u"lrc"_s;
@@ -316,12 +294,31 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
     }
     for (const QString& extension : extensions) {
         const QString candidate = stem + u'.' + extension;
-        if (candidate == audio.filePath())
+        if (candidate == audioPath)
             continue;
         if (FileName::isFile(candidate))
             return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
+{
+    const QFileInfo audio(audioPath);
+    return lrcFileBeside(audio.dir().filePath(audio.completeBaseName()), audio.filePath());
+}
+
+std::optional<QString> LrcParser::translationSidecarFor(const QString& audioPath, const QString& language)
+{
+    // A code is part of a file name: nothing in it may lead out of the folder.
+    const bool isCode = !language.isEmpty() && language.size() <= 16
+        && std::all_of(language.begin(), language.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' || c == u'_';
+           });
+    if (!isCode)
+        return std::nullopt;
+    const QFileInfo audio(audioPath);
+    return lrcFileBeside(audio.dir().filePath(audio.completeBaseName() + u'.' + language), audio.filePath());
 }
 
 std::optional<Candidate> LrcParser::parseFile(const QString& path)
@@ -384,7 +381,83 @@ QList<LyricLine> LrcParser::readLines(const QString& text)
 
 bool LrcParser::hasWordTimes(const QString& text)
 {
-    bool found = false;
-    withoutWordTimes(text, &found);
-    return found;
+    for (qsizetype i = text.indexOf(u'<'); i >= 0; i = text.indexOf(u'<', i + 1)) {
+        if (timeTagAt(text, i, u'<', u'>'))
+            return true;
+    }
+    return false;
+}
+
+LrcParser::WordedText LrcParser::words(QStringView text, qint64 lineMs)
+{
+    struct Piece {
+        qint64 milliseconds;
+        QStringView text;
+    };
+    // One pass: each "<" is looked at for no more than a word time's length.
+    QList<Piece> pieces;
+    qsizetype plain = 0;  // where the text of the word being read starts
+    qint64 time = lineMs;
+    for (qsizetype i = text.indexOf(u'<'); i >= 0 && i < text.size(); i = text.indexOf(u'<', i + 1)) {
+        const auto tag = timeTagAt(text, i, u'<', u'>');
+        if (!tag)
+            continue;
+        pieces.append({time, text.mid(plain, i - plain)});
+        time = tag->first;
+        plain = tag->second;
+        i = tag->second - 1;
+    }
+    if (pieces.isEmpty())
+        return {text.toString(), {}};
+    pieces.append({time, text.mid(plain)});
+
+    // Blanks at both ends are no part of the line; a word left without text is dropped, but for
+    // the last one, which says when the line ends.
+    qsizetype first = 0;
+    while (first + 1 < pieces.size()) {
+        pieces[first].text = pieces[first].text.trimmed().isEmpty() ? QStringView() : pieces[first].text;
+        if (!pieces[first].text.isEmpty())
+            break;
+        ++first;
+    }
+    qsizetype lastWithText = pieces.size() - 1;
+    while (lastWithText > first && pieces.at(lastWithText).text.trimmed().isEmpty())
+        --lastWithText;
+    const auto leftTrimmed = [](QStringView view) {
+        qsizetype at = 0;
+        while (at < view.size() && isSpace(view.at(at)))
+            ++at;
+        return view.mid(at);
+    };
+    const auto rightTrimmed = [](QStringView view) {
+        qsizetype end = view.size();
+        while (end > 0 && isSpace(view.at(end - 1)))
+            --end;
+        return view.first(end);
+    };
+
+    WordedText result;
+    result.text.reserve(text.size());
+    float previous = 0;
+    const auto addWord = [&](qint64 milliseconds, QStringView wordText) {
+        const float start = std::max(previous, float(std::max<qint64>(0, milliseconds - lineMs)) / 1000.0f);
+        previous = start;
+        result.words.append({start, wordText.toString()});
+        result.text += wordText;
+    };
+    for (qsizetype k = first; k <= lastWithText; ++k) {
+        QStringView wordText = pieces.at(k).text;
+        if (k == first)
+            wordText = leftTrimmed(wordText);
+        if (k == lastWithText)
+            wordText = rightTrimmed(wordText);
+        if (!wordText.isEmpty() || k == first)
+            addWord(pieces.at(k).milliseconds, wordText);
+    }
+    if (lastWithText + 1 < pieces.size())
+        addWord(pieces.last().milliseconds, QStringView());
+    // A line of nothing but word times has no words.
+    if (result.text.isEmpty())
+        result.words.clear();
+    return result;
 }

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include "core/LyricLine.h"
+#include "core/LyricWord.h"
 #include "core/Candidate.h"
 
 // LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
 // starts with one or more time tags ([mm:ss], [mm:ss.xx], [mm:ss.xxx]) followed by its text;
-// header tags give the title ([ti:]), artist ([ar:]), album ([al:]) and a shift of every time
+// the enhanced form times each word as well ("[00:12.00]<00:12.00>Down <00:12.40>by"); two lines
+// with one time are a line and its translation (TimedLyrics); header tags give the title ([ti:]), artist ([ar:]), album ([al:]) and a shift of every time
 // ([offset:±ms], positive shows the lines earlier). The lines become the same record the
 // synced-lyrics services give, sorted by time, so the display index and the view read it alike.
 //
@@ -30,6 +32,10 @@ std::optional<Candidate> parseBytes(const QByteArray& bytes, const QString& orig
 // The LRC file beside an audio file: same folder, same name, the extension "lrc" in any case
 // (song.mp3 -> song.lrc, song.LRC, ...). None when there is no such regular file.
 std::optional<QString> sidecarFor(const QString& audioPath);
+// The translation file beside an audio file: "NAME.<language>.lrc" (song.mp3 -> song.en.lrc),
+// the extension in any case. None when there is no such regular file or the code is not a
+// language code (letters, digits, "-" and "_", at most 16).
+std::optional<QString> translationSidecarFor(const QString& audioPath, const QString& language);
 // The file read whole (at most TimedLyrics::maxBytes) and parsed; none when it cannot be read
 // or is not a regular file (a pipe or a device is not waited for).
 std::optional<Candidate> parseFile(const QString& path);
@@ -44,5 +50,17 @@ std::optional<QString> readText(const QString& path);
 QList<LyricLine> readLines(const QString& text);
 // True when the text holds a word time of the enhanced form ("<mm:ss.xx>").
 bool hasWordTimes(const QString& text);
+
+struct WordedText {
+    QString text;
+    QList<LyricWord> words;
+};
+// A line's text with the word times of enhanced LRC read out of it, in one pass: the text
+// without them (blanks at both ends left out) and its words, each from its time on (counted
+// from lineMs, the line's own start; never before it nor before the word before it). Text
+// before the first word time is a word from the line's start; a time at the end, after the
+// last word, is a word without text (when that word ends). A text without any word time
+// comes back as it is, without words; a "<" that opens no word time stays in the text.
+WordedText words(QStringView text, qint64 lineMs);
 
 } // namespace LrcParser

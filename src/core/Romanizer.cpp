@@ -1,5 +1,7 @@
 #include "core/Romanizer.h"
 
+#include "core/Candidate.h"
+
 #include <QStringList>
 #include <unicode/uscript.h>
 #include <vector>
@@ -265,6 +267,14 @@ Romanizer::Language Romanizer::languageOfLyrics(QStringView lyrics, Language pre
     if (preferred != Language::Unspecified)
         return preferred;
     return Language::Chinese;
+}
+
+Romanizer::Language Romanizer::languageOfRecord(const Candidate& record)
+{
+    if (record.language)
+        if (const std::optional<Language> language = languageFromCode(*record.language))
+            return *language;
+    return languageOfLyrics(record.lyricsString.value_or(QString()), romanizationLanguage());
 }
 
 std::optional<Romanizer::Language> Romanizer::languageFromCode(QStringView code)

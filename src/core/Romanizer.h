@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+struct Candidate;
 class MecabTagger;
 class ScriptTransliterator;
 
@@ -42,6 +43,9 @@ public:
     // one, else Japanese when kana stand anywhere in it, else the preferred language (the
     // setting, romanizationLanguage()), else Chinese.
     static Language languageOfLyrics(QStringView lyrics, Language preferred = Language::Unspecified);
+    // The language of timed lyrics: their "[la:]" header, else as languageOfLyrics reads their text
+    // with the setting as the preferred language.
+    static Language languageOfRecord(const Candidate& record);
     // The language that a code names: "ko", "ja", "zh" (and "kor", "jpn", "jp", "zho", "chi",
     // "cmn", "zh-TW", "ja-JP", English names, any case); none for anything else.
     static std::optional<Language> languageFromCode(QStringView code);

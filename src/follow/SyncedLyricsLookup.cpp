@@ -55,6 +55,9 @@ std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& s
         std::optional<Candidate> result = source.find(song);
         if (result && !result->empty()) {
             result->source = source.name;
+            // A translation file beside the audio file goes with whatever lines were found.
+            if (song)
+                LocalSyncedLyrics::addTranslation(*result, *song);
             return result;
         }
     }

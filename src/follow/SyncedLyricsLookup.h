@@ -37,7 +37,8 @@ public:
 
     explicit SyncedLyricsLookup(QList<Source> sources = defaultSources());
 
-    // The first answer of the sources in order, with its "source" set; none when none answers
+    // The first answer of the sources in order, with its "source" set and the translations of a
+    // translation file beside the audio file (LocalSyncedLyrics::addTranslation); none when none answers
     // or the calling worker's cancel flag is set between two sources. All the sources' requests
     // end within the lookup deadline (Settings::deadlineMs) counted from the call.
     std::optional<Candidate> find(const std::shared_ptr<Song>& song, Reach reach = Reach::Everything) const;

@@ -344,6 +344,53 @@ TEST_F(CliTest, SyncedAsLrcAndJson)
     EXPECT_EQ(lines.at(1).toObject().value(u"text"_s).toString(), u"셋"_s);
 }
 
+TEST_F(CliTest, SyncedGivesTheWordsTranslationAndReadingOfEachLine)
+{
+    const QString path = mp3(u"song.mp3"_s);
+    const auto write = [this](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    write(u"song.lrc"_s, u"[la:ko]\n[00:01.00]<00:01.00>달빛이 <00:01.80>같이<00:02.50>\n[00:01.00]moonlight together\n"
+                         "[00:04.00]Hello\n"_s);
+    write(u"song.en.lrc"_s, u"[00:04.10]안녕\n"_s);
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue(u"translationLanguage"_s, u"en"_s);
+        settings.sync();
+    }
+
+    const CliRun json = run({u"synced"_s, u"--json"_s, path});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonArray lines = QJsonDocument::fromJson(json.out.toUtf8()).object().value(u"lines"_s).toArray();
+    ASSERT_EQ(lines.size(), 2) << json.out.toStdString() << " (a translation is never a line of its own)";
+    const QJsonObject first = lines.at(0).toObject();
+    EXPECT_EQ(first.value(u"text"_s).toString(), u"달빛이 같이"_s);
+    const QJsonArray words = first.value(u"words"_s).toArray();
+    ASSERT_EQ(words.size(), 2) << json.out.toStdString();
+    EXPECT_EQ(words.at(0).toObject().value(u"text"_s).toString(), u"달빛이 "_s);
+    EXPECT_DOUBLE_EQ(words.at(0).toObject().value(u"time"_s).toDouble(), 1.0);
+    EXPECT_EQ(words.at(1).toObject().value(u"text"_s).toString(), u"같이"_s);
+    EXPECT_NEAR(words.at(1).toObject().value(u"time"_s).toDouble(), 1.8, 1e-6);
+    EXPECT_NEAR(first.value(u"end"_s).toDouble(), 2.5, 1e-6);
+    EXPECT_EQ(first.value(u"translation"_s).toString(), u"moonlight together"_s);
+    EXPECT_EQ(first.value(u"romanization"_s).toString(), u"dalbichi gachi"_s);
+    const QJsonObject second = lines.at(1).toObject();
+    EXPECT_EQ(second.value(u"text"_s).toString(), u"Hello"_s);
+    EXPECT_EQ(second.value(u"translation"_s).toString(), u"안녕"_s) << "from the translation file, matched by time";
+    EXPECT_FALSE(second.contains(u"words"_s));
+    EXPECT_FALSE(second.contains(u"romanization"_s)) << "a Latin line needs no reading";
+
+    // As LRC the words keep their times and the translations come back under their lines.
+    const CliRun lrc = run({u"synced"_s, path});
+    ASSERT_EQ(lrc.code, 0) << lrc.err.toStdString();
+    EXPECT_TRUE(lrc.out.startsWith(u"[la:ko]\n"_s)) << lrc.out.toStdString();
+    EXPECT_TRUE(lrc.out.endsWith(u"[00:01.00]<00:01.00>달빛이 <00:01.80>같이<00:02.50>\n[00:01.00]moonlight together\n"
+                                 "[00:04.00]Hello\n[00:04.00]안녕\n"_s))
+        << lrc.out.toStdString();
+}
+
 TEST_F(CliTest, SyncedSavesTheLrcFileBesideTheAudioFileOnlyOnce)
 {
     const QString path = mp3(u"song.mp3"_s);

@@ -27,9 +27,8 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
          {u"B"_s, u"C"_s, u"A"_s}},
         {"several time tags on one line", u"[00:01.00][00:09.00] Chorus\n[00:05.00]Verse"_s, QList<float>{1, 5, 9},
          {u"Chorus"_s, u"Verse"_s, u"Chorus"_s}},
-        {"lines out of order are sorted, equal times keep the file's order",
-         u"[00:09.00]C\n[00:02.00]A\n[00:02.00]A translated"_s, QList<float>{2, 2, 9},
-         {u"A"_s, u"A translated"_s, u"C"_s}},
+        {"lines out of order are sorted, a second line at one time is no line of its own",
+         u"[00:09.00]C\n[00:02.00]A\n[00:02.00]A translated"_s, QList<float>{2, 9}, {u"A"_s, u"C"_s}},
         {"headers give title, artist and album and are not lines",
          u"[ti:Afterglow]\n[ar:The Marlows]\n[al:Hush!]\n[by:someone]\n[length:03:12]\n[00:01.00]x"_s,
          QList<float>{1}, {u"x"_s}},
@@ -62,7 +61,9 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
         EXPECT_EQ(record->sync, (QList<float>{-1, -1} + *c.sync + QList<float>{sentinel, sentinel})) << c.what;
         EXPECT_EQ(record->lyricsArray, QStringList({u" "_s, u" "_s}) + c.lines + QStringList({u" "_s, u" "_s}))
             << c.what;
-        EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
+        if (!record->translations) {
+            EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
+        }
         EXPECT_EQ(record->accuracy, 1000) << c.what;
     }
 
@@ -164,6 +165,104 @@ TEST(LrcParserTest, TellsWordTimesFromOtherAngleBrackets)
     EXPECT_FALSE(LrcParser::hasWordTimes(u"1 < 2 > 0"_s));
     EXPECT_FALSE(LrcParser::hasWordTimes(u"<b>bold</b>"_s));
     EXPECT_FALSE(LrcParser::hasWordTimes(u"plain"_s));
+}
+
+struct WordCase {
+    const char* what;
+    QString text;
+    QString line;            // the first line's text
+    QList<LyricWord> words;  // its words, from the line's start
+};
+
+TEST(LrcParserTest, ReadsWordTimesIntoTheWordsOfTheLine)
+{
+    const QList<WordCase> cases = {
+        {"each word from its time, counted from the line", u"[00:12.00]<00:12.00>Down <00:12.40>by <00:12.90>the"_s,
+         u"Down by the"_s, {{0, u"Down "_s}, {0.4f, u"by "_s}, {0.9f, u"the"_s}}},
+        {"a time after the last word is when it ends", u"[00:01.00]<00:01.00>la <00:01.50>la<00:02.25>"_s, u"la la"_s,
+         {{0, u"la "_s}, {0.5f, u"la"_s}, {1.25f, QString()}}},
+        {"text before the first word time starts with the line", u"[00:01.00]oh <00:01.50>yeah"_s, u"oh yeah"_s,
+         {{0, u"oh "_s}, {0.5f, u"yeah"_s}}},
+        {"blanks after the times", u"[00:01.00]<00:01.00> Down<00:01.40> by "_s, u"Down by"_s,
+         {{0, u"Down"_s}, {0.4f, u" by"_s}}},
+        {"a time before the line or before the word before is held back",
+         u"[00:05.00]<00:04.00>a <00:06.00>b <00:05.50>c"_s, u"a b c"_s, {{0, u"a "_s}, {1, u"b "_s}, {1, u"c"_s}}},
+        {"a \"<\" that opens no word time stays in its word", u"[00:01.00]<00:01.00>1 < 2 <00:01.50>ok <b>"_s,
+         u"1 < 2 ok <b>"_s, {{0, u"1 < 2 "_s}, {0.5f, u"ok <b>"_s}}},
+        {"two times in a row: the first has no word", u"[00:01.00]<00:01.00><00:01.20>la"_s, u"la"_s,
+         {{0.2f, u"la"_s}}},
+        {"the offset moves the words with their line", u"[offset:+500]\n[00:02.00]<00:02.00>a <00:02.50>b"_s,
+         u"a b"_s, {{0, u"a "_s}, {0.5f, u"b"_s}}},
+        {"Hangul words", u"[00:01.00]<00:01.00>달빛이 <00:01.80>같이"_s, u"달빛이 같이"_s,
+         {{0, u"달빛이 "_s}, {0.8f, u"같이"_s}}},
+        {"a line without word times has no words", u"[00:01.00]plain <b>text</b>"_s, u"plain <b>text</b>"_s, {}},
+        {"a line of word times alone is an empty line", u"[00:01.00]<00:01.00><00:02.00>"_s, QString(), {}},
+    };
+    for (const WordCase& c : cases) {
+        const std::optional<Candidate> record = LrcParser::parse(c.text);
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->lyricsArray->at(2), c.line) << c.what;
+        const QList<LyricWord> words = record->words ? record->words->at(2) : QList<LyricWord>();
+        EXPECT_EQ(words, c.words) << c.what;
+        EXPECT_EQ(bool(record->words), !c.words.isEmpty()) << c.what << ": a record without word times has none";
+        QString joined;
+        for (const LyricWord& word : words)
+            joined += word.text;
+        if (!words.isEmpty()) {
+            EXPECT_EQ(joined, c.line) << c.what << ": the words joined are the line";
+        }
+        // Word times never reach the plain text.
+        EXPECT_FALSE(LrcParser::hasWordTimes(*record->lyricsString)) << c.what;
+    }
+
+    // A line with several times repeats its words at each.
+    const std::optional<Candidate> chorus = LrcParser::parse(u"[00:01.00][00:09.00]<00:01.00>la <00:01.30>di"_s);
+    ASSERT_TRUE(chorus && chorus->words);
+    EXPECT_EQ(chorus->sync->mid(2, 2), (QList<float>{1, 9}));
+    EXPECT_EQ(chorus->words->at(2), (QList<LyricWord>{{0, u"la "_s}, {0.3f, u"di"_s}}));
+    EXPECT_EQ(chorus->words->at(3), chorus->words->at(2));
+    EXPECT_EQ(chorus->words->size(), chorus->lyricsArray->size());
+}
+
+struct TranslationCase {
+    const char* what;
+    QString text;
+    QStringList lines;         // between the lead-in and the sentinel entries
+    QStringList translations;  // one for each line; none at all: no translations
+};
+
+TEST(LrcParserTest, ASecondLineAtOneTimeIsTheTranslationOfTheFirst)
+{
+    const QList<TranslationCase> cases = {
+        {"two lines with one time", u"[00:01.00]달빛이 밝다\n[00:01.00]The moon is bright\n[00:03.00]next"_s,
+         {u"달빛이 밝다"_s, u"next"_s}, {u"The moon is bright"_s, QString()}},
+        {"apart in the file, together by time", u"[00:03.00]B\n[00:01.00]A\n[00:01.00]A translated"_s,
+         {u"A"_s, u"B"_s}, {u"A translated"_s, QString()}},
+        {"several are joined", u"[00:01.00]A\n[00:01.00]a reading\n[00:01.00]A translated"_s, {u"A"_s},
+         {u"a reading / A translated"_s}},
+        {"a blank line at the time adds nothing, an empty first gives way",
+         u"[00:01.00]\n[00:01.00]A\n[00:01.00]\n[00:02.00]B"_s, {u"A"_s, u"B"_s}, {}},
+        {"the same text twice is one line", u"[00:01.00]A\n[00:01.00]A"_s, {u"A"_s}, {}},
+        {"a translation loses its word times", u"[00:01.00]<00:01.00>A <00:01.50>B\n[00:01.00]<00:01.00>a <00:01.50>b"_s,
+         {u"A B"_s}, {u"a b"_s}},
+        {"one line with several times and its translation once",
+         u"[00:01.00][00:05.00]la\n[00:05.00]la translated"_s, {u"la"_s, u"la"_s}, {QString(), u"la translated"_s}},
+        {"a time a hundredth apart is a line of its own", u"[00:01.00]A\n[00:01.01]B"_s, {u"A"_s, u"B"_s}, {}},
+    };
+    for (const TranslationCase& c : cases) {
+        const std::optional<Candidate> record = LrcParser::parse(c.text);
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->lyricsArray->mid(2, record->lyricsArray->size() - 4), c.lines) << c.what;
+        EXPECT_EQ(record->sync->size(), record->lyricsArray->size()) << c.what;
+        ASSERT_EQ(bool(record->translations), !c.translations.isEmpty()) << c.what;
+        if (record->translations) {
+            EXPECT_EQ(record->translations->size(), record->lyricsArray->size()) << c.what;
+            EXPECT_EQ(record->translations->mid(2, record->translations->size() - 4), c.translations) << c.what;
+        }
+    }
+    // The plain text keeps a translation under its line, as written.
+    EXPECT_EQ(LrcParser::parse(cases[0].text)->lyricsString,
+              u" \n \n달빛이 밝다\nThe moon is bright\nnext\n \n "_s);
 }
 
 }  // namespace
