@@ -215,7 +215,7 @@ TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRemembe
     EXPECT_FALSE(Settings::contains(SyncOffsets::settingsKey(file)));
 }
 
-TEST_F(NowPlayingFollowerTest, LinesWithTheSameStartTimeFillTheLabelsFromTheTop)
+TEST_F(NowPlayingFollowerTest, ALineAndItsTranslationAtOneStartTimeAreOneLine)
 {
     const QUrl file = makeAudioFile(u"pair.mp3"_s);
     alsongKnows(file, alsongBody("t", "a", "b", { "[00:01.00]원문", "[00:01.00]번역", "[00:03.00]다음" }));
@@ -223,7 +223,8 @@ TEST_F(NowPlayingFollowerTest, LinesWithTheSameStartTimeFillTheLabelsFromTheTop)
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"pair"_s, file));
     start();
-    EXPECT_TRUE(waitForShown({ u"원문"_s, u"번역"_s, u"다음"_s }));
+    // The translation goes with its line (under it, in the window), never in a label of its own.
+    EXPECT_TRUE(waitForShown({ u" "_s, u"원문"_s, u"다음"_s }));
 }
 
 TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSearchPanel)
