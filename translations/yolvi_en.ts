@@ -434,14 +434,18 @@ Prints how well the candidate matches the song (70 or more is accepted, 0 is rej
         <source>사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
 
 FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.
---lrc (기본): [mm:ss.xx]가사 형식, --json: 제목, 아티스트, 앨범과 줄마다의 시간(초).
+--lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 &lt;mm:ss.xx&gt; 과 같은 시간의 번역 줄 포함),
+--json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),
+로마자 표기(romanization). FILE 옆의 NAME.&lt;언어&gt;.lrc 는 번역으로 읽습니다.
 --save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은
 --force 가 있을 때만 바꿉니다.
 </source>
         <translation>Usage: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
 
 Asks Alsong, then Gom, for synced lyrics by the fingerprint of FILE.
---lrc (default): the [mm:ss.xx]lyrics format, --json: title, artist, album and each line&apos;s time (s).
+--lrc (default): the [mm:ss.xx]lyrics format (with word times &lt;mm:ss.xx&gt; and translation lines
+at the same time), --json: title, artist, album and each line&apos;s time (s), words, translation and
+romanization. NAME.&lt;language&gt;.lrc beside FILE is read as a translation.
 --save: instead of printing, saves into the LRC file beside FILE (same name, .lrc). A file that
 exists is replaced only with --force.
 </translation>
