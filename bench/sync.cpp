@@ -2,7 +2,8 @@
 //
 // The real `yolvi` program follows the fake MPRIS player (whose position clock this bench sets)
 // through lyrics from a fake Alsong: first a new line every 250 ms (many latency samples), then a
-// line a second, then a line every 3 s, as songs have. From the program's label trace
+// line a second, then a line every 3 s, as songs have, and last a line every 3 s whose four words
+// are timed (enhanced LRC), so that the line being sung fills word by word. From the program's label trace
 // (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for every line, the time from the line's start to
 // the moment the middle label shows it; it samples the program's CPU time (/proc/<pid>/stat utime
 // + stime) while following a paused player and in each of the parts, and at the end its peak
@@ -42,11 +43,14 @@ struct PartPlan {
     int count;
     double step;
     double cpuTarget;
+    // Each line's words are timed, one every fifth of the step, the last ending at four fifths.
+    bool words = false;
 };
 constexpr PartPlan plans[] = {
     { "following, a line every 250 ms:", 240, 0.25, 0.3 },
     { "following, a line a second:", 30, 1.0, 0.1 },
     { "following, a line every 3 s:", 20, 3.0, 0.05 },
+    { "following word by word, a line every 3 s, its four words filling:", 10, 3.0, 1.0, true },
 };
 constexpr int partCount = int(std::size(plans));
 constexpr double firstLine = 2.0;
@@ -161,8 +165,24 @@ int main(int argc, char** argv)
     }
 
     QList<QByteArray> lines;
-    for (int k = 0; k < lineCount; ++k)
-        lines.append(FakeAlsong::timecode(lineStart(k)) + lineText(k).toUtf8());
+    for (int p = 0; p < partCount; ++p) {
+        for (int k = firstOf(p); k < firstOf(p) + plans[p].count; ++k) {
+            QByteArray text = lineText(k).toUtf8();
+            if (plans[p].words) {
+                // "<mm:ss.xx>줄 <mm:ss.xx>k <mm:ss.xx>번째 <mm:ss.xx>가사<mm:ss.xx>": the words joined are the line.
+                const auto wordTime = [&](int w) {
+                    QByteArray tag = FakeAlsong::timecode(lineStart(k) + plans[p].step * w / 5.0);
+                    return tag.replace('[', '<').replace(']', '>');
+                };
+                const QList<QByteArray> words = text.split(' ');
+                text.clear();
+                for (int w = 0; w < words.size(); ++w)
+                    text += wordTime(w) + words.at(w) + (w + 1 < words.size() ? " " : "");
+                text += wordTime(int(words.size()));
+            }
+            lines.append(FakeAlsong::timecode(lineStart(k)) + text);
+        }
+    }
     FakeAlsong alsong;
     if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
         std::fprintf(stderr, "bench_sync: the audio file has no fingerprint\n");

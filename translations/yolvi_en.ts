@@ -1044,6 +1044,54 @@ Forgets the stored logins (of all four networks when none is named).
         <source>무시할 플레이어</source>
         <translation>Ignored players</translation>
     </message>
+    <message>
+        <source>부르는 만큼 단어별로 채우기</source>
+        <translation>Fill the line word by word as it is sung</translation>
+    </message>
+    <message>
+        <source>번역 보기</source>
+        <translation>Show the translation</translation>
+    </message>
+    <message>
+        <source>로마자 읽기 보기</source>
+        <translation>Show the Latin reading</translation>
+    </message>
+    <message>
+        <source>번역 대신 로마자 읽기</source>
+        <translation>The reading instead of the translation</translation>
+    </message>
+    <message>
+        <source>글자 테두리</source>
+        <translation>Outline the letters</translation>
+    </message>
+    <message>
+        <source>글꼴</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>글자 크기</source>
+        <translation>Text size</translation>
+    </message>
+    <message>
+        <source>글자</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>부른 부분</source>
+        <translation>Sung part</translation>
+    </message>
+    <message>
+        <source>배경</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>가사</source>
+        <translation>Lyrics</translation>
+    </message>
+    <message>
+        <source>색</source>
+        <translation>Colours</translation>
+    </message>
 </context>
 <context>
     <name>SearchPanel</name>

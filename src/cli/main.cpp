@@ -558,7 +558,7 @@ public:
         switch (what) {
         case Shown::Lines:
             lastNotice_.clear();
-            out(u"\n%1\n> %2\n%3\n"_s.arg(infoText1, infoText2, infoText3));
+            out(u"\n%1\n> %2\n%3%4\n"_s.arg(infoText1, infoText2, extrasOf(infoText2), infoText3));
             return;
         case Shown::Offset:
             out(infoText3 + u'\n');
@@ -585,8 +585,28 @@ public:
         }
     }
 
+    void showCurrentLine(const CurrentLine& line) override { current_ = line; }
+
 private:
+    // Under the line being sung, as the window shows them: its translation and its Latin reading
+    // (or the reading in the translation's place), each on a line of its own after "  ", as the
+    // settings "showTranslation", "showRomanization" and "romanizationInstead" say.
+    QString extrasOf(const QString& line) const
+    {
+        if (!current_ || current_->text != line)
+            return QString();
+        const bool readingShown = Settings::value(u"showRomanization"_s, false).toBool() && !current_->reading.isEmpty();
+        const bool instead = readingShown && Settings::value(u"romanizationInstead"_s, false).toBool();
+        QString extras;
+        if (Settings::value(u"showTranslation"_s, true).toBool() && !instead && !current_->translation.isEmpty())
+            extras += u"  "_s + current_->translation + u'\n';
+        if (readingShown)
+            extras += u"  "_s + current_->reading + u'\n';
+        return extras;
+    }
+
     MprisPlayer* mpris_;
+    std::optional<CurrentLine> current_;
     NowPlayingFollower* follower_ = nullptr;
     std::optional<int> firstOffset_;
     bool printedAny_ = false;

@@ -6,8 +6,10 @@
 
 #include "core/SongTiming.h"
 #include "core/SyncOffsets.h"
+#include "core/TimedLyrics.h"
 #include "core/Song.h"
 #include "core/CurrentSong.h"
+#include "platform/Settings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -386,12 +388,48 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
                    result.album.value_or(QString()), Shown::TitleCard);
     const std::shared_ptr<Player> player = Player::shared();
     const std::optional<QString> trackId = song->trackId();
-    if (!holdWhileCurrent(player, trackId, titleCardPause))
-        return;
 
     const QList<float> sync = result.sync.value_or(QList<float>());
     const QList<float> starts = ascendingStarts(sync);
     const QStringList lines = result.lyricsArray.value_or(QStringList());
+    const QList<QList<LyricWord>> words = result.words.value_or(QList<QList<LyricWord>>());
+    const QStringList translations = result.translations.value_or(QStringList());
+    const Romanizer::Language language = Romanizer::languageOfRecord(result);
+    // Each line's reading, made when the line is first sung.
+    QList<std::optional<std::optional<QString>>> readings(lines.size());
+    const auto readingOf = [&](int entry) -> QString {
+        if (entry < 0 || entry >= lines.size() || !readingsWanted())
+            return QString();
+        if (!readings.at(entry))
+            readings[entry] = romanizer_.romanize(lines.at(entry), language);
+        return readings.at(entry)->value_or(QString());
+    };
+    // A dictionary or transliterator the lines need loads while the title card shows.
+    for (int entry = 0; entry < lines.size(); ++entry) {
+        if (!lines.at(entry).trimmed().isEmpty()) {
+            readingOf(entry);
+            break;
+        }
+    }
+    if (!holdWhileCurrent(player, trackId, titleCardPause))
+        return;
+    const auto currentLine = [&](int entry, double position, Clock::time_point at, double rate) {
+        NowPlayingListener::CurrentLine line;
+        line.text = lineAt(lines, entry);
+        if (entry >= 0 && entry < sync.size()) {
+            line.start = sync.at(entry);
+            if (entry + 1 < sync.size() && sync.at(entry + 1) < TimedLyrics::sentinelTime())
+                line.next = sync.at(entry + 1);
+        }
+        line.words = entry >= 0 && entry < words.size() ? words.at(entry) : QList<LyricWord>();
+        line.translation = entry >= 0 && entry < translations.size() ? translations.at(entry) : QString();
+        line.reading = readingOf(entry);
+        line.position = position;
+        line.at = at;
+        line.rate = rate;
+        return line;
+    };
+    std::optional<NowPlayingListener::CurrentLine> told;
     // Lyrics whose every line is blank leave the title card up rather than three empty labels.
     const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     std::optional<int> previous;
@@ -430,6 +468,13 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             noticing = false;
         if (anyText) {
             const int index = displayIndex(sync, position);
+            // The clock the line is sung by, told again when it no longer says where the play is.
+            const double rate = playing && (!previousPosition || position != *previousPosition) ? look.rate : 0;
+            if (index != previous || !told || told->rate != rate
+                || std::abs(told->positionAt(readAt) - double(position)) > clockTolerance) {
+                told = currentLine(index + 1, double(position), readAt, rate);
+                listener_.showCurrentLine(*told);
+            }
             if (index != previous || newNotice || noticeEnded) {
                 if (noticing)
                     listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()), Shown::Offset);
@@ -472,4 +517,9 @@ int NowPlayingFollower::displayIndex(const QList<float>& sync, float position)
 QString NowPlayingFollower::lineAt(const QStringList& lines, int k)
 {
     return k >= 0 && k < lines.size() ? lines.at(k) : QString();
+}
+
+bool NowPlayingFollower::readingsWanted()
+{
+    return Settings::value(u"showRomanization"_s, false).toBool();
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/Player.h"
+#include "core/Romanizer.h"
 #include "follow/NowPlayingListener.h"
 #include "follow/SyncedLyricsLookup.h"
 #include "platform/WorkQueue.h"
@@ -123,6 +124,11 @@ public:
     // The index from which entries i, i+1, i+2 of the lines are shown at position t. Past the
     // last sentinel the display stays as it was after the last line started.
     static int displayIndex(const QList<float>& sync, float position);
+    // Whether the line being sung gets its Latin reading: the setting "showRomanization" (off
+    // unless set: a listener who reads the script needs none).
+    static bool readingsWanted();
+    // How far the play position may drift from the clock last told before it is told again.
+    static constexpr double clockTolerance = 0.25;
     // The entry k of the lines, or an empty text outside them.
     static QString lineAt(const QStringList& lines, int k);
 
@@ -175,6 +181,8 @@ private:
     // Sets, remembers and announces the offset; the caller holds offsetMutex_.
     int storeOffset(qint64 milliseconds);
 
+    // Reads the lines of the track being followed (the worker's only).
+    Romanizer romanizer_;
     NowPlayingListener& listener_;
     const SyncedLyricsLookup lookup_;
     WorkQueue queue_ { 1 };

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
+
+#include "core/LyricWord.h"
 
 class Song;
 
@@ -29,6 +34,33 @@ public:
     // The three texts, top to bottom. Lines come only when the display changes; the rest come
     // whenever the follower shows them, also when they are the same as before.
     virtual void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) = 0;
+    // The line being sung, in full, for a view that shows more than its text: reported just before
+    // each show() of Lines (and of Offset) that changes it, and again whenever the clock it is
+    // sung by changes (a pause, a resume, a seek).
+    struct CurrentLine {
+        QString text;
+        // When it starts, and when the line after it does, on the clock below.
+        float start = 0;
+        std::optional<float> next;
+        // Its words from its start (LyricWord); empty without word times.
+        QList<LyricWord> words;
+        // Its translation and its Latin reading; empty when it has none (a reading only while
+        // the setting "showRomanization" is on).
+        QString translation;
+        QString reading;
+        // The clock: the play position (the timing offset applied) at `at`, moving `rate`
+        // seconds a second (0 while paused or stalled).
+        double position = 0;
+        std::chrono::steady_clock::time_point at;
+        double rate = 0;
+
+        // The position on the clock at a time.
+        double positionAt(std::chrono::steady_clock::time_point when) const
+        {
+            return position + std::chrono::duration<double>(when - at).count() * rate;
+        }
+    };
+    virtual void showCurrentLine(const CurrentLine&) {}
     // The timed lyrics of a new track are being looked up (true), or the lookup has ended.
     virtual void nowProcessing(bool) {}
     // True on every new track: from then on there is a song to search for.

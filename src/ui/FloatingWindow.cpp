@@ -50,6 +50,15 @@ void FloatingWindow::setBackgroundAlpha(double alpha)
     update();
 }
 
+void FloatingWindow::setBackgroundColor(const QColor& color)
+{
+    if (!color.isValid() || color.rgb() == backgroundColor_.rgb())
+        return;
+    backgroundColor_ = QColor(color.rgb());
+    background_ = QImage();
+    update();
+}
+
 void FloatingWindow::setHasShadow(bool shadow)
 {
     if (shadow == hasShadow_)
@@ -75,7 +84,9 @@ void FloatingWindow::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, QColor::fromRgbF(0, 0, 0, float(backgroundAlpha_)));
+        QColor fill = backgroundColor_;
+        fill.setAlphaF(float(backgroundAlpha_));
+        painter.fillPath(path, fill);
         if (hasShadow_) {
             QPainterPath rim;
             rim.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);

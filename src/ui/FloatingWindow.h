@@ -41,6 +41,9 @@ public:
 
     double backgroundAlpha() const { return backgroundAlpha_; }
     void setBackgroundAlpha(double alpha);
+    // The background's colour (black unless set), at the background's opacity.
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const { return backgroundColor_; }
 
     // The panel's shadow: a dark rim along its rounded edge that sets it off a light desktop.
     // A frameless translucent window gets no shadow of its own from the window manager.
@@ -108,6 +111,7 @@ private:
     void animateGeometryTo(const QRect& frame);
 
     double backgroundAlpha_ = 0.8;
+    QColor backgroundColor_ = Qt::black;
     bool hasShadow_ = true;
     // The background drawn once for the current size and opacity: a change of a label repaints
     // only a copy of the part beneath it.

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include "platform/MainThread.h"
 #include "ui/ShadowedLabel.h"
+#include <algorithm>
+#include <cmath>
 #include "ui/SearchPanel.h"
 #include "ui/Trace.h"
 #include "ui/FloatingWindow.h"
@@ -123,11 +125,13 @@ void NowPlayingView::buildView()
     button->setEnabled(false);
     connect(button, &QToolButton::clicked, this, [this] { toggleSearchPanel(panelButton_); });
     panelButton_ = button;
-    grid->addWidget(panelButton_, 2, 2, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(panelButton_, 4, 2, Qt::AlignRight | Qt::AlignBottom);
 
-    const int sizes[3] = { 15, 16, 15 };
-    QPointer<QLabel>* labels[3] = { &infoText1_, &infoText2_, &infoText3_ };
-    for (int row = 0; row < 3; ++row) {
+    // The line before, the line being sung, its translation, its reading, the line after; the
+    // two under the line take no room while hidden.
+    const int sizes[5] = { 15, 16, 12, 12, 15 };
+    QPointer<QLabel>* labels[5] = { &infoText1_, &infoText2_, &translation_, &reading_, &infoText3_ };
+    for (int row = 0; row < 5; ++row) {
         auto* label = new ShadowedLabel(view_);
         label->setAlignment(Qt::AlignCenter);
         label->setTextFormat(Qt::PlainText);
@@ -138,9 +142,16 @@ void NowPlayingView::buildView()
         palette.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(palette);
         grid->addWidget(label, row, 1);
-        grid->setRowStretch(row, 1);
+        const bool extra = row == 2 || row == 3;
+        grid->setRowStretch(row, extra ? 0 : 1);
+        if (extra)
+            label->hide();
         *labels[row] = label;
     }
+    fillTimer_.setSingleShot(true);
+    fillTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&fillTimer_, &QTimer::timeout, this, &NowPlayingView::fill);
+    applyLyricsLook(WindowLook::storedLyricsLook());
     applyLabelShadow(window_->backgroundAlpha());
     setImageViewOpacity(0.4);
 }
@@ -166,7 +177,8 @@ QFont NowPlayingView::labelFont(int pixelSize)
 
 void NowPlayingView::applyLabelShadow(double backgroundAlpha)
 {
-    for (QLabel* label : { infoText1_.data(), infoText2_.data(), infoText3_.data() }) {
+    QLabel* const labels[] = { infoText1_, infoText2_, infoText3_, translation_, reading_ };
+    for (QLabel* label : labels) {
         auto* shadowed = qobject_cast<ShadowedLabel*>(label);
         if (!shadowed)
             continue;
@@ -177,6 +189,123 @@ void NowPlayingView::applyLabelShadow(double backgroundAlpha)
         else
             shadowed->setShadow(QColor(0, 0, 0, 200), QPointF(0, 1), 0);
     }
+}
+
+void NowPlayingView::applyLyricsLook(const WindowLook::LyricsLook& look)
+{
+    look_ = look;
+    const int size = std::clamp(look.fontSize, 8, 72);
+    // The lines around the one sung a pixel smaller, the translation and reading three quarters.
+    const int sizes[5] = { size - 1, size, std::max(8, size * 3 / 4), std::max(8, size * 3 / 4), size - 1 };
+    QLabel* labels[5] = { infoText1_, infoText2_, translation_, reading_, infoText3_ };
+    for (int row = 0; row < 5; ++row) {
+        auto* label = qobject_cast<ShadowedLabel*>(labels[row]);
+        if (!label)
+            continue;
+        QFont font = labelFont(sizes[row]);
+        if (!look.fontFamily.isEmpty())
+            font.setFamily(look.fontFamily);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        QColor colour = look.textColor;
+        // The translation and the reading a little dimmer than the lines.
+        if (row == 2 || row == 3)
+            colour.setAlphaF(colour.alphaF() * 0.8f);
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+        label->setOutline(QColor(0, 0, 0, 230), look.outline ? 1.5 : 0);
+        label->setSungColor(look.sungColor);
+    }
+    window_->setBackgroundColor(look.backgroundColor);
+    showExtras();
+    fill();
+}
+
+void NowPlayingView::showCurrentLine(const CurrentLine& line)
+{
+    MainThread::post([self = self_, line] {
+        if (self)
+            self->setCurrentLine(line);
+    });
+}
+
+void NowPlayingView::setCurrentLine(const std::optional<CurrentLine>& line)
+{
+    currentLine_ = line;
+    showExtras();
+    // After the texts that were posted with the line: its label holds it when the fill starts.
+    fillTimer_.start(0);
+}
+
+void NowPlayingView::showExtras()
+{
+    const QString translation = currentLine_ ? currentLine_->translation : QString();
+    const QString reading = currentLine_ && look_.romanization ? currentLine_->reading : QString();
+    const bool readingInstead = look_.romanizationInstead && !reading.isEmpty();
+    const QString shownTranslation = look_.translation && !readingInstead ? translation : QString();
+    const std::pair<QLabel*, QString> extras[] = { { translation_, shownTranslation }, { reading_, reading } };
+    for (const auto& [label, text] : extras) {
+        if (!label)
+            continue;
+        const QString shown = shownText(text);
+        if (label->text() != shown)
+            label->setText(shown);
+        label->setVisible(!shown.isEmpty());
+    }
+}
+
+void NowPlayingView::fill()
+{
+    fillTimer_.stop();
+    auto* label = qobject_cast<ShadowedLabel*>(infoText2_.data());
+    if (!label)
+        return;
+    const bool wordsShown = currentLine_ && look_.wordFill && !currentLine_->words.isEmpty()
+        && label->text() == shownText(currentLine_->text);
+    if (!wordsShown) {
+        label->setSung(-1, -1, 0);
+        return;
+    }
+    const QList<LyricWord>& words = currentLine_->words;
+    const auto now = std::chrono::steady_clock::now();
+    const double sung = currentLine_->positionAt(now) - double(currentLine_->start);
+    // The word being sung: the last one started.
+    qsizetype word = -1;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < words.size() && double(words.at(k).start) <= sung; ++k) {
+        if (word >= 0)
+            from += words.at(word).text.size();
+        word = k;
+    }
+    ++fillTicks_;
+    if (word < 0) {
+        label->setSung(-1, -1, 0);
+        if (currentLine_->rate > 0)
+            fillTimer_.start(int(std::ceil((double(words.first().start) - sung) / currentLine_->rate * 1000)));
+        return;
+    }
+    const LyricWord& current = words.at(word);
+    // A word ends where the next begins; the last one, without an end of its own, takes as long as
+    // the words before it took on average (at most until the next line).
+    double end = 0;
+    if (word + 1 < words.size()) {
+        end = double(words.at(word + 1).start);
+    } else {
+        const double average = word > 0 ? double(current.start) / double(word) : 1.0;
+        end = double(current.start) + std::clamp(average, 0.2, 2.0);
+        if (currentLine_->next)
+            end = std::min(end, double(*currentLine_->next - currentLine_->start));
+    }
+    const double span = std::max(end - double(current.start), 0.001);
+    const double fraction = std::clamp((sung - double(current.start)) / span, 0.0, 1.0);
+    label->setSung(from, from + current.text.size(), fraction);
+    const bool lastWord = word + 1 >= words.size() || (word + 2 == words.size() && words.last().text.isEmpty());
+    if (currentLine_->rate <= 0 || (lastWord && fraction >= 1.0))
+        return;
+    // Within a word the fill moves about 30 times a second; between words it waits for the next.
+    const int frame = 33;
+    const double untilEnd = (end - sung) / currentLine_->rate * 1000;
+    fillTimer_.start(fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));
 }
 
 void NowPlayingView::setImageViewOpacity(double opacity)
@@ -210,7 +339,11 @@ void NowPlayingView::setStringOnInfoText1(const QString& infoText1, const QStrin
         if (!self)
             return;
         bool changed = self->setLabel(1, self->infoText1_, infoText1);
-        changed = self->setLabel(2, self->infoText2_, infoText2) || changed;
+        // The line being sung fills from the moment it is on its label.
+        if (self->setLabel(2, self->infoText2_, infoText2)) {
+            changed = true;
+            self->fill();
+        }
         changed = self->setLabel(3, self->infoText3_, infoText3) || changed;
         if (changed)
             emit self->infoTextsShown(infoText1, infoText2, infoText3);
@@ -274,6 +407,13 @@ SearchPanel* NowPlayingView::searchPanel() const
 void NowPlayingView::show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what)
 {
     setStringOnInfoText1(infoText1, infoText2, infoText3);
+    // Only lines have a line being sung.
+    if (what != Shown::Lines && what != Shown::Offset) {
+        MainThread::post([self = self_] {
+            if (self)
+                self->setCurrentLine(std::nullopt);
+        });
+    }
     // The offset's notice stands on the lines: it neither starts nor ends their showing.
     if (what == Shown::Lines && lastShown_ != Shown::Lines && lastShown_ != Shown::Offset) {
         MainThread::post([self = self_] {

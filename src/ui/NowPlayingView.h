@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "follow/NowPlayingFollower.h"
 #include "ui/FloatingWindow.h"
+#include "ui/WindowLook.h"
 
 class SearchPanel;
 
@@ -19,6 +22,12 @@ class SearchPanel;
 // image that brightens while lyrics load, and the button that opens the search panel. The view
 // owns its follower (src/follow), whose reports arrive on the follower's worker and are posted
 // to the main thread here, in the order they came.
+//
+// The line being sung fills from left to right in the sung colour as its words are sung (when
+// it has word times), smoothly within each word: a timer runs only while a line fills, and each
+// of its ticks repaints the strip of the label that the fill crossed. Under it, smaller, its
+// translation and its Latin reading (or the reading in place of the translation), as the
+// settings say (WindowLook::LyricsLook).
 class NowPlayingView : public QObject, private NowPlayingListener {
     Q_OBJECT
 public:
@@ -57,6 +66,19 @@ public:
     QLabel* infoText1() const { return infoText1_; }
     QLabel* infoText2() const { return infoText2_; }
     QLabel* infoText3() const { return infoText3_; }
+    // Under the line being sung: its translation and its Latin reading (hidden while empty).
+    QLabel* translationLabel() const { return translation_; }
+    QLabel* readingLabel() const { return reading_; }
+    // Main thread: the look of the lines (colours, font, outline, what shows), applied at once.
+    void applyLyricsLook(const WindowLook::LyricsLook& look);
+    const WindowLook::LyricsLook& lyricsLook() const { return look_; }
+    // Main thread: the line being sung as the follower reports it (none: no line is sung), its
+    // translation and reading under it, and its fill.
+    void setCurrentLine(const std::optional<NowPlayingListener::CurrentLine>& line);
+    // Whether the line being sung is filling now (its timer runs).
+    bool isFilling() const { return fillTimer_.isActive(); }
+    // How many times the fill has moved (for the benchmarks and the tests).
+    int fillTicks() const { return fillTicks_; }
     QLabel* imageView() const { return imageView_; }
     QAbstractButton* panelButton() const { return panelButton_; }
 
@@ -82,6 +104,10 @@ private:
     bool setLabel(int number, QLabel* label, const QString& text);
     // From the follower's worker.
     void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override;
+    void showCurrentLine(const CurrentLine& line) override;
+    void showExtras();
+    // Moves the fill to where the clock says and sets the timer for the next move.
+    void fill();
 
     QPointer<NowPlayingView> self_;
     // What the follower showed last (its worker only), to tell the first lines of a track.
@@ -96,4 +122,10 @@ private:
     QPointer<QLabel> infoText1_;
     QPointer<QLabel> infoText2_;
     QPointer<QLabel> infoText3_;
+    QPointer<QLabel> translation_;
+    QPointer<QLabel> reading_;
+    WindowLook::LyricsLook look_;
+    std::optional<CurrentLine> currentLine_;
+    QTimer fillTimer_;
+    int fillTicks_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/PreferencesWindow.h"
 
+#include <QColorDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,12 +83,58 @@ void PreferencesWindow::buildWindow()
     preferredPlayers_ = playerList(u"preferredPlayers"_s, tr("선호하는 플레이어"));
     ignoredPlayers_ = playerList(u"ignoredPlayers"_s, tr("무시할 플레이어"));
 
+    // How the lyrics show.
+    const auto lookBox = [this](const QString& title, bool WindowLook::LyricsLook::*part) {
+        auto* box = new QCheckBox(title, window_);
+        connect(box, &QCheckBox::toggled, this, [this, part](bool on) { changeLook([&](auto& look) { look.*part = on; }); });
+        return box;
+    };
+    wordFill_ = lookBox(tr("부르는 만큼 단어별로 채우기"), &WindowLook::LyricsLook::wordFill);
+    translation_ = lookBox(tr("번역 보기"), &WindowLook::LyricsLook::translation);
+    romanization_ = lookBox(tr("로마자 읽기 보기"), &WindowLook::LyricsLook::romanization);
+    romanizationInstead_ = lookBox(tr("번역 대신 로마자 읽기"), &WindowLook::LyricsLook::romanizationInstead);
+    outline_ = lookBox(tr("글자 테두리"), &WindowLook::LyricsLook::outline);
+    font_ = new QFontComboBox(window_);
+    font_->setAccessibleName(tr("글꼴"));
+    connect(font_, &QFontComboBox::currentFontChanged, this,
+            [this](const QFont& font) { changeLook([&](auto& look) { look.fontFamily = font.family(); }); });
+    fontSize_ = new QSpinBox(window_);
+    fontSize_->setRange(8, 72);
+    fontSize_->setSuffix(u" px"_s);
+    fontSize_->setAccessibleName(tr("글자 크기"));
+    connect(fontSize_, &QSpinBox::valueChanged, this, [this](int size) { changeLook([&](auto& look) { look.fontSize = size; }); });
+    auto* fontRow = new QHBoxLayout;
+    fontRow->addWidget(font_, 1);
+    fontRow->addWidget(fontSize_);
+    auto* colourRow = new QHBoxLayout;
+    const QString colourNames[3] = { tr("글자"), tr("부른 부분"), tr("배경") };
+    for (int which = 0; which < 3; ++which) {
+        auto* button = new QPushButton(colourNames[which], window_);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, which, name = colourNames[which]] {
+            const WindowLook::LyricsLook look = nowPlayingView_->lyricsLook();
+            const QColor current = which == 0 ? look.textColor : which == 1 ? look.sungColor : look.backgroundColor;
+            const QColor chosen = QColorDialog::getColor(current, window_, name);
+            if (chosen.isValid())
+                setColour(Colour(which), chosen);
+        });
+        colourButtons_[which] = button;
+        colourRow->addWidget(button);
+    }
+    colourRow->addStretch(1);
+    auto* lookColumn = new QVBoxLayout;
+    for (QCheckBox* box : { wordFill_.data(), translation_.data(), romanization_.data(), romanizationInstead_.data(), outline_.data() })
+        lookColumn->addWidget(box);
+
     auto* form = new QFormLayout;
     form->addRow(tr("배경 투명도"), sliderRow);
     form->addRow(tr("공유 형식"), formatRow);
     form->addRow(QString(), placeholders);
     form->addRow(tr("선호하는 플레이어"), preferredPlayers_);
     form->addRow(tr("무시할 플레이어"), ignoredPlayers_);
+    form->addRow(tr("가사"), lookColumn);
+    form->addRow(tr("글꼴"), fontRow);
+    form->addRow(tr("색"), colourRow);
     auto* layout = new QVBoxLayout(window_);
     layout->addLayout(form);
     layout->addSpacing(6);
@@ -114,6 +161,7 @@ void PreferencesWindow::openWindow()
         slider_->setValue(int(std::lround(nowPlayingView_->window()->backgroundAlpha() * sliderSteps)));
         autostart_->setChecked(Autostart::enabled());
     }
+    showLook();
     preferredPlayers_->setText(Settings::value(u"preferredPlayers"_s).toString());
     ignoredPlayers_->setText(Settings::value(u"ignoredPlayers"_s).toString());
     if (Settings::contains(u"shareFormat"_s))
@@ -140,4 +188,52 @@ void PreferencesWindow::resetShareFormat()
 void PreferencesWindow::saveShareFormat()
 {
     Settings::setValue(u"shareFormat"_s, format_->text());
+}
+
+void PreferencesWindow::changeLook(const std::function<void(WindowLook::LyricsLook&)>& change)
+{
+    WindowLook::LyricsLook look = nowPlayingView_->lyricsLook();
+    change(look);
+    WindowLook::storeLyricsLook(look);
+    nowPlayingView_->applyLyricsLook(look);
+    showLook();
+}
+
+void PreferencesWindow::setColour(Colour which, const QColor& colour)
+{
+    if (!colour.isValid())
+        return;
+    changeLook([&](WindowLook::LyricsLook& look) {
+        (which == Colour::Text ? look.textColor : which == Colour::Sung ? look.sungColor : look.backgroundColor) = colour;
+    });
+}
+
+QPushButton* PreferencesWindow::colourButton(Colour which) const
+{
+    return colourButtons_[int(which)];
+}
+
+void PreferencesWindow::showLook()
+{
+    if (!window_)
+        return;
+    const WindowLook::LyricsLook look = nowPlayingView_->lyricsLook();
+    const QSignalBlocker blockers[] = { QSignalBlocker(wordFill_), QSignalBlocker(translation_), QSignalBlocker(romanization_),
+                                        QSignalBlocker(romanizationInstead_), QSignalBlocker(outline_), QSignalBlocker(font_),
+                                        QSignalBlocker(fontSize_) };
+    wordFill_->setChecked(look.wordFill);
+    translation_->setChecked(look.translation);
+    romanization_->setChecked(look.romanization);
+    romanizationInstead_->setChecked(look.romanizationInstead);
+    romanizationInstead_->setEnabled(look.romanization);
+    outline_->setChecked(look.outline);
+    font_->setCurrentFont(QFont(look.fontFamily.isEmpty() ? NowPlayingView::labelFont(look.fontSize).family() : look.fontFamily));
+    fontSize_->setValue(look.fontSize);
+    const QColor colours[3] = { look.textColor, look.sungColor, look.backgroundColor };
+    for (int which = 0; which < 3; ++which) {
+        // Each button shows its colour as a small square.
+        QPixmap swatch(14, 14);
+        swatch.fill(colours[which]);
+        colourButtons_[which]->setIcon(QIcon(swatch));
+    }
 }

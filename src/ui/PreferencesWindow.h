@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QFontComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -8,13 +10,19 @@
 #include <QSlider>
 #include <QString>
 #include <QWidget>
+#include <functional>
+
+#include "ui/WindowLook.h"
 
 class NowPlayingView;
 
 // The preferences window: the opacity of the now-playing window's black background (live, stored
 // as "alphaValue"), the share format from which a share's status text is made ("shareFormat",
-// stored on every change) with a button that brings back the default, and whether Yolvi starts
-// at login. Main thread only.
+// stored on every change) with a button that brings back the default, whether Yolvi starts
+// at login, and how the lyrics show (WindowLook::LyricsLook: the word fill, the translation, the
+// Latin reading or the reading in the translation's place, an outline, the font and its size,
+// the colours of the text, the sung part and the background), each stored and applied at once.
+// Main thread only.
 class PreferencesWindow : public QObject {
     Q_OBJECT
 public:
@@ -46,11 +54,27 @@ public:
     QLineEdit* preferredPlayers() const { return preferredPlayers_; }
     QLineEdit* ignoredPlayers() const { return ignoredPlayers_; }
 
+    // The lyrics' look controls.
+    QCheckBox* wordFillBox() const { return wordFill_; }
+    QCheckBox* translationBox() const { return translation_; }
+    QCheckBox* romanizationBox() const { return romanization_; }
+    QCheckBox* romanizationInsteadBox() const { return romanizationInstead_; }
+    QCheckBox* outlineBox() const { return outline_; }
+    QFontComboBox* fontBox() const { return font_; }
+    QSpinBox* fontSizeBox() const { return fontSize_; }
+    enum class Colour { Text, Sung, Background };
+    // A colour chosen (the colour buttons ask with the platform's colour dialog): stored, applied.
+    void setColour(Colour which, const QColor& colour);
+    QPushButton* colourButton(Colour which) const;
+
     // The slider's position as an opacity from 0 to 1.
     double sliderValue() const;
 
 private:
     void buildWindow();
+    // The look as the controls show it, stored and applied.
+    void changeLook(const std::function<void(WindowLook::LyricsLook&)>& change);
+    void showLook();
 
     NowPlayingView* nowPlayingView_;
     QPointer<QWidget> window_;
@@ -60,4 +84,12 @@ private:
     QPointer<QCheckBox> autostart_;
     QPointer<QLineEdit> preferredPlayers_;
     QPointer<QLineEdit> ignoredPlayers_;
+    QPointer<QCheckBox> wordFill_;
+    QPointer<QCheckBox> translation_;
+    QPointer<QCheckBox> romanization_;
+    QPointer<QCheckBox> romanizationInstead_;
+    QPointer<QCheckBox> outline_;
+    QPointer<QFontComboBox> font_;
+    QPointer<QSpinBox> fontSize_;
+    QPointer<QPushButton> colourButtons_[3];
 };

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointF>
+#include <optional>
 
 // A plain-text label with a shadow, painted from an image made once for each text: the shadow
 // (crisp: the text once more in the shadow's colour at the offset; soft, with a blur radius above
@@ -11,14 +12,32 @@
 // rendering of that image and one paint of the label; every other paint (an expose, a repaint of
 // the window beneath) only draws the image. No graphics effect is involved.
 //
-// What the image holds is made in renderImage(), layer by layer, so that more layers (an
-// outline, colours) join there.
+// What the image holds is made in renderImage(), layer by layer: the shadow, an outline (the
+// text in the outline's colour around each letter) and the text.
+//
+// The part of a line already sung (setSung) is drawn from a second image, the same layers with
+// the text in the sung colour, over the first up to where the singing is: a move of the fill
+// repaints the strip between the old and the new edge, from images made once per text.
 class ShadowedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ShadowedLabel(QWidget* parent = nullptr);
 
     void setShadow(const QColor& color, const QPointF& offset, qreal blurRadius);
+
+    // An outline of `width` pixels around each letter (none at 0), made into the image.
+    void setOutline(const QColor& color, qreal width);
+    QColor outlineColor() const { return outlineColor_; }
+    qreal outlineWidth() const { return outlineWidth_; }
+
+    // The colour of the sung part of the text.
+    void setSungColor(const QColor& color);
+    QColor sungColor() const { return sungColor_; }
+    // How much of the text is sung: the characters before `from` and the share `fraction` (0 to
+    // 1) of those from `from` to `to`, as they are laid out on one line. from < 0: nothing.
+    void setSung(qsizetype from, qsizetype to, qreal fraction);
+    // Where the sung part ends, in the label's pixels from its left; none while nothing is sung.
+    std::optional<qreal> sungEdge() const;
 
     QColor shadowColor() const { return color_; }
     QPointF shadowOffset() const { return offset_; }
@@ -34,18 +53,31 @@ protected:
 
 private:
     bool crisp() const { return blurRadius_ <= 0; }
-    // The label's text and shadow at the label's size and the screen's pixel ratio.
-    QPixmap renderImage(qreal pixelRatio) const;
+    // The label's text, outline and shadow at the label's size and the screen's pixel ratio, the
+    // text in textColour.
+    QPixmap renderImage(qreal pixelRatio, const QColor& textColour) const;
+    // Where character `index` of the text starts, in the label's pixels from its left.
+    qreal textX(qsizetype index) const;
     // The text as QLabel lays plain text out, in the given colour, within area.
     void drawText(QPainter& painter, const QRect& area, const QColor& color) const;
+    // The outline (when there is one) and the text over it.
+    void drawOutlinedText(QPainter& painter, const QRect& area, const QColor& color) const;
     void dropImage();
 
     QColor color_ { 0, 0, 0, 200 };
+    QColor outlineColor_ { 0, 0, 0, 220 };
+    qreal outlineWidth_ = 0;
+    QColor sungColor_ { 255, 214, 90 };
     QPointF offset_ { 0, 1 };
     qreal blurRadius_ = 0;
 
     // The image and the text it was made for; null when it must be made again.
     QPixmap image_;
+    QPixmap sungImage_;
     QString imageText_;
+    // What is sung, and the edge it gives (from the layout of imageText_).
+    qsizetype sungFrom_ = -1;
+    qsizetype sungTo_ = -1;
+    qreal sungFraction_ = 0;
     int renderCount_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <optional>
 
@@ -21,5 +22,24 @@ double opacityFromText(const std::optional<QString>& text);
 // Background alpha, a window shadow exactly when the opacity is not 0, and the labels' shadow
 // for that opacity.
 void applyOpacity(NowPlayingView& controller, double opacity);
+
+// How the lyrics show, each part a setting of its own:
+struct LyricsLook {
+    bool wordFill = true;              // "wordFill": the line fills word by word as it is sung
+    bool translation = true;           // "showTranslation": its translation under it
+    bool romanization = false;         // "showRomanization": its Latin reading under that
+    bool romanizationInstead = false;  // "romanizationInstead": the reading in the translation's place
+    bool outline = false;              // "textOutline": a dark edge around each letter
+    QString fontFamily;                // "fontFamily": empty for the Nanum families
+    int fontSize = 16;                 // "fontSize": the line being sung, in pixels (8 to 72)
+    QColor textColor = Qt::white;      // "textColor", "sungColor", "backgroundColor": #rrggbb
+    QColor sungColor = QColor(255, 214, 90);
+    QColor backgroundColor = Qt::black;
+
+    bool operator==(const LyricsLook&) const = default;
+};
+// What the settings hold; a value that is not one (a colour that is no colour) is the default.
+LyricsLook storedLyricsLook();
+void storeLyricsLook(const LyricsLook& look);
 
 } // namespace WindowLook

@@ -1,11 +1,17 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "support/FollowerFixture.h"
+#include "platform/Settings.h"
 #include "ui/NowPlayingView.h"
+#include "ui/ShadowedLabel.h"
+#include "ui/WindowLook.h"
 #include "ui/Trace.h"
 #include "ui/FloatingWindow.h"
 
@@ -114,4 +120,134 @@ TEST_F(NowPlayingViewTest, AServiceThatHangsUntilItsTimeOutLeavesTheWindowRespon
     EXPECT_FALSE(controller_->window()->grab().isNull());
 
     EXPECT_TRUE(waitForShown({ u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText() }, 60000));
+}
+
+// The colour of the sung part in a column of the middle label's picture: how many of its pixels
+// are near it.
+static int sungPixelsIn(const QImage& image, int x, const QColor& sung)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (std::abs(pixel.red() - sung.red()) < 40 && std::abs(pixel.green() - sung.green()) < 40
+            && std::abs(pixel.blue() - sung.blue()) < 40)
+            ++count;
+    }
+    return count;
+}
+
+// A line with word times, its translation at the same time and a Hangul text: the line half way
+// through its first word, the translation and the reading under it. With YOLVI_SCREENSHOT_DIR
+// set, the window as it looks in each state is written there.
+TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndReadingUnderIt)
+{
+    Settings::setValue(u"textOutline"_s, true);
+    Settings::setValue(u"showRomanization"_s, true);
+    const QUrl file = makeAudioFile(u"words.mp3"_s);
+    alsongKnows(file, alsongBody("달빛", "가수", "앨범",
+                                 { "[00:01.00]<00:01.00>달빛이 <00:02.00>같이 <00:03.00>걸어요<00:04.00>",
+                                   "[00:01.00]Moonlight walks with us", "[00:06.00]다음 줄" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1.5);
+    player_->setTrack(trackInfo(u"words"_s, file));
+    start();
+    controller_->window()->show();
+    ASSERT_TRUE(waitForShown({ u" "_s, u"달빛이 같이 걸어요"_s, u"다음 줄"_s }));
+    ASSERT_TRUE(waitUntil([&] { return controller_->readingLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(controller_->translationLabel()->text(), u"Moonlight walks with us"_s);
+    EXPECT_TRUE(controller_->translationLabel()->isVisible());
+    EXPECT_EQ(controller_->readingLabel()->text(), u"dalbichi gachi georeoyo"_s);
+
+    auto* line = qobject_cast<ShadowedLabel*>(controller_->infoText2());
+    ASSERT_TRUE(line);
+    const std::optional<qreal> edge = line->sungEdge();
+    ASSERT_TRUE(edge) << "the first word is being sung";
+    const QFontMetricsF metrics(line->font());
+    const qreal start = (line->contentsRect().width() - metrics.horizontalAdvance(line->text())) / 2
+        + line->contentsRect().left();
+    const qreal firstWord = metrics.horizontalAdvance(u"달빛이 "_s);
+    EXPECT_NEAR(*edge, start + firstWord / 2, 2.0) << "half way through the first word, as the clock is";
+    EXPECT_FALSE(controller_->isFilling()) << "a paused player: nothing moves, nothing wakes";
+
+    const QImage picture = line->grab().toImage();
+    const QColor sung = controller_->lyricsLook().sungColor;
+    int sungLeft = 0, sungRight = 0;
+    for (int x = int(start); x < int(*edge) - 1; ++x)
+        sungLeft += sungPixelsIn(picture, x, sung);
+    for (int x = int(*edge) + 2; x < int(start + metrics.horizontalAdvance(line->text())); ++x)
+        sungRight += sungPixelsIn(picture, x, sung);
+    EXPECT_GT(sungLeft, 20) << "the sung part in the sung colour";
+    EXPECT_EQ(sungRight, 0) << "the rest in the text colour";
+
+    const auto screenshot = [&](const QString& state) {
+        const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QTest::qWait(100);
+        EXPECT_TRUE(controller_->window()->grab().save(QDir(dir).filePath(u"lyrics-"_s + state + u".png"_s), "PNG"));
+    };
+    screenshot(u"word-fill-translation-reading"_s);
+
+    // Each part can be switched off, and the reading can take the translation's place.
+    struct Case {
+        const char* what;
+        std::function<void(WindowLook::LyricsLook&)> change;
+        bool translation, reading, filled;
+        QString shot;
+    };
+    const QList<Case> cases = {
+        { "the reading instead of the translation", [](auto& look) { look.romanizationInstead = true; }, false, true, true,
+          u"reading-instead"_s },
+        { "no reading: the translation again", [](auto& look) { look.romanization = false; }, true, false, true,
+          u"translation-only"_s },
+        { "no translation either", [](auto& look) { look.translation = false; }, false, false, true, QString() },
+        { "no word fill", [](auto& look) { look.wordFill = false; }, false, false, false, QString() },
+    };
+    WindowLook::LyricsLook look = controller_->lyricsLook();
+    for (const Case& c : cases) {
+        c.change(look);
+        controller_->applyLyricsLook(look);
+        EXPECT_EQ(controller_->translationLabel()->isVisible(), c.translation) << c.what;
+        EXPECT_EQ(controller_->readingLabel()->isVisible(), c.reading) << c.what;
+        EXPECT_EQ(line->sungEdge().has_value(), c.filled) << c.what;
+        if (!c.shot.isEmpty())
+            screenshot(c.shot);
+    }
+    Settings::remove(u"textOutline"_s);
+    Settings::remove(u"showRomanization"_s);
+}
+
+// While the player plays, the line fills as it is sung and the fill's timer runs; once the
+// player pauses it stops, and a line without word times never starts it.
+TEST_F(NowPlayingViewTest, TheFillRunsOnlyWhileALineFills)
+{
+    const QUrl file = makeAudioFile(u"fill.mp3"_s);
+    alsongKnows(file, alsongBody("채움", "가수", "앨범",
+                                 { "[00:01.00]<00:01.00>하나 <00:03.00>둘 <00:05.00>셋<00:07.00>", "[00:09.00]plain line" }));
+    player_->setState(PlaybackState::Playing);
+    player_->setPosition(1.2);
+    player_->setTrack(trackInfo(u"fill"_s, file));
+    start();
+    controller_->window()->show();
+    ASSERT_TRUE(waitUntil([&] { return controller_->infoText2()->text() == u"하나 둘 셋"_s; }, 15000));
+    auto* line = qobject_cast<ShadowedLabel*>(controller_->infoText2());
+    ASSERT_TRUE(waitUntil([&] { return line->sungEdge().has_value(); }, 5000));
+    const qreal first = *line->sungEdge();
+    const int ticks = controller_->fillTicks();
+    ASSERT_TRUE(waitUntil([&] { return line->sungEdge().value_or(0) > first + 1; }, 5000)) << "the fill moves";
+    EXPECT_GT(controller_->fillTicks(), ticks);
+    EXPECT_TRUE(controller_->isFilling());
+
+    player_->setState(PlaybackState::Paused);
+    EXPECT_TRUE(waitUntil([&] { return !controller_->isFilling(); }, 5000)) << "a pause stops the fill's timer";
+    const qreal paused = line->sungEdge().value_or(0);
+    QTest::qWait(300);
+    EXPECT_EQ(line->sungEdge().value_or(0), paused);
+
+    player_->setPosition(9.5);
+    player_->setState(PlaybackState::Playing);
+    ASSERT_TRUE(waitUntil([&] { return controller_->infoText2()->text() == u"plain line"_s; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !controller_->isFilling(); }, 2000));
+    EXPECT_FALSE(line->sungEdge()) << "a line without word times shows as it always did";
 }
