@@ -149,62 +149,6 @@ To share again, please sign in.</translation>
         <translation>Help: yolvi-cli %1 --help</translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli &lt;명령&gt; [옵션...]
-
-Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
-씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
-
-명령:
-  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
-  normalize --options K TEXT       검색어 정규화
-  match ...                        후보의 정확도 (0 이면 거부)
-  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
-  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
-  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
-  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
-  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
-  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
-  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
-  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
-  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
-  login NETWORK                    공유할 네트워크에 로그인
-  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
-  logout [NETWORK]                 저장된 로그인 정보 지우기
-
-  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
-  --version                        버전
-
-종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
-</source>
-        <translation>Usage: yolvi-cli &lt;command&gt; [options...]
-
-Yolvi&apos;s synced lyrics and searches from a terminal. The settings are the same file as the
-desktop program&apos;s (YOLVI_CONFIG names another file).
-
-Commands:
-  fingerprint [--bytes N] FILE     the audio file&apos;s fingerprint (MD5, 32 hex digits)
-  normalize --options K TEXT       normalize a search term
-  match ...                        a candidate&apos;s accuracy (0 means rejected)
-  synced FILE [--lrc | --json]     find synced lyrics (--save: into the .lrc file beside FILE)
-  search lyrics|artwork ...        search every lyrics or artwork provider at once
-  write-lyrics FILE [TEXTFILE]     store lyrics in the file&apos;s tags (standard input without TEXTFILE)
-  write-artwork FILE IMAGE         store artwork in the file&apos;s tags
-  now [--follow [--format F]]      the song the player plays (--follow: follow its lyrics)
-  players                          the players on the bus (* before the one followed)
-  publish FILE [LRC]               publish synced lyrics to LRCLIB (shows what is sent, then asks)
-  romanize [--language L] [TEXT]   the Latin reading of lyric lines (Korean, Japanese, Chinese, Cyrillic, ...)
-  compose --network N ...          make the status to share (twitter, yozm, facebook, me2day)
-  login NETWORK                    sign in to a network to share on
-  share NETWORK [FILE] ...         share the playing song or FILE
-  logout [NETWORK]                 forget the stored logins
-
-  --help                           this help (after a command: that command&apos;s help)
-  --version                        the version
-
-Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
-</translation>
-    </message>
-    <message>
         <source>파일 하나를 지정해 주십시오.</source>
         <translation>Name one file.</translation>
     </message>
@@ -719,10 +663,6 @@ or the input cannot be read, 2 usage error.
         <translation>There is no song to share. Name a file or play music in the player.</translation>
     </message>
     <message>
-        <source>--network 가 필요합니다 (twitter, yozm, facebook, me2day).</source>
-        <translation>--network is needed (twitter, yozm, facebook, me2day).</translation>
-    </message>
-    <message>
         <source>알 수 없는 네트워크입니다: %1</source>
         <translation>Unknown network: %1</translation>
     </message>
@@ -733,10 +673,6 @@ or the input cannot be read, 2 usage error.
     <message>
         <source>글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다).</source>
         <translation>Cannot make the status (the song&apos;s title, artist and album are needed).</translation>
-    </message>
-    <message>
-        <source>네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day).</source>
-        <translation>Name one network (twitter, yozm, facebook, me2day).</translation>
     </message>
     <message>
         <source>%1 에 로그인을 시작할 수 없습니다.</source>
@@ -803,14 +739,6 @@ or the input cannot be read, 2 usage error.
         <translation>Not signed in to %1. Run yolvi-cli login %2 first.</translation>
     </message>
     <message>
-        <source>글이 %1자를 넘습니다 (%2자).</source>
-        <translation>The status is longer than %1 characters (%2).</translation>
-    </message>
-    <message>
-        <source>%1 에 공유하지 못했습니다.</source>
-        <translation>Could not share on %1.</translation>
-    </message>
-    <message>
         <source>네트워크는 하나만 지정해 주십시오.</source>
         <translation>Name only one network.</translation>
     </message>
@@ -825,15 +753,151 @@ or the input cannot be read, 2 usage error.
 </translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]
-                       [--lyrics TEXT] (FILE | --title T --artist A --album B)
+        <source>사용법: yolvi-cli &lt;명령&gt; [옵션...]
+
+Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
+씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
+
+명령:
+  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
+  normalize --options K TEXT       검색어 정규화
+  match ...                        후보의 정확도 (0 이면 거부)
+  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
+  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
+  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
+  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
+  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
+  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
+  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
+  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day, mastodon, bluesky)
+  login NETWORK                    공유할 네트워크에 로그인
+  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
+  logout [NETWORK]                 저장된 로그인 정보 지우기
+
+  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
+  --version                        버전
+
+종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
+</source>
+        <translation>Usage: yolvi-cli &lt;command&gt; [options...]
+
+Yolvi&apos;s synced lyrics and searches from a terminal. The settings are the same file as the
+desktop program&apos;s (YOLVI_CONFIG names another file).
+
+Commands:
+  fingerprint [--bytes N] FILE     the audio file&apos;s fingerprint (MD5, 32 hex digits)
+  normalize --options K TEXT       normalize a search term
+  match ...                        a candidate&apos;s accuracy (0 means rejected)
+  synced FILE [--lrc | --json]     find synced lyrics (--save: into the .lrc file beside FILE)
+  search lyrics|artwork ...        search every lyrics or artwork provider at once
+  write-lyrics FILE [TEXTFILE]     store lyrics in the file&apos;s tags (standard input without TEXTFILE)
+  write-artwork FILE IMAGE         store artwork in the file&apos;s tags
+  now [--follow [--format F]]      the song the player plays (--follow: follow its lyrics)
+  players                          the players on the bus (* before the one followed)
+  publish FILE [LRC]               publish synced lyrics to LRCLIB (shows what is sent, then asks)
+  romanize [--language L] [TEXT]   the Latin reading of lyric lines (Korean, Japanese, Chinese, Cyrillic, ...)
+  compose --network N ...          make the status to share (twitter, yozm, facebook, me2day, mastodon, bluesky)
+  login NETWORK                    sign in to a network to share on
+  share NETWORK [FILE] ...         share the playing song or FILE
+  logout [NETWORK]                 forget the stored logins
+
+  --help                           this help (after a command: that command&apos;s help)
+  --version                        the version
+
+Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
+</translation>
+    </message>
+    <message>
+        <source>--network 가 필요합니다 (twitter, yozm, facebook, me2day, mastodon, bluesky).</source>
+        <translation>--network is needed (twitter, yozm, facebook, me2day, mastodon, bluesky).</translation>
+    </message>
+    <message>
+        <source>Mastodon 에 로그인을 시작할 수 없습니다%1</source>
+        <translation>Could not start signing in to Mastodon%1</translation>
+    </message>
+    <message>
+        <source>브라우저에서 다음 주소를 열어 로그인하고 허용하여 주십시오:
+%1
+</source>
+        <translation>Open this address in a browser, sign in and allow Yolvi:
+%1
+</translation>
+    </message>
+    <message>
+        <source>서버가 보여 준 인증 코드를 입력하여 주십시오:
+</source>
+        <translation>Enter the authorization code the server showed:
+</translation>
+    </message>
+    <message>
+        <source>코드가 입력되지 않았습니다.</source>
+        <translation>No code was entered.</translation>
+    </message>
+    <message>
+        <source>Mastodon 에 로그인하지 못했습니다%1</source>
+        <translation>Could not sign in to Mastodon%1</translation>
+    </message>
+    <message>
+        <source>%1 의 앱 비밀번호를 입력하여 주십시오 (계정 비밀번호가 아니라, Bluesky 설정의 앱 비밀번호에서 만든 xxxx-xxxx-xxxx-xxxx 입니다. 저장되지 않습니다):
+</source>
+        <translation>Enter the app password of %1 (not the account password: the xxxx-xxxx-xxxx-xxxx one made under App passwords in Bluesky&apos;s settings; it is not stored):
+</translation>
+    </message>
+    <message>
+        <source>앱 비밀번호가 입력되지 않았습니다.</source>
+        <translation>No app password was entered.</translation>
+    </message>
+    <message>
+        <source>Bluesky 에 로그인하지 못했습니다%1</source>
+        <translation>Could not sign in to Bluesky%1</translation>
+    </message>
+    <message>
+        <source>네트워크 하나를 지정해 주십시오 (twitter, yozm, facebook, me2day, mastodon, bluesky).</source>
+        <translation>Name one network (twitter, yozm, facebook, me2day, mastodon, bluesky).</translation>
+    </message>
+    <message>
+        <source>--instance 는 mastodon 에만 씁니다.</source>
+        <translation>--instance is for mastodon only.</translation>
+    </message>
+    <message>
+        <source>--handle 과 --service 는 bluesky 에만 씁니다.</source>
+        <translation>--handle and --service are for bluesky only.</translation>
+    </message>
+    <message>
+        <source>--instance 로 Mastodon 서버의 주소를 지정해 주십시오.</source>
+        <translation>Name the Mastodon server&apos;s address with --instance.</translation>
+    </message>
+    <message>
+        <source>--handle 로 Bluesky 핸들을 지정해 주십시오.</source>
+        <translation>Name the Bluesky handle with --handle.</translation>
+    </message>
+    <message>
+        <source>, %1바이트</source>
+        <translation>, %1 bytes</translation>
+    </message>
+    <message>
+        <source>글이 %1 에서 %2자를 넘습니다 (%3자%4).</source>
+        <translation>The status is longer than %1 allows, %2 characters (%3%4).</translation>
+    </message>
+    <message>
+        <source>%1 에 공유하지 못했습니다%2</source>
+        <translation>Could not share on %1%2</translation>
+    </message>
+    <message>
+        <source>%1 서버가 로그인을 끝내지 않았습니다%2. 로그인 정보는 지웠습니다; 서버의 설정에서 Yolvi 의 접근을 취소하여 주십시오.</source>
+        <translation>The %1 server did not end the login%2. The login is forgotten here; revoke Yolvi&apos;s access in the server&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day|mastodon|bluesky
+                       [--format F] [--lyrics TEXT] (FILE | --title T --artist A --album B)
 
 공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).
 형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식
 &quot;[tag] \&quot;[lyrics]\&quot; [name] - [artist] [youtube]&quot;. 글을 만들 수 없으면 1 로 끝납니다.
 </source>
-        <translation>Usage: yolvi-cli compose --network twitter|yozm|facebook|me2day [--format F]
-                       [--lyrics TEXT] (FILE | --title T --artist A --album B)
+        <translation>Usage: yolvi-cli compose --network twitter|yozm|facebook|me2day|mastodon|bluesky
+                       [--format F] [--lyrics TEXT] (FILE | --title T --artist A --album B)
 
 Makes and prints the status to share (with [youtube] in the format it also fetches the short link).
 The format: --format, else the setting shareFormat, else the default format
@@ -842,40 +906,57 @@ The format: --format, else the setting shareFormat, else the default format
     </message>
     <message>
         <source>사용법: yolvi-cli login twitter|yozm|facebook|me2day
+       yolvi-cli login mastodon --instance URL
+       yolvi-cli login bluesky --handle H [--service URL]
 
 웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),
-로그인 후 이동한 주소 (Facebook), 또는 허락한 뒤의 Enter (Me2day) 를 읽습니다.
-로그인 정보는 키링에 저장됩니다.
+로그인 후 이동한 주소 (Facebook), 허락한 뒤의 Enter (Me2day), 또는 서버가 보여 준 인증
+코드 (Mastodon: URL 의 서버에 Yolvi 를 등록하고 PKCE 로 로그인합니다) 를 읽습니다.
+Bluesky 는 핸들과 앱 비밀번호 (계정 비밀번호가 아닙니다; 표준 입력에서 읽고 저장하지
+않습니다) 로 로그인합니다. --service 가 없으면 설정 services/bluesky (기본 https://bsky.social).
+서버 주소는 https 만 받습니다. 로그인 정보는 키링에 저장됩니다.
 </source>
         <translation>Usage: yolvi-cli login twitter|yozm|facebook|me2day
+       yolvi-cli login mastodon --instance URL
+       yolvi-cli login bluesky --handle H [--service URL]
 
 Signs in without a web view: prints the address to open, then reads from standard input the PIN (Twitter, Yozm),
-the address the browser went to after signing in (Facebook), or an Enter once allowed (Me2day).
-The login is stored in the keyring.
+the address the browser went to after signing in (Facebook), an Enter once allowed (Me2day), or the
+authorization code the server showed (Mastodon: Yolvi registers on the server of URL and signs in with PKCE).
+Bluesky signs in with the handle and an app password (not the account password; read from standard input,
+never stored). Without --service, the setting services/bluesky (default https://bsky.social).
+Server addresses are taken over https only. The login is stored in the keyring.
 </translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]
-                     [--text STATUS] [FILE]
+        <source>사용법: yolvi-cli share twitter|yozm|facebook|me2day|mastodon|bluesky [--format F]
+                     [--lyrics TEXT] [--text STATUS] [FILE]
 
 FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로
-올립니다. 로그인되어 있지 않거나 올리지 못하면 이유를 출력하고 1 로 끝납니다.
+올립니다. 글의 길이는 네트워크가 세는 대로 셉니다 (Mastodon: 500자, 주소는 23자; Bluesky:
+300자와 3000바이트). 로그인되어 있지 않거나 올리지 못하면 네트워크의 답을 출력하고 1 로
+끝납니다.
 </source>
-        <translation>Usage: yolvi-cli share twitter|yozm|facebook|me2day [--format F] [--lyrics TEXT]
-                     [--text STATUS] [FILE]
+        <translation>Usage: yolvi-cli share twitter|yozm|facebook|me2day|mastodon|bluesky [--format F]
+                     [--lyrics TEXT] [--text STATUS] [FILE]
 
 Posts the status made from FILE (the song the player plays when absent), or the status of --text, with the stored
-login. When not signed in or the post fails, it prints why and exits 1.
+login. The length is counted as the network counts it (Mastodon: 500 characters, an address as 23; Bluesky:
+300 characters and 3000 bytes). When not signed in or the post fails, it prints the network&apos;s answer and exits 1.
 </translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli logout [twitter|yozm|facebook|me2day]
+        <source>사용법: yolvi-cli logout [twitter|yozm|facebook|me2day|mastodon|bluesky]
 
-저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 네 곳 모두).
+저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 여섯 곳 모두). Mastodon 은 토큰을
+서버에서 폐기하고, Bluesky 는 세션을 끝냅니다; 서버가 답하지 않으면 그 답을 출력하고
+1 로 끝납니다 (로그인 정보는 지워집니다).
 </source>
-        <translation>Usage: yolvi-cli logout [twitter|yozm|facebook|me2day]
+        <translation>Usage: yolvi-cli logout [twitter|yozm|facebook|me2day|mastodon|bluesky]
 
-Forgets the stored logins (of all four networks when none is named).
+Forgets the stored logins (of all six networks when none is named). Mastodon&apos;s token is revoked on its server and
+Bluesky&apos;s session ended; when a server does not answer, its answer is printed and it exits 1 (the login is
+forgotten all the same).
 </translation>
     </message>
 </context>

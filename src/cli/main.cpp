@@ -84,7 +84,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
   publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
   romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
-  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day)
+  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day, mastodon, bluesky)
   login NETWORK                    공유할 네트워크에 로그인
   share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
   logout [NETWORK]                 저장된 로그인 정보 지우기

@@ -174,6 +174,7 @@ const QHash<QString, QString>& serviceDefaults()
         {u"facebookGraph"_s, u"https://graph.facebook.com"_s},
         {u"appSite"_s, u"https://yolvi.net"_s},
         {u"me2day"_s, u"https://me2day.net"_s},
+        {u"bluesky"_s, u"https://bsky.social"_s},
         {u"youtube"_s, u"http://www.youtube.com"_s},
         {u"shortener"_s, u"https://www.googleapis.com"_s},
         {u"connectivity"_s, u"http://www.apple.com"_s},

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include "core/Song.h"
@@ -13,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/TextPieces.h"
 #include "platform/WorkQueue.h"
+#include "social/StatusLength.h"
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +155,82 @@ bool SocialAccount::deleteUserTokens()
     return true;
 }
 
+int SocialAccount::statusLength(const QString& text) const
+{
+    return StatusLength::count(text, social());
+}
+
+int SocialAccount::statusLimit() const
+{
+    return StatusLength::limit(social());
+}
+
+bool SocialAccount::statusFits(const QString& text) const
+{
+    return statusLength(text) <= statusLimit();
+}
+
+QString SocialAccount::lastFailure() const
+{
+    std::lock_guard lock(failureMutex_);
+    return lastFailure_;
+}
+
+void SocialAccount::setLastFailure(const QString& failure)
+{
+    std::lock_guard lock(failureMutex_);
+    lastFailure_ = failure;
+}
+
+void SocialAccount::runInBackground(std::function<void()> work)
+{
+    socialQueue().enqueue(std::move(work));
+}
+
+QByteArray SocialAccount::randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    return bytes;
+}
+
+bool SocialAccount::sameOrigin(const QUrl& address, const QUrl& origin)
+{
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https"_s ? 443 : 80); };
+    return address.isValid() && origin.isValid() && !origin.host().isEmpty() && address.scheme() == origin.scheme()
+        && address.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && port(address) == port(origin);
+}
+
+std::optional<QString> SocialAccount::serverOrigin(const QString& typed)
+{
+    QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.contains(u"://"_s))
+        text.prepend(u"https://"_s);
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s)
+        || !url.userInfo().isEmpty() || (!url.path().isEmpty() && url.path() != u"/"_s) || url.hasQuery()
+        || url.hasFragment())
+        return std::nullopt;
+    QString origin = scheme + u"://"_s + url.host().toLower();
+    const int defaultPort = scheme == u"https"_s ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        origin += u':' + QString::number(url.port());
+    // Plain http only to the machine itself (the tests' fakes): a login never crosses a network unencrypted.
+    if (!isSecureAddress(origin))
+        return std::nullopt;
+    return origin;
+}
+
+QString SocialAccount::serverAddressRefusal(const QString& typed)
+{
+    return u"서버 주소를 쓸 수 없습니다: %1 (https 주소의 호스트만 받습니다, 예: https://mastodon.social)"_s.arg(
+        typed.trimmed());
+}
+
 template <typename Result>
 void SocialAccount::inBackground(std::function<Result(SocialAccount&)> operation, std::function<void(Result)> done)
 {
@@ -287,6 +365,23 @@ std::optional<QJsonObject> SocialAccount::jsonObject(const Answer& answer)
     return document.object();
 }
 
+QString SocialAccount::serverMessage(const Answer& answer)
+{
+    if (!answer.ok)
+        return answer.failure();
+    const std::optional<QJsonObject> object = jsonObject(answer);
+    QString message;
+    for (const QString& key : {u"error_description"_s, u"message"_s, u"error"_s}) {
+        if (object && object->value(key).isString() && !object->value(key).toString().trimmed().isEmpty()) {
+            message = object->value(key).toString().simplified().left(300);
+            break;
+        }
+    }
+    if (message.isEmpty())
+        return answer.succeeded() ? u"unexpected answer (status %1)"_s.arg(answer.status) : answer.failure();
+    return u"%1 (status %2)"_s.arg(message).arg(answer.status);
+}
+
 QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)
 {
     QStringList parts;
@@ -326,6 +421,18 @@ bool SocialAccount::removeStoredLogin(const QString& storageKey)
     const bool removed = Keychain::remove(storageKey);
     Settings::remove(storageKey);
     return removed;
+}
+
+std::optional<QString> SocialAccount::loadStoredText(const QString& storageKey)
+{
+    QString text;
+    const Keychain::Lookup lookup = Keychain::read(storageKey, &text);
+    storedLogin_ = lookup == Keychain::Lookup::Found    ? StoredLogin::Found
+                   : lookup == Keychain::Lookup::Failed ? StoredLogin::Unreadable
+                                                        : StoredLogin::Missing;
+    if (lookup != Keychain::Lookup::Found)
+        return std::nullopt;
+    return text;
 }
 
 std::optional<SocialAccount::StoredPair> SocialAccount::loadStoredPair(const QString& storageKey,
@@ -390,7 +497,7 @@ std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<Q
     if (!songName || !songArtist || !songAlbum)
         return std::nullopt;
     if (forSocial != SocialTwitter && forSocial != SocialYozm && forSocial != SocialMe2day
-        && forSocial != SocialFacebook)
+        && forSocial != SocialFacebook && forSocial != SocialMastodon && forSocial != SocialBluesky)
         return std::nullopt;
     QString name = titleCase(*songName);
     QString artist = titleCase(*songArtist);
@@ -400,6 +507,8 @@ std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<Q
     QString full = shareFormat;
     switch (forSocial) {
     case SocialTwitter:
+    case SocialMastodon:
+    case SocialBluesky:
         replaceAll(full, u"[tag]"_s, u"#nowplaying"_s);
         break;
     case SocialYozm:
@@ -418,13 +527,18 @@ std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<Q
         replaceAll(full, u"[lyrics]"_s, QString(*lyricsString).replace(u'\n', u' '));
     else
         removeLyricsPlaceholder(full);
-    if (full.size() <= forSocial)
+    if (StatusLength::fits(full, forSocial))
         return full;
 
     QString compact = shareFormat;
     switch (forSocial) {
     case SocialTwitter:
         replaceAll(compact, u"[tag]"_s, u"#NP"_s);
+        break;
+    case SocialMastodon:
+    case SocialBluesky:
+        // Hashtags are how listeners find each other there: the tag stays whole.
+        replaceAll(compact, u"[tag]"_s, u"#nowplaying"_s);
         break;
     case SocialFacebook:
         removeLinkPlaceholder(compact);

@@ -6,28 +6,33 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/Http.h"
 
 class Song;
 
-// Network codes: each names a network and is the greatest length of its status in UTF-16 code
-// units. 0 is an account that serves none.
+// Network codes: each names a network and is the greatest length of its status as the network
+// counts it (UTF-16 code units for the four older ones; see StatusLength). 0 is an account that
+// serves none.
 enum SocialNetwork : int {
     SocialNone = 0,
     SocialTwitter = 140,
     SocialYozm = 149,
     SocialMe2day = 150,
+    SocialBluesky = 300,
     SocialFacebook = 420,
+    SocialMastodon = 500,
 };
 
-// The base of the four account classes (OAuthAccount for Twitter and Yozm, FacebookAccount,
-// Me2dayAccount) and the class-level helpers of signed requests, the status composer and the
-// short link.
+// The base of the six account classes (OAuthAccount for Twitter and Yozm, FacebookAccount,
+// Me2dayAccount, MastodonAccount, BlueskyAccount) and the class-level helpers of signed
+// requests, the status composer and the short link.
 //
 // An account is owned by whoever made it, through a shared pointer (the background forms below
 // keep it alive until they are done). The blocking operations send their requests on the
@@ -63,6 +68,25 @@ public:
     // Removes this network's stored login (the account's own fields stay as they are); true when
     // no login of the network is left, false when the credential store could not be changed.
     virtual bool deleteUserTokens();
+
+    // The length of the text as this network counts it, its limit in that count, and whether the
+    // text is within every limit of the network.
+    virtual int statusLength(const QString& text) const;
+    virtual int statusLimit() const;
+    virtual bool statusFits(const QString& text) const;
+
+    // What the network answered to the last operation that failed, for the user (its error
+    // message and the status, or the transport failure); empty after a success or when the
+    // network does not say. Never holds a token.
+    QString lastFailure() const;
+
+    // The origin ("https://host[:port]", host in lower case, no default port) of a server address
+    // the user typed: "host" alone is https; only https is taken, or plain http to the machine
+    // itself (a loopback address or localhost), and only an origin: no user name, path, query or
+    // fragment. None for anything else.
+    static std::optional<QString> serverOrigin(const QString& typed);
+    // The message for the user when serverOrigin refuses the address.
+    static QString serverAddressRefusal(const QString& typed);
 
     bool fastShare() const { return fastShare_; }
     void setFastShare(bool fastShare) { fastShare_ = fastShare; }
@@ -109,6 +133,13 @@ protected:
     struct Tag {};
 
     void setVerified(bool verified) { verified_ = verified; }
+    void setLastFailure(const QString& failure);
+    // Runs the work on the social worker, after the operations already asked for.
+    void runInBackground(std::function<void()> work);
+    // Random bytes from the system's generator, for verifiers, states and keys.
+    static QByteArray randomBytes(int count);
+    // Whether the two addresses have the same scheme, host and port.
+    static bool sameOrigin(const QUrl& address, const QUrl& origin);
     void setSocial(int social) { social_ = social; }
 
     // The base address of the service setting, for a service that carries this account's
@@ -139,6 +170,10 @@ protected:
     static Answer send(HttpRequest request, bool testsCancel, bool carriesCredential = true);
     // The answer's text as a JSON object, or none when it is not one.
     static std::optional<QJsonObject> jsonObject(const Answer& answer);
+    // What the server said of a request that failed, for lastFailure: the message of its JSON
+    // error ("error_description", "message" or "error", at most 300 characters) with the
+    // status, or the transport failure.
+    static QString serverMessage(const Answer& answer);
     // "name=value&..." with every name and value form-encoded, so that no text can add or
     // change a parameter.
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
@@ -149,6 +184,9 @@ protected:
                                                   bool* unreadable = nullptr);
     // Writes the login to the credential store and drops any old settings entry; true when stored.
     static bool storeLogin(const QString& storageKey, const QString& text);
+    // The login stored under the key in the credential store alone (networks that never had
+    // another place), setting storedLogin; none when there is none or the store is unreadable.
+    std::optional<QString> loadStoredText(const QString& storageKey);
     // Removes the login from the credential store and the settings; true when the store holds
     // none any more.
     static bool removeStoredLogin(const QString& storageKey);
@@ -172,4 +210,6 @@ private:
     std::atomic<int> social_ = SocialNone;
     std::atomic<StoredLogin> storedLogin_ = StoredLogin::Missing;
     QStringList insecureServices_;
+    mutable std::mutex failureMutex_;
+    QString lastFailure_;
 };

@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "OpenNetworkFakes.h"
 #include "SocialTestSupport.h"
 #include "support/AudioFiles.h"
 #include "support/CliRun.h"
@@ -337,4 +340,117 @@ TEST_F(SocialCliTest, ALockedKeyringIsNeitherALogoutNorAMissingLogin)
     EXPECT_TRUE(share.err.contains(u"키링을 읽을 수 없습니다"_s)) << share.err.toStdString();
     EXPECT_FALSE(share.err.contains(u"로그인되어 있지 않습니다"_s));
     EXPECT_EQ(twitter.posted(), QStringList{u"before"_s});
+}
+
+TEST_F(SocialCliTest, MastodonAndBlueskyLoginShareAndLogout)
+{
+    FakeMastodon mastodon(server);
+    FakeBluesky bluesky(server);
+    const QString status = u"a&b=c+d%e \"따옴표\" https://goo.gl/yolvi 가"_s;
+
+    // Mastodon: the authorization page's address is printed, the code the server showed is typed.
+    const CliRun mastodonLogin = runAnswering(
+        {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl()}, u"코드"_s, [&](const QString& printed) {
+            const QRegularExpression address(u"(http\\S+/oauth/authorize\\?\\S+)"_s);
+            const QRegularExpressionMatch page = address.match(printed);
+            return (mastodon.allow(QUrl(page.captured(1))).value_or(u"none"_s) + u'\n').toUtf8();
+        });
+    ASSERT_EQ(mastodonLogin.code, 0) << mastodonLogin.err.toStdString() << mastodonLogin.out.toStdString();
+    EXPECT_TRUE(mastodonLogin.out.contains(u"Mastodon 에 로그인되었습니다"_s));
+    ASSERT_TRUE(stored(u"mastodon"_s));
+    // Bluesky: the app password from standard input, never echoed or printed.
+    const CliRun blueskyLogin = run({u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s,
+                                     server.baseUrl()},
+                                    (FakeBluesky::appPassword + u'\n').toUtf8());
+    ASSERT_EQ(blueskyLogin.code, 0) << blueskyLogin.err.toStdString();
+    EXPECT_TRUE(blueskyLogin.out.contains(u"앱 비밀번호"_s)) << blueskyLogin.out.toStdString();
+    EXPECT_FALSE(blueskyLogin.out.contains(FakeBluesky::appPassword));
+    ASSERT_TRUE(stored(u"bluesky"_s));
+
+    for (const QString& network : {u"mastodon"_s, u"bluesky"_s}) {
+        const CliRun shared = run({u"share"_s, network, u"--text"_s, status});
+        ASSERT_EQ(shared.code, 0) << network.toStdString() << shared.err.toStdString();
+        EXPECT_EQ(shared.out, status + u'\n');
+    }
+    ASSERT_EQ(mastodon.statuses().size(), 1);
+    EXPECT_EQ(mastodon.statuses().first().text, status);
+    ASSERT_EQ(bluesky.records().size(), 1);
+    EXPECT_EQ(bluesky.records().first().value(u"text"_s).toString(), status);
+
+    const QJsonObject login = QJsonDocument::fromJson(stored(u"mastodon"_s)->toUtf8()).object();
+    const QString token = login.value(u"token"_s).toString();
+    const CliRun logout = run({u"logout"_s});
+    EXPECT_EQ(logout.code, 0) << logout.err.toStdString();
+    EXPECT_EQ(mastodon.revokedTokens(), QStringList{token});
+    EXPECT_TRUE(bluesky.liveRefreshToken().isEmpty());
+    EXPECT_FALSE(stored(u"mastodon"_s));
+    EXPECT_FALSE(stored(u"bluesky"_s));
+    EXPECT_EQ(run({u"share"_s, u"mastodon"_s, u"--text"_s, status}).code, 1);
+}
+
+TEST_F(SocialCliTest, MastodonAndBlueskyRefusalsSayWhyAndExit1)
+{
+    FakeMastodon mastodon(server);
+    FakeBluesky bluesky(server);
+    struct Case {
+        const char* what;
+        QStringList words;
+        QByteArray input;
+        int code;
+        QString says;
+    };
+    const QList<Case> cases = {
+        {"no server", {u"login"_s, u"mastodon"_s}, {}, 2, u"--instance"_s},
+        {"plain http", {u"login"_s, u"mastodon"_s, u"--instance"_s, u"http://mastodon.example"_s}, {}, 1, u"https"_s},
+        {"a path", {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl() + u"/@me"_s}, {}, 1, u"https"_s},
+        {"a wrong code", {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl()}, "code-999\n", 1,
+         u"The provided authorization grant is invalid."_s},
+        {"no handle", {u"login"_s, u"bluesky"_s}, {}, 2, u"--handle"_s},
+        {"the handle of the wrong network", {u"login"_s, u"mastodon"_s, u"--handle"_s, u"a.b"_s}, {}, 2, u"--handle"_s},
+        {"the account password",
+         {u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
+         (FakeBluesky::accountPassword + u'\n').toUtf8(), 1, u"앱 비밀번호가 아닙니다"_s},
+        {"a wrong app password",
+         {u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
+         "aaaa-bbbb-cccc-dddd\n", 1, u"Invalid identifier or password"_s},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.words, c.input);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_TRUE(r.err.contains(c.says)) << c.what << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(stored(u"mastodon"_s));
+    EXPECT_FALSE(stored(u"bluesky"_s));
+    EXPECT_EQ(bluesky.sessionsCreated(), 0);
+
+    // Signed in, a text over the limit as each network counts it is not sent; a refusal of the
+    // server is said as the server said it.
+    ASSERT_EQ(run({u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
+                  (FakeBluesky::appPassword + u'\n').toUtf8())
+                  .code,
+              0);
+    const CliRun tooLong = run({u"share"_s, u"bluesky"_s, u"--text"_s, QString(301, u'가')});
+    EXPECT_EQ(tooLong.code, 1);
+    EXPECT_TRUE(tooLong.err.contains(u"300"_s)) << tooLong.err.toStdString();
+    const CliRun fits = run({u"share"_s, u"bluesky"_s, u"--text"_s, QString(300, u'가')});
+    EXPECT_EQ(fits.code, 0) << fits.err.toStdString();
+    server.onRequest("POST", "/xrpc/com.atproto.repo.createRecord", [](const FakeHttpRequest&) {
+        return cannedAnswer(400, R"({"error":"InvalidRequest","message":"Record/text must be shorter"})");
+    });
+    const CliRun refused = run({u"share"_s, u"bluesky"_s, u"--text"_s, u"hi"_s});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(u"Record/text must be shorter (status 400)"_s)) << refused.err.toStdString();
+}
+
+TEST_F(SocialCliTest, ComposeCountsLikeTheOpenNetworks)
+{
+    const QStringList song = {u"--title"_s, u"my song"_s, u"--artist"_s, u"the band"_s, u"--album"_s, u"first"_s};
+    // 440 syllables and the link: 497 as Mastodon counts (the link is 23), so the full form.
+    const QString lyrics = QString(440, u'가');
+    const CliRun mastodon =
+        run(QStringList{u"compose"_s, u"--network"_s, u"mastodon"_s, u"--lyrics"_s, lyrics} + song);
+    EXPECT_EQ(mastodon.out, u"#nowplaying \""_s + lyrics + u"\" My Song - The Band https://goo.gl/yolvi\n"_s);
+    const CliRun bluesky =
+        run(QStringList{u"compose"_s, u"--network"_s, u"bluesky"_s, u"--lyrics"_s, u"la la"_s} + song);
+    EXPECT_EQ(bluesky.out, u"#nowplaying \"la la\" My Song - The Band https://goo.gl/yolvi\n"_s);
 }

@@ -459,7 +459,8 @@ template <typename Set>
 void writeSocialSettings(const QString& baseUrl, Set set)
 {
     for (const QString& key : {u"twitterApi"_s, u"twitterMain"_s, u"daumApi"_s, u"facebookMain"_s,
-                               u"facebookGraph"_s, u"appSite"_s, u"me2day"_s, u"youtube"_s, u"shortener"_s})
+                               u"facebookGraph"_s, u"appSite"_s, u"me2day"_s, u"bluesky"_s, u"youtube"_s,
+                               u"shortener"_s})
         set(u"services/"_s + key, baseUrl);
     set(u"keys/twitterKey"_s, TestKeys::twitterKey);
     set(u"keys/twitterSecret"_s, TestKeys::twitterSecret);

@@ -37,7 +37,11 @@ protected:
         CurrentSong::instance().setSong(nullptr);
     }
 
-    static QStringList storageKeys() { return {QStringLiteral("twitter"), QStringLiteral("yozm"), QStringLiteral("facebook"), QStringLiteral("me2day")}; }
+    static QStringList storageKeys()
+    {
+        return {QStringLiteral("twitter"), QStringLiteral("yozm"),     QStringLiteral("facebook"),
+                QStringLiteral("me2day"),  QStringLiteral("mastodon"), QStringLiteral("bluesky")};
+    }
 
     QStringList log() const
     {
