@@ -1,11 +1,13 @@
 #include "ui/PreferencesWindow.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "platform/Settings.h"
 #include "ui/Autostart.h"
@@ -31,6 +33,7 @@ PreferencesWindow::~PreferencesWindow()
 void PreferencesWindow::buildWindow()
 {
     window_ = new QWidget(nullptr, Qt::Dialog);
+    window_->installEventFilter(this);
     window_->setWindowTitle(tr("환경설정"));
     window_->setMinimumWidth(460);
 
@@ -142,8 +145,44 @@ void PreferencesWindow::buildWindow()
     layout->addStretch(1);
 }
 
+bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Close)
+        releaseWindow();
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesWindow::releaseWindow()
+{
+    // A list still being edited is kept as the end of its editing would keep it.
+    for (const auto& [key, edit] : { std::pair(u"preferredPlayers"_s, preferredPlayers_.data()),
+                                     std::pair(u"ignoredPlayers"_s, ignoredPlayers_.data()) }) {
+        if (edit && edit->text() != Settings::value(key).toString())
+            Settings::setValue(key, edit->text());
+    }
+    // Gone once the close has run its course; the next opening makes a new one.
+    QWidget* window = window_;
+    window_ = nullptr;
+    slider_ = nullptr;
+    format_ = nullptr;
+    resetButton_ = nullptr;
+    autostart_ = nullptr;
+    preferredPlayers_ = nullptr;
+    ignoredPlayers_ = nullptr;
+    for (QPointer<QCheckBox>* box : { &wordFill_, &translation_, &romanization_, &romanizationInstead_, &outline_ })
+        *box = nullptr;
+    font_ = nullptr;
+    fontSize_ = nullptr;
+    for (QPointer<QPushButton>& button : colourButtons_)
+        button = nullptr;
+    window->deleteLater();
+}
+
 double PreferencesWindow::sliderValue() const
 {
+    // Closed, the window's own opacity is what the slider would show.
+    if (!slider_)
+        return nowPlayingView_->window()->backgroundAlpha();
     return double(slider_->value()) / sliderSteps;
 }
 

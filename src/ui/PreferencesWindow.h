@@ -43,7 +43,8 @@ public:
     // The format field's text changed, or its editing ended: the text is stored.
     void saveShareFormat();
 
-    // The window and its controls; null until the window is first opened.
+    // The window and its controls; null until the window is opened and again once it is closed:
+    // each opening makes it anew, so that a closed window holds nothing.
     QWidget* window() const { return window_; }
     QSlider* slider() const { return slider_; }
     QLineEdit* format() const { return format_; }
@@ -70,11 +71,16 @@ public:
     // The slider's position as an opacity from 0 to 1.
     double sliderValue() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildWindow();
     // The look as the controls show it, stored and applied.
     void changeLook(const std::function<void(WindowLook::LyricsLook&)>& change);
     void showLook();
+    // Keeps what is typed into the player lists, then lets the window go.
+    void releaseWindow();
 
     NowPlayingView* nowPlayingView_;
     QPointer<QWidget> window_;

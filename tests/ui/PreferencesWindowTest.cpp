@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -197,4 +199,42 @@ TEST(PreferencesWindowTest, ThePlayerListsAreShownAndStored)
     EXPECT_EQ(Settings::value(u"ignoredPlayers"_s).toString(), u"firefox"_s);
     Settings::remove(u"preferredPlayers"_s);
     Settings::remove(u"ignoredPlayers"_s);
+}
+
+// The window is made when opened and goes when it is closed, keeping what was typed; the next
+// opening makes it anew with what is stored.
+TEST(PreferencesWindowTest, TheWindowIsMadeWhenOpenedAndGoesWhenClosed)
+{
+    Settings::remove(u"ignoredPlayers"_s);
+    Settings::remove(u"alphaValue"_s);
+    Application application;
+    application.setUpWindow();
+    PreferencesWindow& preferences = *application.preferences();
+    EXPECT_EQ(preferences.window(), nullptr) << "made before it was opened";
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+
+    for (int round = 0; round < 2; ++round) {
+        preferences.openWindow();
+        ASSERT_NE(preferences.window(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences.window()));
+        EXPECT_EQ(preferences.slider()->value(), round == 0 ? 80 : 40) << "round " << round;
+        EXPECT_EQ(preferences.ignoredPlayers()->text(), round == 0 ? QString() : u"firefox"_s) << "round " << round;
+        if (round == 0) {
+            preferences.slider()->setValue(40);
+            // Typed, and the window closed before the editing ended.
+            preferences.ignoredPlayers()->setFocus();
+            QTest::keyClicks(preferences.ignoredPlayers(), u"firefox"_s);
+        }
+
+        const QPointer<QWidget> closed = preferences.window();
+        EXPECT_TRUE(closed->close());
+        EXPECT_EQ(preferences.window(), nullptr) << "round " << round;
+        EXPECT_EQ(preferences.slider(), nullptr) << "round " << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 5000)) << "round " << round;
+        EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore) << "round " << round;
+        EXPECT_EQ(Settings::value(u"ignoredPlayers"_s).toString(), u"firefox"_s) << "round " << round;
+    }
+    EXPECT_DOUBLE_EQ(application.nowPlayingView()->window()->backgroundAlpha(), 0.4);
+    Settings::remove(u"ignoredPlayers"_s);
+    Settings::remove(u"alphaValue"_s);
 }
