@@ -263,10 +263,17 @@ void Application::releaseClosedPanelLater()
 
 void Application::releaseClosedPanel()
 {
-    // Closed, with no share under way: its widgets, pictures, candidates and sign-in helper go.
-    if (!searchPanel_ || searchPanel_->loaded() || searchPanel_->socialAccount()
-        || nowPlayingView_->window()->expanded())
+    if (!searchPanel_ || searchPanel_->loaded() || nowPlayingView_->window()->expanded())
         return;
+    // A share still at work with the panel closed (a quick share posting, its alert, a log-out,
+    // an overlay) answers to the panel: it is looked at again a moment later. An account merely
+    // left attached (a share menu dismissed) goes with the panel.
+    if (const SharePanel* share = searchPanel_->sharePanel();
+        share && (share->busy() || share->alert() || share->signInOverlay() || share->postOverlay())) {
+        releaseTimer_.start(panelReleaseDelayMs);
+        return;
+    }
+    // Closed: its widgets, pictures, candidates and sign-in helper go.
     std::unique_ptr<SearchPanel> released;
     {
         std::lock_guard lock(panelMutex_);
@@ -292,6 +299,9 @@ void Application::quickShare(int segment)
     if (!panel->loaded() && !account->verified())
         nowPlayingView_->toggleSearchPanel(nullptr);
     panel->fastShareMenuClicked();
+    // A post from the closed panel made it only for the share: it goes once the share is done.
+    if (!panel->loaded())
+        releaseClosedPanelLater();
 }
 
 void Application::askToLogOut()

@@ -102,7 +102,8 @@ public:
     std::shared_ptr<Player> player() const { return player_; }
     NowPlayingView* nowPlayingView() const { return nowPlayingView_.get(); }
     // The search panel (with its share panel) and the preferences, each made at the first call:
-    // most runs never open them. The panel is released again a moment after it closes.
+    // most runs never open them. The panel is released again a moment after it closes (once no
+    // share is at work in it), the preferences' window when it is closed.
     SearchPanel* searchPanel() const;
     PreferencesWindow* preferences() const;
     QAction* alwaysOnTopMenu() const { return alwaysOnTopMenu_; }

@@ -171,9 +171,17 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
         posted_.append(checked.form.value(field));
         postBodies_.append(request.body);
         // Like the real services, the answer repeats the text.
-        return json(QJsonDocument(QJsonObject{{u"id"_s, posted_.size()}, {u"text"_s, checked.form.value(field)}})
-                        .toJson(QJsonDocument::Compact));
+        const QJsonObject repeated{{u"id"_s, posted_.size()}, {u"text"_s, checked.form.value(field)}};
+        FakeHttpAnswer answer = json(QJsonDocument(repeated).toJson(QJsonDocument::Compact));
+        answer.delayMs = postDelayMs_;
+        return answer;
     });
+}
+
+void FakeOAuthNetwork::setPostDelayMs(int ms)
+{
+    std::lock_guard lock(mutex_);
+    postDelayMs_ = ms;
 }
 
 void FakeOAuthNetwork::setConsumer(const QString& key, const QString& secret)

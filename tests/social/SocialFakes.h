@@ -66,6 +66,8 @@ public:
     static inline const QString accessSecret = QStringLiteral("AccessTokenSecret");
 
     QStringList posted() const;
+    // How long a post waits before it is answered (0: at once).
+    void setPostDelayMs(int ms);
     // Why requests were refused ("signature", "nonce", "token", ...), in order.
     QStringList refusals() const;
     int requestCount() const;
@@ -91,6 +93,7 @@ private:
     QList<QByteArray> postBodies_;
     QStringList refusals_;
     int requests_ = 0;
+    int postDelayMs_ = 0;
 };
 
 class FakeFacebook {

@@ -778,13 +778,15 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
 }
 
 // The search panel (and the share panel in it) is made when first opened and goes again a
-// moment after it closes: a run that never opens it holds only the window.
+// moment after it closes: a run that never opens it holds only the window, and one that closed it
+// holds no widget more than before.
 TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItCloses)
 {
     Application application;
     FloatingWindow* window = application.nowPlayingView()->window();
     const auto panelView = [&] { return window->findChild<QWidget*>(u"searchPanel"_s); };
     EXPECT_EQ(panelView(), nullptr) << "made at start";
+    const qsizetype widgetsAtStart = QApplication::allWidgets().size();
 
     for (int round = 0; round < 2; ++round) {
         application.nowPlayingView()->toggleSearchPanel(nullptr);
@@ -797,6 +799,8 @@ TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItClose
         EXPECT_TRUE(waitFor([&] { return panelView() == nullptr; }, Application::panelReleaseDelayMs + 5000))
             << "kept after closing, round " << round;
         EXPECT_FALSE(window->expanded());
+        EXPECT_TRUE(waitFor([&] { return QApplication::allWidgets().size() == widgetsAtStart; }, 5000))
+            << "round " << round << ": " << QApplication::allWidgets().size() - widgetsAtStart << " widgets left";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -475,6 +476,30 @@ TEST_F(ShareMenuTest, QuickShareWithAStoredLoginPostsWithoutOverlayOrResize)
     EXPECT_EQ(application.nowPlayingView()->window()->geometry(), frame) << "the window did not open";
     EXPECT_EQ(share()->postOverlay(), nullptr);
     EXPECT_EQ(share()->signInOverlay(), nullptr);
+}
+
+// A quick share with the panel closed makes the panel for its post only: the panel stays while
+// the post is under way (longer than the panel's release delay), then goes, and the next quick
+// share makes it again and posts as well.
+TEST_F(ShareMenuTest, QuickShareFromTheClosedPanelReleasesItOnceThePostIsDone)
+{
+    storeTwitterLogin();
+    twitter.setPostDelayMs(Application::panelReleaseDelayMs + 1500);
+    FloatingWindow* window = application.nowPlayingView()->window();
+    const auto panelView = [&] { return window->findChild<QWidget*>(u"searchPanel"_s); };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(panelView(), nullptr) << "round " << round;
+        application.menuItem(u"twitter"_s)->trigger();
+        ASSERT_NE(panelView(), nullptr) << "round " << round;
+        const QPointer<SharePanel> sharing = share();
+        QSignalSpy posts(sharing.data(), &SharePanel::posted);
+        ASSERT_TRUE(posts.wait(30000)) << "round " << round << ": released before its post ended";
+        EXPECT_TRUE(posts[0][0].toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sharing.isNull() && panelView() == nullptr; },
+                                    Application::panelReleaseDelayMs * 2 + 5000))
+            << "round " << round << ": kept after the post";
+        EXPECT_EQ(twitter.posted().size(), round + 1);
+    }
 }
 
 TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
