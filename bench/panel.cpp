@@ -1,7 +1,8 @@
 // How soon the search panel shows what the providers find, and what the open panel costs.
 //
-// The real `yolvi` program starts with its search panel open (YOLVI_OPEN_PANEL=1) and follows the
-// fake MPRIS player. Local fake sites answer after set delays: Alsong and Gom for the lyrics, Bugs
+// The real `yolvi` program follows the fake MPRIS player; once the first lines show, the bench
+// samples its resident memory with the panel never opened, then opens the panel through the
+// program's bus interface. Local fake sites answer after set delays: Alsong and Gom for the lyrics, Bugs
 // and Coverholic (a page, then the cover) for the artwork; the other sites refuse at once. For
 // each of several tracks the bench reads the program's trace (YOLVI_TRACE=1, CLOCK_MONOTONIC) and
 // measures, from the start of the panel's search, the time until the first candidate is shown and
@@ -9,9 +10,10 @@
 // chain: Alsong alone and the whole artwork search, timed in the bench's own process against the
 // same fakes (the delays plus what the providers do: requests, decoding, checks). Then, with the panel open after the searches and the
 // track playing with a line every 3 s, it samples the program's resident memory (VmRSS, VmHWM)
-// and its CPU time over 20 s; then it closes the panel through the program's bus interface
-// and samples the resident memory again, which should be back near what the window alone holds
-// (bench/startup.sh measures that, with the panel never opened).
+// and its CPU time over 20 s; then it closes the panel through the bus and samples the resident
+// memory again, which should be back near the figure with the panel never opened.
+//
+// YOLVI_PROGRAM=<another build>/src/yolvi measures that build's program the same way.
 //
 // Run it inside a private session bus: bench/panel.sh <build dir>.
 
@@ -172,7 +174,6 @@ int main(int argc, char** argv)
     const double fastestChain = alsongTimes.at(2);
     const double slowestChain = artworkTimes.at(2);
 
-    qputenv("YOLVI_OPEN_PANEL", "1");
     QMap<QString, QString> settings = services;
     settings.insert(u"player"_s, u"yolvipanelbench"_s);
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), settings);
@@ -182,6 +183,29 @@ int main(int argc, char** argv)
     }
     const QList<TraceEvent>& trace = yolvi.panelEvents();
     const qint64 pid = yolvi.process().processId();
+    // Opens or closes the panel as its button does, through the program's bus interface.
+    const auto togglePanel = [&](const char* what) {
+        QDBusMessage toggle = QDBusMessage::createMethodCall(
+            BusInterface::serviceNameFor(dir.filePath(u"yolvi.conf"_s)), BusInterface::objectPath,
+            BusInterface::interfaceName, u"ToggleSearchPanel"_s);
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(toggle, 5000);
+        YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
+        if (pending.isFinished() && !pending.isError())
+            return true;
+        std::fprintf(stderr, "bench_panel: the panel could not be %s through the bus\n", what);
+        return false;
+    };
+
+    // Following, the panel never opened: what the window alone holds.
+    if (yolvi.waitFor(2, u"줄 1"_s) < 0) {
+        std::fprintf(stderr, "bench_panel: the lines never showed\n");
+        return 1;
+    }
+    YolviProgram::waitUntil([] { return false; }, 3000);
+    const QByteArray neverOpened = statusField(pid, "VmRSS");
+    const QByteArray neverOpenedAnon = statusField(pid, "RssAnon");
+    if (!togglePanel("opened"))
+        return 1;
 
     QList<double> firsts, lasts;
     qsizetype from = 0;
@@ -228,6 +252,9 @@ int main(int argc, char** argv)
     std::sort(lasts.begin(), lasts.end());
     const double firstMedian = firsts.at(firsts.size() / 2);
     const double lastMedian = lasts.at(lasts.size() / 2);
+    std::printf("resident memory while following, the panel never opened: VmRSS %s (anonymous %s) "
+                "(target <= 40 MB)\n",
+                neverOpened.constData(), neverOpenedAnon.constData());
     std::printf("search panel, %d tracks (fake delays: Alsong %d ms, Gom %d ms, Bugs %d+%d ms, Coverholic %d+%d ms)\n",
                 tracks, alsongDelay, gomDelay, bugsPageDelay, bugsCoverDelay, coverholicPageDelay, coverholicCoverDelay);
     std::printf("  chains measured in this process (median of 5): Alsong alone %.1f ms (its delay %d ms), artwork search %.1f ms (Coverholic's delays %d ms)\n",
@@ -253,20 +280,13 @@ int main(int argc, char** argv)
                 cpu, wall, cpu / wall * 100.0);
 
     // Closed again (as the panel button or the bus closes it), then a moment for it to let go.
-    QDBusMessage toggle = QDBusMessage::createMethodCall(BusInterface::serviceNameFor(dir.filePath(u"yolvi.conf"_s)),
-                                                         BusInterface::objectPath, BusInterface::interfaceName,
-                                                         u"ToggleSearchPanel"_s);
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(toggle, 5000);
-    YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
-    if (!pending.isFinished() || pending.isError()) {
-        std::fprintf(stderr, "bench_panel: the panel could not be closed through the bus\n");
+    if (!togglePanel("closed"))
         return 1;
-    }
     YolviProgram::waitUntil([] { return false; }, 5000);
-    std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s) "
-                "(target: within 3 MB of "
-                "bench/startup.sh's figure with the panel never opened)\n",
-                statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
-                statusField(pid, "RssFile").constData());
+    const QByteArray closed = statusField(pid, "VmRSS");
+    std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s); "
+                "%+.1f MB against the panel never opened (target: within 3 MB)\n",
+                closed.constData(), statusField(pid, "RssAnon").constData(), statusField(pid, "RssFile").constData(),
+                ProcessStats::megabytes(closed) - ProcessStats::megabytes(neverOpened));
     return 0;
 }

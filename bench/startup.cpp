@@ -37,11 +37,6 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double kilobytesToMegabytes(const QByteArray& field)
-{
-    return field.split(' ').first().toDouble() / 1024.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,8 +92,8 @@ int main(int argc, char** argv)
     }
     YolviProgram::waitUntil([] { return false; }, 20000);
     const qint64 pid = yolvi.process().processId();
-    const double rss = kilobytesToMegabytes(statusField(pid, "VmRSS"));
-    const double peak = kilobytesToMegabytes(statusField(pid, "VmHWM"));
+    const double rss = ProcessStats::megabytes(statusField(pid, "VmRSS"));
+    const double peak = ProcessStats::megabytes(statusField(pid, "VmHWM"));
     std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n",
                 rss, peak);
     return 0;

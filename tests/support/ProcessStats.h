@@ -63,4 +63,10 @@ inline QByteArray statusField(qint64 pid, const QByteArray& name)
     return {};
 }
 
+// A field in kB, as statusField gives VmRSS and the like, in MB (of 1024 kB).
+inline double megabytes(const QByteArray& field)
+{
+    return field.split(' ').first().toDouble() / 1024.0;
+}
+
 } // namespace ProcessStats

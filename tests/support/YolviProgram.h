@@ -72,7 +72,13 @@ public:
         }
     }
 
-    static QString program() { return QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi"); }
+    // The build's own program, or the one YOLVI_PROGRAM names: a benchmark of this build then
+    // measures another build's program the same way (before-and-after figures).
+    static QString program()
+    {
+        const QString other = qEnvironmentVariable("YOLVI_PROGRAM");
+        return other.isEmpty() ? QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi") : other;
+    }
 
     QProcess& process() { return process_; }
     const QList<TraceEvent>& events() const { return events_; }
