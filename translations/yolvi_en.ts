@@ -1214,6 +1214,45 @@ forgotten all the same).
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다</source>
+        <translation>the settings file %1 is not a regular file; it is neither read nor replaced</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 을 읽을 수 없습니다: %2</source>
+        <translation>the settings file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 을 만들 수 없습니다: %2 은 폴더가 아닙니다</source>
+        <translation>the settings file %1 cannot be made: %2 is not a folder</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 이 없고, 그 폴더 %2 은 다른 사용자의 것이어서 거기에 만들지 않습니다</source>
+        <translation>the settings file %1 does not exist, and its folder %2 belongs to another user; it is not made there</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 이 프로그램 실행 중에 지워졌습니다; 그 설정만 담긴 파일이 원래 파일의 자리를 차지하지 않도록, 지금부터 바꾼 설정은 저장하지 않습니다</source>
+        <translation>the settings file %1 was removed while the program ran; the settings changed from now on are not saved, so that a file with only them does not take its place</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 이 일반 파일이 아닌 것으로 바뀌었습니다; 지금부터 바꾼 설정은 저장하지 않습니다</source>
+        <translation>the settings file %1 was replaced by something that is not a regular file; the settings changed from now on are not saved</translation>
+    </message>
+    <message>
+        <source>설정을 %1 에 저장할 수 없습니다 (%2); 지금 바꾼 것은 프로그램이 끝나면 사라집니다</source>
+        <translation>the settings cannot be saved in %1 (%2); what is changed now is lost when the program ends</translation>
+    </message>
+    <message>
+        <source>쓸 수 없는 파일입니다</source>
+        <translation>it cannot be written</translation>
+    </message>
+    <message>
+        <source>설정 파일이 아닙니다</source>
+        <translation>it is not a settings file</translation>
+    </message>
+</context>
+<context>
     <name>SharePanel</name>
     <message>
         <source>로그인 페이지를 불러오지 못했습니다. 잠시 후 다시 시도하여 주십시오.</source>
@@ -1369,6 +1408,10 @@ Settings: ~/.config/yolvi/yolvi.conf, or the file named by YOLVI_CONFIG.
     <message>
         <source>yolvi: 다른 실행 중인 Yolvi가 %1 을 가지고 있지만 응답하지 않습니다</source>
         <translation>yolvi: another instance holds %1 but does not answer</translation>
+    </message>
+    <message>
+        <source>yolvi: 스크린숏을 저장할 수 없습니다</source>
+        <translation>yolvi: could not write the screenshot</translation>
     </message>
 </context>
 </TS>

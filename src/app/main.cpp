@@ -98,7 +98,8 @@ void screenshotOnFirstLines(NowPlayingView& controller)
     *connection = QObject::connect(&controller, &NowPlayingView::linesShown, &controller, [&controller, path, connection] {
         QObject::disconnect(*connection);
         if (!controller.window()->grab().save(path, "PNG"))
-            std::fprintf(stderr, "yolvi: could not write the screenshot\n");
+            std::fprintf(stderr, "%s\n",
+                         QCoreApplication::translate("Yolvi", "yolvi: 스크린숏을 저장할 수 없습니다").toUtf8().constData());
     });
 }
 
@@ -154,10 +155,16 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
-    // A settings path that is not a file this user may keep is refused before anything opens it.
-    if (const QString problem = Settings::problem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "yolvi: %s\n", qPrintable(problem));
-        return 1;
+    // A settings path that is not a file this user may keep is refused before anything opens it
+    // (nor the display: an application without the window system, for the translation).
+    {
+        int count = 1;
+        QCoreApplication information(count, argv);
+        Translation::install();
+        if (const QString problem = Settings::problem(); !problem.isEmpty()) {
+            std::fprintf(stderr, "yolvi: %s\n", problem.toUtf8().constData());
+            return 1;
+        }
     }
     // Searches run on many short-lived workers; two allocator arenas keep their freed memory
     // from staying resident in one arena per worker.

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -65,27 +66,47 @@ FileState fileState(const QString& path)
 // What the file was when it was last read or written.
 FileState known;
 
+// What is said about a settings file that may not be used or kept, in the language in use.
+const char* const notAFileText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다");
+const char* const unreadableText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 을 읽을 수 없습니다: %2");
+const char* const notAFolderText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 을 만들 수 없습니다: %2 은 폴더가 아닙니다");
+const char* const othersFolderText = QT_TRANSLATE_NOOP(
+    "Settings", "설정 파일 %1 이 없고, 그 폴더 %2 은 다른 사용자의 것이어서 거기에 만들지 않습니다");
+const char* const removedText = QT_TRANSLATE_NOOP(
+    "Settings", "설정 파일 %1 이 프로그램 실행 중에 지워졌습니다; 그 설정만 담긴 파일이 원래 파일의 자리를 차지하지 "
+                "않도록, 지금부터 바꾼 설정은 저장하지 않습니다");
+const char* const replacedText = QT_TRANSLATE_NOOP(
+    "Settings", "설정 파일 %1 이 일반 파일이 아닌 것으로 바뀌었습니다; 지금부터 바꾼 설정은 저장하지 않습니다");
+const char* const notSavedText = QT_TRANSLATE_NOOP(
+    "Settings", "설정을 %1 에 저장할 수 없습니다 (%2); 지금 바꾼 것은 프로그램이 끝나면 사라집니다");
+const char* const notWritableText = QT_TRANSLATE_NOOP("Settings", "쓸 수 없는 파일입니다");
+const char* const notSettingsText = QT_TRANSLATE_NOOP("Settings", "설정 파일이 아닙니다");
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("Settings", source);
+}
+
 QString checkedPath(const QString& path)
 {
     const QByteArray encoded = FileName::encode(path);
     struct stat info {};
     if (::stat(encoded.constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
-            return u"the settings file %1 is not a regular file; it is neither read nor replaced"_s.arg(path);
+            return text(notAFileText).arg(path);
         return QString();
     }
     if (errno != ENOENT)
-        return u"the settings file %1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return text(unreadableText).arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     // A file that is to be made: the nearest folder that exists must be this user's, or another
     // user could put anything in its place.
     QString folder = QFileInfo(path).absolutePath();
     while (::stat(FileName::encode(folder).constData(), &info) != 0 && errno == ENOENT && folder != u"/"_s)
         folder = QFileInfo(folder).absolutePath();
     if (!S_ISDIR(info.st_mode))
-        return u"the settings file %1 cannot be made: %2 is not a folder"_s.arg(path, folder);
+        return text(notAFolderText).arg(path, folder);
     if (info.st_uid != ::geteuid())
-        return u"the settings file %1 does not exist, and its folder %2 belongs to another user; it is not made there"_s
-            .arg(path, folder);
+        return text(othersFolderText).arg(path, folder);
     return QString();
 }
 
@@ -132,10 +153,7 @@ bool mayWrite()
         values.insert(key, s.value(key));
     memoryOnly = values;
     store.reset();
-    tellWriteFailure(gone ? u"the settings file %1 was removed while the program ran; the settings changed from now "
-                            "on are not saved, so that a file with only them does not take its place"_s.arg(path)
-                          : u"the settings file %1 was replaced by something that is not a regular file; the settings "
-                            "changed from now on are not saved"_s.arg(path));
+    tellWriteFailure(text(gone ? removedText : replacedText).arg(path));
     return false;
 }
 
@@ -144,10 +162,9 @@ void syncChecked(QSettings& s)
 {
     s.sync();
     if (s.status() != QSettings::NoError)
-        tellWriteFailure(u"the settings cannot be saved in %1 (%2); what is changed now is lost when the program ends"_s
+        tellWriteFailure(text(notSavedText)
                              .arg(configFilePath(),
-                                  s.status() == QSettings::AccessError ? u"it cannot be written"_s
-                                                                        : u"it is not a settings file"_s));
+                                  text(s.status() == QSettings::AccessError ? notWritableText : notSettingsText)));
     known = fileState(configFilePath());
 }
 

@@ -1,5 +1,6 @@
 // yolvi-cli in the desktop's language: Korean for Korean, English otherwise, the setting first.
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -90,5 +91,25 @@ TEST(CliLanguageTest, EveryCommandSpeaksEnglish)
         EXPECT_EQ(wrong.code, 2);
         EXPECT_FALSE(hangul.match(wrong.err).hasMatch()) << wrong.err.toStdString();
         EXPECT_TRUE(wrong.err.contains(u"Help: yolvi-cli "_s + command + u" --help"_s)) << wrong.err.toStdString();
+    }
+}
+
+// What yolvi-cli says of a settings file it may not use, in each language.
+TEST(CliLanguageTest, TheSettingsFileIsSpokenOfInTheDesktopLanguage)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"folder.conf"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        const char* language;
+        QString expected;
+    } cases[] = {
+        { "en", u"yolvi-cli: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s },
+        { "ko", u"yolvi-cli: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s },
+    };
+    for (const auto& c : cases) {
+        const CliRun refused = runIn({ { u"LANGUAGE"_s, QString::fromLatin1(c.language) } }, { u"now"_s }, folder);
+        EXPECT_EQ(refused.code, 1) << c.language;
+        EXPECT_EQ(refused.err, c.expected.arg(folder)) << c.language;
     }
 }

@@ -851,17 +851,17 @@ TEST_F(CliTest, ASettingsPathThatIsNoFileOfThisUserIsRefused)
     const QString folder = dir.filePath(u"folder.conf"_s);
     ASSERT_TRUE(QDir().mkdir(folder));
     QList<std::tuple<QString, mode_t, QString>> cases = {
-        {pipe, S_IFIFO, u"is not a regular file"_s},
-        {folder, S_IFDIR, u"is not a regular file"_s},
+        {pipe, S_IFIFO, u"은 일반 파일이 아니어서"_s},
+        {folder, S_IFDIR, u"은 일반 파일이 아니어서"_s},
     };
     if (::geteuid() == 0) {
         const QString device = dir.filePath(u"zero.conf"_s);
         ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
-        cases.append({device, S_IFCHR, u"is not a regular file"_s});
+        cases.append({device, S_IFCHR, u"은 일반 파일이 아니어서"_s});
         const QString others = dir.filePath(u"others"_s);
         ASSERT_TRUE(QDir().mkdir(others));
         ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
-        cases.append({others + u"/yolvi.conf"_s, 0, u"belongs to another user"_s});
+        cases.append({others + u"/yolvi.conf"_s, 0, u"은 다른 사용자의 것이어서"_s});
     }
     for (const auto& [path, type, reason] : cases) {
         const CliRun refused = runCliProgram(cliProgram(), {u"now"_s}, path);

@@ -42,18 +42,18 @@ TEST(SettingsFileProgram, APathThatIsNoFileOfThisUserIsRefusedAndLeftAsItIs)
         QString reason;
     };
     QList<Case> cases = {
-        {pipe, S_IFIFO, u"is not a regular file"_s},
-        {folder, S_IFDIR, u"is not a regular file"_s},
+        {pipe, S_IFIFO, u"은 일반 파일이 아니어서"_s},
+        {folder, S_IFDIR, u"은 일반 파일이 아니어서"_s},
     };
     if (::geteuid() == 0) {
         // A device of its own (the zero device) and a folder of another user.
         const QString device = dir.filePath(u"zero.conf"_s);
         ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
-        cases.append({device, S_IFCHR, u"is not a regular file"_s});
+        cases.append({device, S_IFCHR, u"은 일반 파일이 아니어서"_s});
         const QString others = dir.filePath(u"others"_s);
         ASSERT_TRUE(QDir().mkdir(others));
         ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
-        cases.append({others + u"/yolvi.conf"_s, 0, u"belongs to another user"_s});
+        cases.append({others + u"/yolvi.conf"_s, 0, u"은 다른 사용자의 것이어서"_s});
     }
     for (const Case& c : cases) {
         QProcess yolvi;
@@ -75,6 +75,34 @@ TEST(SettingsFileProgram, APathThatIsNoFileOfThisUserIsRefusedAndLeftAsItIs)
     }
 }
 
+// The window's refusal of a settings path, in the desktop's language; the language setting cannot
+// count, since the file is not read.
+TEST(SettingsFileProgram, TheRefusalIsInTheDesktopLanguage)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"folder.conf"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        const char* language;
+        QString expected;
+    } cases[] = {
+        { "en", u"yolvi: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s },
+        { "ko", u"yolvi: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s },
+    };
+    for (const auto& c : cases) {
+        QProcess yolvi;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"YOLVI_CONFIG"_s, folder);
+        environment.insert(u"LANGUAGE"_s, QString::fromLatin1(c.language));
+        yolvi.setProcessEnvironment(environment);
+        yolvi.start(YolviProgram::program(), {});
+        ASSERT_TRUE(yolvi.waitForFinished(20000)) << c.language;
+        EXPECT_EQ(yolvi.exitCode(), 1) << c.language;
+        EXPECT_EQ(QString::fromUtf8(yolvi.readAllStandardError()), c.expected.arg(folder)) << c.language;
+    }
+}
+
 // The settings file is removed while the window runs: quitting (by SIGTERM, as 종료) does not
 // write a file of only its width and position in its place, and says why.
 TEST(SettingsFileProgram, AFileRemovedWhileRunningIsNotWrittenBackInPart)
@@ -89,7 +117,7 @@ TEST(SettingsFileProgram, AFileRemovedWhileRunningIsNotWrittenBackInPart)
     EXPECT_EQ(yolvi.process().exitCode(), 0);
     yolvi.readOutput();
     EXPECT_FALSE(QFile::exists(config)) << "a file with only the keys written since";
-    EXPECT_EQ(yolvi.messages().filter(u"was removed while the program ran"_s).size(), 1)
+    EXPECT_EQ(yolvi.messages().filter(u"이 프로그램 실행 중에 지워졌습니다"_s).size(), 1)
         << yolvi.messages().join(u'\n').toStdString();
 }
 
@@ -114,7 +142,7 @@ TEST(SettingsFileProgram, SettingsThatCannotBeWrittenAreSaidOnce)
     QProcess::execute(u"chattr"_s, {u"-i"_s, config});
     ASSERT_TRUE(ended);
     yolvi.readOutput();
-    EXPECT_EQ(yolvi.messages().filter(u"the settings cannot be saved"_s).size(), 1)
+    EXPECT_EQ(yolvi.messages().filter(u"설정을 "_s + config + u" 에 저장할 수 없습니다"_s).size(), 1)
         << yolvi.messages().join(u'\n').toStdString();
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,4 +133,66 @@ TEST(TranslationTest, EveryTextHasItsEnglishTranslation)
                                         << untranslated.join(u"\n---\n"_s).toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "translations of texts no longer in the sources:\n"
                                  << stale.join(u"\n---\n"_s).toStdString();
+}
+
+// The sources are written in Korean: a text given to the translation in English would never be
+// shown in Korean.
+TEST(TranslationTest, EverySourceTextIsKorean)
+{
+    QFile file(QStringLiteral(YOLVI_SOURCE_DIR "/translations/yolvi_en.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
+    int sources = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"source"_s)
+            continue;
+        const QString source = reader.readElementText();
+        ++sources;
+        EXPECT_TRUE(hangul.match(source).hasMatch()) << "a source text not in Korean: " << source.toStdString();
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_GT(sources, 100);
+}
+
+// A text shown to the user without the translation: an English phrase written straight into a
+// call that prints or shows it, in the programs' user-facing code. (A phrase made elsewhere and
+// shown later is not seen here; the tests of each program in English see those.)
+TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
+{
+    const QStringList folders { u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s };
+    QStringList files;
+    for (const QString& folder : folders) {
+        const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
+        for (const QString& name : dir.entryList({ u"*.cpp"_s, u"*.h"_s }, QDir::Files, QDir::Name))
+            files.append(dir.filePath(name));
+    }
+    ASSERT_GT(files.size(), 20);
+    const QRegularExpression shown(
+        u"\\b(err|out|usageError|fprintf|fputs|puts|printf|QMessageBox|setText|setToolTip|setWindowTitle|addAction|"
+        "setPlaceholderText|QAction|QLabel|QPushButton|QCheckBox|showMessage|setInformativeText|addButton|"
+        "setStatusTip|setApplicationDescription)\\s*\\("_s);
+    const QRegularExpression literal(u"\"((?:[^\"\\\\]|\\\\.)*)\""_s);
+    const QRegularExpression phrase(u"[A-Za-z]{2,} [A-Za-z]{2,}"_s);
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
+    QStringList found;
+    for (const QString& path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+        int number = 0;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            ++number;
+            const QString code = line.trimmed();
+            if (code.startsWith(u"//"_s) || line.contains(u"tr("_s) || line.contains(u"translate("_s)
+                || !shown.match(line).hasMatch())
+                continue;
+            for (auto it = literal.globalMatch(line); it.hasNext();) {
+                const QString text = it.next().captured(1);
+                if (phrase.match(text).hasMatch() && !hangul.match(text).hasMatch())
+                    found.append(QFileInfo(path).fileName() + u':' + QString::number(number) + u": "_s + text);
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << "English shown without tr():\n" << found.join(u'\n').toStdString();
 }
