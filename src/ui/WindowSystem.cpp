@@ -41,9 +41,22 @@ void chooseBeforeStart(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", platform.toUtf8());
 }
 
+namespace {
+
+std::optional<bool> waylandForTests;
+
+} // namespace
+
 bool isWayland()
 {
+    if (waylandForTests)
+        return *waylandForTests;
     return QGuiApplication::platformName().startsWith(u"wayland"_s);
+}
+
+void setWaylandForTests(std::optional<bool> wayland)
+{
+    waylandForTests = wayland;
 }
 
 bool givesPositions()

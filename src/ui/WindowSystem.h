@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the window system lets the now-playing window do. On a Wayland desktop the compositor
 // places windows, never tells a client where its window is, and has no "keep above others"
@@ -27,6 +28,9 @@ void chooseBeforeStart(int argc, char** argv);
 
 // True when the window runs natively on a Wayland compositor (not under XWayland).
 bool isWayland();
+// Makes isWayland answer this instead of asking Qt's platform (nullopt asks it again), so that a
+// test on another platform sees what a native Wayland window does (for tests).
+void setWaylandForTests(std::optional<bool> wayland);
 // Whether the window's position is the client's to set and read (false on Wayland).
 bool givesPositions();
 // Whether a window can ask to stay above the others (false on Wayland).

@@ -29,6 +29,7 @@
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
 #include "ui/BusInterface.h"
+#include "ui/WindowSystem.h"
 
 using namespace Qt::StringLiterals;
 
@@ -555,6 +556,72 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     EXPECT_EQ(announced, true);
     // The background opacity is a separate thing and stays.
     EXPECT_DOUBLE_EQ(window->backgroundAlpha(), 0.8);
+}
+
+// Run natively on Wayland without a tray (as WindowSystem answers for this test): the menu
+// offers to minimize instead of hiding, which would leave no way back, and Show() on the bus
+// brings the window back from either; "항상 위에" is off and says why, the stored choice
+// neither applied nor lost; the position is neither restored nor saved.
+TEST(ApplicationTest, NativeOnWaylandWithoutATrayTheWindowAlwaysHasAWayBack)
+{
+    struct WaylandForThisTest {
+        WaylandForThisTest() { WindowSystem::setWaylandForTests(true); }
+        ~WaylandForThisTest() { WindowSystem::setWaylandForTests(std::nullopt); }
+    } wayland;
+    Settings::setValue(u"alwaysOnTop"_s, true);
+    Settings::setValue(u"posX"_s, 300);
+    Settings::setValue(u"posY"_s, 200);
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    if (application.trayIcon())
+        GTEST_SKIP() << "this session has a tray";
+    FloatingWindow* window = application.nowPlayingView()->window();
+    EXPECT_NE(window->pos(), QPoint(300, 200)) << "a stored position is the compositor's to choose";
+    BusInterface bus(application);
+    bus.Show();
+    ASSERT_TRUE(application.windowShown());
+
+    QAction* onTop = application.menuItem(u"alwaysOnTop"_s);
+    EXPECT_FALSE(onTop->isEnabled());
+    EXPECT_EQ(onTop->toolTip(), u"Wayland에서는 창을 항상 위에 둘 수 없습니다"_s);
+    EXPECT_EQ(onTop->statusTip(), onTop->toolTip());
+    EXPECT_TRUE(application.contextMenu()->toolTipsVisible());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(Settings::value(u"alwaysOnTop"_s).toBool()) << "kept for a desktop that can";
+
+    const struct {
+        const char* name;
+        std::function<void()> putAway;
+        bool minimized;
+    } ways[] = {
+        { "the menu's 최소화", [&] { application.menuItem(u"hide"_s)->trigger(); }, true },
+        { "Hide() on the bus", [&] { bus.Hide(); }, false },
+        { "the menu's 최소화 once more", [&] { application.menuItem(u"hide"_s)->trigger(); }, true },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(application.menuItem(u"hide"_s)->text(), u"최소화"_s);
+        way.putAway();
+        EXPECT_FALSE(application.windowShown());
+        EXPECT_FALSE(bus.visible());
+        EXPECT_EQ(window->isMinimized(), way.minimized);
+        EXPECT_EQ(application.menuItem(u"hide"_s)->text(), u"최소화"_s) << "never 보이기, which nothing shows";
+        bus.Show();
+        EXPECT_TRUE(application.windowShown());
+        EXPECT_TRUE(bus.visible());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->windowOpacity(), 1);
+    }
+
+    window->move(500, 400);
+    application.saveWindowGeometry();
+    EXPECT_EQ(Settings::value(u"posX"_s).toInt(), 300) << "a position the compositor does not give is not saved";
+    EXPECT_EQ(Settings::value(u"posY"_s).toInt(), 200);
+    Settings::remove(u"alwaysOnTop"_s);
+    Settings::remove(u"posX"_s);
+    Settings::remove(u"posY"_s);
 }
 
 TEST(ApplicationTest, ADragOnTheBackgroundOrALineMovesTheWindow)
