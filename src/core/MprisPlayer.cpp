@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QMap>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "core/MprisNames.h"
@@ -300,6 +301,39 @@ Playhead MprisPlayer::readPlayhead()
 bool MprisPlayer::watch(std::function<void()> wake)
 {
     return d->playerView().setWake(std::move(wake));
+}
+
+bool MprisPlayer::play()
+{
+    const QString service = d->busName();
+    return !service.isEmpty() && d->call(service, mprisPath, playerInterface, u"Play"_s, {});
+}
+
+bool MprisPlayer::pause()
+{
+    const QString service = d->busName();
+    return !service.isEmpty() && d->call(service, mprisPath, playerInterface, u"Pause"_s, {});
+}
+
+bool MprisPlayer::setPosition(double seconds)
+{
+    const std::optional<MprisTrack::Metadata> metadata = d->metadata();
+    if (!metadata || !std::isfinite(seconds))
+        return false;
+    const qlonglong microseconds = qlonglong(std::max(0.0, seconds) * 1e6);
+    QVariant id = metadata->values.value(u"mpris:trackid"_s);
+    if (id.userType() == qMetaTypeId<QDBusVariant>())
+        id = id.value<QDBusVariant>().variant();
+    const QString path = id.userType() == qMetaTypeId<QDBusObjectPath>() ? id.value<QDBusObjectPath>().path()
+                                                                          : id.toString();
+    // SetPosition names the track, so that a jump meant for one track never lands in the next.
+    if (!path.isEmpty()
+        && d->call(metadata->busName, mprisPath, playerInterface, u"SetPosition"_s,
+                   {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(microseconds)}))
+        return true;
+    const qlonglong now = qlonglong(playerPosition() * 1e6);
+    return bool(d->call(metadata->busName, mprisPath, playerInterface, u"Seek"_s,
+                        {QVariant::fromValue(microseconds - now)}));
 }
 
 void MprisPlayer::setRefreshInterval(int ms)

@@ -29,6 +29,11 @@ public:
     Playhead playhead() override;
     Playhead readPlayhead() override;
     bool watch(std::function<void()> wake) override;
+    // MPRIS Play, Pause and SetPosition (with the current track's id; Seek by the difference
+    // for a player that refuses it).
+    bool play() override;
+    bool pause() override;
+    bool setPosition(double seconds) override;
 
     // How old the view behind playhead() may grow before it reads the player again (1000 ms).
     void setRefreshInterval(int ms);

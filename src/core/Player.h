@@ -66,6 +66,12 @@ public:
     // the player tells nothing (the default): then only looking again finds a change.
     virtual bool watch(std::function<void()> wake);
 
+    // Control of the playing, for timing lyrics by hand (false when the player did not take it):
+    // play, pause, and a jump to a position in seconds of the current track.
+    virtual bool play() { return false; }
+    virtual bool pause() { return false; }
+    virtual bool setPosition(double /*seconds*/) { return false; }
+
     // The program's one player object. Until set, an MPRIS player bound by the setting "player".
     static std::shared_ptr<Player> shared();
     // Null drops the object in use: the next shared() binds a new one from the settings.

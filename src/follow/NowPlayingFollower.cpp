@@ -147,6 +147,37 @@ void NowPlayingFollower::wakeLoop(LoopControl& control)
     control.wake.notify_all();
 }
 
+void NowPlayingFollower::showOwnLines(const std::optional<QString>& trackId, const Candidate& record)
+{
+    {
+        std::lock_guard lock(control_->mutex);
+        control_->ownLines.emplace(trackId, std::make_shared<const Candidate>(record));
+    }
+    wakeLoop(*control_);
+}
+
+std::shared_ptr<const Candidate> NowPlayingFollower::takeOwnLines(const std::optional<QString>& trackId)
+{
+    std::lock_guard lock(control_->mutex);
+    if (!control_->ownLines)
+        return nullptr;
+    auto [forTrack, record] = std::move(*control_->ownLines);
+    control_->ownLines.reset();
+    return forTrack == trackId ? record : nullptr;
+}
+
+void NowPlayingFollower::dropOwnLines()
+{
+    std::lock_guard lock(control_->mutex);
+    control_->ownLines.reset();
+}
+
+bool NowPlayingFollower::ownLinesWaiting() const
+{
+    std::lock_guard lock(control_->mutex);
+    return control_->ownLines.has_value();
+}
+
 quint64 NowPlayingFollower::changesTold() const
 {
     std::lock_guard lock(control_->mutex);
@@ -229,12 +260,14 @@ void NowPlayingFollower::cycle()
     if (!player || !player->isRunning()) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerAbsentText(), Shown::PlayerAbsent);
+        dropOwnLines();
         waitAtPrompt(Shown::PlayerAbsent, seen, true);
         return;
     }
     if (const Playhead look = player->readPlayhead(); look.state == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
+        dropOwnLines();
         waitAtPrompt(Shown::PlayerStopped, seen, look.answered);
         return;
     }
@@ -243,6 +276,10 @@ void NowPlayingFollower::cycle()
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     const std::optional<QString> current = player->currentTrack()->persistentID();
     if (!forgetHeldTrack_ && held && held->trackId() == current) {
+        if (const std::shared_ptr<const Candidate> own = takeOwnLines(current)) {
+            follow(held, *own, false);
+            return;
+        }
         waitForChange(seen, promptPause);
         return;
     }
@@ -254,6 +291,7 @@ void NowPlayingFollower::cycle()
         // types): the lines of the track before are not left up.
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
+        dropOwnLines();
         waitForChange(seen, promptPause);
         return;
     }
@@ -327,7 +365,12 @@ bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
             return false;
         // Until the network changes, and at least as often as the held track is looked at.
         std::unique_lock lock(control_->mutex);
-        control_->wake.wait_for(lock, promptPause, [&] { return control_->stop || control_->network != state; });
+        control_->wake.wait_for(lock, promptPause, [&] {
+            return control_->stop || control_->network != state || control_->ownLines.has_value();
+        });
+        // Lines timed by hand meanwhile are followed by the next cycle.
+        if (control_->ownLines)
+            return false;
     }
     return false;
 }
@@ -382,21 +425,37 @@ int NowPlayingFollower::storeOffset(qint64 milliseconds)
     return offsetMs_;
 }
 
-void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candidate& result)
+void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard)
 {
-    listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
-                   result.album.value_or(QString()), Shown::TitleCard);
     const std::shared_ptr<Player> player = Player::shared();
     const std::optional<QString> trackId = song->trackId();
+    if (titleCard) {
+        listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
+                       result.album.value_or(QString()), Shown::TitleCard);
+    }
 
-    const QList<float> sync = result.sync.value_or(QList<float>());
-    const QList<float> starts = ascendingStarts(sync);
-    const QStringList lines = result.lyricsArray.value_or(QStringList());
-    const QList<QList<LyricWord>> words = result.words.value_or(QList<QList<LyricWord>>());
-    const QStringList translations = result.translations.value_or(QStringList());
-    const Romanizer::Language language = Romanizer::languageOfRecord(result);
+    QList<float> sync;
+    QList<float> starts;
+    QStringList lines;
+    QList<QList<LyricWord>> words;
+    QStringList translations;
+    Romanizer::Language language = Romanizer::languageOfRecord(result);
     // Each line's reading, made when the line is first sung.
-    QList<std::optional<std::optional<QString>>> readings(lines.size());
+    QList<std::optional<std::optional<QString>>> readings;
+    bool anyText = false;
+    // The lines followed: the lookup's, then any timed by hand meanwhile.
+    const auto take = [&](const Candidate& record) {
+        sync = record.sync.value_or(QList<float>());
+        starts = ascendingStarts(sync);
+        lines = record.lyricsArray.value_or(QStringList());
+        words = record.words.value_or(QList<QList<LyricWord>>());
+        translations = record.translations.value_or(QStringList());
+        language = Romanizer::languageOfRecord(record);
+        readings = QList<std::optional<std::optional<QString>>>(lines.size());
+        // Lyrics whose every line is blank leave the title card up rather than three empty labels.
+        anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    };
+    take(result);
     const auto readingOf = [&](int entry) -> QString {
         if (entry < 0 || entry >= lines.size() || !readingsWanted())
             return QString();
@@ -411,7 +470,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             break;
         }
     }
-    if (!holdWhileCurrent(player, trackId, titleCardPause))
+    if (titleCard && !holdWhileCurrent(player, trackId, titleCardPause))
         return;
     const auto currentLine = [&](int entry, double position, Clock::time_point at, double rate) {
         NowPlayingListener::CurrentLine line;
@@ -430,8 +489,6 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         return line;
     };
     std::optional<NowPlayingListener::CurrentLine> told;
-    // Lyrics whose every line is blank leave the title card up rather than three empty labels.
-    const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     std::optional<int> previous;
     std::optional<float> previousPosition;
     // While noticing, the bottom label shows the offset just chosen instead of the line after.
@@ -458,6 +515,14 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             lastRead = readAt;
         checkDue = lastRead + (playing ? checkInterval : pausedCheckInterval);
         const float position = float(playPosition(look));
+        // Lines timed by hand replace those followed, and show at once.
+        bool newLines = false;
+        if (ownLinesWaiting()) {
+            if (const std::shared_ptr<const Candidate> own = takeOwnLines(trackId)) {
+                take(*own);
+                newLines = true;
+            }
+        }
         const bool newNotice = takeOffsetNotice();
         if (newNotice) {
             noticing = true;
@@ -470,12 +535,12 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             const int index = displayIndex(sync, position);
             // The clock the line is sung by, told again when it no longer says where the play is.
             const double rate = playing && (!previousPosition || position != *previousPosition) ? look.rate : 0;
-            if (index != previous || !told || told->rate != rate
+            if (index != previous || !told || told->rate != rate || newLines
                 || std::abs(told->positionAt(readAt) - double(position)) > clockTolerance) {
                 told = currentLine(index + 1, double(position), readAt, rate);
                 listener_.showCurrentLine(*told);
             }
-            if (index != previous || newNotice || noticeEnded) {
+            if (index != previous || newNotice || noticeEnded || newLines) {
                 if (noticing)
                     listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()), Shown::Offset);
                 else

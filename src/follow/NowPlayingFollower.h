@@ -115,6 +115,11 @@ public:
     // The offset moved by delta (the steps SyncOffsets::smallStepMs, largeStepMs, either way).
     int shiftOffsetMs(int deltaMs);
 
+    // Lines made for the track while it plays (timed by hand in the search panel): from now on
+    // the window follows them in place of whatever the lookup found, at once and without the
+    // title card, as lines of any source, until the track changes. Any thread.
+    void showOwnLines(const std::optional<QString>& trackId, const Candidate& record);
+
     // Asks the loop to end (from any thread); a worker blocked in a request to the player or a
     // service leaves at the end of that request.
     void stop();
@@ -141,8 +146,10 @@ private:
         bool stop = false;
         bool alive = false;
         Network network = Network::Online;
-        // Counts the changes told: the player's signals and new offsets.
+        // Counts the changes told: the player's signals, new offsets and own lines.
         quint64 changes = 0;
+        // The lines of showOwnLines, for the track named, until a pass takes them.
+        std::optional<std::pair<std::optional<QString>, std::shared_ptr<const Candidate>>> ownLines;
     };
 
     bool stopRequested() const;
@@ -166,7 +173,13 @@ private:
     void waitAtPrompt(Shown prompt, quint64 seen, bool answered);
     // Watches this player from now on (worker only).
     void watchPlayer(const std::shared_ptr<Player>& player);
-    void follow(const std::shared_ptr<Song>& song, const Candidate& result);
+    void follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard = true);
+    // The own lines given for the track, once (none when there are none or they are another
+    // track's, which are dropped).
+    std::shared_ptr<const Candidate> takeOwnLines(const std::optional<QString>& trackId);
+    bool ownLinesWaiting() const;
+    // No track to follow them with: lines given meanwhile are dropped.
+    void dropOwnLines();
     // Waits while the song is current and the network not Online (showing the offline notice
     // when it is Offline); true once it is Online, false when the track changed, the player
     // stopped or the loop is to end.

@@ -1,5 +1,7 @@
 #include "ui/LyricsLinesModel.h"
 
+#include "ui/NowPlayingView.h"
+
 #include "platform/TextCodec.h"
 
 using namespace Qt::StringLiterals;
@@ -53,5 +55,7 @@ QVariant LyricsLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return line(index.row());
+    // A row shows a huge line cut, as the window's labels do: laid out whole it would hold the
+    // window up; the text itself, kept for a save, stays whole.
+    return role == Qt::DisplayRole ? NowPlayingView::shownText(line(index.row())) : line(index.row());
 }

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#include "core/LyricsTiming.h"
 #include "platform/Settings.h"
 #include "ui/Autostart.h"
+#include "ui/LyricsTimingView.h"
 #include "ui/NowPlayingView.h"
 #include "ui/WindowLook.h"
 #include "ui/FloatingWindow.h"
@@ -128,6 +130,15 @@ void PreferencesWindow::buildWindow()
     auto* lookColumn = new QVBoxLayout;
     for (QCheckBox* box : { wordFill_.data(), translation_.data(), romanization_.data(), romanizationInstead_.data(), outline_.data() })
         lookColumn->addWidget(box);
+    timingAllowance_ = new QDoubleSpinBox(window_);
+    timingAllowance_->setRange(0, LyricsTiming::maxAllowanceSeconds);
+    timingAllowance_->setDecimals(2);
+    timingAllowance_->setSingleStep(0.05);
+    timingAllowance_->setSuffix(tr(" 초"));
+    timingAllowance_->setAccessibleName(tr("싱크 맞추기 반응 시간"));
+    timingAllowance_->setToolTip(tr("가사의 싱크를 직접 맞출 때 찍은 시간마다 빼는 시간"));
+    connect(timingAllowance_, &QDoubleSpinBox::valueChanged, this,
+            [](double seconds) { Settings::setValue(u"timingAllowance"_s, QString::number(seconds, 'f', 2)); });
 
     auto* form = new QFormLayout;
     form->addRow(tr("배경 투명도"), sliderRow);
@@ -138,6 +149,7 @@ void PreferencesWindow::buildWindow()
     form->addRow(tr("가사"), lookColumn);
     form->addRow(tr("글꼴"), fontRow);
     form->addRow(tr("색"), colourRow);
+    form->addRow(tr("싱크 맞추기 반응 시간"), timingAllowance_);
     auto* layout = new QVBoxLayout(window_);
     layout->addLayout(form);
     layout->addSpacing(6);
@@ -195,6 +207,8 @@ void PreferencesWindow::openWindow()
         // Showing the stored values is not a move of the slider: nothing is stored here.
         const QSignalBlocker sliderBlocker(slider_);
         const QSignalBlocker autostartBlocker(autostart_);
+        const QSignalBlocker allowanceBlocker(timingAllowance_);
+        timingAllowance_->setValue(LyricsTimingView::storedAllowance());
         // The slider starts where the window's opacity is, which is the stored value or 0.8 when
         // nothing is stored yet: a first touch must not make the window jump to transparent.
         slider_->setValue(int(std::lround(nowPlayingView_->window()->backgroundAlpha() * sliderSteps)));

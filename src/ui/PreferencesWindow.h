@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontComboBox>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,8 @@ class NowPlayingView;
 // The preferences window: the opacity of the now-playing window's black background (live, stored
 // as "alphaValue"), the share format from which a share's status text is made ("shareFormat",
 // stored on every change) with a button that brings back the default, whether Yolvi starts
-// at login, and how the lyrics show (WindowLook::LyricsLook: the word fill, the translation, the
+// at login, the reaction allowance taken off every stamp when timing lyrics by hand
+// ("timingAllowance", seconds), and how the lyrics show (WindowLook::LyricsLook: the word fill, the translation, the
 // Latin reading or the reading in the translation's place, an outline, the font and its size,
 // the colours of the text, the sung part and the background), each stored and applied at once.
 // Main thread only.
@@ -54,6 +56,7 @@ public:
     // "ignoredPlayers", stored when their editing ends).
     QLineEdit* preferredPlayers() const { return preferredPlayers_; }
     QLineEdit* ignoredPlayers() const { return ignoredPlayers_; }
+    QDoubleSpinBox* timingAllowance() const { return timingAllowance_; }
 
     // The lyrics' look controls.
     QCheckBox* wordFillBox() const { return wordFill_; }
@@ -98,4 +101,5 @@ private:
     QPointer<QFontComboBox> font_;
     QPointer<QSpinBox> fontSize_;
     QPointer<QPushButton> colourButtons_[3];
+    QPointer<QDoubleSpinBox> timingAllowance_;
 };

@@ -5,17 +5,21 @@
 #include <QListView>
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <atomic>
 #include <memory>
 #include <optional>
 
 #include "core/Candidate.h"
+#include "core/LyricLine.h"
 #include "platform/WorkQueue.h"
 #include "ui/CandidateSide.h"
 #include "ui/LyricsLinesModel.h"
+#include "ui/LyricsTimingView.h"
 #include "ui/SegmentedControl.h"
 
+class LrclibPublisher;
 class NowPlayingView;
 class QMessageBox;
 class SharePanel;
@@ -49,6 +53,17 @@ public:
     static QString retryText();
     static QString confirmText();
     static QString searchingText();
+    // The editor's button that starts timing the edited lines, and the save of timed lines.
+    static QString timingText();
+    static QString saveAsLrcText();
+    // Why the editor does not open on some text.
+    static QString editorRefusedText();
+    // The longest line the editor opens: a longer one would hold the window up while it is laid
+    // out (far beyond any line of lyrics), so the editor says why it does not open instead.
+    static constexpr qsizetype editorLineLimit = 5000;
+    // The question of a save of timed lines, and its answers.
+    static QString saveWhereText();
+    static QStringList saveWhereAnswers();
 
     explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
     ~SearchPanel() override;
@@ -77,6 +92,21 @@ public:
     void confirmButtonClicked(QAbstractButton* sender);
     // The close button of an overlay: removes the overlay and the blur.
     void closeButtonClicked(QAbstractButton* sender);
+    // The editor's timing button: the edited text in the timing mode, the track played from its
+    // start, the lines as stamped followed in the window.
+    void timingButtonClicked(QAbstractButton* sender);
+    // "save as LRC": the timed lines the lyrics side shows (a candidate's), saved as timed
+    // lines are; nothing when they have no times.
+    void saveAsLrcButtonClicked();
+
+    // Saves timed lines of the song as LRC with headers from the track, after asking where:
+    // the LRC file beside the audio file (an existing one only replaced after a second
+    // question), the lyrics tag, or both. A track offset other than 0 is offered to be written
+    // into the times.
+    void saveTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines);
+    // Gives timed lines of the song to LRCLIB after a confirmation that shows what is sent, with
+    // the search's progress and a cancel; says what came of it.
+    void publishTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines);
 
     // Opens or closes the panel in the now-playing view's window; the body of its
     // toggleSearchPanel.
@@ -94,6 +124,12 @@ public:
     QListView* lyricsView() const { return lyricsView_; }
     SegmentedControl* lyricsButton() const { return lyricsButton_; }
     QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
+    // Shown while the lyrics side shows a candidate with timed lines.
+    QAbstractButton* saveAsLrcButton() const { return saveAsLrcButton_; }
+    // The timing mode's view while it is open, else null.
+    LyricsTimingView* timingView() const { return timingView_; }
+    // The progress of a publish while it runs, else null.
+    QProgressDialog* publishProgress() const { return publishProgress_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
     QLabel* progressText() const { return progressText_; }
     // What each side shows.
@@ -133,6 +169,11 @@ signals:
     void alertShown(QMessageBox* alert);
     // An overlay was closed by its close button (a share in progress ends then).
     void overlayClosed();
+    // A save of timed lines into the LRC file ("file", with its path) or the lyrics tag ("tag")
+    // has ended.
+    void timedSaveEnded(const QString& where, bool ok, const QString& path);
+    // A publish has ended: published, or the reason it was not.
+    void publishEnded(bool published, const QString& reason);
 
 private:
     struct Progress {
@@ -161,7 +202,9 @@ private:
     void showLook(CandidateSide& side, bool candidates);
     // The picture to show, and the bytes it was fetched as when it is a candidate's cover.
     void setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes = std::nullopt);
-    void setDataSource(const std::optional<QString>& text);
+    // The text of the lyrics list; `record` is the candidate it comes from, whose times a
+    // "save as LRC" takes.
+    void setDataSource(const std::optional<QString>& text, const Candidate* record = nullptr);
     void applyLyricsFrame(bool candidates);
     QWidget* makeOverlay();
     QAbstractButton* makeCloseButton(QWidget* overlay, int x, int y);
@@ -169,6 +212,12 @@ private:
     // Saves what the side shows into the track of the side's song.
     void save(CandidateSide& side);
     void showAlert(const QString& message);
+    // The LRC text of timed lines of the song, headers from the track.
+    static QString lrcOf(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines, int offsetMs);
+    void saveLrcFile(const std::shared_ptr<Song>& song, const QString& text, bool overwrite, bool thenTag);
+    void saveLrcTag(const std::shared_ptr<Song>& song, const QString& text);
+    // The timed lines of the candidate the lyrics list shows, if it has times.
+    std::optional<QList<LyricLine>> shownTimedLines() const;
 
     NowPlayingView* nowPlayingView_;
     CandidateSide lyricsSide_ { CandidateSide::Kind::Lyrics };
@@ -181,6 +230,8 @@ private:
     QPointer<SearchPanel> self_;
 
     std::unique_ptr<LyricsLinesModel> dataSource_;
+    // The candidate whose text the list shows, when it is one.
+    std::optional<Candidate> shownRecord_;
     // The picture the album view shows, whole (the view shows it scaled), and, for a candidate's
     // cover, the bytes it was fetched as, which a save stores unchanged.
     std::optional<QImage> albumImage_;
@@ -198,4 +249,10 @@ private:
     QPointer<QWidget> shareArea_;
     SharePanel* share_ = nullptr;
     QPointer<QWidget> overlay_;
+    QPointer<QAbstractButton> saveAsLrcButton_;
+    QPointer<LyricsTimingView> timingView_;
+    QPointer<QProgressDialog> publishProgress_;
+    std::shared_ptr<LrclibPublisher> publisher_;
+    // One publish at a time, off the main thread.
+    WorkQueue publishQueue_ { 1 };
 };

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -147,6 +148,13 @@ struct FakeMprisObject : QDBusVirtualObject {
             announce({{u"PlaybackStatus"_s, status}});
     }
 
+    void seekTo(double seconds)
+    {
+        positionBase = seconds;
+        clock.restart();
+        announceSeek();
+    }
+
     // Callers hold the mutex; sending only queues the message.
     void announce(const QVariantMap& changed) const
     {
@@ -212,6 +220,14 @@ struct FakeMprisObject : QDBusVirtualObject {
                 setStatus(status == u"Playing"_s ? u"Paused"_s : u"Playing"_s);
             else if (member == u"Stop"_s)
                 setStatus(u"Stopped"_s);
+            else if (member == u"SetPosition"_s && args.size() == 2) {
+                // Only for the current track, as MPRIS says.
+                const QString id = args[0].value<QDBusObjectPath>().path();
+                if (track && id == track->trackId)
+                    seekTo(args[1].toLongLong() / 1e6);
+            } else if (member == u"Seek"_s && args.size() == 1) {
+                seekTo(std::max(0.0, position() + args[0].toLongLong() / 1e6));
+            }
             if (interface == playerInterface || member != u"GetPlaylists"_s)
                 return message.createReply();
         }
@@ -244,6 +260,8 @@ struct FakeMprisObject : QDBusVirtualObject {
 <interface name="org.mpris.MediaPlayer2.Player">
   <method name="Next"/><method name="Previous"/><method name="Pause"/><method name="PlayPause"/>
   <method name="Stop"/><method name="Play"/>
+  <method name="SetPosition"><arg direction="in" type="o"/><arg direction="in" type="x"/></method>
+  <method name="Seek"><arg direction="in" type="x"/></method>
   <property name="PlaybackStatus" type="s" access="read"/>
   <property name="Metadata" type="a{sv}" access="read"/>
   <property name="Position" type="x" access="read"/>
@@ -346,6 +364,12 @@ void FakeMprisPlayer::setPositionSeconds(double seconds)
     d->object.positionBase = seconds;
     d->object.clock.restart();
     d->object.announceSeek();
+}
+
+double FakeMprisPlayer::positionSeconds() const
+{
+    std::lock_guard lock(d->object.mutex);
+    return d->object.position();
 }
 
 void FakeMprisPlayer::vanish()

@@ -3,7 +3,7 @@
 // A fake MPRIS 2 player on the test's session bus (a connection of its own, served by a thread
 // of its own), which a test drives: tracks, state, position, appearing and vanishing. Like a real
 // player it announces changes: PropertiesChanged for Metadata and PlaybackStatus, Seeked when the
-// position is set.
+// position is set (by the test, or by SetPosition and Seek on the bus).
 
 #include <QList>
 #include <QString>
@@ -39,6 +39,8 @@ public:
     void setPlaybackStatus(const QString& status);
     // The Position property follows a clock while Playing; this sets it now.
     void setPositionSeconds(double seconds);
+    // The position now (also as moved by SetPosition and Seek calls).
+    double positionSeconds() const;
     // Leaves and rejoins the bus (the player quitting and starting again).
     void vanish();
     void appear();

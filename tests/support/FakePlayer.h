@@ -64,7 +64,7 @@ public:
         tell();
     }
     // The position moves on with a clock while the state is playing.
-    void setPosition(double seconds)
+    bool setPosition(double seconds) override
     {
         {
             std::lock_guard lock(mutex_);
@@ -72,6 +72,7 @@ public:
             clock_.restart();
         }
         tell();
+        return true;
     }
     int positionReads() const { return positionReads_; }
 
