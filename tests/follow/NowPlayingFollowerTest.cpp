@@ -7,6 +7,7 @@
 #include "core/Fingerprint.h"
 #include "core/MprisPlayer.h"
 #include "core/SyncOffsets.h"
+#include "core/TimedLyrics.h"
 #include "follow/NowPlayingFollower.h"
 #include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
@@ -291,6 +292,31 @@ TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbu
     const qsizetype before = shown().size();
     runEventsFor(3500);
     EXPECT_EQ(shown().size(), before);
+}
+
+// Lines timed by hand for a track no source knows: followed at once from the album card, and
+// replaced by the next ones given; another track's lines are dropped.
+TEST_F(NowPlayingFollowerTest, OwnLinesOfTheTrackAreFollowedAtOnceUntilTheTrackChanges)
+{
+    const QUrl file = makeAudioFile(u"unknown.mp3"_s);
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1.5);
+    player_->setTrack(trackInfo(u"u"_s, file));
+    start();
+    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 u"_s, u"노래 u"_s, notFound }, { u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s } }));
+
+    follower_->showOwnLines(u"other"_s, TimedLyrics::record({ 1.0f }, { u"남의 줄"_s }));
+    runEventsFor(500);
+    EXPECT_EQ(now(), (ShownTexts{ u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s }));
+
+    follower_->showOwnLines(u"u"_s, TimedLyrics::record({ 1.0f, 2.0f }, { u"하나"_s, u"둘"_s }));
+    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u" "_s, u"하나"_s, u"둘"_s }; })) << ::testing::PrintToString(now());
+    follower_->showOwnLines(u"u"_s, TimedLyrics::record({ 1.0f, 2.0f }, { u"고친 하나"_s, u"둘"_s }));
+    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u" "_s, u"고친 하나"_s, u"둘"_s }; })) << ::testing::PrintToString(now());
+
+    // The next track is looked up as any other.
+    player_->setTrack(trackInfo(u"v"_s, makeAudioFile(u"other.mp3"_s)));
+    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u"가수 v"_s, u"노래 v"_s, notFound }; }, 20000)) << ::testing::PrintToString(now());
 }
 
 TEST_F(NowPlayingFollowerTest, GomAnswersWhenAlsongDoesNot)

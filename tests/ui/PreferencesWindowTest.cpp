@@ -12,6 +12,8 @@
 #include "ui/PreferencesWindow.h"
 #include "ui/ShadowedLabel.h"
 #include "ui/FloatingWindow.h"
+#include "ui/LyricsTimingView.h"
+#include "core/LyricsTiming.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
@@ -237,4 +239,40 @@ TEST(PreferencesWindowTest, TheWindowIsMadeWhenOpenedAndGoesWhenClosed)
     EXPECT_DOUBLE_EQ(application.nowPlayingView()->window()->backgroundAlpha(), 0.4);
     Settings::remove(u"ignoredPlayers"_s);
     Settings::remove(u"alphaValue"_s);
+}
+
+// The timing mode's reaction allowance: 0.15 s until set, stored as typed, what a timing takes,
+// a stored value out of range or not a number read as the nearest allowed or the default.
+TEST(PreferencesWindowTest, TheTimingAllowanceIsShownStoredAndBounded)
+{
+    Settings::remove(u"timingAllowance"_s);
+    Application application;
+    application.setUpWindow();
+    PreferencesWindow& preferences = *application.preferences();
+    preferences.openWindow();
+    QDoubleSpinBox* allowance = preferences.timingAllowance();
+    EXPECT_DOUBLE_EQ(allowance->value(), 0.15);
+    EXPECT_FALSE(Settings::contains(u"timingAllowance"_s)) << "opening stores nothing";
+
+    allowance->setFocus();
+    allowance->selectAll();
+    QTest::keyClicks(allowance, u"0.3"_s);
+    QTest::keyClick(allowance, Qt::Key_Return);
+    EXPECT_EQ(Settings::value(u"timingAllowance"_s).toString(), u"0.30"_s);
+    EXPECT_DOUBLE_EQ(LyricsTimingView::storedAllowance(), 0.3);
+    EXPECT_DOUBLE_EQ(LyricsTiming(u"a"_s, LyricsTimingView::storedAllowance()).allowanceSeconds(), 0.3);
+
+    struct Stored {
+        QString text;
+        double read;
+    };
+    for (const Stored& stored : {Stored{u"7"_s, LyricsTiming::maxAllowanceSeconds}, Stored{u"-1"_s, 0.0},
+                                 Stored{u"soon"_s, 0.15}, Stored{u"nan"_s, 0.15}}) {
+        Settings::setValue(u"timingAllowance"_s, stored.text);
+        EXPECT_DOUBLE_EQ(LyricsTimingView::storedAllowance(), stored.read) << stored.text.toStdString();
+    }
+    Settings::setValue(u"timingAllowance"_s, u"0.05"_s);
+    preferences.openWindow();
+    EXPECT_DOUBLE_EQ(preferences.timingAllowance()->value(), 0.05);
+    Settings::remove(u"timingAllowance"_s);
 }
