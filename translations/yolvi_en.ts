@@ -1039,6 +1039,49 @@ forgotten all the same).
     </message>
 </context>
 <context>
+    <name>LyricsTimingView</name>
+    <message>
+        <source>찍기 (Space)</source>
+        <translation>Stamp (Space)</translation>
+    </message>
+    <message>
+        <source>되돌리기 (⌫)</source>
+        <translation>Take back (⌫)</translation>
+    </message>
+    <message>
+        <source>0.1초 당기기 (←)</source>
+        <translation>0.1 s earlier (←)</translation>
+    </message>
+    <message>
+        <source>0.1초 늦추기 (→)</source>
+        <translation>0.1 s later (→)</translation>
+    </message>
+    <message>
+        <source>재생 (P)</source>
+        <translation>Play (P)</translation>
+    </message>
+    <message>
+        <source>일시정지 (P)</source>
+        <translation>Pause (P)</translation>
+    </message>
+    <message>
+        <source>5초 되감기 (R)</source>
+        <translation>Back 5 s (R)</translation>
+    </message>
+    <message>
+        <source>저장...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올리기...</source>
+        <translation>Publish to LRCLIB...</translation>
+    </message>
+    <message>
+        <source>줄이 시작할 때 Space를 누르십시오. 찍은 시간에서 %1초(반응 시간)를 뺍니다.</source>
+        <translation>Press Space as each line starts. %1 s (the reaction time) is taken off every stamp.</translation>
+    </message>
+</context>
+<context>
     <name>NowPlayingFollower</name>
     <message>
         <source>음악 플레이어를 실행하여 주십시오</source>
@@ -1173,6 +1216,18 @@ forgotten all the same).
         <source>색</source>
         <translation>Colours</translation>
     </message>
+    <message>
+        <source> 초</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>싱크 맞추기 반응 시간</source>
+        <translation>Timing reaction allowance</translation>
+    </message>
+    <message>
+        <source>가사의 싱크를 직접 맞출 때 찍은 시간마다 빼는 시간</source>
+        <translation>Taken off every stamp when you time lyrics by hand</translation>
+    </message>
 </context>
 <context>
     <name>SearchPanel</name>
@@ -1211,6 +1266,146 @@ forgotten all the same).
     <message>
         <source>편집</source>
         <translation>Edit</translation>
+    </message>
+    <message>
+        <source>싱크 맞추기</source>
+        <translation>Time lines</translation>
+    </message>
+    <message>
+        <source>LRC로 저장</source>
+        <translation>Save as LRC</translation>
+    </message>
+    <message>
+        <source>이 가사는 편집기에서 열 수 없습니다.</source>
+        <translation>These lyrics cannot be opened in the editor.</translation>
+    </message>
+    <message>
+        <source>싱크 가사를 어디에 저장할까요?</source>
+        <translation>Where should the timed lyrics be saved?</translation>
+    </message>
+    <message>
+        <source>LRC 파일</source>
+        <translation>LRC file</translation>
+    </message>
+    <message>
+        <source>가사 태그</source>
+        <translation>Lyrics tag</translation>
+    </message>
+    <message>
+        <source>둘 다</source>
+        <translation>Both</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.</source>
+        <translation>A line of %1 characters is longer than the longest line the editor opens (%2 characters).</translation>
+    </message>
+    <message>
+        <source>가사가 1 MiB보다 큽니다.</source>
+        <translation>The lyrics are larger than 1 MiB.</translation>
+    </message>
+    <message>
+        <source>시간이 있는 줄이 없습니다.</source>
+        <translation>No line has a time.</translation>
+    </message>
+    <message>
+        <source>이 곡은 파일이 없습니다.</source>
+        <translation>This song has no file.</translation>
+    </message>
+    <message>
+        <source>LRC 파일: %1
+가사 태그: %2</source>
+        <translation>LRC file: %1
+Lyrics tag: %2</translation>
+    </message>
+    <message>
+        <source>이 곡의 싱크 조절 값(%1)을 시간에 반영</source>
+        <translation>Write this song&apos;s timing offset (%1) into the times</translation>
+    </message>
+    <message>
+        <source>%1 파일이 이미 있습니다.</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>새 싱크 가사로 바꾸시겠습니까?</source>
+        <translation>Replace it with the new timed lyrics?</translation>
+    </message>
+    <message>
+        <source>바꾸기</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>LRC 파일 저장 실패</source>
+        <translation>Could not save the LRC file</translation>
+    </message>
+    <message>
+        <source>LRC 파일을 저장했습니다.</source>
+        <translation>Saved the LRC file.</translation>
+    </message>
+    <message>
+        <source>가사 태그에 저장했습니다.</source>
+        <translation>Saved into the lyrics tag.</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올릴 수 없습니다.</source>
+        <translation>Cannot publish to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>이 싱크 가사를 LRCLIB에 올릴까요?</source>
+        <translation>Publish these timed lyrics to LRCLIB?</translation>
+    </message>
+    <message>
+        <source>제목: %1
+아티스트: %2
+앨범: %3
+길이: %4
+
+올린 가사는 누구나 보고 쓸 수 있습니다.</source>
+        <translation>Title: %1
+Artist: %2
+Album: %3
+Length: %4
+
+Published lyrics can be seen and used by anyone.</translation>
+    </message>
+    <message>
+        <source>올리기</source>
+        <translation>Publish</translation>
+    </message>
+    <message>
+        <source>작업 증명을 요청하는 중...</source>
+        <translation>Asking for the proof of work...</translation>
+    </message>
+    <message>
+        <source>작업 증명을 계산하는 중... (해시 %L1개)</source>
+        <translation>Working out the proof of work... (%L1 hashes)</translation>
+    </message>
+    <message>
+        <source>가사를 보내는 중...</source>
+        <translation>Sending the lyrics...</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올렸습니다.</source>
+        <translation>Published to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올리지 못했습니다.</source>
+        <translation>Could not publish to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>가사:
+%1
+
+싱크 가사:
+%2</source>
+        <translation>Lyrics:
+%1
+
+Timed lyrics:
+%2</translation>
     </message>
 </context>
 <context>

@@ -3,13 +3,9 @@
 // candidate. The stamps are where mpv was at the key presses, a take-back and a nudge move mpv,
 // and the window follows the lines as stamped.
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +17,7 @@
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
+#include "support/MpvProcess.h"
 #include "support/PrivateBus.h"
 #include "ui/FloatingWindow.h"
 #include "ui/LyricsTimingView.h"
@@ -32,25 +29,11 @@ using PlayerTest::waitFor;
 
 namespace {
 
-QString mprisPlugin()
-{
-    QStringList candidates{u"/usr/lib/mpv-mpris/mpris.so"_s, u"/etc/mpv/scripts/mpris.so"_s};
-    QProcess dpkg;
-    dpkg.start(u"dpkg"_s, {u"-L"_s, u"mpv-mpris"_s});
-    if (dpkg.waitForFinished(10000))
-        candidates << QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n');
-    for (const QString& candidate : candidates) {
-        if (candidate.endsWith(u"/mpris.so"_s) && QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return {};
-}
-
 TEST(LyricsTimingWithMpv, StampsAreWhereMpvWasAndTheWindowFollowsThem)
 {
-    const QString plugin = mprisPlugin();
-    if (plugin.isEmpty() || QStandardPaths::findExecutable(u"mpv"_s).isEmpty())
-        GTEST_SKIP() << "mpv with mpv-mpris is not installed";
+    MpvProcess mpv;
+    if (const QString missing = mpv.missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     PlayerTest::ScopedSettings settings;
     PrivateBus bus;
     ASSERT_TRUE(bus.isConnected());
@@ -76,14 +59,9 @@ TEST(LyricsTimingWithMpv, StampsAreWhereMpvWasAndTheWindowFollowsThem)
     Player::setShared(std::make_shared<MprisPlayer>(u"mpv"_s, bus.connectionName()));
     const std::shared_ptr<Player> player = Player::shared();
 
-    QProcess mpv;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
-    mpv.setProcessEnvironment(environment);
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start(u"mpv"_s, {u"--no-config"_s, u"--ao=null"_s, u"--vo=null"_s, u"--idle=no"_s, u"--no-terminal"_s,
-                         u"--script="_s + plugin, path});
-    ASSERT_TRUE(mpv.waitForStarted(20000));
+    ASSERT_TRUE(mpv.start({path}, {u"--idle=no"_s}, environment));
     ASSERT_TRUE(waitFor([&] { return player->currentTrack()->name() == u"Afterglow"_s; }, 60000));
 
     {
@@ -150,8 +128,6 @@ TEST(LyricsTimingWithMpv, StampsAreWhereMpvWasAndTheWindowFollowsThem)
     }
     CurrentSong::instance().setSong(nullptr);
     Player::setShared(nullptr);
-    mpv.kill();
-    mpv.waitForFinished(20000);
 }
 
 } // namespace

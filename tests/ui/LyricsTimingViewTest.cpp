@@ -429,6 +429,26 @@ TEST_F(LyricsTimingViewTest, TheEditorRefusesAHugeLineAndSaysWhy)
     EXPECT_EQ(refused->text(), SearchPanel::editorRefusedText());
     EXPECT_TRUE(refused->informativeText().contains(u"20001"_s)) << refused->informativeText().toStdString();
     EXPECT_FALSE(panel->overlay());
+
+    // A line at the limit still opens (the candidate picked again, edited to one).
+    const QPointer<QMessageBox> gone(refused);
+    answer(refused, u"확인"_s);
+    ASSERT_TRUE(waitFor([&] { return !gone || !gone->isVisible(); }));
+    panel->lyricsPopUpButton()->setCurrentIndex(0);
+    panel->lyricsPopUpButtonClicked(panel->lyricsPopUpButton());
+    ASSERT_TRUE(panel->dataSource()->string()->contains(u"alsong one"_s));
+    QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
+    ASSERT_TRUE(panel->overlay());
+    editor = panel->overlay()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setPlainText(QString(SearchPanel::editorLineLimit, u'가'));
+    QTest::mouseClick(panel->overlay()->findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !panel->overlay(); }));
+    EXPECT_EQ(panel->dataSource()->string()->size(), SearchPanel::editorLineLimit);
+    const qsizetype alertsBefore = alerts.size();
+    QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
+    EXPECT_TRUE(panel->overlay());
+    EXPECT_EQ(alerts.size(), alertsBefore);
 }
 
 } // namespace
