@@ -125,6 +125,22 @@ To share again, please sign in.</translation>
         <source>보이기</source>
         <translation>Show</translation>
     </message>
+    <message>
+        <source>잠금 (클릭 통과)</source>
+        <translation>Lock (Click Through)</translation>
+    </message>
+    <message>
+        <source>잠긴 창은 모든 클릭을 아래로 통과시킵니다. 이 데스크톱에는 트레이가 없어 메뉴로 풀 수 없습니다.
+잠금을 풀려면 yolvi 를 한 번 더 실행하거나 다음을 실행하십시오:
+gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi.Yolvi.SetLocked false</source>
+        <translation>A locked window lets every click through to what lies beneath. This desktop has no tray, so the menu cannot unlock it.
+To unlock it, start yolvi once more or run:
+gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi.Yolvi.SetLocked false</translation>
+    </message>
+    <message>
+        <source>잠그기</source>
+        <translation>Lock</translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>

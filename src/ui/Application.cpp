@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include "ui/BusInterface.h"
+
 #include "core/SyncOffsets.h"
 
 #include <QApplication>
@@ -118,6 +120,9 @@ void Application::buildMenu()
         alwaysOnTopMenu_->setStatusTip(alwaysOnTopUnavailableText());
         menu->setToolTipsVisible(true);
     }
+    lockMenu_ = addMenuItem(menu, u"lock"_s, tr("잠금 (클릭 통과)"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                            [this] { isLocked() ? setLocked(false) : askToLock(); });
+    lockMenu_->setCheckable(true);
     menu->addSeparator();
     addMenuItem(menu, u"preferences"_s, tr("환경설정..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
     menu->addSeparator();
@@ -525,6 +530,56 @@ void Application::showWindow()
     window->activateWindow();
     updateHideMenu();
     emit windowShownChanged(true);
+}
+
+void Application::setLocked(bool locked)
+{
+    nowPlayingView_->window()->setLocked(locked);
+    if (lockMenu_)
+        lockMenu_->setChecked(locked);
+}
+
+bool Application::isLocked() const
+{
+    return nowPlayingView_->window()->isLocked();
+}
+
+void Application::askToLock()
+{
+    // Qt has ticked the item already; it says what is, until the window is locked.
+    if (lockMenu_)
+        lockMenu_->setChecked(isLocked());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        setLocked(true);
+        return;
+    }
+    if (lockAlert_) {
+        lockAlert_->raise();
+        return;
+    }
+    // Without a tray nothing of the desktop can reach the locked window: how to unlock it first.
+    auto* box = new QMessageBox(QMessageBox::Information, tr("잠금 (클릭 통과)"),
+                                tr("잠긴 창은 모든 클릭을 아래로 통과시킵니다. 이 데스크톱에는 트레이가 없어 메뉴로 "
+                                   "풀 수 없습니다.\n잠금을 풀려면 yolvi 를 한 번 더 실행하거나 다음을 실행하십시오:\n"
+                                   "gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi "
+                                   "--method org.yolvi.Yolvi.SetLocked false")
+                                    .arg(BusInterface::serviceName()),
+                                QMessageBox::NoButton, nowPlayingView_->window());
+    box->setObjectName(u"lockAlert"_s);
+    QPushButton* lock = box->addButton(tr("잠그기"), QMessageBox::AcceptRole);
+    box->addButton(tr("취소"), QMessageBox::RejectRole);
+    box->setDefaultButton(lock);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, lock] {
+        const bool accepted = box->clickedButton() == lock;
+        if (lockMenu_)
+            lockMenu_->setChecked(isLocked());
+        if (accepted)
+            setLocked(true);
+    });
+    lockAlert_ = box;
+    box->show();
 }
 
 void Application::toggleHidden()

@@ -65,6 +65,13 @@ public:
     void showWindow();
     void toggleHidden();
     bool windowShown() const;
+    // Locked: clicks go through the window to what lies beneath; left from the tray's 잠금 item,
+    // the bus (SetLocked, Show) or a second start. Never stored: a new start is unlocked.
+    void setLocked(bool locked);
+    bool isLocked() const;
+    // The menu's 잠금: locks at once where the desktop has a tray (whose menu unlocks); without
+    // one, first says how to unlock and locks only once that is accepted.
+    void askToLock();
     // The hide item: hides the window (or shows it again); on Wayland with no tray, where a
     // hidden window would have no way back, it minimizes the window instead.
     void hideOrMinimize();
@@ -154,6 +161,8 @@ private:
     QPointer<QMenu> shareMenu_;
     QList<QAction*> menuItems_;
     QPointer<QAction> alwaysOnTopMenu_;
+    QPointer<QAction> lockMenu_;
+    QPointer<QMessageBox> lockAlert_;
     QPointer<QAction> searchPanelMenu_;
     QPointer<QAction> hideMenu_;
     QPointer<QMessageBox> logoutAlert_;

@@ -88,7 +88,19 @@ bool BusInterface::visible() const
 
 void BusInterface::Show()
 {
+    // A second start asks this: a locked window comes back usable, so it is never a trap.
+    application_.setLocked(false);
     application_.showWindow();
+}
+
+bool BusInterface::locked() const
+{
+    return application_.isLocked();
+}
+
+void BusInterface::SetLocked(bool locked)
+{
+    application_.setLocked(locked);
 }
 
 void BusInterface::Hide()

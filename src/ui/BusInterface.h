@@ -11,7 +11,7 @@ class Application;
 //              gets a name of its own: org.yolvi.Yolvi.s<12 hex digits of its path's SHA-1>)
 //   object     /org/yolvi/Yolvi
 //   interface  org.yolvi.Yolvi
-//     Show()               the window in front
+//     Show()               the window in front, unlocked
 //     Hide()               the window hidden
 //     ToggleSearchPanel()  what the panel button does: opens the search panel and searches, or
 //                          closes it (nothing before a track is shown)
@@ -19,7 +19,9 @@ class Application;
 //     ShiftOffset(int ms)  the playing track's lines earlier (positive) or later; gives the
 //                          offset now in use, in ms
 //     ResetOffset()        the lines back at their own times; gives 0
+//     SetLocked(bool)      locks the window (clicks go through it) or unlocks it
 //     Visible (bool, read) whether the window is shown
+//     Locked (bool, read)  whether the window is locked
 //     Offset (int, read)   the playing track's timing offset, in ms
 // To add a method: a Q_SCRIPTABLE public slot below (its name as callers see it), calling the
 // application controller; the README's list of methods says what it does.
@@ -27,6 +29,7 @@ class BusInterface : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.yolvi.Yolvi")
     Q_PROPERTY(bool Visible READ visible)
+    Q_PROPERTY(bool Locked READ locked)
     Q_PROPERTY(int Offset READ offset)
 public:
     static const QString objectPath;
@@ -53,11 +56,13 @@ public:
     static bool showRunningInstance();
 
     bool visible() const;
+    bool locked() const;
     int offset() const;
 
 public slots:
     Q_SCRIPTABLE void Show();
     Q_SCRIPTABLE void Hide();
+    Q_SCRIPTABLE void SetLocked(bool locked);
     Q_SCRIPTABLE void ToggleSearchPanel();
     Q_SCRIPTABLE void Quit();
     Q_SCRIPTABLE int ShiftOffset(int milliseconds);

@@ -59,6 +59,17 @@ void FloatingWindow::setBackgroundColor(const QColor& color)
     update();
 }
 
+void FloatingWindow::setLocked(bool locked)
+{
+    if (locked == isLocked())
+        return;
+    // A change of the window's flags hides it: shown again at once, where it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowTransparentForInput, locked);
+    if (shown)
+        show();
+}
+
 void FloatingWindow::setHasShadow(bool shadow)
 {
     if (shadow == hasShadow_)

@@ -41,6 +41,10 @@ public:
 
     double backgroundAlpha() const { return backgroundAlpha_; }
     void setBackgroundAlpha(double alpha);
+    // Locked, the window lets every click through to what lies beneath it
+    // (Qt::WindowTransparentForInput); a shown window stays shown.
+    void setLocked(bool locked);
+    bool isLocked() const { return windowFlags().testFlag(Qt::WindowTransparentForInput); }
     // The background's colour (black unless set), at the background's opacity.
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return backgroundColor_; }

@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QIcon>
@@ -302,8 +303,11 @@ void NowPlayingView::fill()
     const bool lastWord = word + 1 >= words.size() || (word + 2 == words.size() && words.last().text.isEmpty());
     if (currentLine_->rate <= 0 || (lastWord && fraction >= 1.0))
         return;
-    // Within a word the fill moves about 30 times a second; between words it waits for the next.
-    const int frame = 33;
+    // Within a word the fill moves when its edge has gone on by a pixel and a half (at most 60
+    // times a second); between words it waits for the next.
+    const double pixelsPerSecond
+        = QFontMetricsF(label->font()).horizontalAdvance(current.text) / span * currentLine_->rate;
+    const int frame = pixelsPerSecond > 0 ? std::clamp(int(1500.0 / pixelsPerSecond), 16, 100) : 100;
     const double untilEnd = (end - sung) / currentLine_->rate * 1000;
     fillTimer_.start(fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));
 }

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <optional>
@@ -360,6 +362,56 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
     CurrentSong::instance().setSong(nullptr);
 }
 
+// The locked window lets clicks through, and is never a trap: without a tray the menu first says
+// how to unlock it and locks only once that is accepted; the bus and a second start unlock it.
+TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
+{
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    BusInterface bus(application);
+    QAction* item = application.menuItem(u"lock"_s);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(bus.locked());
+
+    bus.SetLocked(true);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(bus.locked());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(window->isVisible()) << "locking keeps the window shown";
+    item->trigger();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowTransparentForInput)) << "the tray's item unlocks";
+    EXPECT_FALSE(item->isChecked());
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        const auto alert = [window] { return window->findChild<QMessageBox*>(u"lockAlert"_s); };
+        item->trigger();
+        ASSERT_TRUE(waitFor([&] { return alert() && alert()->isVisible(); }, 5000));
+        EXPECT_TRUE(alert()->text().contains(u"SetLocked false"_s)) << alert()->text().toStdString();
+        EXPECT_FALSE(bus.locked()) << "nothing is locked before the way out is known";
+        for (QAbstractButton* button : alert()->buttons()) {
+            if (alert()->buttonRole(button) == QMessageBox::RejectRole) {
+                button->click();
+                break;
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return !alert(); }, 5000));
+        EXPECT_FALSE(bus.locked()) << "cancelled";
+        item->trigger();
+        ASSERT_TRUE(waitFor([&] { return alert() && alert()->isVisible(); }, 5000));
+        alert()->defaultButton()->click();
+        EXPECT_TRUE(waitFor([&] { return bus.locked(); }, 5000));
+    } else {
+        item->trigger();
+        EXPECT_TRUE(bus.locked());
+    }
+    bus.Show();
+    EXPECT_FALSE(bus.locked()) << "a second start shows the window unlocked";
+}
+
 // The window at the top left of the screen and at its bottom edge, its panel opened and closed
 // again: it closes back to where it was. With YOLVI_SCREENSHOT_DIR set, each state is written
 // there as a picture of the whole screen (on a real X server it shows what leaves the screen).
@@ -470,17 +522,17 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList titles;
     for (QAction* item : application.contextMenu()->actions())
         titles << (item->isSeparator() ? u"-"_s : item->text());
-    EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"가사 검색"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"-"_s,
-                                     u"환경설정..."_s, u"-"_s, u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s,
+    EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"가사 검색"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"잠금 (클릭 통과)"_s,
+                                     u"-"_s, u"환경설정..."_s, u"-"_s, u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s,
                                      u"숨기기"_s, u"종료"_s }));
     EXPECT_EQ(application.menuItem(u"searchPanel"_s)->shortcut(), QKeySequence(u"Ctrl+F"_s));
     QStringList shares;
-    for (QAction* item : application.contextMenu()->actions().at(11)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(12)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
     EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
     EXPECT_TRUE(application.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
-    for (QAction* item : application.contextMenu()->actions().at(9)->menu()->actions())
+    for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
     EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
                                      u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s }));

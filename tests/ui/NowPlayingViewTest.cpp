@@ -214,6 +214,22 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
         if (!c.shot.isEmpty())
             screenshot(c.shot);
     }
+    // On a white background the outline keeps white letters legible.
+    look = WindowLook::LyricsLook();
+    look.outline = true;
+    look.backgroundColor = Qt::white;
+    controller_->applyLyricsLook(look);
+    controller_->window()->setBackgroundAlpha(1.0);
+    EXPECT_EQ(controller_->window()->backgroundColor(), QColor(Qt::white));
+    const QImage outlined
+        = controller_->window()->grab(QRect(line->mapTo(controller_->window(), QPoint(0, 0)), line->size())).toImage();
+    int dark = 0;
+    for (int y = 0; y < outlined.height(); ++y) {
+        for (int x = 0; x < outlined.width(); ++x)
+            dark += qGray(outlined.pixel(x, y)) < 60 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 50) << "the outline around the letters";
+    screenshot(u"outline-on-white"_s);
     Settings::remove(u"textOutline"_s);
     Settings::remove(u"showRomanization"_s);
 }
