@@ -1244,6 +1244,10 @@ forgotten all the same).
         <source>가사의 싱크를 직접 맞출 때 찍은 시간마다 빼는 시간</source>
         <translation>Taken off every stamp when you time lyrics by hand</translation>
     </message>
+    <message>
+        <source>재생 중이 아니거나 가사가 없으면 창 숨기기</source>
+        <translation>Hide the window while nothing plays or the track has no lyrics</translation>
+    </message>
 </context>
 <context>
     <name>SearchPanel</name>

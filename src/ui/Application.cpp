@@ -61,6 +61,16 @@ Application::Application(QObject* parent)
     // panel lives.
     nowPlayingView_->setSearchPanelMaker([this] { return searchPanel(); });
     connect(nowPlayingView_.get(), &NowPlayingView::searchPanelToggled, this, &Application::releaseClosedPanelLater);
+    // With hideWhenIdle the window makes way while nothing plays, and comes back with the lines;
+    // a window the user hid stays hidden.
+    connect(nowPlayingView_.get(), &NowPlayingView::idleChanged, this, [this](bool idle) {
+        if (idle && nowPlayingView_->lyricsLook().hideWhenIdle && windowShown()) {
+            hideWindow();
+            hiddenWhileIdle_ = true;
+        } else if (!idle && std::exchange(hiddenWhileIdle_, false)) {
+            showWindow();
+        }
+    });
     const auto panelOpen = [this] {
         std::lock_guard lock(panelMutex_);
         return searchPanel_ && searchPanel_->loaded();

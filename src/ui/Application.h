@@ -162,6 +162,8 @@ private:
     QList<QAction*> menuItems_;
     QPointer<QAction> alwaysOnTopMenu_;
     QPointer<QAction> lockMenu_;
+    // Hidden because nothing was to follow (hideWhenIdle): shown again when lines come.
+    bool hiddenWhileIdle_ = false;
     QPointer<QMessageBox> lockAlert_;
     QPointer<QAction> searchPanelMenu_;
     QPointer<QAction> hideMenu_;

@@ -230,8 +230,19 @@ void NowPlayingView::showCurrentLine(const CurrentLine& line)
     });
 }
 
+void NowPlayingView::setIdle(bool idle)
+{
+    if (idle == idle_)
+        return;
+    idle_ = idle;
+    emit idleChanged(idle);
+}
+
 void NowPlayingView::setCurrentLine(const std::optional<CurrentLine>& line)
 {
+    // A line that stands still is a paused player's.
+    if (line)
+        setIdle(line->rate <= 0);
     currentLine_ = line;
     showExtras();
     // After the texts that were posted with the line: its label holds it when the fill starts.
@@ -413,9 +424,15 @@ void NowPlayingView::show(const QString& infoText1, const QString& infoText2, co
     setStringOnInfoText1(infoText1, infoText2, infoText3);
     // Only lines have a line being sung.
     if (what != Shown::Lines && what != Shown::Offset) {
-        MainThread::post([self = self_] {
-            if (self)
-                self->setCurrentLine(std::nullopt);
+        const bool idle = what == Shown::PlayerAbsent || what == Shown::PlayerStopped || what == Shown::NotFound
+            || what == Shown::Album;
+        MainThread::post([self = self_, idle] {
+            if (!self)
+                return;
+            self->setCurrentLine(std::nullopt);
+            // Lines end an idle time once they are sung (setCurrentLine); loading does not.
+            if (idle)
+                self->setIdle(true);
         });
     }
     // The offset's notice stands on the lines: it neither starts nor ends their showing.

@@ -98,6 +98,9 @@ signals:
     void linesShown();
     // The search panel was opened or closed.
     void searchPanelToggled();
+    // Whether there is nothing to follow: no player, the player stopped or paused, or the track
+    // without lyrics (told on each change, on the main thread).
+    void idleChanged(bool idle);
 
 private:
     void buildView();
@@ -106,6 +109,7 @@ private:
     void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override;
     void showCurrentLine(const CurrentLine& line) override;
     void showExtras();
+    void setIdle(bool idle);
     // Moves the fill to where the clock says and sets the timer for the next move.
     void fill();
 
@@ -128,4 +132,5 @@ private:
     std::optional<CurrentLine> currentLine_;
     QTimer fillTimer_;
     int fillTicks_ = 0;
+    bool idle_ = false;
 };

@@ -99,6 +99,7 @@ void PreferencesWindow::buildWindow()
     romanization_ = lookBox(tr("로마자 읽기 보기"), &WindowLook::LyricsLook::romanization);
     romanizationInstead_ = lookBox(tr("번역 대신 로마자 읽기"), &WindowLook::LyricsLook::romanizationInstead);
     outline_ = lookBox(tr("글자 테두리"), &WindowLook::LyricsLook::outline);
+    hideWhenIdle_ = lookBox(tr("재생 중이 아니거나 가사가 없으면 창 숨기기"), &WindowLook::LyricsLook::hideWhenIdle);
     font_ = new QFontComboBox(window_);
     font_->setAccessibleName(tr("글꼴"));
     connect(font_, &QFontComboBox::currentFontChanged, this,
@@ -128,7 +129,9 @@ void PreferencesWindow::buildWindow()
     }
     colourRow->addStretch(1);
     auto* lookColumn = new QVBoxLayout;
-    for (QCheckBox* box : { wordFill_.data(), translation_.data(), romanization_.data(), romanizationInstead_.data(), outline_.data() })
+    QCheckBox* const boxes[]
+        = { wordFill_, translation_, romanization_, romanizationInstead_, outline_, hideWhenIdle_ };
+    for (QCheckBox* box : boxes)
         lookColumn->addWidget(box);
     timingAllowance_ = new QDoubleSpinBox(window_);
     timingAllowance_->setRange(0, LyricsTiming::maxAllowanceSeconds);
@@ -271,15 +274,17 @@ void PreferencesWindow::showLook()
     if (!window_)
         return;
     const WindowLook::LyricsLook look = nowPlayingView_->lyricsLook();
-    const QSignalBlocker blockers[] = { QSignalBlocker(wordFill_), QSignalBlocker(translation_), QSignalBlocker(romanization_),
-                                        QSignalBlocker(romanizationInstead_), QSignalBlocker(outline_), QSignalBlocker(font_),
-                                        QSignalBlocker(fontSize_) };
+    const QSignalBlocker blockers[] = { QSignalBlocker(wordFill_),     QSignalBlocker(translation_),
+                                        QSignalBlocker(romanization_), QSignalBlocker(romanizationInstead_),
+                                        QSignalBlocker(outline_),      QSignalBlocker(hideWhenIdle_),
+                                        QSignalBlocker(font_),         QSignalBlocker(fontSize_) };
     wordFill_->setChecked(look.wordFill);
     translation_->setChecked(look.translation);
     romanization_->setChecked(look.romanization);
     romanizationInstead_->setChecked(look.romanizationInstead);
     romanizationInstead_->setEnabled(look.romanization);
     outline_->setChecked(look.outline);
+    hideWhenIdle_->setChecked(look.hideWhenIdle);
     font_->setCurrentFont(QFont(look.fontFamily.isEmpty() ? NowPlayingView::labelFont(look.fontSize).family() : look.fontFamily));
     fontSize_->setValue(look.fontSize);
     const QColor colours[3] = { look.textColor, look.sungColor, look.backgroundColor };

@@ -64,6 +64,7 @@ public:
     QCheckBox* romanizationBox() const { return romanization_; }
     QCheckBox* romanizationInsteadBox() const { return romanizationInstead_; }
     QCheckBox* outlineBox() const { return outline_; }
+    QCheckBox* hideWhenIdleBox() const { return hideWhenIdle_; }
     QFontComboBox* fontBox() const { return font_; }
     QSpinBox* fontSizeBox() const { return fontSize_; }
     enum class Colour { Text, Sung, Background };
@@ -98,6 +99,7 @@ private:
     QPointer<QCheckBox> romanization_;
     QPointer<QCheckBox> romanizationInstead_;
     QPointer<QCheckBox> outline_;
+    QPointer<QCheckBox> hideWhenIdle_;
     QPointer<QFontComboBox> font_;
     QPointer<QSpinBox> fontSize_;
     QPointer<QPushButton> colourButtons_[3];

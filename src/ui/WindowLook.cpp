@@ -50,6 +50,7 @@ LyricsLook storedLyricsLook()
     look.romanization = flag(u"showRomanization"_s, look.romanization);
     look.romanizationInstead = flag(u"romanizationInstead"_s, look.romanizationInstead);
     look.outline = flag(u"textOutline"_s, look.outline);
+    look.hideWhenIdle = flag(u"hideWhenIdle"_s, look.hideWhenIdle);
     look.fontFamily = Settings::value(u"fontFamily"_s).toString();
     bool ok = false;
     const int size = Settings::value(u"fontSize"_s).toInt(&ok);
@@ -74,6 +75,7 @@ void storeLyricsLook(const LyricsLook& look)
     store(u"showRomanization"_s, look.romanization, look.romanization != stored.romanization);
     store(u"romanizationInstead"_s, look.romanizationInstead, look.romanizationInstead != stored.romanizationInstead);
     store(u"textOutline"_s, look.outline, look.outline != stored.outline);
+    store(u"hideWhenIdle"_s, look.hideWhenIdle, look.hideWhenIdle != stored.hideWhenIdle);
     store(u"fontFamily"_s, look.fontFamily, look.fontFamily != stored.fontFamily);
     store(u"fontSize"_s, look.fontSize, look.fontSize != stored.fontSize);
     store(u"textColor"_s, look.textColor.name(), look.textColor != stored.textColor);

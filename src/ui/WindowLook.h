@@ -35,6 +35,7 @@ struct LyricsLook {
     QColor textColor = Qt::white;      // "textColor", "sungColor", "backgroundColor": #rrggbb
     QColor sungColor = QColor(255, 214, 90);
     QColor backgroundColor = Qt::black;
+    bool hideWhenIdle = false;         // "hideWhenIdle": hidden while paused, stopped or without lyrics
 
     bool operator==(const LyricsLook&) const = default;
 };

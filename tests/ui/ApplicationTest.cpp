@@ -31,6 +31,7 @@
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
 #include "ui/BusInterface.h"
+#include "ui/WindowLook.h"
 #include "ui/WindowSystem.h"
 
 using namespace Qt::StringLiterals;
@@ -410,6 +411,41 @@ TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
     }
     bus.Show();
     EXPECT_FALSE(bus.locked()) << "a second start shows the window unlocked";
+}
+
+// With hideWhenIdle the window makes way while the player is paused and comes back with the
+// lines; a window the user hid stays hidden, and without the setting nothing hides.
+TEST(ApplicationTest, AnIdleWindowHidesOnlyWhenAskedAndComesBackWithTheLines)
+{
+    Application application;
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    NowPlayingListener::CurrentLine line;
+    line.text = u"한 줄"_s;
+    line.at = std::chrono::steady_clock::now();
+    const auto sing = [&](double rate) {
+        line.rate = rate;
+        application.nowPlayingView()->setCurrentLine(line);
+    };
+    sing(0);
+    EXPECT_TRUE(application.windowShown()) << "without the setting a pause hides nothing";
+    sing(1);
+
+    WindowLook::LyricsLook look = application.nowPlayingView()->lyricsLook();
+    look.hideWhenIdle = true;
+    application.nowPlayingView()->applyLyricsLook(look);
+    sing(0);
+    EXPECT_FALSE(application.windowShown()) << "paused";
+    sing(1);
+    EXPECT_TRUE(application.windowShown()) << "the lines are sung again";
+
+    application.hideWindow();
+    sing(0);
+    sing(1);
+    EXPECT_FALSE(application.windowShown()) << "hidden by the user, it stays hidden";
 }
 
 // The window at the top left of the screen and at its bottom edge, its panel opened and closed
