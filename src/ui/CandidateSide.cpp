@@ -86,6 +86,7 @@ void CandidateSide::present(const std::shared_ptr<Song>& song, bool candidates, 
 {
     song_ = song;
     candidates_ = candidates;
+    foundNothing_ = false;
     items_ = candidates ? items : QList<Candidate>();
     currentIndex_ = items_.isEmpty() ? -1 : 0;
     picked_ = false;
@@ -99,8 +100,12 @@ void CandidateSide::arrive(const std::shared_ptr<Song>& song, const QList<Candid
         return;
     const bool showingThese = song_ == song && candidates_;
     if (items.isEmpty()) {
-        if (ended && !(song_ == song && !candidates_))
+        if (!ended)
+            return;
+        if (!(song_ == song && !candidates_))
             present(song, false, {});
+        foundNothing_ = true;
+        emit nothingFound();
         return;
     }
     if (!showingThese) {

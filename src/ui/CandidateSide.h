@@ -34,6 +34,8 @@ public:
     const std::shared_ptr<Song>& song() const { return song_; }
     // The candidates look (true) or the stored look (false).
     bool candidates() const { return candidates_; }
+    // The stored look after the side's search for its song ended without a single candidate.
+    bool foundNothing() const { return foundNothing_; }
     const QList<Candidate>& items() const { return items_; }
     // The entry the preview shows (-1: none).
     int currentIndex() const { return currentIndex_; }
@@ -68,6 +70,8 @@ signals:
     void previewChanged(const Candidate& candidate, bool picked);
     // The side's search counts in (true) or out (false) of what is in progress.
     void searchingChanged(bool searching);
+    // The search for the shown song ended with no candidate: foundNothing() turned true.
+    void nothingFound();
 
 private:
     void reported(quint64 generation, const std::shared_ptr<Song>& song, const QList<Candidate>& items, bool ended);
@@ -76,6 +80,7 @@ private:
     Kind kind_;
     std::shared_ptr<Song> song_;
     bool candidates_ = false;
+    bool foundNothing_ = false;
     QList<Candidate> items_;
     int currentIndex_ = -1;
     bool picked_ = false;

@@ -244,6 +244,18 @@ void SearchPanel::connectSide(CandidateSide& side)
             [this, &side](const Candidate& candidate, bool picked) { showPreview(side, candidate, picked); });
     connect(&side, &CandidateSide::searchingChanged, this,
             [this](bool searching) { countProgress(progress_, self_, searching); });
+    connect(&side, &CandidateSide::nothingFound, this, [this, &side] { showNothingFound(side); });
+}
+
+void SearchPanel::showNothingFound(CandidateSide& side)
+{
+    // No source knows the track: the editor stays in reach, to type or paste its lyrics and time
+    // them. The pop-up has no entry to show and stays hidden.
+    if (side.kind() == CandidateSide::Kind::Artwork)
+        return;
+    applyLyricsFrame(true);
+    lyricsButton_->setVisible(true);
+    lyricsButton_->setEnabled(true);
 }
 
 SearchPanel::SideWidgets SearchPanel::widgetsOf(const CandidateSide& side) const
@@ -273,7 +285,7 @@ void SearchPanel::layoutView()
     progressIndicator_->setGeometry(fromBottom(leftX, 184, 16, 16));
     progressText_->setGeometry(fromBottom(leftX + 22, 184, albumExtent - 22, 16));
     shareArea_->setGeometry(fromBottom(leftX, 20, albumExtent, 24));
-    applyLyricsFrame(lyricsSide_.candidates());
+    applyLyricsFrame(lyricsSide_.candidates() || lyricsSide_.foundNothing());
     const int lyricsWidth = lyricsView_->width();
     lyricsButton_->setGeometry(fromBottom(lyricsX + lyricsWidth - 70, 20, 70, 17));
     // "save as LRC" takes its room from the pop-up while it shows.

@@ -197,6 +197,8 @@ private:
     void showControls(CandidateSide& side, bool flag);
     // A side's look, entries and preview as the side says.
     void showPresented(CandidateSide& side);
+    // The lyrics side after a search that found nothing: the 편집/저장 control without a pop-up.
+    void showNothingFound(CandidateSide& side);
     void fillPopUp(const CandidateSide& side);
     void showPreview(const CandidateSide& side, const Candidate& candidate, bool picked);
     void showLook(CandidateSide& side, bool candidates);

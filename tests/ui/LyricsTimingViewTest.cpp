@@ -251,6 +251,53 @@ TEST_F(LyricsTimingViewTest, StampsTakeBacksAndNudgesDriveThePlayerAndTheWindowF
     EXPECT_TRUE(waitFor([&] { return player.positionSeconds() < 11.0; }));
 }
 
+// The case timing is for: no source knows the track. The editor is still in reach, opens empty,
+// takes typed lines, and the window follows them as stamped.
+TEST_F(LyricsTimingViewTest, ATrackNoSourceKnowsIsTypedAndTimedFromAnEmptyEditor)
+{
+    FakeHttpAnswer notFound;
+    notFound.contentType = "application/soap+xml; charset=utf-8";
+    notFound.body = "<GetLyric5Result><strStatusID>0</strStatusID></GetLyric5Result>";
+    alsong.setFault(notFound);
+    QTest::mouseClick(main->panelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->lyricsSide().foundNothing() && panel->searchesRunning() == 0; }, 20000));
+    EXPECT_FALSE(panel->lyricsSide().candidates());
+    EXPECT_TRUE(panel->lyricsButton()->isVisible());
+    EXPECT_TRUE(panel->lyricsButton()->isEnabled());
+    EXPECT_FALSE(panel->lyricsPopUpButton()->isVisible()) << "no entry to pick";
+    EXPECT_FALSE(panel->albumButton()->isVisible());
+    // The list gives the control its room, as with candidates.
+    EXPECT_EQ(panel->lyricsView()->geometry().bottom(), panel->lyricsButton()->geometry().top() - 3);
+
+    QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
+    auto* editor = panel->overlay() ? panel->overlay()->findChild<QPlainTextEdit*>() : nullptr;
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    QTest::keyClicks(editor, u"typed one"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, u"typed two"_s);
+    EXPECT_EQ(editor->toPlainText(), u"typed one\ntyped two"_s);
+
+    QTest::mouseClick(panel->overlay()->findChild<QPushButton*>(u"timingButton"_s), Qt::LeftButton);
+    LyricsTimingView* view = panel->timingView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return player.methodCalls(u"Play"_s) > 0; }));
+    player.setPlaybackStatus(u"Paused"_s);
+    ASSERT_EQ(view->timing().lines().size(), 2);
+    player.setPositionSeconds(5.0);
+    QTest::keyClick(view, Qt::Key_Space);
+    player.setPositionSeconds(9.0);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_NEAR(view->timing().lines()[0].seconds.value_or(-1), 4.85, 1e-6);
+    EXPECT_NEAR(view->timing().lines()[1].seconds.value_or(-1), 8.85, 1e-6);
+    EXPECT_TRUE(view->timing().finished());
+
+    player.setPositionSeconds(6.0);
+    EXPECT_TRUE(windowShows(u"typed one"_s));
+    player.setPositionSeconds(9.5);
+    EXPECT_TRUE(windowShows(u"typed two"_s));
+}
+
 TEST_F(LyricsTimingViewTest, TheStampIsThePositionAtTheKeyPressWhilePlaying)
 {
     Settings::setValue(u"timingAllowance"_s, u"0.30"_s);

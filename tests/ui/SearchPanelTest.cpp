@@ -455,9 +455,11 @@ TEST_F(SearchPanelTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
 
     // A's search ran to its end and kept its candidates in A's record...
     EXPECT_EQ(songA->lyricsCandidates()->count(), 2);
-    // ...but the panel shows B: nothing found, so its stored lyrics, and no controls.
+    // ...but the panel shows B: nothing found, so its stored lyrics and no pop-ups; only the
+    // lyrics' 편집/저장 control stays, so that B's lyrics can still be typed and timed.
     EXPECT_EQ(rows(), QStringList({ u"B에 저장된 가사"_s, u"둘째 줄"_s }));
-    EXPECT_FALSE(panel->lyricsButton()->isVisible());
+    EXPECT_TRUE(panel->lyricsButton()->isVisible());
+    EXPECT_FALSE(panel->lyricsPopUpButton()->isVisible());
     EXPECT_FALSE(panel->albumButton()->isVisible());
     EXPECT_EQ(panel->lyricsPopUpButton()->count(), 0);
     EXPECT_EQ(panel->albumPopUpButton()->count(), 0);
