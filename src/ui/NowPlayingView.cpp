@@ -3,7 +3,6 @@
 #include <QTextBoundaryFinder>
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QIcon>
@@ -316,8 +315,7 @@ void NowPlayingView::fill()
         return;
     // Within a word the fill moves when its edge has gone on by a pixel and a half (at most 60
     // times a second); between words it waits for the next.
-    const double pixelsPerSecond
-        = QFontMetricsF(label->font()).horizontalAdvance(current.text) / span * currentLine_->rate;
+    const double pixelsPerSecond = label->sungSpanWidth() / span * currentLine_->rate;
     const int frame = pixelsPerSecond > 0 ? std::clamp(int(1500.0 / pixelsPerSecond), 16, 100) : 100;
     const double untilEnd = (end - sung) / currentLine_->rate * 1000;
     fillTimer_.start(fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));

@@ -66,8 +66,19 @@ std::optional<qreal> ShadowedLabel::sungEdge() const
         return std::nullopt;
     const qsizetype from = std::min(sungFrom_, text().size());
     const qsizetype to = std::clamp(sungTo_, from, text().size());
-    const qreal start = textX(from);
-    return start + (textX(to) - start) * sungFraction_;
+    if (from != edgeFrom_ || to != edgeTo_ || text() != edgeText_) {
+        edgeStart_ = textX(from);
+        edgeEnd_ = textX(to);
+        edgeFrom_ = from;
+        edgeTo_ = to;
+        edgeText_ = text();
+    }
+    return edgeStart_ + (edgeEnd_ - edgeStart_) * sungFraction_;
+}
+
+qreal ShadowedLabel::sungSpanWidth() const
+{
+    return sungEdge() ? edgeEnd_ - edgeStart_ : 0;
 }
 
 qreal ShadowedLabel::textX(qsizetype index) const
@@ -88,6 +99,8 @@ void ShadowedLabel::dropImage()
 {
     image_ = QPixmap();
     sungImage_ = QPixmap();
+    // A new font, size or layout lays the text out anew.
+    edgeFrom_ = -1;
 }
 
 void ShadowedLabel::changeEvent(QEvent* event)

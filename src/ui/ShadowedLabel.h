@@ -38,6 +38,8 @@ public:
     void setSung(qsizetype from, qsizetype to, qreal fraction);
     // Where the sung part ends, in the label's pixels from its left; none while nothing is sung.
     std::optional<qreal> sungEdge() const;
+    // How wide the characters being sung (from `from` to `to`) are, as laid out; 0 while nothing is.
+    qreal sungSpanWidth() const;
 
     QColor shadowColor() const { return color_; }
     QPointF shadowOffset() const { return offset_; }
@@ -79,5 +81,12 @@ private:
     qsizetype sungFrom_ = -1;
     qsizetype sungTo_ = -1;
     qreal sungFraction_ = 0;
+    // Where the characters sungFrom_ and sungTo_ start, laid out once for each word rather than
+    // at every move of the fill; edgeFrom_ < 0: not laid out for the text and size there are.
+    mutable qsizetype edgeFrom_ = -1;
+    mutable qsizetype edgeTo_ = -1;
+    mutable QString edgeText_;
+    mutable qreal edgeStart_ = 0;
+    mutable qreal edgeEnd_ = 0;
     int renderCount_ = 0;
 };
