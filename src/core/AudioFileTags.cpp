@@ -79,6 +79,14 @@ std::optional<QString> AudioFileTags::readLyrics(const QString& path)
     return format->lyrics();
 }
 
+std::optional<QString> AudioFileTags::readSynchronisedLyrics(const QString& path)
+{
+    const std::unique_ptr<TagFormat> format = TagFormat::openFile(path, true);
+    if (!format)
+        return std::nullopt;
+    return format->synchronisedLyrics();
+}
+
 std::optional<QList<QByteArray>> AudioFileTags::readPictures(const QString& path)
 {
     const std::unique_ptr<TagFormat> format = TagFormat::openFile(path, true);

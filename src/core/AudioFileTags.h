@@ -28,6 +28,8 @@ struct TextTags {
 };
 
 std::optional<QString> readLyrics(const QString& path);
+// The timed lyrics kept apart from the lyrics (ID3v2 SYLT frames, see TagFormat), as LRC text.
+std::optional<QString> readSynchronisedLyrics(const QString& path);
 // The raw bytes of every picture, in the file's order.
 std::optional<QList<QByteArray>> readPictures(const QString& path);
 // Title, artist, album and album artist of any audio file TagLib reads (lists joined with

@@ -2,6 +2,7 @@
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/synchronizedlyricsframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
 #include <algorithm>
@@ -27,6 +28,43 @@ std::optional<QString> Id3v2TagFormat::lyrics()
     for (TagLib::ID3v2::Frame* frame : tag->frameList("USLT")) {
         if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame))
             return fromTag(lyrics->text());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Id3v2TagFormat::synchronisedLyrics()
+{
+    using TagLib::ID3v2::SynchronizedLyricsFrame;
+    TagLib::ID3v2::Tag* tag = file_.ID3v2Tag(false);
+    if (!tag)
+        return std::nullopt;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("SYLT")) {
+        const auto* timed = dynamic_cast<SynchronizedLyricsFrame*>(frame);
+        if (!timed || timed->timestampFormat() != SynchronizedLyricsFrame::AbsoluteMilliseconds)
+            continue;
+        const SynchronizedLyricsFrame::Type type = timed->type();
+        if (type != SynchronizedLyricsFrame::Lyrics && type != SynchronizedLyricsFrame::TextTranscription
+            && type != SynchronizedLyricsFrame::Other)
+            continue;
+        const SynchronizedLyricsFrame::SynchedTextList entries = timed->synchedText();
+        const bool bySyllable = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.text.startsWith("\n") || entry.text.startsWith("\r");
+        });
+        QList<std::pair<unsigned, QString>> lines;
+        for (const auto& entry : entries) {
+            QString text = fromTag(entry.text);
+            const bool startsLine = !bySyllable || lines.isEmpty() || text.startsWith(u'\n') || text.startsWith(u'\r');
+            text.replace(u'\r', u' ').replace(u'\n', u' ');
+            if (startsLine)
+                lines.append({entry.time, text.trimmed()});
+            else
+                lines.last().second += text;
+        }
+        QString lrc;
+        for (const auto& [ms, text] : lines)
+            lrc += QString::asprintf("[%02u:%02u.%03u]", ms / 60000, ms / 1000 % 60, ms % 1000) + text.trimmed() + u'\n';
+        if (!lrc.isEmpty())
+            return lrc;
     }
     return std::nullopt;
 }

@@ -19,6 +19,11 @@ public:
     explicit Id3v2TagFormat(std::unique_ptr<TagLib::FileStream> stream);
 
     std::optional<QString> lyrics() override;
+    // The first SYLT frame of lyrics (or of a transcription, or of no kind) timed in
+    // milliseconds, one LRC line per line of it: tag editors either write one entry per line, or
+    // one per syllable with a line break starting each line, which then joins its entries.
+    // Frames timed in MPEG frames are left out.
+    std::optional<QString> synchronisedLyrics() override;
     void setLyrics(const QString& text) override;
     QList<QByteArray> pictures() override;
     void setPicture(int index, const QByteArray& bytes, const QString& mimeType) override;

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "core/AudioFileTags.h"
 #include "core/LrcParser.h"
 #include "core/Song.h"
 #include "platform/Settings.h"
@@ -107,4 +108,24 @@ bool LocalSyncedLyrics::addTranslation(Candidate& record, const Song& song)
     }
     record.translations = translations;
     return true;
+std::optional<Candidate> LocalSyncedLyrics::synchronised(const Song& song)
+{
+    const std::optional<QUrl> file = song.location();
+    if (!file || !file->isLocalFile())
+        return std::nullopt;
+    const QString path = file->toLocalFile();
+    const std::optional<QString> lrc = AudioFileTags::readSynchronisedLyrics(path);
+    return lrc ? withSongFields(LrcParser::parse(*lrc, u"the SYLT frame of %1"_s.arg(path)), song) : std::nullopt;
+}
+
+std::optional<Candidate> LocalSyncedLyrics::player(const Song& song)
+{
+    const std::shared_ptr<Track> track = song.thisTrack();
+    // The reference follows the player: its lyrics are the song's only while the song plays.
+    if (!track || !song.trackID() || track->persistentID() != song.trackID())
+        return std::nullopt;
+    const std::optional<QString> lyrics = track->playerLyrics();
+    if (!lyrics || lyrics->trimmed().isEmpty())
+        return std::nullopt;
+    return withSongFields(LrcParser::parse(*lyrics, u"the lyrics the player gives"_s), song);
 }

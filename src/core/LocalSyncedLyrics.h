@@ -15,6 +15,11 @@ namespace LocalSyncedLyrics {
 std::optional<Candidate> sidecar(const Song& song);
 // LRC text in the track's lyrics tag; plain lyrics there stay plain and give none.
 std::optional<Candidate> tag(const Song& song);
+// ID3v2 synchronised lyrics (SYLT) in the audio file.
+std::optional<Candidate> synchronised(const Song& song);
+// LRC text that the player gives as the track's lyrics (MPRIS xesam:asText), while the song is
+// the player's current track; plain lyrics there give none.
+std::optional<Candidate> player(const Song& song);
 
 // The languages of translation files, in the order they are looked for: the setting
 // "translationLanguage" (codes separated by commas, "ko, en"), else the system's language

@@ -210,6 +210,11 @@ std::optional<double> MprisTrack::duration()
     return double(microseconds) / 1e6;
 }
 
+std::optional<QString> MprisTrack::playerLyrics()
+{
+    return text("xesam:asText");
+}
+
 std::optional<QString> MprisTrack::lyrics()
 {
     const std::optional<QString> path = filePath();

@@ -38,6 +38,7 @@ public:
     std::optional<QUrl> location() override;
     // mpris:length (microseconds) in seconds; none when it is missing or not positive.
     std::optional<double> duration() override;
+    std::optional<QString> playerLyrics() override;
 
     // The local file of a track's metadata: xesam:url when it is a file:// URL of an existing
     // regular file.

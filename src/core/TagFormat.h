@@ -33,6 +33,9 @@ public:
     static std::unique_ptr<TagFormat> openDescriptor(const QString& name, int descriptor, bool readOnly);
 
     virtual std::optional<QString> lyrics() = 0;
+    // Timed lyrics the format keeps apart from the lyrics (ID3v2 SYLT), as LRC text; none for a
+    // format without them or a file without such lyrics.
+    virtual std::optional<QString> synchronisedLyrics() { return std::nullopt; }
     // An empty text removes the lyrics.
     virtual void setLyrics(const QString& text) = 0;
     // The raw bytes of every picture, in the file's order.

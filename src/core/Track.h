@@ -43,4 +43,7 @@ public:
     virtual std::optional<QUrl> location() = 0;
     // The track's length in seconds; none when the player does not say.
     virtual std::optional<double> duration() { return std::nullopt; }
+    // The lyrics the player itself gives for the track (MPRIS xesam:asText); none when it gives
+    // none.
+    virtual std::optional<QString> playerLyrics() { return std::nullopt; }
 };

@@ -6,6 +6,8 @@
 #include "core/LocalSyncedLyrics.h"
 #include "core/Song.h"
 #include "platform/Settings.h"
+#include "support/AudioFiles.h"
+#include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +113,88 @@ TEST_F(LocalSyncedLyricsTest, ATranslationFileBesideTheAudioFileMatchesTheLinesB
     }
     Settings::remove(u"translationLanguage"_s);
     EXPECT_EQ(LocalSyncedLyrics::translationLanguages().last(), u"en"_s);
+// An ID3v2 size: 28 bits, 7 to a byte.
+QByteArray syncsafe(quint32 size)
+{
+    const char bytes[] = {char((size >> 21) & 0x7f), char((size >> 14) & 0x7f), char((size >> 7) & 0x7f), char(size & 0x7f)};
+    return QByteArray(bytes, 4);
+}
+
+// An ID3v2.4 tag of one SYLT frame as tag editors write it: UTF-8 texts, each followed by its
+// time (milliseconds, or MPEG frames for timestampFormat 1), of the given content type.
+QByteArray syltTag(char timestampFormat, char type, const QList<std::pair<QByteArray, quint32>>& entries)
+{
+    QByteArray body = QByteArray(1, '\x03') + "eng" + timestampFormat + type + QByteArray(1, '\0');
+    for (const auto& [text, time] : entries) {
+        body += text + QByteArray(1, '\0');
+        const char bytes[] = {char(time >> 24), char((time >> 16) & 0xff), char((time >> 8) & 0xff), char(time & 0xff)};
+        body += QByteArray(bytes, 4);
+    }
+    const QByteArray frame = "SYLT" + syncsafe(quint32(body.size())) + QByteArray(2, '\0') + body;
+    return "ID3" + QByteArray("\x04\x00\x00", 3) + syncsafe(quint32(frame.size())) + frame;
+}
+
+// SYLT frames in an MP3 that ffmpeg made: lines, or syllables joined into lines at each line
+// break; frames of other kinds or timed in MPEG frames give none.
+TEST_F(LocalSyncedLyricsTest, ReadsTheSynchronisedLyricsFrameOfAnMp3)
+{
+    const QString audio = dir.filePath(u"tagged.mp3"_s);
+    ASSERT_TRUE(AudioFiles::make(audio, GeneratedAudio{}));
+    QByteArray stream = AudioFiles::contents(audio);
+    // ffmpeg's own tag goes; the frame's tag takes its place.
+    if (stream.startsWith("ID3")) {
+        const auto byte = [&](int i) { return quint32(quint8(stream.at(i))); };
+        stream.remove(0, qsizetype(10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9))));
+    }
+    song->setLocation(QUrl::fromLocalFile(audio));
+    const struct {
+        const char* what;
+        QByteArray tag;
+        QString lines;
+    } cases[] = {
+        {"a line an entry", syltTag('\x02', '\x01', {{"first line", 1000}, {"second line", 2500}}),
+         u"1.00 first line | 2.50 second line"_s},
+        {"syllables, a line break starting each line",
+         syltTag('\x02', '\x01', {{"\nHel", 1000}, {"lo ", 1400}, {"there", 1700}, {"\nworld", 3000}}),
+         u"1.00 Hello there | 3.00 world"_s},
+        {"a transcription", syltTag('\x02', '\x02', {{"spoken", 500}}), u"0.50 spoken"_s},
+        {"timed in MPEG frames", syltTag('\x01', '\x01', {{"first line", 38}}), u"none"_s},
+        {"chords", syltTag('\x02', '\x03', {{"Am", 1000}}), u"none"_s},
+        {"no frame", QByteArray(), u"none"_s},
+    };
+    for (const auto& c : cases) {
+        QFile file(audio);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.tag + stream);
+        file.close();
+        const std::optional<Candidate> record = LocalSyncedLyrics::synchronised(*song);
+        QStringList lines;
+        for (qsizetype i = 2; record && i + 2 < record->lyricsArray->size(); ++i)
+            lines << QString::number(record->sync->at(i), 'f', 2) + u' ' + record->lyricsArray->at(i);
+        EXPECT_EQ(record ? lines.join(u" | "_s) : u"none"_s, c.lines) << c.what;
+        if (record) {
+            EXPECT_EQ(record->name, u"Afterglow"_s) << c.what;
+        }
+    }
+}
+
+// The lyrics the player gives count while the song is what it plays, and only when they are LRC.
+TEST_F(LocalSyncedLyricsTest, ThePlayersLyricsWhenTheyAreTimedAndTheSongStillPlays)
+{
+    auto state = std::make_shared<FakeTrackState>();
+    state->playerLyrics = u"[00:01.00]from the player"_s;
+    const std::shared_ptr<Song> playing = Song::fromTrack(std::make_shared<FakeTrack>(state));
+    ASSERT_TRUE(playing);
+    const auto first = [&] {
+        const std::optional<Candidate> record = LocalSyncedLyrics::player(*playing);
+        return record ? record->lyricsArray->at(2) : u"none"_s;
+    };
+    EXPECT_EQ(first(), u"from the player"_s);
+    state->playerLyrics = u"plain words"_s;
+    EXPECT_EQ(first(), u"none"_s);
+    state->playerLyrics = u"[00:01.00]from the player"_s;
+    state->persistentID = u"another track"_s;
+    EXPECT_EQ(first(), u"none"_s);
 }
 
 }  // namespace

@@ -84,6 +84,16 @@ TEST_F(MprisPlayerTest, TheLengthIsReadInSecondsWhenThePlayerGivesOne)
     EXPECT_FALSE(app.currentTrack()->duration());
 }
 
+// xesam:asText, the lyrics a player gives itself, read as they are sent.
+TEST_F(MprisPlayerTest, ThePlayersOwnLyricsAreReadFromItsMetadata)
+{
+    FakeMprisTrack track = trackOne();
+    EXPECT_FALSE(app.currentTrack()->playerLyrics());
+    track.asText = u"[00:01.00]첫 줄\n[00:02.00]둘째 줄"_s;
+    player.setTrack(track);
+    EXPECT_EQ(app.currentTrack()->playerLyrics(), track.asText);
+}
+
 TEST_F(MprisPlayerTest, ListsOfArtistsAreJoined)
 {
     // The fake sends one artist per list; a player with several is read as one text.

@@ -109,6 +109,8 @@ struct FakeMprisObject : QDBusVirtualObject {
             map[u"xesam:artist"_s] = QStringList{track->artist};
         if (!track->albumArtist.isEmpty())
             map[u"xesam:albumArtist"_s] = QStringList{track->albumArtist};
+        if (!track->asText.isEmpty())
+            map[u"xesam:asText"_s] = track->asText;
         return map;
     }
 

@@ -15,6 +15,7 @@ struct FakeMprisTrack {
     QString url;          // xesam:url (e.g. file:///tmp/a.mp3); empty for none
     QString title, artist, album, albumArtist;
     qint64 lengthUs = 0;  // mpris:length
+    QString asText;       // xesam:asText (the lyrics the player gives); empty for none
 };
 
 struct FakeMprisPlaylist {

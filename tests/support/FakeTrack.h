@@ -32,6 +32,8 @@ struct FakeTrackState {
     QList<ArtworkData> artworks;
     std::optional<QUrl> location;
     std::optional<double> duration;
+    // What the player gives as the track's lyrics (xesam:asText).
+    std::optional<QString> playerLyrics;
     // Operation names ("artworkCount", "setLyrics", ...) that answer as a failing player.
     QSet<QString> failing;
     QStringList writes;
@@ -116,6 +118,7 @@ public:
     }
     std::optional<QUrl> location() override { return read("location", &FakeTrackState::location); }
     std::optional<double> duration() override { return read("duration", &FakeTrackState::duration); }
+    std::optional<QString> playerLyrics() override { return read("playerLyrics", &FakeTrackState::playerLyrics); }
 
     // The shared state; null for a live reference.
     std::shared_ptr<FakeTrackState> state;
