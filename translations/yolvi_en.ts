@@ -391,24 +391,39 @@ Prints how well the candidate matches the song (70 or more is accepted, 0 is rej
 </translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
+        <source>사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json] [--refresh] [--wrong]
 
-FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.
+FILE 옆의 LRC 파일, 가사 태그, SYLT 프레임, 그다음 Alsong, Gom, LRCLIB 에 싱크 가사를
+묻습니다 (서비스들은 동시에). 서비스에서 찾은 가사는 캐시에 남아 다음에는 묻지 않습니다.
+--refresh: 캐시를 쓰지 않고 다시 묻고, 찾은 것으로 캐시를 바꿉니다.
+--wrong: 찾은 가사를 이 파일에 잘못된 가사로 표시하고, 다음 출처의 가사를 보여 줍니다.
 --lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 &lt;mm:ss.xx&gt; 과 같은 시간의 번역 줄 포함),
 --json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),
 로마자 표기(romanization). FILE 옆의 NAME.&lt;언어&gt;.lrc 는 번역으로 읽습니다.
 --save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은
 --force 가 있을 때만 바꿉니다.
 </source>
-        <translation>Usage: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]
+        <translation>Usage: yolvi-cli synced FILE [--lrc [--save [--force]] | --json] [--refresh] [--wrong]
 
-Asks Alsong, then Gom, for synced lyrics by the fingerprint of FILE.
+Asks the LRC file beside FILE, the lyrics tag, the SYLT frame, then Alsong, Gom and LRCLIB for
+synced lyrics (the services at once). Lyrics found on a service are kept in the cache and not
+asked for again.
+--refresh: asks again without the cache and keeps what is found in its place.
+--wrong: marks the lyrics found as wrong for this file and shows the next source&apos;s.
 --lrc (default): the [mm:ss.xx]lyrics format (with word times &lt;mm:ss.xx&gt; and translation lines
 at the same time), --json: title, artist, album and each line&apos;s time (s), words, translation and
 romanization. NAME.&lt;language&gt;.lrc beside FILE is read as a translation.
 --save: instead of printing, saves into the LRC file beside FILE (same name, .lrc). A file that
 exists is replaced only with --force.
 </translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 잘못된 가사로 표시할 수 없습니다.</source>
+        <translation>yolvi-cli: cannot mark the lyrics as wrong.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 잘못된 가사로 표시했습니다 (%1).</source>
+        <translation>yolvi-cli: marked the lyrics as wrong (%1).</translation>
     </message>
     <message>
         <source>사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]

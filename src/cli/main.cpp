@@ -217,7 +217,7 @@ int match(const QStringList& words)
 
 int synced(const QStringList& words)
 {
-    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s, u"save"_s, u"force"_s});
+    const CliArguments args(words, {}, {u"lrc"_s, u"json"_s, u"save"_s, u"force"_s, u"refresh"_s, u"wrong"_s});
     if (!args.error().isEmpty())
         return usageError(args.error(), u"synced"_s);
     if (args.positional().size() != 1)
@@ -236,7 +236,21 @@ int synced(const QStringList& words)
     // What the window only logs about the lookup (a lyrics file or answer refused, and why) is
     // said on standard error.
     SystemLog::setSink([](const QString& line) { err(u"yolvi-cli: "_s + line); });
-    const auto result = SyncedLyricsLookup().find(songForFile(path));
+    const std::shared_ptr<Song> song = songForFile(path);
+    const SyncedLyricsLookup lookup;
+    const auto cache = args.has(u"refresh"_s) ? SyncedLyricsLookup::Cache::Refresh : SyncedLyricsLookup::Cache::Use;
+    auto result = lookup.find(song, SyncedLyricsLookup::Reach::Everything, cache);
+    if (args.has(u"wrong"_s) && result && !result->instrumental.value_or(false)) {
+        // "These are wrong": what the lookup gives is remembered as wrong for the file, and the
+        // next source's lines (or none) are the answer.
+        if (!SyncedLyricsLookup::reject(*song, *result)) {
+            SystemLog::setSink({});
+            err(CliText::tr("yolvi-cli: 잘못된 가사로 표시할 수 없습니다."));
+            return exitNotFound;
+        }
+        err(CliText::tr("yolvi-cli: 잘못된 가사로 표시했습니다 (%1).").arg(result->source.value_or(QString())));
+        result = lookup.find(song);
+    }
     SystemLog::setSink({});
     if (!result) {
         err(CliText::tr("싱크 가사를 찾을 수 없습니다."));
@@ -753,8 +767,11 @@ const QList<Command>& commands()
          "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"),
          match},
         {u"synced"_s,
-         CliText::tr("사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json]\n\n"
-         "FILE 의 지문으로 Alsong, 그다음 Gom 에 싱크 가사를 묻습니다.\n"
+         CliText::tr("사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json] [--refresh] [--wrong]\n\n"
+         "FILE 옆의 LRC 파일, 가사 태그, SYLT 프레임, 그다음 Alsong, Gom, LRCLIB 에 싱크 가사를\n"
+         "묻습니다 (서비스들은 동시에). 서비스에서 찾은 가사는 캐시에 남아 다음에는 묻지 않습니다.\n"
+         "--refresh: 캐시를 쓰지 않고 다시 묻고, 찾은 것으로 캐시를 바꿉니다.\n"
+         "--wrong: 찾은 가사를 이 파일에 잘못된 가사로 표시하고, 다음 출처의 가사를 보여 줍니다.\n"
          "--lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 <mm:ss.xx> 과 같은 시간의 번역 줄 포함),\n"
          "--json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),\n"
          "로마자 표기(romanization). FILE 옆의 NAME.<언어>.lrc 는 번역으로 읽습니다.\n"

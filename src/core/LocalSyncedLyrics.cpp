@@ -120,9 +120,9 @@ std::optional<Candidate> LocalSyncedLyrics::synchronised(const Song& song)
 
 std::optional<Candidate> LocalSyncedLyrics::player(const Song& song)
 {
-    const std::shared_ptr<Track> track = song.thisTrack();
+    const std::shared_ptr<Track> track = song.track();
     // The reference follows the player: its lyrics are the song's only while the song plays.
-    if (!track || !song.trackID() || track->persistentID() != song.trackID())
+    if (!track || !song.trackId() || track->persistentID() != song.trackId())
         return std::nullopt;
     const std::optional<QString> lyrics = track->playerLyrics();
     if (!lyrics || lyrics->trimmed().isEmpty())

@@ -305,6 +305,18 @@ void NowPlayingFollower::cycle()
     startSearchOfPanel();
 
     std::optional<Candidate> result;
+    std::shared_ptr<SyncedLyricsLookup::Pending> pending;
+    // A service still asking when the loop ends is stopped and waited for: the program may be
+    // about to exit. On a track change it is only stopped, so that the next track is not held up.
+    struct StopAtTheEnd {
+        NowPlayingFollower* follower;
+        std::shared_ptr<SyncedLyricsLookup::Pending>& pending;
+        ~StopAtTheEnd()
+        {
+            if (pending && follower->stopRequested())
+                pending->stop();
+        }
+    } stopAtTheEnd{this, pending};
     bool changed = false;
     {
         // A lookup (its requests and its parses) for a track that no longer plays is given up.
@@ -320,14 +332,17 @@ void NowPlayingFollower::cycle()
         // Without the network the local sources answer at once; a track that has none waits for
         // the network and is then looked up in full.
         const bool online = network() == Network::Online;
-        result = lookup_.find(song, online ? SyncedLyricsLookup::Reach::Everything
-                                           : SyncedLyricsLookup::Reach::LocalOnly);
+        // The first lines to arrive are shown; the follow takes better ones as they come.
+        pending = lookup_.start(song, online ? SyncedLyricsLookup::Reach::Everything
+                                             : SyncedLyricsLookup::Reach::LocalOnly);
+        result = pending->first();
         if (!result && !online) {
             if (!waitForNetwork(song))
                 return;
             listener_.nowProcessing(true);
             listener_.show({}, {}, loadingText(), Shown::Loading);
-            result = lookup_.find(song);
+            pending = lookup_.start(song);
+            result = pending->first();
         }
     }
     listener_.nowProcessing(false);
@@ -343,7 +358,7 @@ void NowPlayingFollower::cycle()
         listener_.show(artist, name, song->album().value_or(QString()), Shown::Album);
         return;
     }
-    follow(song, *result);
+    follow(song, *result, true, pending.get());
 }
 
 bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
@@ -425,10 +440,62 @@ int NowPlayingFollower::storeOffset(qint64 milliseconds)
     return offsetMs_;
 }
 
-void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard)
+bool NowPlayingFollower::rejectShownLyrics()
+{
+    std::shared_ptr<Song> song;
+    std::optional<Candidate> lines;
+    {
+        std::lock_guard lock(shownMutex_);
+        song = shownSong_;
+        lines = shownLines_;
+    }
+    if (!song || !lines || !SyncedLyricsLookup::reject(*song, *lines))
+        return false;
+    {
+        std::lock_guard lock(shownMutex_);
+        if (shownSong_ == song)
+            rejected_ = true;
+    }
+    wakeLoop(*control_);
+    return true;
+}
+
+void NowPlayingFollower::setShown(const std::shared_ptr<Song>& song, const std::optional<Candidate>& lines)
+{
+    std::lock_guard lock(shownMutex_);
+    shownSong_ = lines ? song : nullptr;
+    shownLines_ = lines;
+    rejected_ = false;
+}
+
+bool NowPlayingFollower::takeRejection()
+{
+    std::lock_guard lock(shownMutex_);
+    return std::exchange(rejected_, false);
+}
+
+void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard,
+                                SyncedLyricsLookup::Pending* pending)
 {
     const std::shared_ptr<Player> player = Player::shared();
     const std::optional<QString> trackId = song->trackId();
+    // The lookup's lines may be marked wrong; lines timed by hand are the listener's own.
+    setShown(song, pending ? std::optional<Candidate>(result) : std::nullopt);
+    // Whatever way the follow ends, the lines are no longer shown.
+    struct Unshow {
+        NowPlayingFollower* follower;
+        ~Unshow() { follower->setShown(nullptr, std::nullopt); }
+    } unshow{this};
+    // Rejected lines: the track is looked up again as if new, which passes over them.
+    const auto rejected = [this] {
+        if (!takeRejection())
+            return false;
+        forgetHeldTrack_ = true;
+        return true;
+    };
+    // Lines of a preferred source that arrive later wake the loop, which takes them.
+    if (pending)
+        pending->setArrivalHook([control = control_] { wakeLoop(*control); });
     if (titleCard) {
         listener_.show(result.artist.value_or(QString()), result.name.value_or(QString()),
                        result.album.value_or(QString()), Shown::TitleCard);
@@ -470,7 +537,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             break;
         }
     }
-    if (titleCard && !holdWhileCurrent(player, trackId, titleCardPause))
+    if ((titleCard && !holdWhileCurrent(player, trackId, titleCardPause)) || rejected())
         return;
     const auto currentLine = [&](int entry, double position, Clock::time_point at, double rate) {
         NowPlayingListener::CurrentLine line;
@@ -506,7 +573,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const Playhead look = check ? player->readPlayhead() : player->playhead();
         // A player that stops keeps its track more often than not: the prompt says it stopped
         // instead of the lines staying where they were.
-        if (look.persistentID != trackId || look.state == PlaybackState::Stopped)
+        if (look.persistentID != trackId || look.state == PlaybackState::Stopped || rejected())
             return;
         // Taken after the look, so that a wake-up reckoned from its position is never early.
         const Clock::time_point readAt = Clock::now();
@@ -520,6 +587,16 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         if (ownLinesWaiting()) {
             if (const std::shared_ptr<const Candidate> own = takeOwnLines(trackId)) {
                 take(*own);
+                setShown(nullptr, std::nullopt);
+                pending = nullptr;
+                newLines = true;
+            }
+        }
+        // Lines of a source the lookup prefers, arrived meanwhile, take the place of these.
+        if (pending) {
+            if (std::optional<Candidate> better = pending->better()) {
+                take(*better);
+                setShown(song, *better);
                 newLines = true;
             }
         }

@@ -119,6 +119,11 @@ public:
     // the window follows them in place of whatever the lookup found, at once and without the
     // title card, as lines of any source, until the track changes. Any thread.
     void showOwnLines(const std::optional<QString>& trackId, const Candidate& record);
+    // "These are wrong" (any thread): the timed lyrics shown are remembered as wrong for the
+    // track (SyncedLyricsLookup::reject) and the track is looked up again, which shows the next
+    // source's lines or none. False when no lines of the lookup are shown or the rejection
+    // cannot be kept.
+    bool rejectShownLyrics();
 
     // Asks the loop to end (from any thread); a worker blocked in a request to the player or a
     // service leaves at the end of that request.
@@ -173,7 +178,14 @@ private:
     void waitAtPrompt(Shown prompt, quint64 seen, bool answered);
     // Watches this player from now on (worker only).
     void watchPlayer(const std::shared_ptr<Player>& player);
-    void follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard = true);
+    // While the lookup is still pending, lines of a source it prefers replace the result's when
+    // they arrive.
+    void follow(const std::shared_ptr<Song>& song, const Candidate& result, bool titleCard = true,
+                SyncedLyricsLookup::Pending* pending = nullptr);
+    // The lines of the lookup shown now, for rejectShownLyrics; none clears them.
+    void setShown(const std::shared_ptr<Song>& song, const std::optional<Candidate>& lines);
+    // True once after rejectShownLyrics rejected the lines shown.
+    bool takeRejection();
     // The own lines given for the track, once (none when there are none or they are another
     // track's, which are dropped).
     std::shared_ptr<const Candidate> takeOwnLines(const std::optional<QString>& trackId);
@@ -216,4 +228,9 @@ private:
     int offsetMs_ = 0;
     // Set by a change of the offset, taken by the following loop, which then shows it.
     bool offsetNotice_ = false;
+
+    mutable std::mutex shownMutex_;
+    std::shared_ptr<Song> shownSong_;
+    std::optional<Candidate> shownLines_;
+    bool rejected_ = false;
 };

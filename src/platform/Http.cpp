@@ -126,7 +126,31 @@ QDeadlineTimer HttpDeadline::current()
     return threadDeadline;
 }
 
+namespace {
+
+thread_local int threadFailures = 0;
+
+HttpResponse exchange(const HttpRequest& request);
+
+} // namespace
+
+int Http::failuresOnThisThread()
+{
+    return threadFailures;
+}
+
 HttpResponse Http::send(const HttpRequest& request)
+{
+    HttpResponse response = exchange(request);
+    // A server that errs or turns the request away for now has not answered the question.
+    if (!response.ok || response.status >= 500 || response.status == 429)
+        ++threadFailures;
+    return response;
+}
+
+namespace {
+
+HttpResponse exchange(const HttpRequest& request)
 {
     initCurlOnce();
     if (!isToken(request.method))
@@ -191,15 +215,15 @@ HttpResponse Http::send(const HttpRequest& request)
     // is looked at before anything is sent to it.
     const bool sameOriginOnly = request.redirects == HttpRequest::Redirects::SameOrigin;
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, sameOriginOnly ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(maxRedirects));
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(Http::maxRedirects));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Http::maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    const QByteArray agent = userAgent();
+    const QByteArray agent = Http::userAgent();
     if (!hasUserAgent)
         curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -238,7 +262,7 @@ HttpResponse Http::send(const HttpRequest& request)
             refused.effectiveUrl = current;
             return refused;
         }
-        if (hops == maxRedirects)
+        if (hops == Http::maxRedirects)
             return failure(u"too many redirects"_s);
         // As browsers do: 303 asks for the new address with GET, and so do 301 and 302 after a
         // POST; 307 and 308 repeat the request as it was.
@@ -292,6 +316,8 @@ HttpResponse Http::send(const HttpRequest& request)
     response.body = std::move(transfer.body);
     return response;
 }
+
+} // namespace
 
 QByteArray Http::userAgent()
 {

@@ -85,6 +85,10 @@ QByteArray userAgent();
 void initialize();
 
 HttpResponse send(const HttpRequest& request);
+// How many requests of the calling thread got no answer (ok false), a server error (5xx) or
+// "too many requests" (429) so far: work that asks several services tells "none found" from
+// "not asked to the end" by the count before and after.
+int failuresOnThisThread();
 HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
 
 } // namespace Http

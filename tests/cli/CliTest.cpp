@@ -51,6 +51,8 @@ protected:
                                    u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s, u"lrclib"_s})
             settings.setValue(u"services/"_s + key, server.baseUrl());
         settings.setValue(u"player"_s, playerName);
+        // Each lookup asks the services; what the cache changes is tested on its own.
+        settings.setValue(u"lyricsCache/maxEntries"_s, 0);
         settings.sync();
     }
 
@@ -438,9 +440,11 @@ TEST_F(CliTest, SyncedNotFound)
     QList<QByteArray> asked;
     for (const FakeHttpRequest& request : server.requests())
         asked.append(request.path);
-    // The open database does not know the tags as they are, so it is searched too.
-    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/cgi-bin/lyrics.cgi", "/api/get",
-                                        "/api/search", "/api/search"}));
+    // The open database does not know the tags as they are, so it is searched too. (The services
+    // are asked at once: their requests come in any order.)
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
+                                        "/cgi-bin/lyrics.cgi"}));
 }
 
 TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
@@ -459,9 +463,15 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     timer.start();
     const CliRun late = run({u"synced"_s, path});
     EXPECT_EQ(late.code, 1);
-    // Both services hang; each alone would hold the lookup for the 20-s request time-out.
+    // Both services hang; each alone would hold the lookup for the 20-s request time-out. Every
+    // service was asked at once, the open database to the end.
     EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_EQ(server.requests().size(), 1) << "Gom is not started after the deadline";
+    QList<QByteArray> asked;
+    for (const FakeHttpRequest& request : server.requests())
+        asked.append(request.path);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
+                                        "/cgi-bin/lyrics.cgi"}));
 
     // A service setting that is no web address: that service is left out, the other asked.
     server.clearRequests();
@@ -476,11 +486,77 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     server.on("GET", "/cgi-bin/lyrics.cgi", gom);
     const CliRun skipped = run({u"synced"_s, path});
     EXPECT_EQ(skipped.code, 1);
-    // Gom, then the open database, which goes by the names (asked, then searched).
-    ASSERT_EQ(server.requests().size(), 4);
-    EXPECT_EQ(server.requests().first().path, "/cgi-bin/lyrics.cgi");
-    EXPECT_EQ(server.requests()[1].path, "/api/get");
-    EXPECT_EQ(server.requests().last().path, "/api/search");
+    // Gom and the open database, which goes by the names (asked, then searched).
+    QList<QByteArray> paths;
+    for (const FakeHttpRequest& request : server.requests())
+        paths.append(request.path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (QList<QByteArray>{"/api/get", "/api/search", "/api/search", "/cgi-bin/lyrics.cgi"}));
+    const QList<FakeHttpRequest> requests = server.requests();
+    const auto firstOf = [&](const QByteArray& wanted) {
+        return std::find_if(requests.begin(), requests.end(), [&](const FakeHttpRequest& r) { return r.path == wanted; });
+    };
+    EXPECT_LT(firstOf("/api/get") - requests.begin(), firstOf("/api/search") - requests.begin());
+}
+
+// What a service gave is kept: the next run shows it without a request; --refresh asks again and
+// keeps the new answer; --wrong marks what is shown wrong for the file and shows the next
+// source's lines, then none, from then on.
+TEST_F(CliTest, SyncedKeepsWhatTheServicesGaveAndForgetsWhatIsMarkedWrong)
+{
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.remove(u"lyricsCache/maxEntries"_s);
+        settings.sync();
+    }
+    const QString path = mp3(u"song.mp3"_s);
+    alsongAnswers();
+    const auto database = [&](const QString& line) {
+        const QJsonObject record{{u"trackName"_s, u"첫눈"_s}, {u"artistName"_s, u"별빛소녀"_s},
+                                 {u"syncedLyrics"_s, u"[00:03.00]"_s + line}};
+        FakeHttpAnswer found;
+        found.body = QJsonDocument(record).toJson();
+        found.contentType = "application/json";
+        server.on("GET", "/api/get", found);
+    };
+    database(u"데이터베이스"_s);
+    const QString fromAlsong = u"[ti:첫눈]\n[ar:별빛소녀]\n[al:겨울]\n[00:05.00]하나 & 둘\n[01:07.50]셋\n"_s;
+
+    const CliRun first = run({u"synced"_s, path});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, fromAlsong);
+    server.clearRequests();
+    FakeHttpAnswer none;
+    none.body = "<strStatusID>0</strStatusID>";
+    server.on("POST", "/alsongwebservice/service1.asmx", none);
+    const CliRun again = run({u"synced"_s, path});
+    EXPECT_EQ(again.out, fromAlsong);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    const CliRun refreshed = run({u"synced"_s, u"--refresh"_s, path});
+    EXPECT_EQ(refreshed.code, 0) << refreshed.err.toStdString();
+    EXPECT_TRUE(refreshed.out.endsWith(u"[00:03.00]데이터베이스\n"_s)) << refreshed.out.toStdString();
+    EXPECT_FALSE(server.requests().isEmpty());
+    server.clearRequests();
+    EXPECT_EQ(run({u"synced"_s, path}).out, refreshed.out);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // Alsong knows the file again, but its lines were kept by nobody; the database's are marked wrong.
+    alsongAnswers();
+    const CliRun wrong = run({u"synced"_s, u"--wrong"_s, path});
+    EXPECT_EQ(wrong.code, 0) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.contains(u"잘못된 가사로 표시했습니다 (LRCLIB)"_s)) << wrong.err.toStdString();
+    EXPECT_EQ(wrong.out, fromAlsong);
+    const CliRun wrongAgain = run({u"synced"_s, u"--wrong"_s, path});
+    EXPECT_EQ(wrongAgain.code, 1);
+    EXPECT_TRUE(wrongAgain.err.contains(u"(Alsong)"_s)) << wrongAgain.err.toStdString();
+    EXPECT_TRUE(wrongAgain.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
+    EXPECT_EQ(run({u"synced"_s, u"--refresh"_s, path}).code, 1);
+    // Other lines from the database are not the ones rejected.
+    database(u"고친 가사"_s);
+    const CliRun corrected = run({u"synced"_s, u"--refresh"_s, path});
+    EXPECT_EQ(corrected.code, 0) << corrected.err.toStdString();
+    EXPECT_TRUE(corrected.out.endsWith(u"[00:03.00]고친 가사\n"_s)) << corrected.out.toStdString();
 }
 
 // Hostile timed lyrics from each source: read in time linear in their size, and held to the same

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -638,21 +639,29 @@ TEST_F(NowPlayingFollowerTest, WhileTheNetworkIsUnknownATrackWithoutLocalLinesKe
 
 namespace {
 
-// A source that answers a record named after itself, or nothing, and counts its calls.
-SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std::shared_ptr<QStringList> asked)
+// A source that answers a record named after itself, or nothing, and counts its calls. A source
+// of the network runs on a worker of the lookup, hence the lock.
+SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std::shared_ptr<QStringList> asked,
+                                          bool local = false)
 {
+    static std::mutex askedMutex;
     return { name, [=](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
-                asked->append(name);
+                {
+                    std::lock_guard lock(askedMutex);
+                    asked->append(name);
+                }
                 if (!answers)
                     return std::nullopt;
                 Candidate result;
                 result.name = name;
                 return result;
-            } };
+            }, local };
 }
 
 } // namespace
 
+// The local sources are asked one after the other and the first answer wins; the network's are
+// asked at once (SyncedLyricsLookupParallel), and the first of them in order with an answer wins.
 TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
 {
     const struct {
@@ -669,13 +678,27 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
         const auto asked = std::make_shared<QStringList>();
         QList<SyncedLyricsLookup::Source> sources;
         for (qsizetype i = 0; i < c.answers.size(); ++i)
-            sources.append(countingSource(u"s%1"_s.arg(i), c.answers.at(i), asked));
+            sources.append(countingSource(u"s%1"_s.arg(i), c.answers.at(i), asked, true));
         const std::optional<Candidate> result = SyncedLyricsLookup(sources).find(std::make_shared<Song>());
         EXPECT_EQ(*asked, c.asked);
         ASSERT_EQ(result.has_value(), c.found.has_value());
         if (result) {
             EXPECT_EQ(result->name, c.found);
             EXPECT_EQ(result->source, c.found);
+        }
+        // The same sources of the network: every one asked, the first in order with an answer wins.
+        asked->clear();
+        for (SyncedLyricsLookup::Source& source : sources)
+            source.local = false;
+        const std::optional<Candidate> remote = SyncedLyricsLookup(sources).find(std::make_shared<Song>());
+        QStringList every;
+        for (qsizetype i = 0; i < c.answers.size(); ++i)
+            every.append(u"s%1"_s.arg(i));
+        std::sort(asked->begin(), asked->end());
+        EXPECT_EQ(*asked, every);
+        ASSERT_EQ(remote.has_value(), c.found.has_value());
+        if (remote) {
+            EXPECT_EQ(remote->source, c.found);
         }
     }
 
@@ -684,10 +707,12 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
     const SyncedLyricsLookup lookup;
     for (const SyncedLyricsLookup::Source& source : lookup.sources())
         names.append(source.name);
-    EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"Alsong"_s, u"Gom"_s, u"LRCLIB"_s }));
+    EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s, u"Alsong"_s, u"Gom"_s,
+                                    u"LRCLIB"_s }));
 }
 
-// Without the network only what the machine holds is asked: the LRC file and the lyrics tag.
+// Without the network only what the machine holds is asked: the LRC file, the lyrics tag, the
+// SYLT frame and the player's own lyrics. With it, every local source before any other.
 TEST(SyncedLyricsLookup, LocalOnlyAsksTheFileAndTheTagAlone)
 {
     QStringList local;
@@ -696,7 +721,7 @@ TEST(SyncedLyricsLookup, LocalOnlyAsksTheFileAndTheTagAlone)
         if (source.local)
             local.append(source.name);
     }
-    EXPECT_EQ(local, (QStringList { u"LRC file"_s, u"lyrics tag"_s }));
+    EXPECT_EQ(local, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s }));
 
     const auto asked = std::make_shared<QStringList>();
     QList<SyncedLyricsLookup::Source> sources { countingSource(u"file"_s, false, asked), countingSource(u"service"_s, true, asked),
@@ -708,13 +733,15 @@ TEST(SyncedLyricsLookup, LocalOnlyAsksTheFileAndTheTagAlone)
     EXPECT_EQ(*asked, (QStringList { u"file"_s, u"tag"_s }));
     asked->clear();
     EXPECT_TRUE(lookup.find(std::make_shared<Song>()));
-    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"service"_s }));
+    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"tag"_s, u"service"_s }));
 }
 
 TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
 {
     const auto asked = std::make_shared<QStringList>();
-    QList<SyncedLyricsLookup::Source> sources { countingSource(u"s0"_s, false, asked), countingSource(u"s1"_s, true, asked) };
+    // Local sources, asked on the caller's thread one after the other.
+    QList<SyncedLyricsLookup::Source> sources { countingSource(u"s0"_s, false, asked, true),
+                                                countingSource(u"s1"_s, true, asked, true) };
     sources.first().find = [asked](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
         asked->append(u"s0"_s);
         WorkQueue::setCurrentThreadCancelled(true);
@@ -727,4 +754,23 @@ TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
     worker.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(*asked, QStringList { u"s0"_s });
+
+    // Cancelled while a source of the network is still asking: the lookup gives up on it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> slowAsked = false;
+    const QList<SyncedLyricsLookup::Source> remote { { u"slow"_s, [&slowAsked, released](const std::shared_ptr<Song>&) {
+                                                          slowAsked = true;
+                                                          released.wait_for(std::chrono::seconds(20));
+                                                          Candidate late;
+                                                          late.name = u"slow"_s;
+                                                          return std::optional<Candidate>(late);
+                                                      } } };
+    std::thread waiting([&] {
+        const WorkQueue::CancelWhen cancelled([&slowAsked] { return slowAsked.load(); });
+        result = SyncedLyricsLookup(remote).find(std::make_shared<Song>());
+    });
+    waiting.join();
+    EXPECT_FALSE(result);
+    release.set_value();
 }
