@@ -7,16 +7,27 @@
 // the program saw the change (the loading text) to the title card of the track's lyrics, and
 // from the player's change itself to that title card.
 //
+// Then Alsong hangs (it answers nothing for a minute) while the open database (a fake LRCLIB)
+// knows each new track: the time from the database's answer to the title card of its lines,
+// which must not wait for Alsong's time-out. Last, each of those tracks plays again: the time from
+// the change seen to the title card of its lines kept in the cache, and the requests it made
+// (none expected).
+//
 // Run it inside a private session bus: bench/lookup.sh [build dir] [changes per source].
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
@@ -64,6 +75,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : defaultRounds;
     QTemporaryDir dir;
+    // A cache of its own, empty at the start.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(u"cache"_s)));
     const QByteArray lrc = "[00:00.50]첫 줄\n[00:03.00]둘째 줄\n[00:06.00]셋째 줄\n";
 
     GeneratedAudio sidecarSpec;
@@ -93,6 +106,24 @@ int main(int argc, char** argv)
         return 1;
     }
     FakeHttpServer otherServices;
+    // The open database knows every track it is asked about (its record echoes the names asked),
+    // and notes when it answered each title.
+    std::mutex answeredMutex;
+    QMap<QString, double> databaseAnswered;
+    otherServices.onRequest("GET", "/api/get", [&](const FakeHttpRequest& request) {
+        const QUrlQuery query(QString::fromUtf8(request.query));
+        const QString title = query.queryItemValue(u"track_name"_s, QUrl::FullyDecoded);
+        const QJsonObject record{{u"trackName"_s, title},
+                                 {u"artistName"_s, query.queryItemValue(u"artist_name"_s, QUrl::FullyDecoded)},
+                                 {u"albumName"_s, u"데이터베이스 앨범"_s},
+                                 {u"syncedLyrics"_s, u"[00:00.50]첫 줄\n[00:03.00]둘째 줄\n"_s}};
+        FakeHttpAnswer answer;
+        answer.contentType = "application/json";
+        answer.body = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        std::lock_guard lock(answeredMutex);
+        databaseAnswered.insert(title, monotonicSeconds());
+        return answer;
+    });
 
     FakeMprisPlayer player(u"yolvilookupbench"_s);
     FakeMprisTrack track;
@@ -146,10 +177,65 @@ int main(int argc, char** argv)
             source.afterChange.append((shownAt - changedAt) * 1000.0);
         }
     }
+
+    // Alsong hangs; the database answers each new track.
+    FakeHttpAnswer hang;
+    hang.delayMs = 60000;
+    alsong.setFault(hang);
+    GeneratedAudio databaseSpec = serviceSpec;
+    QList<FakeMprisTrack> databaseTracks;
+    QList<double> afterAnswer;
+    int databaseMissing = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString audio = dir.filePath(u"database%1.mp3"_s.arg(round));
+        if (!AudioFiles::make(audio, databaseSpec)) {
+            std::fprintf(stderr, "bench_lookup: ffmpeg could not make the audio files\n");
+            return 1;
+        }
+        YolviProgram::waitUntil([] { return false; }, 1800);
+        FakeMprisTrack next;
+        next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
+        next.url = QUrl::fromLocalFile(audio).toString();
+        next.title = u"데이터베이스 노래 %1"_s.arg(round);
+        next.artist = u"가수"_s;
+        next.album = u"앨범"_s;
+        databaseTracks.append(next);
+        const qsizetype from = yolvi.events().size();
+        player.setTrack(next);
+        player.setPositionSeconds(0);
+        const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
+        const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, u"데이터베이스 앨범"_s, seen, 15000);
+        std::lock_guard lock(answeredMutex);
+        if (card < 0 || !databaseAnswered.contains(next.title)) {
+            ++databaseMissing;
+            continue;
+        }
+        afterAnswer.append((yolvi.events().at(card).seconds - databaseAnswered.value(next.title)) * 1000.0);
+    }
+
+    // Each of those tracks again: its lines come from the cache.
+    QList<double> replay;
+    int replayMissing = 0;
+    const qsizetype requestsBefore = alsong.server.requests().size() + otherServices.requests().size();
+    for (FakeMprisTrack again : databaseTracks) {
+        YolviProgram::waitUntil([] { return false; }, 1800);
+        again.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
+        const qsizetype from = yolvi.events().size();
+        player.setTrack(again);
+        player.setPositionSeconds(0);
+        const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
+        const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, u"데이터베이스 앨범"_s, seen, 15000);
+        if (card < 0) {
+            ++replayMissing;
+            continue;
+        }
+        replay.append((yolvi.events().at(card).seconds - yolvi.events().at(seen).seconds) * 1000.0);
+    }
+    const qsizetype replayRequests = alsong.server.requests().size() + otherServices.requests().size() - requestsBefore;
     yolvi.process().terminate();
     yolvi.process().waitForFinished(5000);
 
-    int missing = 0;
+    int missing = databaseMissing + replayMissing + int(replayRequests);
     for (const Source& source : sources) {
         std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterSeen.size()), source.missing);
         std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
@@ -160,5 +246,15 @@ int main(int argc, char** argv)
         missing += source.missing;
     }
     std::printf("target: local sources <= 10 ms from the player's change (its Metadata signal) to the title card\n");
+    std::printf("the database's lines with Alsong hanging (%lld changes, missing %d):\n", qlonglong(afterAnswer.size()),
+                databaseMissing);
+    std::printf("  database's answer -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                percentile(afterAnswer, 50), percentile(afterAnswer, 99), percentile(afterAnswer, 100));
+    std::printf("the same tracks again, from the cache (%lld changes, missing %d, %lld requests):\n",
+                qlonglong(replay.size()), replayMissing, qlonglong(replayRequests));
+    std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(replay, 50),
+                percentile(replay, 99), percentile(replay, 100));
+    std::printf("target: the database's lines <= 50 ms after its answer with Alsong hanging; a cached replay with "
+                "no request\n");
     return missing == 0 ? 0 : 1;
 }

@@ -68,6 +68,10 @@
         <translation>Original Timing</translation>
     </message>
     <message>
+        <source>잘못된 가사로 표시</source>
+        <translation>Mark Lyrics as Wrong</translation>
+    </message>
+    <message>
         <source>빠른 공유</source>
         <translation>Quick Share</translation>
     </message>

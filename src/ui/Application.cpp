@@ -51,6 +51,10 @@ QString Application::alwaysOnTopUnavailableText()
 {
     return tr("Wayland에서는 창을 항상 위에 둘 수 없습니다");
 }
+QString Application::lyricsWrongText()
+{
+    return tr("잘못된 가사로 표시");
+}
 
 Application::Application(QObject* parent)
     : QObject(parent)
@@ -152,6 +156,8 @@ void Application::buildMenu()
     for (const auto& step : steps)
         addMenuItem(timing, step.name, step.title, step.key, [this, delta = step.delta] { shiftOffset(delta); });
     addMenuItem(timing, u"offsetReset"_s, tr("원래대로"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetOffset(); });
+    // The lines shown are not this track's: the next source's, or none.
+    addMenuItem(timing, u"lyricsWrong"_s, lyricsWrongText(), {}, [this] { markLyricsWrong(); });
     menu->addSeparator();
 
     // Quick share to each network, and the log-out of all four.
@@ -220,6 +226,11 @@ int Application::resetOffset()
 int Application::offset() const
 {
     return nowPlayingView_->follower().offsetMs();
+}
+
+bool Application::markLyricsWrong()
+{
+    return nowPlayingView_->follower().rejectShownLyrics();
 }
 
 QAction* Application::menuItem(const QString& name) const

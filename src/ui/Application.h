@@ -38,6 +38,8 @@ public:
     // The hide item on Wayland without a tray, and why the on-top item is off on Wayland.
     static QString minimizeText();
     static QString alwaysOnTopUnavailableText();
+    // The menu item of "these are wrong".
+    static QString lyricsWrongText();
 
     static constexpr int networkRetryMs = 10000;
     // How long after it closes the panel is released: its window animation has ended by then.
@@ -91,6 +93,8 @@ public:
     int shiftOffset(int deltaMs);
     int resetOffset();
     int offset() const;
+    // "These are wrong": see NowPlayingFollower::rejectShownLyrics.
+    bool markLyricsWrong();
     void quit();
     // Quick share to one network: posts at once with a stored login, else signs in first; does
     // nothing while another share is under way.

@@ -132,3 +132,8 @@ int BusInterface::ResetOffset()
 {
     return application_.resetOffset();
 }
+
+bool BusInterface::MarkLyricsWrong()
+{
+    return application_.markLyricsWrong();
+}

@@ -20,6 +20,9 @@ class Application;
 //                          offset now in use, in ms
 //     ResetOffset()        the lines back at their own times; gives 0
 //     SetLocked(bool)      locks the window (clicks go through it) or unlocks it
+//     MarkLyricsWrong()    "these are wrong": the timed lyrics shown are remembered as wrong for
+//                          the playing track and the next source's are shown, or none; false
+//                          when no timed lyrics are shown
 //     Visible (bool, read) whether the window is shown
 //     Locked (bool, read)  whether the window is locked
 //     Offset (int, read)   the playing track's timing offset, in ms
@@ -67,6 +70,7 @@ public slots:
     Q_SCRIPTABLE void Quit();
     Q_SCRIPTABLE int ShiftOffset(int milliseconds);
     Q_SCRIPTABLE int ResetOffset();
+    Q_SCRIPTABLE bool MarkLyricsWrong();
 
 private:
     Application& application_;

@@ -571,7 +571,7 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
     EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
-                                     u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s }));
+                                     u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s, u"잘못된 가사로 표시 "_s }));
     // Each step moves the offset of the lines; the bus interface does the same.
     const struct {
         const char* item;
@@ -957,6 +957,42 @@ TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItClose
         EXPECT_TRUE(waitFor([&] { return QApplication::allWidgets().size() == widgetsAtStart; }, 5000))
             << "round " << round << ": " << QApplication::allWidgets().size() - widgetsAtStart << " widgets left";
     }
+}
+
+// "These are wrong", from the menu and from the bus: the lines of the LRC file give way to
+// Alsong's, then to none; and the rejection is kept for the track.
+TEST_F(ApplicationOfflineTest, LinesMarkedWrongGiveWayToTheNextSourcesThenToNone)
+{
+    online_ = true;
+    const QUrl audio = makeAudioFile(u"wrong.mp3"_s);
+    QFile lrc(files_.filePath(u"wrong.lrc"_s));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]파일 첫 줄\n[00:02.50]파일 둘째 줄\n[00:04.00]파일 셋째 줄\n");
+    lrc.close();
+    alsongKnows(audio, alsongBody("제목", "가수", "앨범", { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" }));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(2.6);
+    player_->setTrack(trackInfo(u"wrong"_s, audio));
+
+    start();
+    ASSERT_TRUE(waitForShown({ u"파일 첫 줄"_s, u"파일 둘째 줄"_s, u"파일 셋째 줄"_s }, 10000));
+    application_->menuItem(u"lyricsWrong"_s)->trigger();
+    ASSERT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 10000));
+    const ShownTexts none { u"가수 wrong"_s, u"노래 wrong"_s, NowPlayingFollower::notFoundText() };
+    {
+        BusInterface bus(*application_);
+        EXPECT_TRUE(bus.MarkLyricsWrong());
+        ASSERT_TRUE(waitForShown(none, 10000));
+        // Nothing is shown now that could be wrong.
+        EXPECT_FALSE(bus.MarkLyricsWrong());
+    }
+
+    // The same track again in a new window: still none.
+    stopFollowing();
+    shown_.clear();
+    CurrentSong::instance().setSong(std::make_shared<Song>());
+    start();
+    EXPECT_TRUE(waitForShown(none, 10000));
 }
 
 #include "ApplicationTest.moc"
