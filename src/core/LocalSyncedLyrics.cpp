@@ -108,6 +108,8 @@ bool LocalSyncedLyrics::addTranslation(Candidate& record, const Song& song)
     }
     record.translations = translations;
     return true;
+}
+
 std::optional<Candidate> LocalSyncedLyrics::synchronised(const Song& song)
 {
     const std::optional<QUrl> file = song.location();

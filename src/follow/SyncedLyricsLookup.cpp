@@ -192,6 +192,17 @@ std::optional<Candidate> SyncedLyricsLookup::Pending::better()
     return s.answers.at(best).found;
 }
 
+void SyncedLyricsLookup::Pending::stop()
+{
+    if (!workers_)
+        return;
+    workers_->cancelRunning();
+    State& s = *state_;
+    const QDeadlineTimer giveUp(s.deadline.remainingTime() + deadlineGraceMs);
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_until(lock, giveUp.deadline<std::chrono::steady_clock>(), [&s] { return s.allDoneLocked(); });
+}
+
 void SyncedLyricsLookup::Pending::setArrivalHook(std::function<void()> hook)
 {
     std::lock_guard lock(state_->mutex);
@@ -307,7 +318,10 @@ std::shared_ptr<SyncedLyricsLookup::Pending> SyncedLyricsLookup::start(const std
 
 std::optional<Candidate> SyncedLyricsLookup::find(const std::shared_ptr<Song>& song, Reach reach, Cache cache) const
 {
-    return start(song, reach, cache)->answer();
+    const std::shared_ptr<Pending> pending = start(song, reach, cache);
+    std::optional<Candidate> answer = pending->answer();
+    pending->stop();
+    return answer;
 }
 
 bool SyncedLyricsLookup::reject(const Song& song, const Candidate& lines)

@@ -77,6 +77,9 @@ public:
         // Called on a worker of the lookup after each answer that arrives from now on, so that
         // a caller that does not wait (better) can be woken.
         void setArrivalHook(std::function<void()> hook);
+        // Stops the sources still asking and waits (at most until shortly after the deadline)
+        // until they have ended: a program about to exit must not leave them running.
+        void stop();
 
     private:
         std::shared_ptr<State> state_;
@@ -91,7 +94,8 @@ public:
     // Asks the local sources and the cache, then starts the others; never null.
     std::shared_ptr<Pending> start(const std::shared_ptr<Song>& song, Reach reach = Reach::Everything,
                                    Cache cache = Cache::Use) const;
-    // The answer of a lookup started and waited for.
+    // The answer of a lookup started and waited for; the sources still asking are stopped
+    // before it returns.
     std::optional<Candidate> find(const std::shared_ptr<Song>& song, Reach reach = Reach::Everything,
                                   Cache cache = Cache::Use) const;
 

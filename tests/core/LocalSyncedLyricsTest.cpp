@@ -113,6 +113,8 @@ TEST_F(LocalSyncedLyricsTest, ATranslationFileBesideTheAudioFileMatchesTheLinesB
     }
     Settings::remove(u"translationLanguage"_s);
     EXPECT_EQ(LocalSyncedLyrics::translationLanguages().last(), u"en"_s);
+}
+
 // An ID3v2 size: 28 bits, 7 to a byte.
 QByteArray syncsafe(quint32 size)
 {
