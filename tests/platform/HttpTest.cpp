@@ -385,7 +385,7 @@ TEST_F(HttpTest, TheCancelFlagStopsARunningTransfer)
             response = Http::get(url("/slow"), 60000);
             done = true;
         });
-        QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 20000));
         // Destroying the queue sets its worker's cancel flag.
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));

@@ -37,7 +37,7 @@ TEST(MainThread, RunsPostedTasksOnTheMainThreadInOrder)
         poster.join();
     EXPECT_EQ(ran, 0);  // nothing runs until the main thread turns to its event queue
 
-    QTest::qWaitFor([&] { return ran >= 300; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran >= 300; }, 30000));
     EXPECT_EQ(ran, 300);
     EXPECT_EQ(offMain, 0);
     for (const std::vector<int>& list : seen) {

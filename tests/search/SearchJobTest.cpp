@@ -179,6 +179,5 @@ TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
         SearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
         early.start();
     }
-    QTest::qWaitFor([&] { return watched.expired(); }, 30000);
-    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.expired(); }, 30000));
 }
