@@ -193,47 +193,23 @@ TEST_F(ManiaDBTest, RequestTypesOutsideTheTableAskNothing)
     EXPECT_TRUE(api.requests().isEmpty());
 }
 
-TEST_F(ManiaDBTest, ABadCoverEndsThatTypeAndTheNextTypeIsTried)
+// A bad details answer ends the type before its later items (bad search answers: see
+// ArtworkProviderContractTest).
+TEST_F(ManiaDBTest, ABadDetailsAnswerEndsThatType)
 {
-    api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
-    serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
-    for (const BadCover& bad : badCovers()) {
-        api.clearRequests();
-        images.clearRequests();
-        images.on("GET", "/images/album/123/123456_1_f.jpg", bad.answer);
-        EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << bad.what;
-        EXPECT_EQ(searches().size(), 6) << bad.what;
-        // The accepted first album ends each type; its details and its cover are asked for once
-        // in the search, and the later types are answered by what came back then.
-        EXPECT_EQ(detailRequests().size(), 1) << bad.what;
-        ASSERT_EQ(images.requests().size(), 1) << bad.what;
-        EXPECT_EQ(images.requests().first().path, "/images/album/123/123456_1_f.jpg") << bad.what;
-    }
-}
-
-TEST_F(ManiaDBTest, ABadSearchOrDetailsAnswerEndsThatType)
-{
-    FakeHttpAnswer serverError = reply(500, searchAnswer({u"123456"_s}), "text/xml");
-    FakeHttpAnswer hang = reply(200, searchAnswer({u"123456"_s}), "text/xml");
+    const QByteArray matching = details(u"Hush!"_s, u"The Marlows"_s);
+    FakeHttpAnswer serverError = reply(500, matching, "text/xml");
+    FakeHttpAnswer hang = reply(200, matching, "text/xml");
     hang.delayMs = 3000;
-    FakeHttpAnswer reset = reply(200, searchAnswer({u"123456"_s}) + QByteArray(200000, ' '), "text/xml");
+    FakeHttpAnswer reset = reply(200, matching + QByteArray(200000, ' '), "text/xml");
     reset.resetMidBody = true;
-    FakeHttpAnswer huge = reply(200, searchAnswer({u"123456"_s}) + QByteArray(16 * 1024 * 1024, ' '), "text/xml");
-    FakeHttpAnswer notUtf8 = reply(200, searchAnswer({u"123456"_s}) + "\xe0\x80", "text/xml");
+    FakeHttpAnswer huge = reply(200, matching + QByteArray(16 * 1024 * 1024, ' '), "text/xml");
+    FakeHttpAnswer notUtf8 = reply(200, matching + "\xe0\x80", "text/xml");
     images.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(10, 10), "image/jpeg"));
+    api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
     for (const auto& [what, answer] : QList<QPair<const char*, FakeHttpAnswer>>{
              {"500", serverError}, {"hang", hang}, {"reset", reset}, {"16 MiB", huge}, {"not UTF-8", notUtf8}}) {
-        // A bad search answer: no details are asked.
         api.clearRequests();
-        api.on("GET", "/api/search.asp", answer);
-        serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
-        EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
-        EXPECT_EQ(searches().size(), 6) << what;
-        EXPECT_TRUE(detailRequests().isEmpty()) << what;
-
-        // A bad details answer ends the type before its later items.
-        api.clearRequests();
-        api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"123456"_s, u"777777"_s}), "text/xml"));
         api.onRequest("GET", "/api/album.asp", [bad = answer](const FakeHttpRequest&) { return bad; });
         EXPECT_FALSE(ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse()) << what;
         EXPECT_EQ(detailRequests().size(), 1) << what;
