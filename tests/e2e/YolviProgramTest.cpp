@@ -24,6 +24,34 @@ const QString stopped = u"음악 플레이어에서 음악을 재생하여 주�
 const QString loading = u"불러오는 중..."_s;
 const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
 
+// A song of 45 seconds in a folder of the test's own, with the LRC text beside it when one is
+// given: the track "노래" (by `artist`) of a fake player named `playerName`, paused at 1.5 s.
+struct PausedSong {
+    explicit PausedSong(const QString& playerName, const QByteArray& lrc = {}, const QString& artist = {})
+        : player(playerName)
+    {
+        GeneratedAudio generated;
+        generated.seconds = 45;
+        made = AudioFiles::make(file, generated);
+        if (!lrc.isEmpty()) {
+            QFile sidecar(dir.filePath(u"song.lrc"_s));
+            made = made && sidecar.open(QIODevice::WriteOnly) && sidecar.write(lrc) == lrc.size();
+        }
+        track.url = QUrl::fromLocalFile(file).toString();
+        track.title = u"노래"_s;
+        track.artist = artist;
+        player.setTrack(track);
+        player.setPlaybackStatus(u"Paused"_s);
+        player.setPositionSeconds(1.5);
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"song.mp3"_s);
+    FakeMprisTrack track;
+    FakeMprisPlayer player;
+    bool made = false;
+};
+
 } // namespace
 
 // mpv plays a file whose lyrics Alsong knows, then one that neither service knows, then quits.
@@ -164,24 +192,15 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
 // The player's bus answers too late, vanishes and comes back while the program follows it.
 TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"song.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 45;
-    ASSERT_TRUE(AudioFiles::make(file, generated));
+    PausedSong song(u"yolvistall"_s);
+    ASSERT_TRUE(song.made);
+    FakeMprisPlayer& player = song.player;
     FakeAlsong alsong;
-    ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(file), FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" })));
+    ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song.file),
+                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" })));
     FakeHttpServer gom;
 
-    FakeMprisPlayer player(u"yolvistall"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(file).toString();
-    track.title = u"노래"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Paused"_s);
-    player.setPositionSeconds(1.5);
-
-    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s),
                        { { u"player"_s, u"yolvistall"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
                          { u"services/gom"_s, gom.baseUrl() } });
     const qsizetype following = yolvi.waitFor(2, u"하나"_s);
@@ -204,7 +223,7 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
     const qsizetype gone = yolvi.waitFor(3, absent, back);
     ASSERT_GE(gone, 0) << yolvi.dump().toStdString();
     player.appear();
-    player.setTrack(track);
+    player.setTrack(song.track);
     player.setPlaybackStatus(u"Playing"_s);
     player.setPositionSeconds(1.5);
     EXPECT_GE(yolvi.waitFor(2, u"둘"_s, gone), 0) << yolvi.dump().toStdString();
@@ -216,25 +235,11 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
 // the last track's lines up, and follows again once the metadata is right.
 TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"song.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 45;
-    ASSERT_TRUE(AudioFiles::make(file, generated));
-    {
-        QFile lrc(dir.filePath(u"song.lrc"_s));
-        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
-        lrc.write(u"[00:01.00]하나\n[00:02.00]둘\n[00:40.00]끝\n"_s.toUtf8());
-    }
-    FakeMprisPlayer player(u"yolviwrongtypes"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(file).toString();
-    track.title = u"노래"_s;
-    track.artist = u"가수"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Paused"_s);
-    player.setPositionSeconds(1.5);
-    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolviwrongtypes"_s } });
+    PausedSong song(u"yolviwrongtypes"_s, u"[00:01.00]하나\n[00:02.00]둘\n[00:40.00]끝\n"_s.toUtf8(), u"가수"_s);
+    ASSERT_TRUE(song.made);
+    FakeMprisPlayer& player = song.player;
+    const FakeMprisTrack& track = song.track;
+    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolviwrongtypes"_s } });
     qsizetype from = yolvi.waitFor(2, u"하나"_s);
     ASSERT_GE(from, 0) << yolvi.dump().toStdString();
 
@@ -262,25 +267,11 @@ TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
 // it reaches a label, and the window goes on to the next line.
 TEST(YolviProgram, AHugeLineIsCutBeforeItReachesALabel)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"song.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 45;
-    ASSERT_TRUE(AudioFiles::make(file, generated));
-    {
-        QFile lrc(dir.filePath(u"song.lrc"_s));
-        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
-        lrc.write(u"[00:01.00]a"_s.toUtf8() + QString(500000, QChar(0x0301)).toUtf8()
-                  + u"\n[00:03.00]다음 줄\n[00:40.00]끝\n"_s.toUtf8());
-    }
-    FakeMprisPlayer player(u"yolvihugeline"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(file).toString();
-    track.title = u"노래"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Paused"_s);
-    player.setPositionSeconds(1.5);
-    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolvihugeline"_s } });
+    PausedSong song(u"yolvihugeline"_s, u"[00:01.00]a"_s.toUtf8() + QString(500000, QChar(0x0301)).toUtf8()
+                                            + u"\n[00:03.00]다음 줄\n[00:40.00]끝\n"_s.toUtf8());
+    ASSERT_TRUE(song.made);
+    FakeMprisPlayer& player = song.player;
+    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolvihugeline"_s } });
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return yolvi.label(2).startsWith(u"a\u0301"_s); }, 30000))
         << yolvi.dump().left(2000).toStdString();
     EXPECT_LE(yolvi.label(2).size(), 2001);
