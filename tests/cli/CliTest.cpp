@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tuple>
@@ -32,6 +33,7 @@
 #include "support/CliRun.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/RefusedSettingsPaths.h"
 #include "support/PrivateBus.h"
 
 using namespace Qt::StringLiterals;
@@ -104,11 +106,42 @@ protected:
         server.on("POST", "/alsongwebservice/service1.asmx", answer);
     }
 
+    // The song "첫눈" (by 별빛소녀 unless withArtist is false), whose timed lines the fake Alsong
+    // gives, as the track of the fake player at `seconds`, "Playing" or "Paused".
+    FakeMprisPlayer& followedSong(const QString& status, double seconds, bool withArtist = true)
+    {
+        songPath = mp3(u"song.mp3"_s);
+        alsongAnswers();
+        followed = std::make_unique<FakeMprisPlayer>(playerName);
+        FakeMprisTrack track;
+        track.url = QUrl::fromLocalFile(songPath).toString();
+        track.title = u"첫눈"_s;
+        if (withArtist)
+            track.artist = u"별빛소녀"_s;
+        followed->setTrack(track);
+        followed->setPlaybackStatus(status);
+        followed->setPositionSeconds(seconds);
+        return *followed;
+    }
+
+    // Reads the standard output of `yolvi-cli now --follow` until it holds the text (30 s at most).
+    static QString readUntil(QProcess& process, const QString& wanted)
+    {
+        QString output;
+        for (int waited = 0; waited < 30000 && !output.contains(wanted); waited += 100) {
+            process.waitForReadyRead(100);
+            output += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return output;
+    }
+
     QTemporaryDir dir;
     QString config;
     // Test processes run side by side on one bus: each fake player needs a name of its own.
     const QString playerName = u"yolviclitest%1"_s.arg(QCoreApplication::applicationPid());
     FakeHttpServer server;
+    QString songPath;
+    std::unique_ptr<FakeMprisPlayer> followed;
 };
 
 TEST_F(CliTest, HelpVersionAndUsageErrors)
@@ -922,30 +955,13 @@ TEST_F(CliTest, WriteLyricsDoesNotOverwriteAFileRenamedOverItDuringTheSave)
 // in another user's folder) is refused before anything opens it, and left as it is.
 TEST_F(CliTest, ASettingsPathThatIsNoFileOfThisUserIsRefused)
 {
-    const QString pipe = dir.filePath(u"pipe.conf"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-    const QString folder = dir.filePath(u"folder.conf"_s);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    QList<std::tuple<QString, mode_t, QString>> cases = {
-        {pipe, S_IFIFO, u"은 일반 파일이 아니어서"_s},
-        {folder, S_IFDIR, u"은 일반 파일이 아니어서"_s},
-    };
-    if (::geteuid() == 0) {
-        const QString device = dir.filePath(u"zero.conf"_s);
-        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
-        cases.append({device, S_IFCHR, u"은 일반 파일이 아니어서"_s});
-        const QString others = dir.filePath(u"others"_s);
-        ASSERT_TRUE(QDir().mkdir(others));
-        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
-        cases.append({others + u"/yolvi.conf"_s, 0, u"은 다른 사용자의 것이어서"_s});
-    }
+    const QList<RefusedSettingsPath> cases = refusedSettingsPaths(dir);
+    ASSERT_FALSE(cases.isEmpty());
     for (const auto& [path, type, reason] : cases) {
         const CliRun refused = runCliProgram(cliProgram(), {u"now"_s}, path);
         EXPECT_EQ(refused.code, 1) << path.toStdString();
         EXPECT_TRUE(refused.err.contains(path) && refused.err.contains(reason)) << refused.err.toStdString();
-        struct stat info {};
-        const mode_t now = ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-        EXPECT_EQ(now, type) << path.toStdString() << ": never replaced";
+        EXPECT_EQ(fileTypeAt(path), type) << path.toStdString() << ": never replaced";
     }
 }
 
@@ -973,29 +989,16 @@ TEST_F(CliTest, NowShowsThePlayersTrack)
 
 TEST_F(CliTest, NowFollowsTheLines)
 {
-    const QString path = mp3(u"song.mp3"_s);
-    alsongAnswers();
-    FakeMprisPlayer player(playerName);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(path).toString();
-    track.title = u"첫눈"_s;
-    track.artist = u"별빛소녀"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Playing"_s);
     // Early enough that the 1.5 s title card is over before the first line at 5 s.
-    player.setPositionSeconds(1.0);
+    followedSong(u"Playing"_s, 1.0);
 
     QProcess process;
     startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s}, config);
     ASSERT_TRUE(process.waitForStarted(10000));
-    QString output;
     // Before the first line: blank, blank, the first line; once it is sung: it in the middle.
     const QString before = u"\n \n>  \n하나 & 둘\n"_s;
     const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;
-    for (int waited = 0; waited < 30000 && !output.contains(during); waited += 100) {
-        process.waitForReadyRead(100);
-        output += QString::fromUtf8(process.readAllStandardOutput());
-    }
+    const QString output = readUntil(process, during);
     process.kill();
     process.waitForFinished(5000);
     EXPECT_EQ(output.count(u"제목: 첫눈"_s), 1) << output.toStdString();
@@ -1006,26 +1009,15 @@ TEST_F(CliTest, NowFollowsTheLines)
 
 TEST_F(CliTest, NowFollowsWithATimingOffsetThatIsRemembered)
 {
-    const QString path = mp3(u"song.mp3"_s);
-    alsongAnswers();
-    FakeMprisPlayer player(playerName);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(path).toString();
-    track.title = u"첫눈"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Paused"_s);
     // 4 s in, the first line (at 5 s) is sung once the lines are 1.5 s earlier.
-    player.setPositionSeconds(4.0);
+    followedSong(u"Paused"_s, 4.0, false);
+    const QString& path = songPath;
 
     QProcess process;
     startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s, u"--offset"_s, u"1500"_s}, config);
     ASSERT_TRUE(process.waitForStarted(10000));
-    QString output;
     const QString during = u"\n \n> 하나 & 둘\n셋\n"_s;
-    for (int waited = 0; waited < 30000 && !output.contains(during); waited += 100) {
-        process.waitForReadyRead(100);
-        output += QString::fromUtf8(process.readAllStandardOutput());
-    }
+    const QString output = readUntil(process, during);
     process.kill();
     process.waitForFinished(5000);
     EXPECT_TRUE(output.contains(during)) << output.toStdString();
@@ -1057,16 +1049,7 @@ QStringList readLinesUntil(QProcess& process, QString& pending, QStringList& lin
 
 TEST_F(CliTest, NowFollowsForWaybarOneObjectPerChange)
 {
-    const QString path = mp3(u"song.mp3"_s);
-    alsongAnswers();
-    FakeMprisPlayer player(playerName);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(path).toString();
-    track.title = u"첫눈"_s;
-    track.artist = u"별빛소녀"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(2.0);
+    FakeMprisPlayer& player = followedSong(u"Playing"_s, 2.0);
 
     QProcess process;
     startCliProgram(process, cliProgram(), {u"now"_s, u"--follow"_s, u"--format"_s, u"waybar"_s}, config);
@@ -1110,16 +1093,7 @@ TEST_F(CliTest, NowFollowsForWaybarOneObjectPerChange)
 
 TEST_F(CliTest, NowFollowsAsPlainTextAndEndsQuietlyWhenTheReaderLeaves)
 {
-    const QString path = mp3(u"song.mp3"_s);
-    alsongAnswers();
-    FakeMprisPlayer player(playerName);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(path).toString();
-    track.title = u"첫눈"_s;
-    track.artist = u"별빛소녀"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(3.0);
+    followedSong(u"Playing"_s, 3.0);
 
     // head takes the first line and leaves: the next change finds the pipe closed.
     const CliRun r = runScript(u"\"$0\" now --follow --format plain | head -n 1; echo \"status=${PIPESTATUS[0]}\""_s);

@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/RefusedSettingsPaths.h"
 #include "support/YolviProgram.h"
 
 using namespace Qt::StringLiterals;
@@ -21,41 +22,14 @@ namespace {
 
 const QString absent = u"음악 플레이어를 실행하여 주십시오"_s;
 
-mode_t typeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-}
-
 } // namespace
 
 TEST(SettingsFileProgram, APathThatIsNoFileOfThisUserIsRefusedAndLeftAsItIs)
 {
     QTemporaryDir dir;
-    const QString pipe = dir.filePath(u"pipe.conf"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-    const QString folder = dir.filePath(u"folder.conf"_s);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    struct Case {
-        QString path;
-        mode_t type;
-        QString reason;
-    };
-    QList<Case> cases = {
-        {pipe, S_IFIFO, u"은 일반 파일이 아니어서"_s},
-        {folder, S_IFDIR, u"은 일반 파일이 아니어서"_s},
-    };
-    if (::geteuid() == 0) {
-        // A device of its own (the zero device) and a folder of another user.
-        const QString device = dir.filePath(u"zero.conf"_s);
-        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
-        cases.append({device, S_IFCHR, u"은 일반 파일이 아니어서"_s});
-        const QString others = dir.filePath(u"others"_s);
-        ASSERT_TRUE(QDir().mkdir(others));
-        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
-        cases.append({others + u"/yolvi.conf"_s, 0, u"은 다른 사용자의 것이어서"_s});
-    }
-    for (const Case& c : cases) {
+    const QList<RefusedSettingsPath> cases = refusedSettingsPaths(dir);
+    ASSERT_FALSE(cases.isEmpty());
+    for (const RefusedSettingsPath& c : cases) {
         QProcess yolvi;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -71,7 +45,7 @@ TEST(SettingsFileProgram, APathThatIsNoFileOfThisUserIsRefusedAndLeftAsItIs)
         EXPECT_EQ(yolvi.exitCode(), 1) << c.path.toStdString();
         const QString err = QString::fromUtf8(yolvi.readAllStandardError());
         EXPECT_TRUE(err.contains(c.path) && err.contains(c.reason)) << err.toStdString();
-        EXPECT_EQ(typeOf(c.path), c.type) << c.path.toStdString() << ": never replaced";
+        EXPECT_EQ(fileTypeAt(c.path), c.type) << c.path.toStdString() << ": never replaced";
     }
 }
 
