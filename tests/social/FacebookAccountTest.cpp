@@ -155,34 +155,20 @@ TEST_F(FacebookAccountTest, SucceedsOnlyWithA2xxGraphAnswerAndNoRedirectTakesThe
 {
     ASSERT_TRUE(Keychain::write(u"facebook"_s, FakeFacebook::token + u'&' + FakeFacebook::userId));
     FakeHttpServer graph;
-    FakeHttpServer elsewhere;
     Settings::setValue(u"services/facebookGraph"_s, graph.baseUrl());
     const QByteArray feed = (u"/"_s + FakeFacebook::userId + u"/feed"_s).toUtf8();
-    FakeHttpAnswer moved = cannedAnswer(307, "");
-    moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + feed}};
-    elsewhere.on("POST", feed, cannedAnswer(200, R"({"id":"stolen"})"));
-    const struct {
-        FakeHttpAnswer answer;
-        bool posted;
-    } cases[] = {
-        {cannedAnswer(200, R"({"id":"1_2"})"), true},
-        {cannedAnswer(503, R"({"id":"1_2"})"), false},
-        {cannedAnswer(200, "<html>error</html>"), false},
-        {cannedAnswer(200, R"({"error":{"message":"token EAAToken123 expired"}})"), false},
-        {moved, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer.body.toStdString() + " " + std::to_string(c.answer.status));
-        graph.on("POST", feed, c.answer);
-        auto account = FacebookAccount::init();
-        ASSERT_TRUE(account->verified());
-        EXPECT_EQ(account->post(u"message"_s), c.posted);
-        if (!c.posted) {
-            EXPECT_TRUE(log().last().startsWith(u"Facebook Error: "_s));
-            EXPECT_FALSE(log().last().contains(FakeFacebook::token));
-        }
-    }
-    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the token never left for the other site";
+    expectPostAnswers(graph, feed,
+                      {
+                          {cannedAnswer(200, R"({"id":"1_2"})"), true},
+                          {cannedAnswer(503, R"({"id":"1_2"})"), false},
+                          {cannedAnswer(200, "<html>error</html>"), false},
+                          {cannedAnswer(200, R"({"error":{"message":"token EAAToken123 expired"}})"), false},
+                      },
+                      [] { return FacebookAccount::init(); }, u"message"_s,
+                      [this](const FakeHttpAnswer&) {
+                          EXPECT_TRUE(log().last().startsWith(u"Facebook Error: "_s));
+                          EXPECT_FALSE(log().last().contains(FakeFacebook::token));
+                      });
 
     // The user query likewise: the id of an error answer is not a sign-in.
     graph.on("GET", "/me", cannedAnswer(401, R"({"id":"42"})"));

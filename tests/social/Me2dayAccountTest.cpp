@@ -97,36 +97,25 @@ TEST_F(Me2dayAccountTest, SucceedsOnlyWithA2xxAnswerWithoutCodeAndKeepsTheKeyOnI
 {
     ASSERT_TRUE(Keychain::write(u"me2day"_s, FakeMe2day::fullToken + u'&' + FakeMe2day::userId));
     FakeHttpServer site;
-    FakeHttpServer elsewhere;
     Settings::setValue(u"services/me2day"_s, site.baseUrl());
     const QByteArray path = (u"/api/create_post/"_s + FakeMe2day::userId + u".json"_s).toUtf8();
-    FakeHttpAnswer moved = cannedAnswer(307, "");
-    moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + path}};
-    elsewhere.on("POST", path, cannedAnswer(200, R"({"post_id":"p9"})"));
-    const struct {
-        FakeHttpAnswer answer;
-        bool posted;
-    } cases[] = {
-        {cannedAnswer(200, R"({"post_id":"p1","body":"my \"code\" song"})"), true},
-        {cannedAnswer(503, R"({"post_id":"p1"})"), false},
-        {cannedAnswer(401, "Unauthorized"), false},
-        {cannedAnswer(200, R"({"code":"1007","description":"Authentication failed full0123456789"})"), false},
-        {cannedAnswer(200, "<html>점검 중</html>"), false},
-        {moved, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer.body.toStdString() + " " + std::to_string(c.answer.status));
-        site.on("POST", path, c.answer);
-        auto account = Me2dayAccount::init();
-        ASSERT_TRUE(account->verified());
-        EXPECT_EQ(account->post(u"status with \"code\""_s), c.posted);
-        if (!c.posted && c.answer.status != 307) {
-            EXPECT_TRUE(log().last().startsWith(u"Me2day Error: status %1"_s.arg(c.answer.status)))
-                << log().last().toStdString();
-            EXPECT_FALSE(log().last().contains(FakeMe2day::fullToken));
-        }
-    }
-    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the application key and the login stayed on the site";
+    expectPostAnswers(site, path,
+                      {
+                          {cannedAnswer(200, R"({"post_id":"p1","body":"my \"code\" song"})"), true},
+                          {cannedAnswer(503, R"({"post_id":"p1"})"), false},
+                          {cannedAnswer(401, "Unauthorized"), false},
+                          {cannedAnswer(200, R"({"code":"1007","description":"Authentication failed full0123456789"})"),
+                           false},
+                          {cannedAnswer(200, "<html>점검 중</html>"), false},
+                      },
+                      [] { return Me2dayAccount::init(); }, u"status with \"code\""_s,
+                      [this](const FakeHttpAnswer& answer) {
+                          if (answer.status == 307)
+                              return;
+                          EXPECT_TRUE(log().last().startsWith(u"Me2day Error: status %1"_s.arg(answer.status)))
+                              << log().last().toStdString();
+                          EXPECT_FALSE(log().last().contains(FakeMe2day::fullToken));
+                      });
 
     site.on("POST", "/api/get_auth_url.json", cannedAnswer(500, R"({"token":"t"})"));
     EXPECT_EQ(Me2dayAccount::init()->requestToken(), std::nullopt);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "social/SocialAccount.h"
 
 // A test of the accounts: every social service at one local fake server, the test keys, no
 // stored logins at the start, and the system log read into `logLines`.
@@ -61,6 +63,37 @@ protected:
     static void waitFor(const bool& flag)
     {
         static_cast<void>(QTest::qWaitFor([&flag] { return flag; }, 60000));
+    }
+
+    // An answer of the network's site to a post, and whether the post counts as made.
+    struct PostAnswer {
+        FakeHttpAnswer answer;
+        bool posted;
+    };
+
+    // Posts `status` once per answer, each time with a fresh account from `make` (which has the
+    // stored login), while `site` gives that answer at `path`; then once more with a redirect to
+    // another site, which must count as not posted and never reach that site (the login stays on
+    // the network's own). After every post that did not count, `refused` checks what was logged.
+    void expectPostAnswers(FakeHttpServer& site, const QByteArray& path, QList<PostAnswer> answers,
+                           const std::function<std::shared_ptr<SocialAccount>()>& make, const QString& status,
+                           const std::function<void(const FakeHttpAnswer& answer)>& refused)
+    {
+        FakeHttpServer elsewhere;
+        FakeHttpAnswer moved = cannedAnswer(307, "");
+        moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + path}};
+        elsewhere.on("POST", path, cannedAnswer(200, R"({"id":"stolen","post_id":"stolen"})"));
+        answers.append({moved, false});
+        for (const PostAnswer& c : answers) {
+            SCOPED_TRACE(c.answer.body.toStdString() + " " + std::to_string(c.answer.status));
+            site.on("POST", path, c.answer);
+            const std::shared_ptr<SocialAccount> account = make();
+            ASSERT_TRUE(account->verified());
+            EXPECT_EQ(account->post(status), c.posted);
+            if (!c.posted)
+                refused(c.answer);
+        }
+        EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the login never left for the other site";
     }
 
     FakeHttpServer server;
