@@ -102,8 +102,8 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
     const qsizetype cardAt = yolvi.waitFor(2, u"서비스 제목"_s, loadingAt);
     ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
-    EXPECT_GE(yolvi.find(1, u"서비스 가수"_s, loadingAt), 0) << yolvi.dump().toStdString();
-    EXPECT_GE(yolvi.find(3, u"서비스 앨범"_s, loadingAt), 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.waitFor(1, u"서비스 가수"_s, loadingAt), 0) << yolvi.dump().toStdString();
+    EXPECT_GE(yolvi.waitFor(3, u"서비스 앨범"_s, loadingAt), 0) << yolvi.dump().toStdString();
 
     // The line being sung reaches the middle label in order, at its time.
     const qsizetype first = yolvi.waitFor(2, u"첫 줄"_s, cardAt);
