@@ -54,16 +54,20 @@ std::optional<QString> BlueskyAccount::handleFrom(const QString& typed)
 QJsonObject BlueskyAccount::postRecord(const QString& text, const QDateTime& createdAt)
 {
     QJsonArray facets;
-    for (const StatusLength::Link& link : StatusLength::links(text)) {
-        // The service counts in UTF-8 bytes, not in the UTF-16 units of the text here.
-        const qsizetype byteStart = text.left(link.start).toUtf8().size();
-        const QString uri = text.mid(link.start, link.length);
-        const qsizetype byteEnd = byteStart + uri.toUtf8().size();
+    // The service counts in UTF-8 bytes, not in the UTF-16 units of the text here.
+    const auto facet = [&](const StatusLength::Link& span, const QJsonObject& feature) {
+        const qsizetype byteStart = text.left(span.start).toUtf8().size();
+        const qsizetype byteEnd = byteStart + text.mid(span.start, span.length).toUtf8().size();
         facets.append(QJsonObject{
             {u"index"_s, QJsonObject{{u"byteStart"_s, byteStart}, {u"byteEnd"_s, byteEnd}}},
-            {u"features"_s, QJsonArray{QJsonObject{{u"$type"_s, u"app.bsky.richtext.facet#link"_s}, {u"uri"_s, uri}}}},
+            {u"features"_s, QJsonArray{feature}},
         });
-    }
+    };
+    for (const StatusLength::Link& link : StatusLength::links(text))
+        facet(link, {{u"$type"_s, u"app.bsky.richtext.facet#link"_s}, {u"uri"_s, text.mid(link.start, link.length)}});
+    // A hashtag is plain text there unless a facet makes it one; the tag goes without its "#".
+    for (const StatusLength::Link& tag : StatusLength::hashtags(text))
+        facet(tag, {{u"$type"_s, u"app.bsky.richtext.facet#tag"_s}, {u"tag"_s, text.mid(tag.start + 1, tag.length - 1)}});
     QJsonObject record{
         {u"$type"_s, u"app.bsky.feed.post"_s},
         {u"text"_s, text},

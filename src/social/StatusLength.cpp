@@ -59,6 +59,28 @@ QList<StatusLength::Link> StatusLength::links(const QString& text)
     return found;
 }
 
+QList<StatusLength::Link> StatusLength::hashtags(const QString& text)
+{
+    static const QRegularExpression tag(u"(?<!\\S)[#\uFF03](\\S+)"_s, QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression trailing(u"\\p{P}+$"_s, QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression digits(u"^\\d+$"_s, QRegularExpression::UseUnicodePropertiesOption);
+    const QList<Link> addresses = links(text);
+    QList<Link> found;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString word = match.captured(1);
+        word.remove(trailing);
+        const qsizetype start = match.capturedStart();
+        const bool inAddress = std::any_of(addresses.begin(), addresses.end(), [&](const Link& link) {
+            return start >= link.start && start < link.start + link.length;
+        });
+        if (word.isEmpty() || digits.match(word).hasMatch() || graphemes(word) > 64 || inAddress)
+            continue;
+        found.append({start, word.size() + 1});
+    }
+    return found;
+}
+
 int StatusLength::graphemes(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

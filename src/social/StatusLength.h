@@ -26,6 +26,10 @@ struct Link {
 // space, without the punctuation that ends a sentence after it (".", ",", "!", "?", ":", ";",
 // quotes) and without a closing bracket that opens nowhere in the address.
 QList<Link> links(const QString& text);
+// Every hashtag in the text outside its addresses: "#" after white space or at the start, then
+// a word that is not all digits, without the punctuation that ends it; "#" included, at most 64
+// graphemes after it.
+QList<Link> hashtags(const QString& text);
 // The number of grapheme clusters.
 int graphemes(const QString& text);
 // The length as a Mastodon server counts it, with the characters it reserves for an address.

@@ -63,9 +63,22 @@ TEST_F(BlueskyAccountTest, SignsInWithAnAppPasswordAndPostsHangulWithLinkFacetsA
               u"https://music.example/a_(b)"_s);
     EXPECT_TRUE(bluesky.refusals().isEmpty()) << bluesky.refusals().join(u", "_s).toStdString();
 
-    // Without an address, no facets.
+    // Without an address or a tag, no facets.
     ASSERT_TRUE(later->post(u"가사 없음"_s));
     EXPECT_FALSE(bluesky.records().last().contains(u"facets"_s));
+
+    // Hashtags become tag facets, at byte offsets too; "#1" and an address's "#" do not.
+    ASSERT_TRUE(later->post(u"#nowplaying 첫눈 #별빛소녀, #1 https://a.example/#x"_s));
+    QStringList tags;
+    for (const QJsonValue& value : bluesky.records().last().value(u"facets"_s).toArray()) {
+        const QJsonObject feature = value.toObject().value(u"features"_s).toArray().first().toObject();
+        const QJsonObject index = value.toObject().value(u"index"_s).toObject();
+        if (feature.value(u"$type"_s).toString() == u"app.bsky.richtext.facet#tag"_s)
+            tags.append(u"%1 %2-%3"_s.arg(feature.value(u"tag"_s).toString())
+                            .arg(index.value(u"byteStart"_s).toInt())
+                            .arg(index.value(u"byteEnd"_s).toInt()));
+    }
+    EXPECT_EQ(tags, (QStringList{u"nowplaying 0-11"_s, u"별빛소녀 19-32"_s}));
 }
 
 TEST_F(BlueskyAccountTest, NeverSendsWhatIsNotAnAppPasswordOrAHandle)

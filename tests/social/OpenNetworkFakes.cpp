@@ -346,9 +346,12 @@ FakeBluesky::FakeBluesky(FakeHttpServer& server)
             const qint64 start = index.value(u"byteStart"_s).toInteger(-1);
             const qint64 end = index.value(u"byteEnd"_s).toInteger(-1);
             const QJsonObject feature = facet.value(u"features"_s).toArray().first().toObject();
-            if (start < 0 || end <= start || end > bytes.size()
-                || feature.value(u"$type"_s).toString() != u"app.bsky.richtext.facet#link"_s
-                || QString::fromUtf8(bytes.mid(start, end - start)) != feature.value(u"uri"_s).toString())
+            const QString type = feature.value(u"$type"_s).toString();
+            const QString slice = QString::fromUtf8(bytes.mid(start, end - start));
+            const bool link = type == u"app.bsky.richtext.facet#link"_s && slice == feature.value(u"uri"_s).toString();
+            const bool tag = type == u"app.bsky.richtext.facet#tag"_s
+                && slice == u'#' + feature.value(u"tag"_s).toString() && graphemeCount(slice) <= 65;
+            if (start < 0 || end <= start || end > bytes.size() || !(link || tag))
                 return invalid(u"facet"_s);
         }
         std::lock_guard lock(mutex_);
