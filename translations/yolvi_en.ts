@@ -145,6 +145,14 @@ gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi
         <source>잠그기</source>
         <translation>Lock</translation>
     </message>
+    <message>
+        <source>마스토돈</source>
+        <translation>Mastodon</translation>
+    </message>
+    <message>
+        <source>블루스카이</source>
+        <translation>Bluesky</translation>
+    </message>
 </context>
 <context>
     <name>CliText</name>
@@ -1577,6 +1585,54 @@ Logging out deletes the stored login.</translation>
     <message>
         <source>다시 시도하여 주십시오.</source>
         <translation>Please try again.</translation>
+    </message>
+    <message>
+        <source>계정이 있는 Mastodon 서버의 주소를 입력하여 주십시오. Yolvi 를 그 서버에 앱으로 등록하고, 서버의 로그인 페이지를 엽니다.</source>
+        <translation>Enter the address of the Mastodon server of your account. Yolvi registers there as an application and opens the server&apos;s sign-in page.</translation>
+    </message>
+    <message>
+        <source>계정 비밀번호가 아니라 앱 비밀번호를 입력하여 주십시오 (Bluesky 설정 &gt; 개인정보 및 보안 &gt; 앱 비밀번호에서 만듭니다). 앱 비밀번호는 저장하지 않습니다.</source>
+        <translation>Enter an app password, not the account password (made in Bluesky&apos;s Settings &gt; Privacy and security &gt; App passwords). The app password is not stored.</translation>
+    </message>
+    <message>
+        <source>Mastodon 로그인</source>
+        <translation>Mastodon sign-in</translation>
+    </message>
+    <message>
+        <source>Bluesky 로그인</source>
+        <translation>Bluesky sign-in</translation>
+    </message>
+    <message>
+        <source>서버</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>핸들</source>
+        <translation>Handle</translation>
+    </message>
+    <message>
+        <source>앱 비밀번호</source>
+        <translation>App password</translation>
+    </message>
+    <message>
+        <source>서비스</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <source>로그인</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>%1 에 Yolvi 를 등록하는 중입니다...</source>
+        <translation>Registering Yolvi on %1...</translation>
+    </message>
+    <message>
+        <source>로그인을 시작할 수 없습니다: %1</source>
+        <translation>Could not start the sign-in: %1</translation>
+    </message>
+    <message>
+        <source>로그인하는 중입니다...</source>
+        <translation>Signing in...</translation>
     </message>
 </context>
 <context>

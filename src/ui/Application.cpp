@@ -160,12 +160,14 @@ void Application::buildMenu()
     addMenuItem(timing, u"lyricsWrong"_s, lyricsWrongText(), {}, [this] { markLyricsWrong(); });
     menu->addSeparator();
 
-    // Quick share to each network, and the log-out of all four.
+    // Quick share to each network, and the log-out of all six.
     shareMenu_ = menu->addMenu(tr("빠른 공유"));
     addMenuItem(shareMenu_, u"twitter"_s, tr("트위터"), {}, [this] { shareToTwitter(); });
     addMenuItem(shareMenu_, u"facebook"_s, tr("페이스북"), {}, [this] { shareToFacebook(); });
     addMenuItem(shareMenu_, u"me2day"_s, tr("미투데이"), {}, [this] { shareToMe2day(); });
     addMenuItem(shareMenu_, u"yozm"_s, tr("요즘"), {}, [this] { shareToYozm(); });
+    addMenuItem(shareMenu_, u"mastodon"_s, tr("마스토돈"), {}, [this] { shareToMastodon(); });
+    addMenuItem(shareMenu_, u"bluesky"_s, tr("블루스카이"), {}, [this] { shareToBluesky(); });
     addMenuItem(menu, u"logout"_s, tr("로그아웃"), {}, [this] { askToLogOut(); });
     menu->addSeparator();
 
@@ -259,6 +261,16 @@ void Application::shareToYozm()
     quickShare(SharePanel::YozmSegment);
 }
 
+void Application::shareToMastodon()
+{
+    quickShare(SharePanel::MastodonSegment);
+}
+
+void Application::shareToBluesky()
+{
+    quickShare(SharePanel::BlueskySegment);
+}
+
 SearchPanel* Application::searchPanel() const
 {
     if (!searchPanel_) {
@@ -346,7 +358,7 @@ void Application::askToLogOut()
             return;
         // One after another on the accounts' worker, in this order; the notice follows the last.
         const QList<int> order = {SharePanel::TwitterSegment, SharePanel::FacebookSegment, SharePanel::Me2daySegment,
-                                  SharePanel::YozmSegment};
+                                  SharePanel::YozmSegment,   SharePanel::MastodonSegment, SharePanel::BlueskySegment};
         // The notice says done only when every login is gone.
         auto allRemoved = std::make_shared<bool>(true);
         for (int segment : order) {

@@ -102,7 +102,10 @@ public:
     void shareToFacebook();
     void shareToMe2day();
     void shareToYozm();
-    // Asks, then forgets the stored logins of all four networks.
+    void shareToMastodon();
+    void shareToBluesky();
+    // Asks, then forgets the stored logins of all six networks (revoking Mastodon's token and
+    // ending Bluesky's session on their servers).
     void askToLogOut();
     // The log-out question or its notice while one is up (for the tests).
     QMessageBox* logoutAlert() const { return logoutAlert_; }

@@ -1,7 +1,9 @@
 #include "ui/SharePanel.h"
 
 #include <QAbstractButton>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QTimer>
 #include <QUrl>
@@ -11,7 +13,9 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "social/BlueskyAccount.h"
 #include "social/FacebookAccount.h"
+#include "social/MastodonAccount.h"
 #include "social/Me2dayAccount.h"
 #include "social/OAuthAccount.h"
 #include "social/SocialAccount.h"
@@ -45,6 +49,16 @@ QString SharePanel::logoutFailedTitle()
 QString SharePanel::logoutFailedText()
 {
     return tr("키링을 바꿀 수 없어 저장된 로그인 정보를 지우지 못했습니다.\n키링을 연 뒤 다시 시도하여 주십시오.");
+}
+QString SharePanel::mastodonFormNote()
+{
+    return tr("계정이 있는 Mastodon 서버의 주소를 입력하여 주십시오. Yolvi 를 그 서버에 앱으로 등록하고, 서버의 "
+              "로그인 페이지를 엽니다.");
+}
+QString SharePanel::blueskyFormNote()
+{
+    return tr("계정 비밀번호가 아니라 앱 비밀번호를 입력하여 주십시오 (Bluesky 설정 > 개인정보 및 보안 > 앱 비밀번호에서 "
+              "만듭니다). 앱 비밀번호는 저장하지 않습니다.");
 }
 
 namespace {
@@ -87,10 +101,10 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     , host_(std::move(host))
     , signInProgram_(SignInWebView::defaultProgram())
 {
-    // The four segments share the width of the cover: short labels, the network's name in the tip.
-    auto* control = new SegmentedControl({u"Tw"_s, u"Fb"_s, u"M2"_s, u"Yz"_s}, shareArea);
+    // The six segments share the width of the cover: short labels, the network's name in the tip.
+    auto* control = new SegmentedControl({u"Tw"_s, u"Fb"_s, u"M2"_s, u"Yz"_s, u"Ma"_s, u"Bs"_s}, shareArea);
     control->setObjectName(u"shareButton"_s);
-    const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s};
+    const QStringList names = {u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s, u"Mastodon"_s, u"Bluesky"_s};
     for (int segment = 0; segment < control->segmentCount(); ++segment)
         control->segment(segment)->setToolTip(tr("%1에 공유").arg(names[segment]));
     auto* row = new QHBoxLayout(shareArea);
@@ -124,6 +138,10 @@ std::shared_ptr<SocialAccount> SharePanel::accountForSegment(int segment)
         return Me2dayAccount::init();
     case YozmSegment:
         return OAuthAccount::initForSocial(SocialYozm);
+    case MastodonSegment:
+        return MastodonAccount::init();
+    case BlueskySegment:
+        return BlueskyAccount::init();
     default:
         return nullptr;
     }
@@ -217,6 +235,11 @@ void SharePanel::shareMenuClicked()
         showNotice(*problem);
         return;
     }
+    // The open networks ask first: which server, or which handle with which app password.
+    if (socialAccount_->social() == SocialMastodon || socialAccount_->social() == SocialBluesky) {
+        showSignInForm();
+        return;
+    }
     const std::shared_ptr<SocialAccount> account = socialAccount_;
     account->requestTokenInBackground([this, account, done = pendingStep()](std::optional<QString> address) {
         done();
@@ -261,6 +284,124 @@ void SharePanel::showSignIn(const QString& address)
         host_.setBlurred(false);
         showNotice(noSignInAddressNotice());
     }
+}
+
+void SharePanel::showSignInForm()
+{
+    removeOverlays();
+    const bool mastodon = socialAccount_->social() == SocialMastodon;
+    QWidget* overlay = makeOverlay();
+    formOverlay_ = overlay;
+    const int height = overlay->height();
+    auto* frame = new QWidget(overlay);
+    frame->setObjectName(u"signInFrame"_s);
+    frame->setGeometry(fromBottom(60, 87, 322, 270, height));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(u"QWidget#signInFrame { background: white; border-radius: 10px; }"
+                         u" QLabel, QLineEdit { color: black; }"_s);
+    addShadow(frame);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    auto* title = new QLabel(mastodon ? tr("Mastodon 로그인") : tr("Bluesky 로그인"), frame);
+    title->setFont(statusFont(16));
+    column->addWidget(title);
+    auto* fields = new QFormLayout();
+    const auto field = [&](const QString& name, const QString& label, const QString& placeholder) {
+        auto* edit = new QLineEdit(frame);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(placeholder);
+        edit->setFont(statusFont(13));
+        connect(edit, &QLineEdit::returnPressed, this, &SharePanel::signInFormSubmitted);
+        auto* text = new QLabel(label, frame);
+        text->setFont(statusFont(13));
+        fields->addRow(text, edit);
+        return edit;
+    };
+    if (mastodon) {
+        field(u"serverField"_s, tr("서버"), u"mastodon.social"_s);
+    } else {
+        field(u"handleField"_s, tr("핸들"), u"you.bsky.social"_s);
+        QLineEdit* password = field(u"passwordField"_s, tr("앱 비밀번호"), u"xxxx-xxxx-xxxx-xxxx"_s);
+        password->setEchoMode(QLineEdit::Password);
+        field(u"serviceField"_s, tr("서비스"), Settings::service(u"bluesky"_s));
+    }
+    column->addLayout(fields);
+    auto* note = new QLabel(mastodon ? mastodonFormNote() : blueskyFormNote(), frame);
+    note->setObjectName(u"formNote"_s);
+    note->setWordWrap(true);
+    note->setFont(statusFont(12));
+    column->addWidget(note, 1, Qt::AlignTop);
+    auto* button = new QPushButton(tr("로그인"), frame);
+    button->setObjectName(u"signInButton"_s);
+    connect(button, &QPushButton::clicked, this, &SharePanel::signInFormSubmitted);
+    column->addWidget(button, 0, Qt::AlignRight);
+    makeCloseButton(overlay, 38, 337);
+    overlay->show();
+    overlay->raise();
+    if (auto* first = frame->findChild<QLineEdit*>())
+        first->setFocus();
+}
+
+void SharePanel::showFormNote(const QString& text, bool problem)
+{
+    if (!formOverlay_)
+        return;
+    if (auto* note = formOverlay_->findChild<QLabel*>(u"formNote"_s)) {
+        note->setText(text);
+        note->setStyleSheet(problem ? u"color: #c00000;"_s : u"color: black;"_s);
+    }
+    if (auto* button = formOverlay_->findChild<QPushButton*>(u"signInButton"_s))
+        button->setEnabled(true);
+}
+
+void SharePanel::signInFormSubmitted()
+{
+    if (!formOverlay_ || !socialAccount_)
+        return;
+    auto* button = formOverlay_->findChild<QPushButton*>(u"signInButton"_s);
+    if (!button || !button->isEnabled())
+        return;
+    const auto text = [this](const QString& name) {
+        auto* edit = formOverlay_->findChild<QLineEdit*>(name);
+        return edit ? edit->text() : QString();
+    };
+    const std::shared_ptr<SocialAccount> account = socialAccount_;
+    if (auto* mastodon = dynamic_cast<MastodonAccount*>(account.get())) {
+        if (!mastodon->setServer(text(u"serverField"_s))) {
+            showFormNote(mastodon->lastFailure(), true);
+            return;
+        }
+        button->setEnabled(false);
+        showFormNote(tr("%1 에 Yolvi 를 등록하는 중입니다...").arg(mastodon->server()), false);
+        account->requestTokenInBackground([this, account, done = pendingStep()](std::optional<QString> address) {
+            done();
+            if (account != socialAccount_)
+                return;
+            if (!address) {
+                showFormNote(tr("로그인을 시작할 수 없습니다: %1").arg(account->lastFailure()), true);
+                return;
+            }
+            showSignIn(*address);
+        });
+        return;
+    }
+    auto* bluesky = dynamic_cast<BlueskyAccount*>(account.get());
+    if (!bluesky)
+        return;
+    button->setEnabled(false);
+    showFormNote(tr("로그인하는 중입니다..."), false);
+    const QString password = text(u"passwordField"_s);
+    bluesky->signInInBackground(text(u"handleField"_s), password, text(u"serviceField"_s),
+                                [this, account, done = pendingStep()](bool ok) {
+                                    done();
+                                    if (account != socialAccount_)
+                                        return;
+                                    if (!ok) {
+                                        showFormNote(account->lastFailure(), true);
+                                        return;
+                                    }
+                                    finishSignIn(true);
+                                });
 }
 
 void SharePanel::signInPageLoaded(bool, const QString& url, const QString& html)
@@ -412,9 +553,11 @@ void SharePanel::updateCounter()
 {
     if (!socialAccount_ || !statusText_ || !counter_ || !postButton_)
         return;
-    const qsizetype left = socialAccount_->social() - statusText_->toPlainText().size();
-    counter_->setText(QString::asprintf("%d", static_cast<int>(left)));
-    const bool red = left < 0;
+    // Counted as the network counts: graphemes, an address as Mastodon reserves it, bytes too.
+    const QString text = statusText_->toPlainText();
+    const int left = socialAccount_->statusLimit() - socialAccount_->statusLength(text);
+    counter_->setText(QString::number(left));
+    const bool red = !socialAccount_->statusFits(text);
     setRed(counter_, red);
     setRed(postButton_, red);
     postButton_->setEnabled(!red);
@@ -466,7 +609,8 @@ void SharePanel::share(const std::optional<QString>& text)
                                                   {tr("확인")}, {});
                           });
                       }
-                  });
+                  },
+                  account->lastFailure());
     });
 }
 
@@ -498,7 +642,7 @@ void SharePanel::removeOverlays()
 {
     // What the overlays and the page's text took goes back to the system once they are gone.
     QTimer::singleShot(0, [] { malloc_trim(0); });
-    for (QPointer<QWidget>* overlay : {&signInOverlay_, &postOverlay_}) {
+    for (QPointer<QWidget>* overlay : {&signInOverlay_, &postOverlay_, &formOverlay_}) {
         if (*overlay) {
             (*overlay)->hide();
             (*overlay)->deleteLater();
@@ -517,8 +661,9 @@ void SharePanel::showNotice(const QString& text)
 }
 
 void SharePanel::showAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
-                           const QStringList& buttons, std::function<void(int)> answered)
+                           const QStringList& buttons, std::function<void(int)> answered,
+                           const QString& informativeText)
 {
-    alert_ = PanelWidgets::showAlert(panelView_ ? panelView_->window() : nullptr, icon, title, text, QString(), buttons,
-                                     std::move(answered));
+    alert_ = PanelWidgets::showAlert(panelView_ ? panelView_->window() : nullptr, icon, title, text, informativeText,
+                                     buttons, std::move(answered));
 }

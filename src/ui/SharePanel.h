@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QObject>
@@ -19,9 +20,10 @@
 class SignInWebView;
 class SocialAccount;
 
-// The share side of the search panel: the four-segment share control and its menu, the sign-in
-// overlay (the web view of the `yolvi-signin` helper placed over the panel), the post overlay
-// with the status text and its counter, the sending with its failure alert, and log-out from one
+// The share side of the search panel: the six-segment share control and its menu, the sign-in
+// overlay (the web view of the `yolvi-signin` helper placed over the panel), the sign-in form
+// (the Mastodon server's address; Bluesky's handle, app password and service), the post overlay
+// with the status text and its counter (counting as the network counts), the sending with its failure alert, and log-out from one
 // network. The panel that holds it says, through the Host functions, whether it is open, how to
 // open or close the window area, which lyric lines are selected and how to blur itself.
 //
@@ -44,7 +46,14 @@ public:
     };
 
     // The segments of the share control, in order.
-    enum Segment { TwitterSegment = 0, FacebookSegment = 1, Me2daySegment = 2, YozmSegment = 3 };
+    enum Segment {
+        TwitterSegment = 0,
+        FacebookSegment = 1,
+        Me2daySegment = 2,
+        YozmSegment = 3,
+        MastodonSegment = 4,
+        BlueskySegment = 5,
+    };
 
     // The log lines of the token save.
     static const QString tokensSavedLog;
@@ -56,6 +65,9 @@ public:
     // The log line and the alert's text of a sign-in whose exchange failed.
     static const QString signInFailedLog;
     static QString signInFailedText();
+    // What the sign-in form says of itself.
+    static QString mastodonFormNote();
+    static QString blueskyFormNote();
     // The alert of a log-out that could not remove the stored login.
     static QString logoutFailedTitle();
     static QString logoutFailedText();
@@ -87,13 +99,19 @@ public:
     void share(const std::optional<QString>& text);
     // A finished load of the sign-in web view.
     void signInPageLoaded(bool ok, const QString& url, const QString& html);
-    // The close button of either overlay: ends the share.
+    // The close button of any overlay: ends the share.
     void closeButtonClicked();
+    // The form's sign-in button: the server's registration and page (Mastodon) or the session
+    // (Bluesky), in the background.
+    void signInFormSubmitted();
 
     // What is on screen, for the window's tests and screenshots.
     QMenu* shareMenu() const { return menu_; }
     QWidget* signInOverlay() const { return signInOverlay_; }
     QWidget* postOverlay() const { return postOverlay_; }
+    // The sign-in form and its parts while it is shown ("serverField" for Mastodon; "handleField",
+    // "passwordField" and "serviceField" for Bluesky; "formNote", "signInButton").
+    QWidget* signInForm() const { return formOverlay_; }
     QPlainTextEdit* statusTextView() const { return statusText_; }
     QLabel* counter() const { return counter_; }
     QPushButton* postButton() const { return postButton_; }
@@ -115,11 +133,14 @@ private:
     void removeOverlays();
     void showNotice(const QString& text);
     void showSignIn(const QString& address);
+    void showSignInForm();
+    void showFormNote(const QString& text, bool problem);
     void finishSignIn(bool accessOk);
     void showPostView(const std::optional<QString>& status);
     void updateCounter();
     void showAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
-                   const QStringList& buttons, std::function<void(int)> answered);
+                   const QStringList& buttons, std::function<void(int)> answered,
+                   const QString& informativeText = QString());
     // Counts a step of account work or composing as under way until the returned function runs.
     std::function<void()> pendingStep();
 
@@ -131,6 +152,7 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QWidget> signInOverlay_;
     QPointer<QWidget> postOverlay_;
+    QPointer<QWidget> formOverlay_;
     QPointer<QPlainTextEdit> statusText_;
     QPointer<QLabel> counter_;
     QPointer<QPushButton> postButton_;

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/TextPieces.h"
 #include "social/FacebookAccount.h"
+#include "social/MastodonAccount.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +54,12 @@ ShareTokenCapture ShareTokenCapture::examine(const SocialAccount& account, const
         // the sign-in's state in the address fragment.
         const auto* facebook = dynamic_cast<const FacebookAccount*>(&account);
         return captured(facebook ? facebook->tokenFromRedirect(mainFrame) : std::nullopt);
+    }
+    case SocialMastodon: {
+        // The server shows the code of an out-of-band sign-in on its own page, the code in the
+        // address; the page's state, when it names one, must be this sign-in's.
+        const auto* mastodon = dynamic_cast<const MastodonAccount*>(&account);
+        return captured(mastodon ? mastodon->codeFromPage(mainFrame) : std::nullopt);
     }
     case SocialMe2day: {
         // The confirmation of a sign-in is one of the site's own authorisation pages; a user's

@@ -8,6 +8,7 @@
 // A page counts only when it was served by that network's own site (scheme, host and port of
 // its service setting) and is the page that holds the value: for Facebook exactly the
 // application's redirect page with the state of this sign-in (FacebookAccount reads it), for
+// Mastodon the server's own page of the code (MastodonAccount reads it), for
 // Twitter the PIN's own element, for Yozm the code's, for Me2day the site's confirmation page of
 // a sign-in. A page of any other site, or a user's page that happens to carry the same markers,
 // hands over nothing, so no page reached in the view can sign the user into an account of its

@@ -565,7 +565,7 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList shares;
     for (QAction* item : application.contextMenu()->actions().at(12)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
-    EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s }));
+    EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s, u"마스토돈"_s, u"블루스카이"_s }));
     EXPECT_TRUE(application.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
     for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())

@@ -1,10 +1,14 @@
 // Sharing as a user does it from the window: the real now-playing window and search panel
 // (offscreen), the real sign-in helper with its browser engine loading local sign-in pages, and
-// local fakes of the four networks (the OAuth fake checks every signature and refuses replays).
+// local fakes of the six networks (the OAuth fake checks every signature and refuses replays; the
+// Mastodon and Bluesky fakes check PKCE, keys, sessions and byte-offset facets).
 
 #include <QAction>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,7 +26,10 @@
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
+#include "social/OpenNetworkFakes.h"
 #include "social/SocialFakes.h"
+#include "social/BlueskyAccount.h"
+#include "social/MastodonAccount.h"
 #include "social/SocialAccount.h"
 #include "support/FakeTrack.h"
 #include "ui/NowPlayingView.h"
@@ -62,7 +69,7 @@ protected:
     void SetUp() override
     {
         pointSocialServicesAt(server.baseUrl());
-        for (const char* key : {"twitter", "yozm", "facebook", "me2day"}) {
+        for (const char* key : {"twitter", "yozm", "facebook", "me2day", "mastodon", "bluesky"}) {
             Keychain::remove(QString::fromLatin1(key));
             Settings::remove(QString::fromLatin1(key));
         }
@@ -431,6 +438,153 @@ INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(netwo
 
 namespace {
 
+// The two open networks in the panel: the sign-in form, the Mastodon server's own code page in
+// the sign-in helper, and the post view counting as each network counts.
+class SharePanelOpenNetworkTest : public SharePanelTest {
+protected:
+    QLineEdit* formField(const QString& name) const
+    {
+        return share()->signInForm() ? share()->signInForm()->findChild<QLineEdit*>(name) : nullptr;
+    }
+    QString formNote() const
+    {
+        QLabel* note = share()->signInForm() ? share()->signInForm()->findChild<QLabel*>(u"formNote"_s) : nullptr;
+        return note ? note->text() : QString();
+    }
+    void submitForm()
+    {
+        ASSERT_TRUE(share()->signInForm());
+        QTest::mouseClick(share()->signInForm()->findChild<QPushButton*>(u"signInButton"_s), Qt::LeftButton);
+    }
+    // Types the status and gives what the counter then says and whether the post button takes it.
+    std::pair<QString, bool> countOf(const QString& status)
+    {
+        share()->statusTextView()->setPlainText(status);
+        return {share()->counter()->text(), share()->postButton()->isEnabled()};
+    }
+    static std::optional<QString> storedText(const QString& key)
+    {
+        QString text;
+        return Keychain::read(key, &text) == Keychain::Lookup::Found ? std::optional(text) : std::nullopt;
+    }
+
+    FakeMastodon mastodon{server};
+    FakeBluesky bluesky{server};
+};
+
+TEST_P(SharePanelOpenNetworkTest, MastodonSignsInOnTheServerNamedAndCountsAnAddressAs23)
+{
+    openPanel();
+    selectRows({0});
+    QSignalSpy posts(share(), &SharePanel::posted);
+    choose(SharePanel::MastodonSegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInForm() != nullptr; }, 10000)) << "the server form";
+    EXPECT_EQ(formNote(), SharePanel::mastodonFormNote());
+    ASSERT_TRUE(formField(u"serverField"_s));
+    formField(u"serverField"_s)->setText(u"http://mastodon.example"_s);
+    submitForm();
+    EXPECT_TRUE(formNote().contains(u"https"_s)) << formNote().toStdString();
+    EXPECT_EQ(mastodon.registrations(), 0) << "nothing is sent to a plain http server";
+    screenshot(u"mastodon-server"_s);
+
+    formField(u"serverField"_s)->setText(server.baseUrl());
+    submitForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000))
+        << "the post view after the server's code page";
+    screenshot(u"post-mastodon"_s);
+    EXPECT_EQ(share()->signInForm(), nullptr);
+    EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
+    ASSERT_TRUE(storedText(u"mastodon"_s));
+    EXPECT_TRUE(storedText(u"mastodon"_s)->contains(server.baseUrl()));
+    EXPECT_TRUE(mastodon.refusals().isEmpty()) << mastodon.refusals().join(u", "_s).toStdString();
+
+    const QString link = u"https://music.example/search?q="_s + QString(120, u'a');
+    EXPECT_EQ(countOf(QString(470, u'가') + u' ' + link), std::pair(u"6"_s, true)) << "571 units, 494 as counted";
+    EXPECT_EQ(countOf(QString(501, u'가')), std::pair(u"-1"_s, false));
+    EXPECT_EQ(countOf(u"👨‍👩‍👧‍👦"_s), std::pair(u"499"_s, true));
+    const QString status = u"첫째 줄 & one "_s + link;
+    share()->statusTextView()->setPlainText(status);
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    ASSERT_EQ(mastodon.statuses().size(), 1);
+    EXPECT_EQ(mastodon.statuses().first().text, status);
+    EXPECT_EQ(share()->socialAccount(), nullptr) << "the share is over";
+}
+
+TEST_P(SharePanelOpenNetworkTest, BlueskyTakesAnAppPasswordOnlyAndCountsGraphemesAndBytes)
+{
+    openPanel();
+    QSignalSpy posts(share(), &SharePanel::posted);
+    choose(SharePanel::BlueskySegment, u"공유..."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInForm() != nullptr; }, 10000)) << "the sign-in form";
+    EXPECT_EQ(formNote(), SharePanel::blueskyFormNote());
+    EXPECT_TRUE(formNote().contains(u"계정 비밀번호가 아니라 앱 비밀번호"_s));
+    ASSERT_TRUE(formField(u"handleField"_s) && formField(u"passwordField"_s) && formField(u"serviceField"_s));
+    EXPECT_EQ(formField(u"passwordField"_s)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(formField(u"serviceField"_s)->placeholderText(), server.baseUrl()) << "the service setting";
+
+    formField(u"handleField"_s)->setText(u"@"_s + FakeBluesky::handle);
+    formField(u"passwordField"_s)->setText(FakeBluesky::accountPassword);
+    submitForm();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return formNote().contains(u"앱 비밀번호가 아닙니다"_s); }, 30000))
+        << formNote().toStdString();
+    screenshot(u"bluesky-sign-in"_s);
+    EXPECT_EQ(bluesky.sessionsCreated(), 0);
+    for (const FakeHttpRequest& request : server.requests())
+        EXPECT_FALSE(request.body.contains(FakeBluesky::accountPassword.toUtf8())) << "never sent";
+
+    formField(u"passwordField"_s)->setText(u"zzzz-zzzz-zzzz-zzzz"_s);
+    submitForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formNote().contains(u"Invalid identifier or password"_s); }, 30000))
+        << formNote().toStdString();
+
+    formField(u"passwordField"_s)->setText(FakeBluesky::appPassword);
+    submitForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "the post view";
+    screenshot(u"post-bluesky"_s);
+    ASSERT_TRUE(storedText(u"bluesky"_s));
+    EXPECT_FALSE(storedText(u"bluesky"_s)->contains(FakeBluesky::appPassword));
+
+    const QString family = u"👨‍👩‍👧‍👦"_s;
+    EXPECT_EQ(countOf(QString(300, u'가')), std::pair(u"0"_s, true));
+    EXPECT_EQ(countOf(QString(301, u'가')), std::pair(u"-1"_s, false));
+    EXPECT_EQ(countOf(family.repeated(120)), std::pair(u"180"_s, true)) << "3000 bytes";
+    EXPECT_EQ(countOf(family.repeated(121)), std::pair(u"179"_s, false)) << "3025 bytes";
+    const QString status = u"첫눈 - 별빛소녀 https://goo.gl/yolvi"_s;
+    share()->statusTextView()->setPlainText(status);
+    QTest::mouseClick(share()->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(posts.wait(30000));
+    EXPECT_TRUE(posts[0][0].toBool());
+    ASSERT_EQ(bluesky.records().size(), 1);
+    const QJsonObject facet = bluesky.records().first().value(u"facets"_s).toArray().first().toObject();
+    EXPECT_EQ(facet.value(u"index"_s).toObject().value(u"byteStart"_s).toInt(), 22);
+    EXPECT_EQ(facet.value(u"index"_s).toObject().value(u"byteEnd"_s).toInt(), 42);
+}
+
+TEST_P(SharePanelOpenNetworkTest, AFailedShareSaysWhatTheServerAnswered)
+{
+    openPanel();
+    auto account = BlueskyAccount::init();
+    ASSERT_TRUE(account->signIn(FakeBluesky::handle, FakeBluesky::appPassword));
+    ASSERT_TRUE(account->saveUserTokens());
+    server.onRequest("POST", "/xrpc/com.atproto.repo.createRecord", [](const FakeHttpRequest&) {
+        return cannedAnswer(400, R"({"error":"InvalidRequest","message":"Record/text must be shorter"})");
+    });
+    choose(SharePanel::BlueskySegment, u"빠른 공유"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
+    EXPECT_EQ(share()->alert()->informativeText(), u"Record/text must be shorter (status 400)"_s);
+    screenshot(u"failure-bluesky"_s, share()->alert());
+    ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"확인"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenNetworks, SharePanelOpenNetworkTest, ::testing::Values(networks[0]),
+                         [](const ::testing::TestParamInfo<Network>&) { return std::string("open"); });
+
+} // namespace
+
+namespace {
+
 // The application menu's quick share and log-out, with the whole application controller.
 class ShareMenuTest : public ::testing::Test {
 protected:
@@ -458,9 +612,11 @@ protected:
 
     SharePanel* share() const { return application.searchPanel()->sharePanel(); }
 
-    const QStringList keys = {u"twitter"_s, u"yozm"_s, u"facebook"_s, u"me2day"_s};
+    const QStringList keys = {u"twitter"_s, u"yozm"_s, u"facebook"_s, u"me2day"_s, u"mastodon"_s, u"bluesky"_s};
     FakeHttpServer server;
     FakeOAuthNetwork twitter{server, true};
+    FakeMastodon mastodon{server};
+    FakeBluesky bluesky{server};
     Application application;
 };
 
@@ -513,10 +669,18 @@ TEST_F(ShareMenuTest, QuickShareDoesNothingWhileAnAccountIsAttached)
     EXPECT_TRUE(twitter.posted().isEmpty());
 }
 
-TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
+TEST_F(ShareMenuTest, LogOutForgetsAllSixLoginsOnlyWhenConfirmed)
 {
-    for (const QString& key : keys)
+    for (const QString& key : keys.mid(0, 4))
         ASSERT_TRUE(Keychain::write(key, u"secret&token"_s));
+    // Real logins of the two open networks, so that their servers see the log-out.
+    auto onMastodon = MastodonAccount::init();
+    ASSERT_TRUE(onMastodon->setServer(server.baseUrl()));
+    ASSERT_TRUE(onMastodon->accessToken(mastodon.allow(QUrl(onMastodon->requestToken().value_or(QString())))));
+    ASSERT_TRUE(onMastodon->saveUserTokens());
+    auto onBluesky = BlueskyAccount::init();
+    ASSERT_TRUE(onBluesky->signIn(FakeBluesky::handle, FakeBluesky::appPassword));
+    ASSERT_TRUE(onBluesky->saveUserTokens());
     const auto answer = [&](const QString& button) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->isVisible(); }, 10000));
         for (QAbstractButton* candidate : application.logoutAlert()->buttons()) {
@@ -541,6 +705,9 @@ TEST_F(ShareMenuTest, LogOutForgetsAllFourLoginsOnlyWhenConfirmed)
     EXPECT_EQ(application.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
     for (const QString& key : keys)
         EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Missing) << key.toStdString();
+    EXPECT_EQ(mastodon.revokedTokens().size(), 1) << "the token is revoked on the server";
+    EXPECT_TRUE(mastodon.liveTokens().isEmpty());
+    EXPECT_TRUE(bluesky.liveRefreshToken().isEmpty()) << "the session is ended";
     answer(u"확인"_s);
 }
 

@@ -89,7 +89,8 @@ TEST(WindowLanguageTest, TheMenuThePreferencesAndThePanelSpeakEnglish)
                                      u"0.1 s Later"_s,
                                      u"0.5 s Earlier"_s, u"0.5 s Later"_s, u"Original Timing"_s,
                                      u"Mark Lyrics as Wrong"_s, u"Quick Share"_s,
-                                     u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s, u"Log Out"_s, u"Hide"_s,
+                                     u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s, u"Mastodon"_s, u"Bluesky"_s,
+                                     u"Log Out"_s, u"Hide"_s,
                                      u"Quit"_s }));
     EXPECT_EQ(koreanTexts(window), QStringList());
 
