@@ -158,6 +158,38 @@ std::optional<Candidate> recordOf(const QJsonObject& object)
     }
     record.sync = times;
     record.lyricsArray = texts;
+    // Word times and translations, line for line, where the lyrics had any.
+    const QJsonValue words = object.value(u"words"_s);
+    if (!words.isUndefined()) {
+        if (!words.isArray() || words.toArray().size() != texts.size())
+            return std::nullopt;
+        QList<QList<LyricWord>> lineWords;
+        for (const QJsonValue line : words.toArray()) {
+            if (!line.isArray())
+                return std::nullopt;
+            QList<LyricWord>& lineOf = lineWords.emplace_back();
+            for (const QJsonValue word : line.toArray()) {
+                const QJsonArray pair = word.toArray();
+                if (pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isString())
+                    return std::nullopt;
+                lineOf.append(LyricWord{float(pair.at(0).toDouble()), pair.at(1).toString()});
+            }
+        }
+        record.words = lineWords;
+    }
+    const QJsonValue translations = object.value(u"translations"_s);
+    if (!translations.isUndefined()) {
+        if (!translations.isArray() || translations.toArray().size() != texts.size())
+            return std::nullopt;
+        QStringList lineTranslations;
+        for (const QJsonValue translation : translations.toArray()) {
+            if (!translation.isString())
+                return std::nullopt;
+            lineTranslations.append(translation.toString());
+        }
+        record.translations = lineTranslations;
+    }
+    record.language = optionalText(object, u"language"_s);
     return record;
 }
 
@@ -256,6 +288,21 @@ bool SyncedLyricsCache::store(const Song& song, const Candidate& record)
             return false;
         object.insert(u"sync"_s, times);
         object.insert(u"lines"_s, lines);
+        // A word-by-word line replayed from here must fill as it did from the service.
+        if (record.words && record.words->size() == lines.size()) {
+            QJsonArray words;
+            for (const QList<LyricWord>& line : *record.words) {
+                QJsonArray lineWords;
+                for (const LyricWord& word : line)
+                    lineWords.append(QJsonArray{double(word.start), word.text});
+                words.append(lineWords);
+            }
+            object.insert(u"words"_s, words);
+        }
+        if (record.translations && record.translations->size() == lines.size())
+            object.insert(u"translations"_s, QJsonArray::fromStringList(*record.translations));
+        if (record.language)
+            object.insert(u"language"_s, *record.language);
     }
     std::lock_guard lock(writeMutex());
     const bool written = writeObject(folder(), key(song), object);

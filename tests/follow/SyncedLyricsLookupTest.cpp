@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -397,3 +398,50 @@ TEST_F(SyncedLyricsLookupReject, TheNextSourceOrNoneAfterTheShownLinesAreMarkedW
 }
 
 }  // namespace
+
+// Lines kept with their word times, translations and language come back as they went in, so a
+// word-by-word line replayed from the cache fills as it did from the service; an entry whose
+// words do not match its lines is not one.
+TEST_F(SyncedLyricsCacheTest, WordTimesAndTranslationsComeBackWithTheLines)
+{
+    Candidate record;
+    record.source = u"LRCLIB"_s;
+    record.sync = QList<float>{3.0f, 6.5f};
+    record.lyricsArray = QStringList{u"Down by the river"_s, u"달빛이"_s};
+    record.words = QList<QList<LyricWord>>{
+        {{0.0f, u"Down "_s}, {0.4f, u"by "_s}, {0.9f, u"the "_s}, {1.2f, u"river"_s}, {2.0f, {}}}, {}};
+    record.translations = QStringList{u"강가에서"_s, u"Moonlight"_s};
+    record.language = u"en"_s;
+    ASSERT_TRUE(SyncedLyricsCache::store(*song, record));
+    const std::optional<SyncedLyricsCache::Entry> entry = SyncedLyricsCache::find(*song);
+    ASSERT_TRUE(entry && entry->found);
+    EXPECT_EQ(entry->found->lyricsArray, record.lyricsArray);
+    EXPECT_EQ(entry->found->words, record.words);
+    EXPECT_EQ(entry->found->translations, record.translations);
+    EXPECT_EQ(entry->found->language, record.language);
+
+    // Plain lines stay plain.
+    Candidate plain = record;
+    plain.words.reset();
+    plain.translations.reset();
+    plain.language.reset();
+    ASSERT_TRUE(SyncedLyricsCache::store(*song, plain));
+    const std::optional<SyncedLyricsCache::Entry> plainEntry = SyncedLyricsCache::find(*song);
+    ASSERT_TRUE(plainEntry && plainEntry->found);
+    EXPECT_FALSE(plainEntry->found->words);
+    EXPECT_FALSE(plainEntry->found->translations);
+
+    const QString path = SyncedLyricsCache::folder() + u'/' + SyncedLyricsCache::key(*song) + u".json"_s;
+    ASSERT_TRUE(SyncedLyricsCache::store(*song, record));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    ASSERT_TRUE(object.value(u"words"_s).isArray());
+    object.insert(u"words"_s, QJsonArray{QJsonArray{}});
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(object).toJson());
+    file.close();
+    const std::optional<SyncedLyricsCache::Entry> damaged = SyncedLyricsCache::find(*song);
+    EXPECT_FALSE(damaged && damaged->found);
+}
