@@ -100,9 +100,9 @@ bool makeMp3(const QString& path)
 {
     // About 655 s at 128 kbit/s: 10 MB.
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                               u"sine=frequency=440:duration=655"_s, u"-b:a"_s, u"128k"_s, u"-metadata"_s,
-                               u"title=bench"_s, path});
+    ffmpeg.start(u"ffmpeg"_s,
+                 {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                  u"sine=frequency=440:duration=655"_s, u"-b:a"_s, u"128k"_s, u"-metadata"_s, u"title=bench"_s, path});
     return ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0;
 }
 
@@ -133,7 +133,7 @@ void report(const char* what, const QString& path, int n, int runs)
                 double(fingerprint.bytes) / double(plain.bytes));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -45,7 +45,7 @@ const QString loadingText = u"불러오는 중..."_s;
 
 double monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -62,7 +62,7 @@ double percentile(QList<double> values, double p)
 struct Source {
     const char* what;
     QString file;
-    QString album;  // the title card's bottom line, which only these lyrics give
+    QString album; // the title card's bottom line, which only these lyrics give
     QList<double> afterSeen;
     QList<double> afterChange;
     int missing = 0;
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     tagSpec.lyrics = QString::fromUtf8("[al:태그 앨범]\n" + lrc);
     const QString tagAudio = dir.filePath(u"tag.mp3"_s);
     GeneratedAudio serviceSpec = sidecarSpec;
-    serviceSpec.seconds = 45;  // long enough for the fingerprint
+    serviceSpec.seconds = 45; // long enough for the fingerprint
     const QString serviceAudio = dir.filePath(u"service.mp3"_s);
     if (!AudioFiles::make(sidecarAudio, sidecarSpec) || !AudioFiles::make(tagAudio, tagSpec)
         || !AudioFiles::make(serviceAudio, serviceSpec) || !sidecar.open(QIODevice::WriteOnly)) {
@@ -135,8 +135,10 @@ int main(int argc, char** argv)
     player.setPositionSeconds(0);
 
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       {{u"player"_s, u"yolvilookupbench"_s}, {u"services/alsong"_s, alsong.server.baseUrl()},
-                        {u"services/gom"_s, otherServices.baseUrl()}, {u"services/lrclib"_s, otherServices.baseUrl()}});
+                       {{u"player"_s, u"yolvilookupbench"_s},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, otherServices.baseUrl()},
+                        {u"services/lrclib"_s, otherServices.baseUrl()}});
     if (yolvi.process().state() != QProcess::Running) {
         std::fprintf(stderr, "bench_lookup: yolvi did not start\n");
         return 1;
@@ -237,9 +239,11 @@ int main(int argc, char** argv)
 
     int missing = databaseMissing + replayMissing + int(replayRequests);
     for (const Source& source : sources) {
-        std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterSeen.size()), source.missing);
+        std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterSeen.size()),
+                    source.missing);
         std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    percentile(source.afterSeen, 50), percentile(source.afterSeen, 99), percentile(source.afterSeen, 100));
+                    percentile(source.afterSeen, 50), percentile(source.afterSeen, 99),
+                    percentile(source.afterSeen, 100));
         std::printf("  player's change -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                     percentile(source.afterChange, 50), percentile(source.afterChange, 99),
                     percentile(source.afterChange, 100));

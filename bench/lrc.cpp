@@ -49,8 +49,8 @@ void timedLines(benchmark::State& state)
 {
     QString text;
     for (qint64 i = 0; i < state.range(0); ++i)
-        text += u"[%1:%2.00]a line of the song\n"_s.arg(i / 60 % 100, 2, 10, QChar(u'0'))
-                    .arg(i % 60, 2, 10, QChar(u'0'));
+        text +=
+            u"[%1:%2.00]a line of the song\n"_s.arg(i / 60 % 100, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'));
     run(state, text);
 }
 

@@ -8,10 +8,10 @@
 // measures, from the start of the panel's search, the time until the first candidate is shown and
 // until the last one is (both pop-ups complete), against the fastest and the slowest provider
 // chain: Alsong alone and the whole artwork search, timed in the bench's own process against the
-// same fakes (the delays plus what the providers do: requests, decoding, checks). Then, with the panel open after the searches and the
-// track playing with a line every 3 s, it samples the program's resident memory (VmRSS, VmHWM)
-// and its CPU time over 20 s; then it closes the panel through the bus and samples the resident
-// memory again, which should be back near the figure with the panel never opened.
+// same fakes (the delays plus what the providers do: requests, decoding, checks). Then, with the panel open after the
+// searches and the track playing with a line every 3 s, it samples the program's resident memory (VmRSS, VmHWM) and its
+// CPU time over 20 s; then it closes the panel through the bus and samples the resident memory again, which should be
+// back near the figure with the panel never opened.
 //
 // YOLVI_PROGRAM=<another build>/src/yolvi measures that build's program the same way.
 //
@@ -103,17 +103,22 @@ int main(int argc, char** argv)
     for (int k = 0; k < 20; ++k)
         lines.append(QString::asprintf("[%02d:%02d.00]", k * 3 / 60, k * 3 % 60).toUtf8() + u"줄 %1"_s.arg(k).toUtf8());
     FakeAlsong alsong;
-    alsong.setFault(answer(FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!", lines), alsongDelay, "application/soap+xml"));
+    alsong.setFault(answer(FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!", lines), alsongDelay,
+                           "application/soap+xml"));
     FakeHttpServer gom;
     gom.on("GET", "/cgi-bin/lyrics.cgi",
-           answer("<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>", gomDelay));
+           answer("<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync "
+                  "start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>",
+                  gomDelay));
     FakeHttpServer bugs;
-    bugs.on("GET", "/album",
-            answer((u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
-                    + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a><a class=\"artistname\">The Marlows</a>"_s)
-                       .toUtf8(),
-                   bugsPageDelay));
-    bugs.on("GET", "/album/images/original/123456/12345678.jpg", answer(AudioFiles::jpeg(300, 300, 0xcc3333), bugsCoverDelay, "image/jpeg"));
+    bugs.on(
+        "GET", "/album",
+        answer((u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a><a class=\"artistname\">The Marlows</a>"_s)
+                   .toUtf8(),
+               bugsPageDelay));
+    bugs.on("GET", "/album/images/original/123456/12345678.jpg",
+            answer(AudioFiles::jpeg(300, 300, 0xcc3333), bugsCoverDelay, "image/jpeg"));
     FakeHttpServer coverholic;
     coverholic.on("GET", "/",
                   answer("<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
@@ -136,19 +141,18 @@ int main(int argc, char** argv)
     play(0);
     player.setPlaybackStatus(u"Playing"_s);
 
-    const QMap<QString, QString> services {
-                         { u"services/alsong"_s, alsong.server.baseUrl() },
-                         { u"services/gom"_s, gom.baseUrl() },
-                         { u"services/bugsSearch"_s, bugs.baseUrl() },
-                         { u"services/bugsMusic"_s, musicSite },
-                         { u"services/bugsImage"_s, bugs.baseUrl() },
-                         { u"services/coverholic"_s, coverholic.baseUrl() },
-                         { u"services/naverSearch"_s, refused },
-                         { u"services/naverMusic"_s, refused },
-                         { u"services/gasazip"_s, refused },
-                         { u"services/lyricwiki"_s, refused },
-                         { u"services/utamap"_s, refused },
-                         { u"services/lrclib"_s, refused } };
+    const QMap<QString, QString> services{{u"services/alsong"_s, alsong.server.baseUrl()},
+                                          {u"services/gom"_s, gom.baseUrl()},
+                                          {u"services/bugsSearch"_s, bugs.baseUrl()},
+                                          {u"services/bugsMusic"_s, musicSite},
+                                          {u"services/bugsImage"_s, bugs.baseUrl()},
+                                          {u"services/coverholic"_s, coverholic.baseUrl()},
+                                          {u"services/naverSearch"_s, refused},
+                                          {u"services/naverMusic"_s, refused},
+                                          {u"services/gasazip"_s, refused},
+                                          {u"services/lyricwiki"_s, refused},
+                                          {u"services/utamap"_s, refused},
+                                          {u"services/lrclib"_s, refused}};
 
     // The chains as the providers themselves take them in this process (requests, decoding,
     // checks): Alsong alone, and the whole artwork search, whose slowest chain is Coverholic's.
@@ -213,13 +217,15 @@ int main(int argc, char** argv)
         if (k > 0)
             play(k);
         qsizetype start = -1, lyrics = -1, album = -1;
-        const bool done = YolviProgram::waitUntil([&] {
-            if (start < 0 && (start = findPanel(yolvi, u"search"_s, from)) < 0)
-                return false;
-            lyrics = findPanel(yolvi, u"lyrics 2"_s, start);
-            album = findPanel(yolvi, u"album 2"_s, start);
-            return lyrics >= 0 && album >= 0;
-        }, 30000);
+        const bool done = YolviProgram::waitUntil(
+            [&] {
+                if (start < 0 && (start = findPanel(yolvi, u"search"_s, from)) < 0)
+                    return false;
+                lyrics = findPanel(yolvi, u"lyrics 2"_s, start);
+                album = findPanel(yolvi, u"album 2"_s, start);
+                return lyrics >= 0 && album >= 0;
+            },
+            30000);
         if (!done) {
             std::fprintf(stderr, "bench_panel: track %d: the panel never showed every candidate\n", k);
             for (const TraceEvent& line : trace)
@@ -256,13 +262,17 @@ int main(int argc, char** argv)
                 "(target <= 40 MB)\n",
                 neverOpened.constData(), neverOpenedAnon.constData());
     std::printf("search panel, %d tracks (fake delays: Alsong %d ms, Gom %d ms, Bugs %d+%d ms, Coverholic %d+%d ms)\n",
-                tracks, alsongDelay, gomDelay, bugsPageDelay, bugsCoverDelay, coverholicPageDelay, coverholicCoverDelay);
-    std::printf("  chains measured in this process (median of 5): Alsong alone %.1f ms (its delay %d ms), artwork search %.1f ms (Coverholic's delays %d ms)\n",
+                tracks, alsongDelay, gomDelay, bugsPageDelay, bugsCoverDelay, coverholicPageDelay,
+                coverholicCoverDelay);
+    std::printf("  chains measured in this process (median of 5): Alsong alone %.1f ms (its delay %d ms), artwork "
+                "search %.1f ms (Coverholic's delays %d ms)\n",
                 fastestChain, alsongDelay, slowestChain, coverholicPageDelay + coverholicCoverDelay);
     std::printf("  first candidate shown: median %.1f ms, worst %.1f ms; fastest chain %.0f ms (target <= %.0f ms)\n",
                 firstMedian, firsts.last(), fastestChain, fastestChain + 30);
-    std::printf("  last candidate shown:  median %.1f ms, worst %.1f ms; slowest chain %.0f ms (target <= %.1f ms); ratio median %.4f, worst %.4f\n",
-                lastMedian, lasts.last(), slowestChain, slowestChain * 1.02, lastMedian / slowestChain, lasts.last() / slowestChain);
+    std::printf("  last candidate shown:  median %.1f ms, worst %.1f ms; slowest chain %.0f ms (target <= %.1f ms); "
+                "ratio median %.4f, worst %.4f\n",
+                lastMedian, lasts.last(), slowestChain, slowestChain * 1.02, lastMedian / slowestChain,
+                lasts.last() / slowestChain);
 
     // The panel stands open after its searches while the track plays (a line every 3 s).
     YolviProgram::waitUntil([] { return false; }, 2000);
@@ -276,8 +286,9 @@ int main(int argc, char** argv)
                 "(target <= 55 MB)\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
                 statusField(pid, "RssFile").constData(), statusField(pid, "VmHWM").constData());
-    std::printf("  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n",
-                cpu, wall, cpu / wall * 100.0);
+    std::printf(
+        "  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n", cpu,
+        wall, cpu / wall * 100.0);
 
     // Closed again (as the panel button or the bus closes it), then a moment for it to let go.
     if (!togglePanel("closed"))

@@ -37,7 +37,7 @@ QByteArray challengePrefix()
 // Hashes a second of a search that never ends (a target of zero), measured over `seconds`.
 double rate(int threads, double seconds)
 {
-    NonceSearch search(challengePrefix(), NonceSearch::Digest {}, threads);
+    NonceSearch search(challengePrefix(), NonceSearch::Digest{}, threads);
     QElapsedTimer clock;
     search.start();
     // The first runs include starting the threads; count from a moment after.
@@ -68,8 +68,8 @@ int main(int argc, char** argv)
     std::printf("hashes_per_second_all_cores %.0f\n", rate(threads, seconds));
     std::fflush(stdout);
 
-    const NonceSearch::Digest target
-        = *NonceSearch::targetFromHex("000000FF00000000000000000000000000000000000000000000000000000000");
+    const NonceSearch::Digest target =
+        *NonceSearch::targetFromHex("000000FF00000000000000000000000000000000000000000000000000000000");
     std::vector<double> times;
     double hashes = 0;
     for (int i = 0; i < challenges; ++i) {

@@ -23,7 +23,9 @@ namespace {
 class DelayedProvider : public Provider {
 public:
     DelayedProvider(const std::shared_ptr<Song>& song, int delayMs, int accuracy)
-        : Provider(song), delayMs_(delayMs), accuracy_(accuracy)
+        : Provider(song)
+        , delayMs_(delayMs)
+        , accuracy_(accuracy)
     {
     }
     std::optional<Candidate> parse() override

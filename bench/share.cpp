@@ -37,8 +37,7 @@ namespace {
 
 constexpr int rounds = 5;
 
-template <typename Condition>
-bool runUntil(Condition condition, int timeoutMs)
+template <typename Condition> bool runUntil(Condition condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -79,10 +78,16 @@ int main(int argc, char** argv)
     FakeOAuthNetwork twitter(server, true);
     FakeShortener shortener(server);
     server.on("GET", "/oauth/authorize",
-              {200, "<html><body><h3>Sign in</h3><form><input name=\"user\"><input type=\"password\"></form></body></html>",
-               "text/html", {}, 0, false, false});
+              {200,
+               "<html><body><h3>Sign in</h3><form><input name=\"user\"><input type=\"password\"></form></body></html>",
+               "text/html",
+               {},
+               0,
+               false,
+               false});
 
-    std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+    std::shared_ptr<Song> song =
+        Song::fromTrack(FakeTrack::fixed(u"bench-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
     CurrentSong::instance().setSong(song);
     NowPlayingView main;
     SearchPanel panel(&main);
@@ -111,11 +116,14 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         share->shareMenuClicked();
-        if (!runUntil([&] {
-                if (!connection && share->webView())
-                    connection = QObject::connect(share->webView(), &SignInWebView::loadFinished, [&] { shown = true; });
-                return shown;
-            }, 60000)) {
+        if (!runUntil(
+                [&] {
+                    if (!connection && share->webView())
+                        connection =
+                            QObject::connect(share->webView(), &SignInWebView::loadFinished, [&] { shown = true; });
+                    return shown;
+                },
+                60000)) {
             std::fprintf(stderr, "the sign-in page did not show\n");
             return 1;
         }

@@ -126,9 +126,10 @@ int main(int argc, char** argv)
 
     auto player = std::make_unique<Player>();
     player->play(urls.at(0), 0);
-    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), {{u"player"_s, playerName},
-                                                       {u"services/alsong"_s, alsong.server.baseUrl()},
-                                                       {u"services/gom"_s, gom.baseUrl()}});
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
+                       {{u"player"_s, playerName},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, gom.baseUrl()}});
     if (yolvi.process().state() != QProcess::Running) {
         std::fprintf(stderr, "bench_soak: yolvi did not start\n");
         return 1;
@@ -139,14 +140,16 @@ int main(int argc, char** argv)
     // middle label for lines, the lowest for the prompts and the not-found text.
     const auto shows = [&yolvi](const QStringList& texts, qsizetype from, int timeoutMs) {
         const bool prompt = texts.contains(absentText) || texts.contains(stoppedText) || texts.contains(notFoundText);
-        return YolviProgram::waitUntil([&] {
-            for (qsizetype i = from; i < yolvi.events().size(); ++i) {
-                const TraceEvent& event = yolvi.events().at(i);
-                if (event.label == (prompt ? 3 : 2) && texts.contains(event.text))
-                    return true;
-            }
-            return false;
-        }, timeoutMs);
+        return YolviProgram::waitUntil(
+            [&] {
+                for (qsizetype i = from; i < yolvi.events().size(); ++i) {
+                    const TraceEvent& event = yolvi.events().at(i);
+                    if (event.label == (prompt ? 3 : 2) && texts.contains(event.text))
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
     };
     // The line at the position (and its neighbours, for the time the check takes).
     const auto around = [](int song, double position) {
@@ -239,7 +242,8 @@ int main(int argc, char** argv)
         if (cycle % 10 == 0) {
             samples.append(sample(pid, cycle));
             const Sample& s = samples.last();
-            std::printf("cycle %4d: RSS %lld kB, %d threads, %d fds, %d stuck\n", cycle, s.rssKb, s.threads, s.fds, stuck);
+            std::printf("cycle %4d: RSS %lld kB, %d threads, %d fds, %d stuck\n", cycle, s.rssKb, s.threads, s.fds,
+                        stuck);
             std::fflush(stdout);
         }
     }
@@ -256,17 +260,19 @@ int main(int argc, char** argv)
                                 [](const Sample& a, const Sample& b) { return a.rssKb < b.rssKb; });
     };
     const Sample first = samples.first(), early = *quarter(false), late = *quarter(true), last = samples.last();
-    const auto [minThreads, maxThreads] = std::minmax_element(samples.begin(), samples.end(),
-                                                              [](const Sample& a, const Sample& b) { return a.threads < b.threads; });
+    const auto [minThreads, maxThreads] = std::minmax_element(
+        samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.threads < b.threads; });
     const auto [minFds, maxFds] = std::minmax_element(samples.begin(), samples.end(),
                                                       [](const Sample& a, const Sample& b) { return a.fds < b.fds; });
     std::printf("soak: %d cycles (%d track changes), %lld samples\n", cycles, cycles, qlonglong(samples.size()));
     std::printf("  RSS: start %lld kB, early peak %lld kB, late peak %lld kB, end %lld kB\n", first.rssKb, early.rssKb,
                 late.rssKb, last.rssKb);
-    std::printf("  threads: %d..%d (start %d, end %d)\n", minThreads->threads, maxThreads->threads, first.threads, last.threads);
+    std::printf("  threads: %d..%d (start %d, end %d)\n", minThreads->threads, maxThreads->threads, first.threads,
+                last.threads);
     std::printf("  open fds: %d..%d (start %d, end %d)\n", minFds->fds, maxFds->fds, first.fds, last.fds);
     std::printf("  labels stuck: %d; program %s\n", stuck, alive ? "still running" : "ENDED");
-    const bool flat = late.rssKb <= early.rssKb + early.rssKb / 10 && last.threads <= first.threads + 2 && last.fds <= first.fds + 2;
+    const bool flat =
+        late.rssKb <= early.rssKb + early.rssKb / 10 && last.threads <= first.threads + 2 && last.fds <= first.fds + 2;
     std::printf("  %s\n", flat ? "flat" : "GROWING");
     return stuck == 0 && alive && flat ? 0 : 1;
 }

@@ -32,7 +32,7 @@ constexpr int starts = 20;
 
 double monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     QList<double> shown;
     for (int i = 0; i <= starts; ++i) {
         const double before = monotonicSeconds();
-        YolviProgram yolvi(dir.filePath(u"start%1.conf"_s.arg(i)), { { u"player"_s, u"yolvinobody"_s } });
+        YolviProgram yolvi(dir.filePath(u"start%1.conf"_s.arg(i)), {{u"player"_s, u"yolvinobody"_s}});
         if (!YolviProgram::waitUntil([&] { return yolvi.eventAt("windowShown").has_value(); }, 20000)) {
             std::fprintf(stderr, "bench_startup: the window was never shown\n");
             return 1;
@@ -69,7 +69,10 @@ int main(int argc, char** argv)
     }
     QList<QByteArray> lines;
     for (int k = 0; k < 120; ++k)
-        lines.append(u"[%1:%2.00]가사 %3 번째 줄"_s.arg(k / 60, 2, 10, QChar(u'0')).arg(k % 60, 2, 10, QChar(u'0')).arg(k).toUtf8());
+        lines.append(u"[%1:%2.00]가사 %3 번째 줄"_s.arg(k / 60, 2, 10, QChar(u'0'))
+                         .arg(k % 60, 2, 10, QChar(u'0'))
+                         .arg(k)
+                         .toUtf8());
     FakeAlsong alsong;
     if (!alsong.know(QUrl::fromLocalFile(audio), FakeAlsong::lyricsBody("제목", "가수", "앨범", lines))) {
         std::fprintf(stderr, "bench_startup: the audio file has no fingerprint\n");
@@ -84,8 +87,9 @@ int main(int argc, char** argv)
     player.setPlaybackStatus(u"Playing"_s);
     player.setPositionSeconds(0);
     YolviProgram yolvi(dir.filePath(u"memory.conf"_s),
-                       { { u"player"_s, u"yolvibenchmemory"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
-                         { u"services/gom"_s, gom.baseUrl() } });
+                       {{u"player"_s, u"yolvibenchmemory"_s},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, gom.baseUrl()}});
     if (yolvi.waitFor(2, u"가사 5 번째 줄"_s, 0, 30000) < 0) {
         std::fprintf(stderr, "bench_startup: yolvi never followed the player\n");
         return 1;
@@ -94,7 +98,7 @@ int main(int argc, char** argv)
     const qint64 pid = yolvi.process().processId();
     const double rss = ProcessStats::megabytes(statusField(pid, "VmRSS"));
     const double peak = ProcessStats::megabytes(statusField(pid, "VmHWM"));
-    std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n",
-                rss, peak);
+    std::printf("resident memory while following, panel never opened: %.1f MB (peak %.1f MB; target <= 40 MB)\n", rss,
+                peak);
     return 0;
 }

@@ -47,10 +47,10 @@ struct PartPlan {
     bool words = false;
 };
 constexpr PartPlan plans[] = {
-    { "following, a line every 250 ms:", 240, 0.25, 0.3 },
-    { "following, a line a second:", 30, 1.0, 0.1 },
-    { "following, a line every 3 s:", 20, 3.0, 0.05 },
-    { "following word by word, a line every 3 s, its four words filling:", 10, 3.0, 1.0, true },
+    {"following, a line every 250 ms:", 240, 0.25, 0.3},
+    {"following, a line a second:", 30, 1.0, 0.1},
+    {"following, a line every 3 s:", 20, 3.0, 0.05},
+    {"following word by word, a line every 3 s, its four words filling:", 10, 3.0, 1.0, true},
 };
 constexpr int partCount = int(std::size(plans));
 constexpr double firstLine = 2.0;
@@ -85,7 +85,7 @@ double lineStart(int k)
 
 double monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -114,7 +114,7 @@ struct CpuReading {
 
 CpuReading readCpu(qint64 pid)
 {
-    return { ProcessStats::threadCpuSeconds(pid), cpuSeconds(pid), ProcessStats::threads(pid) };
+    return {ProcessStats::threadCpuSeconds(pid), cpuSeconds(pid), ProcessStats::threads(pid)};
 }
 
 // The CPU seconds since start and whether they are the threads' exact figure.
@@ -122,8 +122,8 @@ std::pair<double, bool> cpuSince(const CpuReading& start, qint64 pid)
 {
     const CpuReading now = readCpu(pid);
     if (now.ids == start.ids)
-        return { now.threads - start.threads, true };
-    return { now.ticks - start.ticks, false };
+        return {now.threads - start.threads, true};
+    return {now.ticks - start.ticks, false};
 }
 
 struct Part {
@@ -142,8 +142,8 @@ void printPart(const PartPlan& plan, const Part& part)
     std::printf("  line changes measured: %lld (missing %d)\n", qlonglong(part.latencies.size()), part.missing);
     std::printf("  latency from line start to label: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms "
                 "(target p99 <= 2 ms)\n",
-                percentile(part.latencies, 50), percentile(part.latencies, 99),
-                part.latencies.isEmpty() ? 0 : *lowest, part.latencies.isEmpty() ? 0 : *highest);
+                percentile(part.latencies, 50), percentile(part.latencies, 99), part.latencies.isEmpty() ? 0 : *lowest,
+                part.latencies.isEmpty() ? 0 : *highest);
     std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n", part.cpu,
                 part.wall, part.cpu / part.wall * 60.0, part.cpu / part.wall * 100.0, plan.cpuTarget,
                 part.exact ? "" : " [in clock ticks: a thread came or went]");
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"bench.mp3"_s);
     GeneratedAudio generated;
-    generated.seconds = 45;  // only fingerprinted: the fake player's clock runs on past its end
+    generated.seconds = 45; // only fingerprinted: the fake player's clock runs on past its end
     if (!AudioFiles::make(audio, generated)) {
         std::fprintf(stderr, "bench_sync: ffmpeg could not make the audio file\n");
         return 1;
@@ -199,8 +199,9 @@ int main(int argc, char** argv)
     player.setPositionSeconds(0);
 
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"yolvibench"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
-                         { u"services/gom"_s, gom.baseUrl() } });
+                       {{u"player"_s, u"yolvibench"_s},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, gom.baseUrl()}});
     if (yolvi.process().state() != QProcess::Running) {
         std::fprintf(stderr, "bench_sync: yolvi did not start\n");
         return 1;
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
         const int callsStart = player.calls();
         const QString last = lineText(first + count - 1);
         YolviProgram::waitUntil([&] { return middleShownAt(last).has_value(); },
-                  int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
+                                int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
         std::tie(part.cpu, part.exact) = cpuSince(cpuStart, pid);
         part.calls = player.calls() - callsStart;
         part.wall = monotonicSeconds() - startedAt;
@@ -271,8 +272,7 @@ int main(int argc, char** argv)
     std::printf("following a paused player:\n");
     std::printf("  CPU: %.4f s over %.1f s = %.3f s per minute, %.3f %% of one core (target <= %.2f %%)%s\n",
                 paused.cpu, paused.wall, paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0,
-                pausedTarget,
-                paused.exact ? "" : " [in clock ticks: a thread came or went]");
+                pausedTarget, paused.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", paused.calls / paused.wall);
     std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());
     return missing == 0 ? 0 : 1;

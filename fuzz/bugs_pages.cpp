@@ -11,8 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString prefix = u"http://music.bugs.test/album/"_s;
     static const QStringList markers = {
-        u"<dl class=\"albumInfo\">"_s, prefix, u"\" class="_s, u"<strong>"_s, u"</strong>"_s,
-        u"class=\"artistname\">"_s, u"</"_s, u"검색 결과가 없습니다"_s, u"&amp;"_s, u"&quot;"_s, u"&apos;"_s,
+        u"<dl class=\"albumInfo\">"_s,
+        prefix,
+        u"\" class="_s,
+        u"<strong>"_s,
+        u"</strong>"_s,
+        u"class=\"artistname\">"_s,
+        u"</"_s,
+        u"검색 결과가 없습니다"_s,
+        u"&amp;"_s,
+        u"&quot;"_s,
+        u"&apos;"_s,
     };
     const QString page = artworkFuzzText(data, size, markers);
     for (const Candidate& record : BugsProvider::albumEntries(page, prefix)) {

@@ -7,8 +7,17 @@ using namespace Qt::StringLiterals;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QStringList markers = {
-        u"<td class=\"rst_img\">"_s, u"<a id=\"thumb1\" href=\""_s, u"\""_s, u"<td class=\"rst_txt\"><p>"_s,
-        u"</p>"_s, u"</p><p>"_s, u"No covers found"_s, u"http://"_s, u"https://"_s, u"&amp;"_s, u"&quot;"_s,
+        u"<td class=\"rst_img\">"_s,
+        u"<a id=\"thumb1\" href=\""_s,
+        u"\""_s,
+        u"<td class=\"rst_txt\"><p>"_s,
+        u"</p>"_s,
+        u"</p><p>"_s,
+        u"No covers found"_s,
+        u"http://"_s,
+        u"https://"_s,
+        u"&amp;"_s,
+        u"&quot;"_s,
     };
     const QString page = artworkFuzzText(data, size, markers);
     const QString site = u"http://covers.test"_s;

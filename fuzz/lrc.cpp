@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The two lists run in parallel, padded at both ends, the times in order and never
         // before the track starts.
         if (!record->sync || !record->lyricsArray || record->sync->size() != record->lyricsArray->size()
-            || record->sync->size() < 5 || record->sync->size() > TimedLyrics::maxLines + 4
-            || record->accuracy != 1000)
+            || record->sync->size() < 5 || record->sync->size() > TimedLyrics::maxLines + 4 || record->accuracy != 1000)
             std::abort();
         const QList<float>& sync = *record->sync;
         for (qsizetype i = 3; i + 2 < sync.size(); ++i) {

@@ -7,8 +7,14 @@ using namespace Qt::StringLiterals;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QStringList markers = {
-        u"<total>"_s, u"</total>"_s, u"<item id=\""_s, u"\">"_s, u"<maniadb:shorttitle><![CDATA["_s,
-        u"]]></maniadb:shorttitle>"_s, u"<name><![CDATA["_s, u"]]></name>"_s,
+        u"<total>"_s,
+        u"</total>"_s,
+        u"<item id=\""_s,
+        u"\">"_s,
+        u"<maniadb:shorttitle><![CDATA["_s,
+        u"]]></maniadb:shorttitle>"_s,
+        u"<name><![CDATA["_s,
+        u"]]></name>"_s,
     };
     const QString answer = artworkFuzzText(data, size, markers);
     ManiaDbProvider::total(answer);
@@ -20,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (path && path->count(u'/') != 4)
             __builtin_trap();
     }
-    if (const auto details = ManiaDbProvider::albumDetails(answer); details && (details->first.isEmpty() || details->second.isEmpty()))
+    if (const auto details = ManiaDbProvider::albumDetails(answer);
+        details && (details->first.isEmpty() || details->second.isEmpty()))
         __builtin_trap();
     return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString base = u"http://127.0.0.1:9"_s;
-    for (TextCodec::Encoding encoding : { TextCodec::Encoding::ShiftJis, TextCodec::Encoding::EucJp }) {
+    for (TextCodec::Encoding encoding : {TextCodec::Encoding::ShiftJis, TextCodec::Encoding::EucJp}) {
         const std::optional<QString> page = TextCodec::decode(bytes, encoding);
         if (!page)
             continue;

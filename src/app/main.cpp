@@ -25,7 +25,7 @@
 
 namespace {
 
-int signalPipe[2] = { -1, -1 };
+int signalPipe[2] = {-1, -1};
 
 // How long a quit by signal may take its ordinary way out before the process ends anyway.
 constexpr unsigned quitSignalGraceSeconds = 5;
@@ -79,7 +79,8 @@ void tellUnsavedSettings()
             qApp,
             [reason] {
                 auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Yolvi"),
-                                            QCoreApplication::translate("Yolvi", "설정을 저장할 수 없습니다."), QMessageBox::Ok);
+                                            QCoreApplication::translate("Yolvi", "설정을 저장할 수 없습니다."),
+                                            QMessageBox::Ok);
                 box->setInformativeText(reason);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
@@ -95,23 +96,25 @@ void screenshotOnFirstLines(NowPlayingView& controller)
     if (path.isEmpty())
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&controller, &NowPlayingView::linesShown, &controller, [&controller, path, connection] {
-        QObject::disconnect(*connection);
-        if (!controller.window()->grab().save(path, "PNG"))
-            std::fprintf(stderr, "%s\n",
-                         QCoreApplication::translate("Yolvi", "yolvi: 스크린숏을 저장할 수 없습니다").toUtf8().constData());
-    });
+    *connection =
+        QObject::connect(&controller, &NowPlayingView::linesShown, &controller, [&controller, path, connection] {
+            QObject::disconnect(*connection);
+            if (!controller.window()->grab().save(path, "PNG"))
+                std::fprintf(
+                    stderr, "%s\n",
+                    QCoreApplication::translate("Yolvi", "yolvi: 스크린숏을 저장할 수 없습니다").toUtf8().constData());
+        });
 }
 
 const char* const usage = QT_TRANSLATE_NOOP("Yolvi",
-    "사용법: yolvi [옵션]\n"
-    "음악 플레이어가 재생하는 곡의 싱크 가사를 작은 떠 있는 창에 보여 줍니다.\n"
-    "\n"
-    "  -h, --help     이 도움말을 보여 주고 끝냅니다\n"
-    "  -v, --version  버전을 보여 주고 끝냅니다\n"
-    "\n"
-    "Yolvi가 이미 실행 중이면, 다시 실행할 때 그 창을 앞으로 가져옵니다.\n"
-    "설정: ~/.config/yolvi/yolvi.conf, 또는 YOLVI_CONFIG 가 가리키는 파일.\n");
+                                            "사용법: yolvi [옵션]\n"
+                                            "음악 플레이어가 재생하는 곡의 싱크 가사를 작은 떠 있는 창에 보여 줍니다.\n"
+                                            "\n"
+                                            "  -h, --help     이 도움말을 보여 주고 끝냅니다\n"
+                                            "  -v, --version  버전을 보여 주고 끝냅니다\n"
+                                            "\n"
+                                            "Yolvi가 이미 실행 중이면, 다시 실행할 때 그 창을 앞으로 가져옵니다.\n"
+                                            "설정: ~/.config/yolvi/yolvi.conf, 또는 YOLVI_CONFIG 가 가리키는 파일.\n");
 
 // The help in the language in use (the translator installed).
 QByteArray usageText()
@@ -178,7 +181,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.yolvi.Yolvi"));
     // Whatever Qt did not take as its own option is not an option of this program.
     if (const QStringList rest = QCoreApplication::arguments().mid(1); !rest.isEmpty()) {
-        const QString message = QCoreApplication::translate("Yolvi", "yolvi: 알 수 없는 인자입니다: '%1'\n").arg(rest.first());
+        const QString message =
+            QCoreApplication::translate("Yolvi", "yolvi: 알 수 없는 인자입니다: '%1'\n").arg(rest.first());
         std::fprintf(stderr, "%s%s", message.toUtf8().constData(), usageText().constData());
         return 2;
     }
@@ -197,7 +201,8 @@ int main(int argc, char** argv)
             if (BusInterface::showRunningInstance())
                 return 0;
             const QString message = QCoreApplication::translate(
-                "Yolvi", "yolvi: 다른 실행 중인 Yolvi가 %1 을 가지고 있지만 응답하지 않습니다").arg(BusInterface::serviceName());
+                                        "Yolvi", "yolvi: 다른 실행 중인 Yolvi가 %1 을 가지고 있지만 응답하지 않습니다")
+                                        .arg(BusInterface::serviceName());
             std::fprintf(stderr, "%s\n", message.toUtf8().constData());
             return 1;
         }

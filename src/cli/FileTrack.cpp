@@ -39,12 +39,27 @@ std::optional<QString> FileTrack::persistentID()
     return u"file:"_s + path_;
 }
 
-std::optional<QString> FileTrack::name() { return tags().name; }
-std::optional<QString> FileTrack::album() { return tags().album; }
-std::optional<QString> FileTrack::artist() { return tags().artist; }
-std::optional<QString> FileTrack::albumArtist() { return tags().albumArtist; }
+std::optional<QString> FileTrack::name()
+{
+    return tags().name;
+}
+std::optional<QString> FileTrack::album()
+{
+    return tags().album;
+}
+std::optional<QString> FileTrack::artist()
+{
+    return tags().artist;
+}
+std::optional<QString> FileTrack::albumArtist()
+{
+    return tags().albumArtist;
+}
 
-std::optional<double> FileTrack::duration() { return tags().seconds; }
+std::optional<double> FileTrack::duration()
+{
+    return tags().seconds;
+}
 
 std::optional<QString> FileTrack::lyrics()
 {

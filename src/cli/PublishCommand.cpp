@@ -55,9 +55,9 @@ QString lengthText(double seconds)
 void show(const LrclibPublisher::Submission& submission, const QString& source)
 {
     QString text = CliText::tr("LRCLIB 에 보낼 내용 (%1):\n").arg(source);
-    text += CliText::tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n").arg(
-        submission.trackName, submission.artistName, submission.albumName,
-        lengthText(submission.durationSeconds.value_or(0)));
+    text += CliText::tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n")
+                .arg(submission.trackName, submission.artistName, submission.albumName,
+                     lengthText(submission.durationSeconds.value_or(0)));
     text += CliText::tr("\n가사:\n%1\n\n싱크 가사:\n%2\n\n").arg(submission.plainLyrics(), submission.syncedLyrics());
     out(text);
 }
@@ -121,15 +121,16 @@ const QString PublishCommand::name = u"publish"_s;
 
 QString PublishCommand::help()
 {
-    return CliText::tr("사용법: yolvi-cli publish [--yes] FILE [LRC]\n\n"
-    "FILE 의 싱크 가사를 열린 가사 데이터베이스 LRCLIB 에 게시합니다. LRC 가 없으면 FILE 옆의\n"
-    "LRC 파일, 그다음 FILE 의 가사 태그에 있는 LRC 를 씁니다 (서비스에서 찾은 가사는 쓰지 않습니다).\n"
-    "제목, 아티스트, 앨범과 길이는 FILE 의 태그에서 가져옵니다. 보낼 내용(제목, 아티스트, 앨범,\n"
-    "길이, 가사와 싱크 가사)을 보여 주고 표준 입력에서 확인을 받은 뒤에만 게시합니다.\n"
-    "--yes: 확인 없이 게시합니다 (스크립트용).\n\n"
-    "제목, 아티스트나 길이가 없는 곡, 시간이 없는 가사 줄, 단어별 시간 태그(<mm:ss.xx>)가 남은\n"
-    "가사는 게시하지 않습니다. 게시하기 전에 LRCLIB 이 내는 작업 증명 문제를 모든 코어로 풀며,\n"
-    "진행 상황을 표준 오류에 씁니다. LRCLIB 이 거절하면 그 이유를 표준 오류에 쓰고 1 로 끝납니다.\n");
+    return CliText::tr(
+        "사용법: yolvi-cli publish [--yes] FILE [LRC]\n\n"
+        "FILE 의 싱크 가사를 열린 가사 데이터베이스 LRCLIB 에 게시합니다. LRC 가 없으면 FILE 옆의\n"
+        "LRC 파일, 그다음 FILE 의 가사 태그에 있는 LRC 를 씁니다 (서비스에서 찾은 가사는 쓰지 않습니다).\n"
+        "제목, 아티스트, 앨범과 길이는 FILE 의 태그에서 가져옵니다. 보낼 내용(제목, 아티스트, 앨범,\n"
+        "길이, 가사와 싱크 가사)을 보여 주고 표준 입력에서 확인을 받은 뒤에만 게시합니다.\n"
+        "--yes: 확인 없이 게시합니다 (스크립트용).\n\n"
+        "제목, 아티스트나 길이가 없는 곡, 시간이 없는 가사 줄, 단어별 시간 태그(<mm:ss.xx>)가 남은\n"
+        "가사는 게시하지 않습니다. 게시하기 전에 LRCLIB 이 내는 작업 증명 문제를 모든 코어로 풀며,\n"
+        "진행 상황을 표준 오류에 씁니다. LRCLIB 이 거절하면 그 이유를 표준 오류에 쓰고 1 로 끝납니다.\n");
 }
 
 int PublishCommand::run(const QStringList& words)
@@ -175,13 +176,15 @@ int PublishCommand::run(const QStringList& words)
 
     LrclibPublisher publisher;
     ProgressPrinter printer;
-    const LrclibPublisher::Outcome outcome
-        = publisher.publish(submission, [&printer](const LrclibPublisher::Progress& progress) { printer(progress); },
-                            std::chrono::milliseconds(500));
+    const LrclibPublisher::Outcome outcome = publisher.publish(
+        submission, [&printer](const LrclibPublisher::Progress& progress) { printer(progress); },
+        std::chrono::milliseconds(500));
     printer.endLine();
     if (!outcome.published)
         return failure(CliText::tr("LRCLIB 에 게시할 수 없습니다: %1").arg(outcome.reason));
-    err(CliText::tr("작업 증명: 해시 %1개, %2초").arg(outcome.hashesTried).arg(outcome.solveTime.count() / 1000.0, 0, 'f', 2));
+    err(CliText::tr("작업 증명: 해시 %1개, %2초")
+            .arg(outcome.hashesTried)
+            .arg(outcome.solveTime.count() / 1000.0, 0, 'f', 2));
     out(CliText::tr("LRCLIB 에 게시했습니다.\n"));
     return exitDone;
 }

@@ -58,16 +58,16 @@ namespace RomanizeCommand {
 QString help()
 {
     return CliText::tr("사용법: yolvi-cli romanize [--language ko|ja|zh] [TEXT...]\n\n"
-           "TEXT (없거나 - 이면 표준 입력, UTF-8, 최대 1 MiB)의 줄마다 로마자 읽기를 한 줄씩 출력합니다.\n"
-           "한글은 국어의 로마자 표기법으로 소리 나는 대로 (달빛이 dalbichi, 종로 jongno), 가나가 있는\n"
-           "줄은 일본어로 한자를 문맥에 따라 읽어 헵번식으로 (今日は晴れ kyou wa hare), 중국어는 성조\n"
-           "부호가 있는 병음으로 (我爱你 wǒ ài nǐ), 키릴 문자, 그리스 문자 등은 ICU 의 음역으로 씁니다.\n"
-           "라틴 글자, 숫자와 기호는 그대로 둡니다. 읽을 것이 없는 줄은 그대로 출력합니다.\n\n"
-           "--language: 가사의 언어. 한자만 있는 줄을 ja 는 일본어로, zh 는 중국어로 읽고, ko 는\n"
-           "한자를 그대로 둡니다. 없으면 글의 LRC 머리글 [la:...], 가나가 어디든 있으면 일본어,\n"
-           "설정 romanizationLanguage, 그 밖에는 중국어입니다.\n\n"
-           "종료 코드: 0 읽기를 출력함, 1 로마자로 옮길 것이 한 줄도 없음 (아무것도 출력하지 않음)\n"
-           "또는 입력을 읽을 수 없음, 2 사용법 오류.\n");
+                       "TEXT (없거나 - 이면 표준 입력, UTF-8, 최대 1 MiB)의 줄마다 로마자 읽기를 한 줄씩 출력합니다.\n"
+                       "한글은 국어의 로마자 표기법으로 소리 나는 대로 (달빛이 dalbichi, 종로 jongno), 가나가 있는\n"
+                       "줄은 일본어로 한자를 문맥에 따라 읽어 헵번식으로 (今日は晴れ kyou wa hare), 중국어는 성조\n"
+                       "부호가 있는 병음으로 (我爱你 wǒ ài nǐ), 키릴 문자, 그리스 문자 등은 ICU 의 음역으로 씁니다.\n"
+                       "라틴 글자, 숫자와 기호는 그대로 둡니다. 읽을 것이 없는 줄은 그대로 출력합니다.\n\n"
+                       "--language: 가사의 언어. 한자만 있는 줄을 ja 는 일본어로, zh 는 중국어로 읽고, ko 는\n"
+                       "한자를 그대로 둡니다. 없으면 글의 LRC 머리글 [la:...], 가나가 어디든 있으면 일본어,\n"
+                       "설정 romanizationLanguage, 그 밖에는 중국어입니다.\n\n"
+                       "종료 코드: 0 읽기를 출력함, 1 로마자로 옮길 것이 한 줄도 없음 (아무것도 출력하지 않음)\n"
+                       "또는 입력을 읽을 수 없음, 2 사용법 오류.\n");
 }
 
 int run(const QStringList& words)
@@ -94,8 +94,8 @@ int run(const QStringList& words)
     if (text.endsWith(u'\n'))
         text.chop(1);
 
-    const Romanizer::Language lyricsLanguage
-        = language.value_or(Romanizer::languageOfLyrics(text, Romanizer::romanizationLanguage()));
+    const Romanizer::Language lyricsLanguage =
+        language.value_or(Romanizer::languageOfLyrics(text, Romanizer::romanizationLanguage()));
     const Romanizer romanizer;
     QString reading;
     bool any = false;

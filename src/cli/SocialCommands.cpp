@@ -50,12 +50,9 @@ const QList<Network>& networks()
 {
     // The order of the application's log-out: Twitter, Facebook, Me2day, Yozm, Mastodon, Bluesky.
     static const QList<Network> list = {
-        {u"twitter"_s, u"Twitter"_s, SocialTwitter},
-        {u"facebook"_s, u"Facebook"_s, SocialFacebook},
-        {u"me2day"_s, u"Me2day"_s, SocialMe2day},
-        {u"yozm"_s, u"Yozm"_s, SocialYozm},
-        {u"mastodon"_s, u"Mastodon"_s, SocialMastodon},
-        {u"bluesky"_s, u"Bluesky"_s, SocialBluesky},
+        {u"twitter"_s, u"Twitter"_s, SocialTwitter},    {u"facebook"_s, u"Facebook"_s, SocialFacebook},
+        {u"me2day"_s, u"Me2day"_s, SocialMe2day},       {u"yozm"_s, u"Yozm"_s, SocialYozm},
+        {u"mastodon"_s, u"Mastodon"_s, SocialMastodon}, {u"bluesky"_s, u"Bluesky"_s, SocialBluesky},
     };
     return list;
 }
@@ -145,8 +142,8 @@ std::shared_ptr<Song> songFor(const CliArguments& args, const QStringList& files
         return Song::fromTrack(std::make_shared<FileTrack>(QFileInfo(path).absoluteFilePath()));
     }
     if (args.has(u"title"_s) || args.has(u"artist"_s) || args.has(u"album"_s))
-        return Song::fromTrack(std::make_shared<FileTrack>(
-            FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
+        return Song::fromTrack(std::make_shared<FileTrack>(FileTrack::Tags{
+            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), std::nullopt, std::nullopt}));
     std::shared_ptr<Song> song = Song::fromCurrentTrack();
     if (!song || !song->trackId())
         *problem = CliText::tr("공유할 곡이 없습니다. 파일을 지정하거나 플레이어에서 음악을 재생하여 주십시오.");
@@ -252,9 +249,9 @@ int login(const QStringList& words)
     bool signedIn = false;
     if (mastodon || bluesky) {
         const auto option = [&](const QString& name) { return args.value(name).value_or(QString()); };
-        const int code = mastodon ? loginToMastodon(static_cast<MastodonAccount&>(*account), option(u"instance"_s))
-                                  : loginToBluesky(static_cast<BlueskyAccount&>(*account), option(u"handle"_s),
-                                                   option(u"service"_s));
+        const int code = mastodon
+            ? loginToMastodon(static_cast<MastodonAccount&>(*account), option(u"instance"_s))
+            : loginToBluesky(static_cast<BlueskyAccount&>(*account), option(u"handle"_s), option(u"service"_s));
         if (code != exitDone)
             return code;
         signedIn = true;
@@ -271,7 +268,7 @@ int login(const QStringList& words)
             out(CliText::tr("로그인 후 브라우저가 이동한 주소를 붙여 넣어 주십시오:\n"));
             const auto redirect = readLine();
             const auto token = redirect ? std::static_pointer_cast<FacebookAccount>(account)->tokenFromRedirect(
-                                              QUrl(*redirect, QUrl::StrictMode))
+                                   QUrl(*redirect, QUrl::StrictMode))
                                         : std::nullopt;
             if (!token)
                 return failure(CliText::tr(
@@ -311,8 +308,8 @@ int share(const QStringList& words)
     if (const auto problem = unusable(*account))
         return failure(*problem);
     if (!account->verified())
-        return failure(CliText::tr("%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오.").arg(
-            network->title, network->name));
+        return failure(CliText::tr("%1 에 로그인되어 있지 않습니다. 먼저 yolvi-cli login %2 을 실행하여 주십시오.")
+                           .arg(network->title, network->name));
     std::optional<QString> status = args.value(u"text"_s);
     const QStringList files = positional.mid(1);
     // Facebook and Me2day link their posts to the current song: a file named here is that song.
@@ -323,15 +320,14 @@ int share(const QStringList& words)
             return failure(problem);
         CurrentSong::instance().setSong(song);
         if (!status)
-            status = SocialAccount::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s),
-                                                          network->code);
+            status =
+                SocialAccount::makeStatusWithFormat(shareFormat(args), song, args.value(u"lyrics"_s), network->code);
     }
     if (!status)
         return failure(CliText::tr("글을 만들 수 없습니다 (곡의 제목, 아티스트, 앨범이 필요합니다)."));
     if (!account->statusFits(*status)) {
-        const QString bytes = network->code == SocialBluesky
-            ? CliText::tr(", %1바이트").arg(status->toUtf8().size())
-            : QString();
+        const QString bytes =
+            network->code == SocialBluesky ? CliText::tr(", %1바이트").arg(status->toUtf8().size()) : QString();
         return failure(CliText::tr("글이 %1 에서 %2자를 넘습니다 (%3자%4).")
                            .arg(network->title)
                            .arg(account->statusLimit())
@@ -374,8 +370,10 @@ int logout(const QStringList& words)
         }
     }
     if (!failed.isEmpty())
-        return failure(CliText::tr("%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다).").arg(
-            failed.join(u", "_s)));
+        return failure(
+            CliText::tr(
+                "%1 의 로그인 정보를 지우지 못했습니다: 키링을 바꿀 수 없습니다 (잠겨 있거나 응답하지 않습니다).")
+                .arg(failed.join(u", "_s)));
     if (notEnded)
         return exitFailed;
     out(CliText::tr("로그아웃이 완료되었습니다.\n"));
@@ -393,35 +391,36 @@ const QList<SocialCommand>& commands()
     static const QList<SocialCommand> list = {
         {u"compose"_s,
          CliText::tr("사용법: yolvi-cli compose --network twitter|yozm|facebook|me2day|mastodon|bluesky\n"
-         "                       [--format F] [--lyrics TEXT] (FILE | --title T --artist A --album B)\n\n"
-         "공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).\n"
-         "형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식\n"
-         "\"[tag] \\\"[lyrics]\\\" [name] - [artist] [youtube]\". 글을 만들 수 없으면 1 로 끝납니다.\n"),
+                     "                       [--format F] [--lyrics TEXT] (FILE | --title T --artist A --album B)\n\n"
+                     "공유할 글을 만들어 출력합니다 (형식에 [youtube] 가 있으면 짧은 주소도 받아 옵니다).\n"
+                     "형식: --format, 없으면 설정 shareFormat, 그것도 없으면 기본 형식\n"
+                     "\"[tag] \\\"[lyrics]\\\" [name] - [artist] [youtube]\". 글을 만들 수 없으면 1 로 끝납니다.\n"),
          compose},
         {u"login"_s,
-         CliText::tr("사용법: yolvi-cli login twitter|yozm|facebook|me2day\n"
-         "       yolvi-cli login mastodon --instance URL\n"
-         "       yolvi-cli login bluesky --handle H [--service URL]\n\n"
-         "웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),\n"
-         "로그인 후 이동한 주소 (Facebook), 허락한 뒤의 Enter (Me2day), 또는 서버가 보여 준 인증\n"
-         "코드 (Mastodon: URL 의 서버에 Yolvi 를 등록하고 PKCE 로 로그인합니다) 를 읽습니다.\n"
-         "Bluesky 는 핸들과 앱 비밀번호 (계정 비밀번호가 아닙니다; 표준 입력에서 읽고 저장하지\n"
-         "않습니다) 로 로그인합니다. --service 가 없으면 설정 services/bluesky (기본 https://bsky.social).\n"
-         "서버 주소는 https 만 받습니다. 로그인 정보는 키링에 저장됩니다.\n"),
+         CliText::tr(
+             "사용법: yolvi-cli login twitter|yozm|facebook|me2day\n"
+             "       yolvi-cli login mastodon --instance URL\n"
+             "       yolvi-cli login bluesky --handle H [--service URL]\n\n"
+             "웹 보기 없이 로그인합니다: 열어야 할 주소를 출력하고, 표준 입력에서 PIN (Twitter, Yozm),\n"
+             "로그인 후 이동한 주소 (Facebook), 허락한 뒤의 Enter (Me2day), 또는 서버가 보여 준 인증\n"
+             "코드 (Mastodon: URL 의 서버에 Yolvi 를 등록하고 PKCE 로 로그인합니다) 를 읽습니다.\n"
+             "Bluesky 는 핸들과 앱 비밀번호 (계정 비밀번호가 아닙니다; 표준 입력에서 읽고 저장하지\n"
+             "않습니다) 로 로그인합니다. --service 가 없으면 설정 services/bluesky (기본 https://bsky.social).\n"
+             "서버 주소는 https 만 받습니다. 로그인 정보는 키링에 저장됩니다.\n"),
          login},
         {u"share"_s,
          CliText::tr("사용법: yolvi-cli share twitter|yozm|facebook|me2day|mastodon|bluesky [--format F]\n"
-         "                     [--lyrics TEXT] [--text STATUS] [FILE]\n\n"
-         "FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로\n"
-         "올립니다. 글의 길이는 네트워크가 세는 대로 셉니다 (Mastodon: 500자, 주소는 23자; Bluesky:\n"
-         "300자와 3000바이트). 로그인되어 있지 않거나 올리지 못하면 네트워크의 답을 출력하고 1 로\n"
-         "끝납니다.\n"),
+                     "                     [--lyrics TEXT] [--text STATUS] [FILE]\n\n"
+                     "FILE (없으면 플레이어에서 재생 중인 곡)으로 만든 글, 또는 --text 의 글을 저장된 로그인으로\n"
+                     "올립니다. 글의 길이는 네트워크가 세는 대로 셉니다 (Mastodon: 500자, 주소는 23자; Bluesky:\n"
+                     "300자와 3000바이트). 로그인되어 있지 않거나 올리지 못하면 네트워크의 답을 출력하고 1 로\n"
+                     "끝납니다.\n"),
          share},
         {u"logout"_s,
          CliText::tr("사용법: yolvi-cli logout [twitter|yozm|facebook|me2day|mastodon|bluesky]\n\n"
-         "저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 여섯 곳 모두). Mastodon 은 토큰을\n"
-         "서버에서 폐기하고, Bluesky 는 세션을 끝냅니다; 서버가 답하지 않으면 그 답을 출력하고\n"
-         "1 로 끝납니다 (로그인 정보는 지워집니다).\n"),
+                     "저장된 로그인 정보를 지웁니다 (네트워크를 지정하지 않으면 여섯 곳 모두). Mastodon 은 토큰을\n"
+                     "서버에서 폐기하고, Bluesky 는 세션을 끝냅니다; 서버가 답하지 않으면 그 답을 출력하고\n"
+                     "1 로 끝납니다 (로그인 정보는 지워집니다).\n"),
          logout},
     };
     return list;

@@ -70,8 +70,7 @@ void StatusLinePrinter::setState(PlaybackState state)
 
 QString StatusLinePrinter::waybarLine(const QString& text, const QString& tooltip, const QString& cssClass)
 {
-    const QJsonObject object{{u"text"_s, text}, {u"alt"_s, cssClass}, {u"tooltip"_s, tooltip},
-                             {u"class"_s, cssClass}};
+    const QJsonObject object{{u"text"_s, text}, {u"alt"_s, cssClass}, {u"tooltip"_s, tooltip}, {u"class"_s, cssClass}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

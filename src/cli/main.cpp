@@ -319,7 +319,7 @@ int synced(const QStringList& words)
 QString sourceIdKey(const std::optional<QString>& source)
 {
     static const QHash<QString, QString> keys = {
-        {u"Gasazip"_s, u"gasazipID"_s}, {u"Utamap"_s, u"utamapID"_s},       {u"Bugs"_s, u"bugsID"_s},
+        {u"Gasazip"_s, u"gasazipID"_s},       {u"Utamap"_s, u"utamapID"_s},   {u"Bugs"_s, u"bugsID"_s},
         {u"Coverholic"_s, u"coverholicID"_s}, {u"ManiaDB"_s, u"maniaDBID"_s},
     };
     return keys.value(source.value_or(QString()), u"sourceId"_s);
@@ -331,8 +331,11 @@ QJsonObject candidateJson(const Candidate& r)
     o.insert(u"source"_s, optionalText(r.source));
     o.insert(u"accuracy"_s, r.accuracy ? QJsonValue(*r.accuracy) : QJsonValue(QJsonValue::Null));
     const QList<QPair<QString, std::optional<QString>>> texts = {
-        {u"name"_s, r.name},           {u"artist"_s, r.artist},     {u"album"_s, r.album},
-        {u"lyricsString"_s, r.lyricsString}, {sourceIdKey(r.source), r.sourceId},
+        {u"name"_s, r.name},
+        {u"artist"_s, r.artist},
+        {u"album"_s, r.album},
+        {u"lyricsString"_s, r.lyricsString},
+        {sourceIdKey(r.source), r.sourceId},
     };
     for (const auto& [key, value] : texts)
         if (value)
@@ -357,7 +360,8 @@ QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics
     CandidateSearch::Listener listener;
     if (verbose) {
         listener.found = [](const Candidate& candidate, const QList<Candidate>&) {
-            err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s)).arg(candidate.accuracy.value_or(0)));
+            err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s))
+                    .arg(candidate.accuracy.value_or(0)));
         };
         listener.failed = [](const QString& provider, const QString& reason) {
             err(u"%1\t%2\t%3"_s.arg(provider, Provider::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
@@ -386,8 +390,9 @@ int search(const QStringList& words)
         }
         song = songForFile(positional.at(1));
     } else if (positional.size() == 1 && args.has(u"title"_s) && args.has(u"artist"_s)) {
-        song = Song::fromTrack(std::make_shared<FileTrack>(FileTrack::Tags{
-            args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s), args.value(u"album-artist"_s), std::nullopt}));
+        song = Song::fromTrack(std::make_shared<FileTrack>(
+            FileTrack::Tags{args.value(u"title"_s), args.value(u"artist"_s), args.value(u"album"_s),
+                            args.value(u"album-artist"_s), std::nullopt}));
     } else {
         return usageError(CliText::tr("FILE 하나, 또는 --title 과 --artist 를 지정해 주십시오."), u"search"_s);
     }
@@ -420,8 +425,8 @@ int search(const QStringList& words)
     if (const auto savePath = args.value(u"save"_s)) {
         const Candidate& best = candidates.first();
         // A cover is saved as it was fetched (a complete JPEG), whatever the extension says.
-        const std::optional<QByteArray> bytes
-            = lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
+        const std::optional<QByteArray> bytes =
+            lyrics ? std::optional(best.lyricsString.value_or(QString()).toUtf8()) : best.artworkBytes;
         QFile file;
         if (!bytes || !FileName::open(file, *savePath, QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
             || !file.flush()) {
@@ -457,7 +462,8 @@ int writeLyrics(const QStringList& words)
             return exitNotFound;
         }
         if (!read) {
-            err(CliText::tr("yolvi-cli: 가사 파일을 읽을 수 없습니다: %1").arg(opened ? source.errorString() : QString::fromLocal8Bit(std::strerror(errno))));
+            err(CliText::tr("yolvi-cli: 가사 파일을 읽을 수 없습니다: %1")
+                    .arg(opened ? source.errorString() : QString::fromLocal8Bit(std::strerror(errno))));
             return exitNotFound;
         }
         // A byte-order mark says only that the text is UTF-8; it is not part of the lyrics.
@@ -494,7 +500,8 @@ int writeArtwork(const QStringList& words)
         return usageError(CliText::tr("FILE 과 IMAGE 를 지정해 주십시오."), u"write-artwork"_s);
     QFile imageFile;
     if (!FileName::open(imageFile, args.positional().at(1), QIODevice::ReadOnly)) {
-        err(CliText::tr("yolvi-cli: 그림 파일을 읽을 수 없습니다: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        err(CliText::tr("yolvi-cli: 그림 파일을 읽을 수 없습니다: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return exitNotFound;
     }
     bool tooLarge = false;
@@ -609,7 +616,8 @@ private:
     {
         if (!current_ || current_->text != line)
             return QString();
-        const bool readingShown = Settings::value(u"showRomanization"_s, false).toBool() && !current_->reading.isEmpty();
+        const bool readingShown =
+            Settings::value(u"showRomanization"_s, false).toBool() && !current_->reading.isEmpty();
         const bool instead = readingShown && Settings::value(u"romanizationInstead"_s, false).toBool();
         QString extras;
         if (Settings::value(u"showTranslation"_s, true).toBool() && !instead && !current_->translation.isEmpty())
@@ -739,7 +747,7 @@ int players(const QStringList& words)
     for (qsizetype i = 0; i < found.players.size(); ++i) {
         const PlayerChoice::Contender& player = found.players[i];
         QString line = u"%1 %2\t%3\t%4"_s.arg(i == found.chosen ? u"*"_s : u" "_s, player.busName,
-                                                player.status.isEmpty() ? u"-"_s : player.status, player.identity);
+                                              player.status.isEmpty() ? u"-"_s : player.status, player.identity);
         if (PlayerChoice::isBrowser(player))
             line += u"\tbrowser"_s;
         out(line + u'\n');
@@ -752,68 +760,69 @@ const QList<Command>& commands()
     static const QList<Command> list = {
         {u"fingerprint"_s,
          CliText::tr("사용법: yolvi-cli fingerprint [--bytes N] FILE\n\n"
-         "FILE 의 오디오 지문(MD5, 32자리 소문자 16진수)을 N 바이트로 계산합니다 (기본 163840).\n"
-         "MP3 는 첫 오디오 프레임부터, 다른 형식은 처음부터 셉니다. 지문을 만들 수 없으면\n"
-         "아무것도 출력하지 않고 1 로 끝납니다.\n"),
+                     "FILE 의 오디오 지문(MD5, 32자리 소문자 16진수)을 N 바이트로 계산합니다 (기본 163840).\n"
+                     "MP3 는 첫 오디오 프레임부터, 다른 형식은 처음부터 셉니다. 지문을 만들 수 없으면\n"
+                     "아무것도 출력하지 않고 1 로 끝납니다.\n"),
          fingerprint},
         {u"normalize"_s,
          CliText::tr("사용법: yolvi-cli normalize --options K TEXT\n\n"
-         "TEXT 의 검색어 형태를 출력합니다. K 는 다음 값의 합입니다:\n"
-         "  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지\n"),
+                     "TEXT 의 검색어 형태를 출력합니다. K 는 다음 값의 합입니다:\n"
+                     "  1 공백을 + 로, 2 구두점과 feat 제거, 4 괄호 부분과 피처링 꼬리 제거, 8 공백 유지\n"),
          normalize},
         {u"match"_s,
          CliText::tr("사용법: yolvi-cli match --title T --artist A [--album B] [--album-artist C]\n"
-         "                     (--candidate-name N | --candidate-album M) --candidate-artist CA\n\n"
-         "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"),
+                     "                     (--candidate-name N | --candidate-album M) --candidate-artist CA\n\n"
+                     "후보가 곡과 얼마나 맞는지 정확도를 출력합니다 (70 이상이면 채택, 0 이면 거부).\n"),
          match},
         {u"synced"_s,
          CliText::tr("사용법: yolvi-cli synced FILE [--lrc [--save [--force]] | --json] [--refresh] [--wrong]\n\n"
-         "FILE 옆의 LRC 파일, 가사 태그, SYLT 프레임, 그다음 Alsong, Gom, LRCLIB 에 싱크 가사를\n"
-         "묻습니다 (서비스들은 동시에). 서비스에서 찾은 가사는 캐시에 남아 다음에는 묻지 않습니다.\n"
-         "--refresh: 캐시를 쓰지 않고 다시 묻고, 찾은 것으로 캐시를 바꿉니다.\n"
-         "--wrong: 찾은 가사를 이 파일에 잘못된 가사로 표시하고, 다음 출처의 가사를 보여 줍니다.\n"
-         "--lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 <mm:ss.xx> 과 같은 시간의 번역 줄 포함),\n"
-         "--json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),\n"
-         "로마자 표기(romanization). FILE 옆의 NAME.<언어>.lrc 는 번역으로 읽습니다.\n"
-         "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
-         "--force 가 있을 때만 바꿉니다.\n"),
+                     "FILE 옆의 LRC 파일, 가사 태그, SYLT 프레임, 그다음 Alsong, Gom, LRCLIB 에 싱크 가사를\n"
+                     "묻습니다 (서비스들은 동시에). 서비스에서 찾은 가사는 캐시에 남아 다음에는 묻지 않습니다.\n"
+                     "--refresh: 캐시를 쓰지 않고 다시 묻고, 찾은 것으로 캐시를 바꿉니다.\n"
+                     "--wrong: 찾은 가사를 이 파일에 잘못된 가사로 표시하고, 다음 출처의 가사를 보여 줍니다.\n"
+                     "--lrc (기본): [mm:ss.xx]가사 형식 (단어 시간 <mm:ss.xx> 과 같은 시간의 번역 줄 포함),\n"
+                     "--json: 제목, 아티스트, 앨범과 줄마다의 시간(초), 단어(words), 번역(translation),\n"
+                     "로마자 표기(romanization). FILE 옆의 NAME.<언어>.lrc 는 번역으로 읽습니다.\n"
+                     "--save: 출력하는 대신 FILE 옆의 LRC 파일(같은 이름, .lrc)로 저장합니다. 이미 있는 파일은\n"
+                     "--force 가 있을 때만 바꿉니다.\n"),
          synced},
         {u"search"_s,
          CliText::tr("사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]\n"
-         "                     [--album-artist C]) [--json] [--save PATH] [--verbose]\n\n"
-         "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
-         "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
-         "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
-         "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
-         "rejected / failed, 이유).\n"),
+                     "                     [--album-artist C]) [--json] [--save PATH] [--verbose]\n\n"
+                     "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
+                     "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
+                     "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
+                     "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
+                     "rejected / failed, 이유).\n"),
          search},
         {u"write-lyrics"_s,
          CliText::tr("사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"
-         "       yolvi-cli write-lyrics --clear FILE\n\n"
-         "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사(최대 1 MiB)를 FILE 의 태그에 저장합니다.\n"
-         "비어 있는 입력은 거부합니다. --clear: FILE 의 가사를 지웁니다.\n"
-         "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"),
+                     "       yolvi-cli write-lyrics --clear FILE\n\n"
+                     "TEXTFILE (없거나 - 이면 표준 입력)의 UTF-8 가사(최대 1 MiB)를 FILE 의 태그에 저장합니다.\n"
+                     "비어 있는 입력은 거부합니다. --clear: FILE 의 가사를 지웁니다.\n"
+                     "저장은 임시 사본을 거쳐 한 번에 바뀌므로 실패해도 원본은 그대로입니다.\n"),
          writeLyrics},
         {u"write-artwork"_s,
          CliText::tr("사용법: yolvi-cli write-artwork [--append] FILE IMAGE\n\n"
-         "IMAGE (JPEG 또는 PNG, 최대 16 MiB)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"
-         "끝이 잘린 JPEG 는 거부합니다.\n"),
+                     "IMAGE (JPEG 또는 PNG, 최대 16 MiB)를 FILE 의 첫 앨범 아트로 저장합니다 (--append: 뒤에 추가).\n"
+                     "끝이 잘린 JPEG 는 거부합니다.\n"),
          writeArtwork},
         {u"now"_s,
-         CliText::tr("사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
-         "플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.\n"
-         "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
-         "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
-         "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
-         "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"),
+         CliText::tr(
+             "사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
+             "플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.\n"
+             "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
+             "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
+             "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
+             "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"),
          now},
         {u"players"_s,
          CliText::tr("사용법: yolvi-cli players\n\n"
-         "버스의 MPRIS 플레이어를 한 줄에 하나씩 출력합니다: 따라가는 플레이어 앞에 *, 버스 이름, 상태,\n"
-         "Identity, 웹 브라우저이면 browser. 설정 player 가 비어 있으면 음악 플레이어가 웹 브라우저를,\n"
-         "재생 중인 플레이어가 일시 정지된 플레이어를, 같으면 preferredPlayers 에서 앞선 플레이어가,\n"
-         "그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지\n"
-         "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"),
+                     "버스의 MPRIS 플레이어를 한 줄에 하나씩 출력합니다: 따라가는 플레이어 앞에 *, 버스 이름, 상태,\n"
+                     "Identity, 웹 브라우저이면 browser. 설정 player 가 비어 있으면 음악 플레이어가 웹 브라우저를,\n"
+                     "재생 중인 플레이어가 일시 정지된 플레이어를, 같으면 preferredPlayers 에서 앞선 플레이어가,\n"
+                     "그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지\n"
+                     "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"),
          players},
         {PublishCommand::name, PublishCommand::help(), PublishCommand::run},
         {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},
@@ -835,8 +844,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         words.append(FileName::decode(QByteArray(argv[i])));
     const QString first = words.isEmpty() ? QString() : words.first();
-    const auto command = std::find_if(commands().cbegin(), commands().cend(),
-                                      [&first](const Command& c) { return c.name == first; });
+    const auto command =
+        std::find_if(commands().cbegin(), commands().cend(), [&first](const Command& c) { return c.name == first; });
     if (CliArguments::asksForHelp(words) || first == u"help"_s) {
         out(command != commands().cend() ? command->help
                                          : SocialCommands::help(first).value_or(CliText::tr(programHelp)));

@@ -128,8 +128,8 @@ bool AudioFileTags::writeLyrics(const QString& path, const QString& lyrics, QStr
         error);
 }
 
-bool AudioFileTags::writePicture(const QString& path, int index, const QByteArray& imageBytes,
-                                 const QString& mimeType, QString* error)
+bool AudioFileTags::writePicture(const QString& path, int index, const QByteArray& imageBytes, const QString& mimeType,
+                                 QString* error)
 {
     if (imageBytes.isEmpty())
         return fail(error, u"no picture to store"_s);

@@ -38,12 +38,11 @@ TextTags readTextTags(const QString& path);
 
 bool writeLyrics(const QString& path, const QString& lyrics, QString* error = nullptr);
 // Stores JPEG or PNG bytes as the picture at index (index == count appends a new one).
-bool writePicture(const QString& path, int index, const QByteArray& imageBytes,
-                         const QString& mimeType, QString* error = nullptr);
+bool writePicture(const QString& path, int index, const QByteArray& imageBytes, const QString& mimeType,
+                  QString* error = nullptr);
 // Stores a cover as a track is given one: bytes that are a JPEG or PNG are stored as they
 // are, so no quality is lost; otherwise the image is encoded with encodeCover.
-bool writeArtwork(const QString& path, int index, const ArtworkData& artwork,
-                         QString* error = nullptr);
+bool writeArtwork(const QString& path, int index, const ArtworkData& artwork, QString* error = nullptr);
 
 // "image/jpeg" or "image/png" for bytes in one of those formats, else none.
 std::optional<QString> mimeTypeOf(const QByteArray& imageBytes);

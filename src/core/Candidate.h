@@ -48,8 +48,8 @@ struct Candidate {
     // True when the record holds no key at all.
     bool empty() const
     {
-        return !name && !artist && !album && !lyricsString && !sync && !lyricsArray && !artwork
-            && !accuracy && !instrumental && !sourceId;
+        return !name && !artist && !album && !lyricsString && !sync && !lyricsArray && !artwork && !accuracy
+            && !instrumental && !sourceId;
     }
 };
 

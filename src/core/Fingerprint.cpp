@@ -46,7 +46,8 @@ struct MdContextFree {
 // MD5 fed piecewise: bytes already in memory first, then the rest straight from the file.
 class Md5 {
 public:
-    Md5() : context_(EVP_MD_CTX_new())
+    Md5()
+        : context_(EVP_MD_CTX_new())
     {
         ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) == 1;
     }
@@ -97,8 +98,8 @@ std::optional<QString> taggedMp3Fingerprint(int fd, qint64 size, qint64 n)
     // Candidate offsets i = 2 .. half-5, so the four bytes lie in [2, half-1).
     const qint64 searchEnd = half - 1;
     std::vector<unsigned char> block(static_cast<size_t>(kSearchBlock + 3));
-    qint64 blockStart = 2;  // file offset of block[0]
-    qint64 kept = 0;        // bytes carried over from the previous block
+    qint64 blockStart = 2; // file offset of block[0]
+    qint64 kept = 0; // bytes carried over from the previous block
     qint64 nextRead = 2;
     while (nextRead < searchEnd) {
         const qint64 want = std::min(kSearchBlock, searchEnd - nextRead);
@@ -106,7 +107,8 @@ std::optional<QString> taggedMp3Fingerprint(int fd, qint64 size, qint64 n)
             return std::nullopt;
         const qint64 length = kept + want;
         const unsigned char* end = block.data() + length;
-        const unsigned char* hit = std::search(static_cast<const unsigned char*>(block.data()), end, std::begin(kFrameMark), std::end(kFrameMark));
+        const unsigned char* hit = std::search(static_cast<const unsigned char*>(block.data()), end,
+                                               std::begin(kFrameMark), std::end(kFrameMark));
         if (hit != end) {
             const qint64 inBlock = (hit - block.data()) + 2;
             const qint64 start = blockStart + inBlock;
@@ -136,7 +138,7 @@ std::optional<QString> fingerprintFrom(int fd, qint64 start, qint64 n)
     return md5.hex();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> Fingerprint::md5OfFile(const QUrl& location, int bytesLength)
 {

@@ -15,15 +15,41 @@ constexpr int finalCount = 28;
 enum Initial { G, KK, N, D, TT, R, M, B, PP, S, SS, Silent, J, JJ, CH, K, T, P, H };
 // The 28 finals (none first) in the order of the syllables block.
 enum Final {
-    None, FG, FKK, FGS, FN, FNJ, FNH, FD, FL, FLG, FLM, FLB, FLS, FLT, FLP, FLH,
-    FM, FB, FBS, FS, FSS, FNG, FJ, FCH, FK, FT, FP, FH
+    None,
+    FG,
+    FKK,
+    FGS,
+    FN,
+    FNJ,
+    FNH,
+    FD,
+    FL,
+    FLG,
+    FLM,
+    FLB,
+    FLS,
+    FLT,
+    FLP,
+    FLH,
+    FM,
+    FB,
+    FBS,
+    FS,
+    FSS,
+    FNG,
+    FJ,
+    FCH,
+    FK,
+    FT,
+    FP,
+    FH
 };
 constexpr int vowelI = 20;
 
-const char* const initialLetters[] = {"g", "kk", "n", "d", "tt", "r", "m", "b", "pp", "s",
-                                      "ss", "", "j", "jj", "ch", "k", "t", "p", "h"};
-const char* const vowelLetters[vowelCount] = {"a", "ae", "ya", "yae", "eo", "e", "yeo", "ye", "o", "wa", "wae",
-                                              "oe", "yo", "u", "wo", "we", "wi", "yu", "eu", "ui", "i"};
+const char* const initialLetters[] = {"g",  "kk", "n", "d",  "tt", "r", "m", "b", "pp", "s",
+                                      "ss", "",   "j", "jj", "ch", "k", "t", "p", "h"};
+const char* const vowelLetters[vowelCount] = {"a",  "ae", "ya", "yae", "eo", "e",  "yeo", "ye", "o",  "wa", "wae",
+                                              "oe", "yo", "u",  "wo",  "we", "wi", "yu",  "eu", "ui", "i"};
 
 struct Syllable {
     int initial;
@@ -41,33 +67,60 @@ struct Split {
 Split liaison(int final)
 {
     switch (final) {
-    case FG: return {None, G};
-    case FKK: return {None, KK};
-    case FGS: return {FG, S};
-    case FN: return {None, N};
-    case FNJ: return {FN, J};
-    case FNH: return {None, N};
-    case FD: return {None, D};
-    case FL: return {None, R};
-    case FLG: return {FL, G};
-    case FLM: return {FL, M};
-    case FLB: return {FL, B};
-    case FLS: return {FL, S};
-    case FLT: return {FL, T};
-    case FLP: return {FL, P};
-    case FLH: return {None, R};
-    case FM: return {None, M};
-    case FB: return {None, B};
-    case FBS: return {FB, S};
-    case FS: return {None, S};
-    case FSS: return {None, SS};
-    case FJ: return {None, J};
-    case FCH: return {None, CH};
-    case FK: return {None, K};
-    case FT: return {None, T};
-    case FP: return {None, P};
-    case FH: return {None, Silent};
-    default: return {final, Silent}; // none, and ㅇ, which stays where it is
+    case FG:
+        return {None, G};
+    case FKK:
+        return {None, KK};
+    case FGS:
+        return {FG, S};
+    case FN:
+        return {None, N};
+    case FNJ:
+        return {FN, J};
+    case FNH:
+        return {None, N};
+    case FD:
+        return {None, D};
+    case FL:
+        return {None, R};
+    case FLG:
+        return {FL, G};
+    case FLM:
+        return {FL, M};
+    case FLB:
+        return {FL, B};
+    case FLS:
+        return {FL, S};
+    case FLT:
+        return {FL, T};
+    case FLP:
+        return {FL, P};
+    case FLH:
+        return {None, R};
+    case FM:
+        return {None, M};
+    case FB:
+        return {None, B};
+    case FBS:
+        return {FB, S};
+    case FS:
+        return {None, S};
+    case FSS:
+        return {None, SS};
+    case FJ:
+        return {None, J};
+    case FCH:
+        return {None, CH};
+    case FK:
+        return {None, K};
+    case FT:
+        return {None, T};
+    case FP:
+        return {None, P};
+    case FH:
+        return {None, Silent};
+    default:
+        return {final, Silent}; // none, and ㅇ, which stays where it is
     }
 }
 
@@ -76,13 +129,40 @@ Split liaison(int final)
 int neutralized(int final)
 {
     switch (final) {
-    case FG: case FKK: case FGS: case FK: case FLG: return FG;
-    case FN: case FNJ: case FNH: return FN;
-    case FD: case FS: case FSS: case FJ: case FCH: case FT: case FH: return FD;
-    case FL: case FLB: case FLS: case FLT: case FLH: return FL;
-    case FM: case FLM: return FM;
-    case FB: case FBS: case FP: case FLP: return FB;
-    default: return final;
+    case FG:
+    case FKK:
+    case FGS:
+    case FK:
+    case FLG:
+        return FG;
+    case FN:
+    case FNJ:
+    case FNH:
+        return FN;
+    case FD:
+    case FS:
+    case FSS:
+    case FJ:
+    case FCH:
+    case FT:
+    case FH:
+        return FD;
+    case FL:
+    case FLB:
+    case FLS:
+    case FLT:
+    case FLH:
+        return FL;
+    case FM:
+    case FLM:
+        return FM;
+    case FB:
+    case FBS:
+    case FP:
+    case FLP:
+        return FB;
+    default:
+        return final;
     }
 }
 
@@ -132,14 +212,42 @@ void meet(Syllable& left, Syllable& right)
     // A consonant before ㅎ is aspirated (축하 chuka, 입학 ipak, 맞히다 machida).
     if (initial == H) {
         switch (final) {
-        case FG: case FKK: left.final = None; right.initial = K; return;
-        case FD: case FS: case FSS: case FT: left.final = None; right.initial = palatalized(T, right.vowel); return;
-        case FJ: case FCH: left.final = None; right.initial = CH; return;
-        case FB: case FP: left.final = None; right.initial = P; return;
-        case FNJ: left.final = FN; right.initial = CH; return;
-        case FLG: left.final = FL; right.initial = K; return;
-        case FLB: left.final = FL; right.initial = P; return;
-        default: break;
+        case FG:
+        case FKK:
+            left.final = None;
+            right.initial = K;
+            return;
+        case FD:
+        case FS:
+        case FSS:
+        case FT:
+            left.final = None;
+            right.initial = palatalized(T, right.vowel);
+            return;
+        case FJ:
+        case FCH:
+            left.final = None;
+            right.initial = CH;
+            return;
+        case FB:
+        case FP:
+            left.final = None;
+            right.initial = P;
+            return;
+        case FNJ:
+            left.final = FN;
+            right.initial = CH;
+            return;
+        case FLG:
+            left.final = FL;
+            right.initial = K;
+            return;
+        case FLB:
+            left.final = FL;
+            right.initial = P;
+            return;
+        default:
+            break;
         }
     }
 
@@ -169,14 +277,22 @@ void meet(Syllable& left, Syllable& right)
 const char* finalLetters(int final)
 {
     switch (neutralized(final)) {
-    case FG: return "k";
-    case FN: return "n";
-    case FD: return "t";
-    case FL: return "l";
-    case FM: return "m";
-    case FB: return "p";
-    case FNG: return "ng";
-    default: return "";
+    case FG:
+        return "k";
+    case FN:
+        return "n";
+    case FD:
+        return "t";
+    case FL:
+        return "l";
+    case FM:
+        return "m";
+    case FB:
+        return "p";
+    case FNG:
+        return "ng";
+    default:
+        return "";
     }
 }
 
@@ -216,8 +332,8 @@ QString romanizeWord(QStringView word)
             continue;
         }
         const int index = c.unicode() - firstSyllable;
-        syllables.push_back({index / (vowelCount * finalCount), index % (vowelCount * finalCount) / finalCount,
-                             index % finalCount});
+        syllables.push_back(
+            {index / (vowelCount * finalCount), index % (vowelCount * finalCount) / finalCount, index % finalCount});
     }
     appendSyllables(out, syllables);
     return out;

@@ -62,7 +62,8 @@ std::optional<QString> Id3v2TagFormat::synchronisedLyrics()
         }
         QString lrc;
         for (const auto& [ms, text] : lines)
-            lrc += QString::asprintf("[%02u:%02u.%03u]", ms / 60000, ms / 1000 % 60, ms % 1000) + text.trimmed() + u'\n';
+            lrc +=
+                QString::asprintf("[%02u:%02u.%03u]", ms / 60000, ms / 1000 % 60, ms % 1000) + text.trimmed() + u'\n';
         if (!lrc.isEmpty())
             return lrc;
     }
@@ -117,7 +118,8 @@ void Id3v2TagFormat::setPicture(int index, const QByteArray& bytes, const QStrin
     // APIC frames must differ in their description: the first one not yet used.
     for (int n = 1;; ++n) {
         const TagLib::String candidate = n == 1 ? TagLib::String() : toTag(QString::number(n));
-        if (std::none_of(frames.begin(), frames.end(), [&](auto* other) { return other->description() == candidate; })) {
+        if (std::none_of(frames.begin(), frames.end(),
+                         [&](auto* other) { return other->description() == candidate; })) {
             frame->setDescription(candidate);
             break;
         }

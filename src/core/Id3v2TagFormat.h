@@ -9,7 +9,7 @@
 namespace TagLib::ID3v2 {
 class AttachedPictureFrame;
 class Tag;
-}
+} // namespace TagLib::ID3v2
 
 // MP3: lyrics are one USLT frame (language "kor", UTF-16, valid in ID3v2.3 and 2.4 alike),
 // pictures are APIC frames. Only the ID3v2 tag is saved, in its own version (2.3 stays 2.3);

@@ -15,16 +15,16 @@ constexpr char16_t voicedIterationMark = 0x309E;
 
 // Hiragana U+3041 to U+3096 in order. っ and ん are handled apart.
 const char* const hiragana[] = {
-    "a",  "a",  "i",  "i",   "u",  "u",  "e",  "e",  "o",  "o",                          // ぁ - お
-    "ka", "ga", "ki", "gi",  "ku", "gu", "ke", "ge", "ko", "go",                         // か - ご
-    "sa", "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",                         // さ - ぞ
-    "ta", "da", "chi", "ji", "",   "tsu", "zu", "te", "de", "to", "do",                  // た - ど
-    "na", "ni", "nu", "ne",  "no",                                                       // な - の
-    "ha", "ba", "pa", "hi",  "bi", "pi", "fu", "bu", "pu", "he", "be", "pe", "ho", "bo", "po", // は - ぽ
-    "ma", "mi", "mu", "me",  "mo",                                                       // ま - も
-    "ya", "ya", "yu", "yu",  "yo", "yo",                                                 // ゃ - よ
-    "ra", "ri", "ru", "re",  "ro",                                                       // ら - ろ
-    "wa", "wa", "i",  "e",   "o",  "n",  "vu", "ka", "ke",                               // ゎ - ゖ
+    "a",  "a",  "i",   "i",  "u",  "u",   "e",  "e",  "o",  "o", // ぁ - お
+    "ka", "ga", "ki",  "gi", "ku", "gu",  "ke", "ge", "ko", "go", // か - ご
+    "sa", "za", "shi", "ji", "su", "zu",  "se", "ze", "so", "zo", // さ - ぞ
+    "ta", "da", "chi", "ji", "",   "tsu", "zu", "te", "de", "to", "do", // た - ど
+    "na", "ni", "nu",  "ne", "no", // な - の
+    "ha", "ba", "pa",  "hi", "bi", "pi",  "fu", "bu", "pu", "he", "be", "pe", "ho", "bo", "po", // は - ぽ
+    "ma", "mi", "mu",  "me", "mo", // ま - も
+    "ya", "ya", "yu",  "yu", "yo", "yo", // ゃ - よ
+    "ra", "ri", "ru",  "re", "ro", // ら - ろ
+    "wa", "wa", "i",   "e",  "o",  "n",   "vu", "ka", "ke", // ゎ - ゖ
 };
 constexpr char16_t firstHiragana = 0x3041;
 constexpr char16_t lastHiragana = 0x3096;
@@ -37,14 +37,13 @@ struct Pair {
     const char* letters;
 };
 const Pair pairs[] = {
-    {u'ふ', u'ぁ', "fa"}, {u'ふ', u'ぃ', "fi"}, {u'ふ', u'ぇ', "fe"}, {u'ふ', u'ぉ', "fo"}, {u'ふ', u'ゅ', "fyu"},
-    {u'ゔ', u'ぁ', "va"}, {u'ゔ', u'ぃ', "vi"}, {u'ゔ', u'ぇ', "ve"}, {u'ゔ', u'ぉ', "vo"}, {u'ゔ', u'ゅ', "vyu"},
-    {u'て', u'ぃ', "ti"}, {u'で', u'ぃ', "di"}, {u'と', u'ぅ', "tu"}, {u'ど', u'ぅ', "du"},
-    {u'て', u'ゅ', "tyu"}, {u'で', u'ゅ', "dyu"},
-    {u'う', u'ぃ', "wi"}, {u'う', u'ぇ', "we"}, {u'う', u'ぉ', "wo"},
-    {u'し', u'ぇ', "she"}, {u'じ', u'ぇ', "je"}, {u'ち', u'ぇ', "che"}, {u'い', u'ぇ', "ye"},
-    {u'つ', u'ぁ', "tsa"}, {u'つ', u'ぃ', "tsi"}, {u'つ', u'ぇ', "tse"}, {u'つ', u'ぉ', "tso"},
-    {u'く', u'ぁ', "kwa"}, {u'く', u'ぃ', "kwi"}, {u'く', u'ぇ', "kwe"}, {u'く', u'ぉ', "kwo"}, {u'ぐ', u'ぁ', "gwa"},
+    {u'ふ', u'ぁ', "fa"},  {u'ふ', u'ぃ', "fi"},  {u'ふ', u'ぇ', "fe"},  {u'ふ', u'ぉ', "fo"},  {u'ふ', u'ゅ', "fyu"},
+    {u'ゔ', u'ぁ', "va"},  {u'ゔ', u'ぃ', "vi"},  {u'ゔ', u'ぇ', "ve"},  {u'ゔ', u'ぉ', "vo"},  {u'ゔ', u'ゅ', "vyu"},
+    {u'て', u'ぃ', "ti"},  {u'で', u'ぃ', "di"},  {u'と', u'ぅ', "tu"},  {u'ど', u'ぅ', "du"},  {u'て', u'ゅ', "tyu"},
+    {u'で', u'ゅ', "dyu"}, {u'う', u'ぃ', "wi"},  {u'う', u'ぇ', "we"},  {u'う', u'ぉ', "wo"},  {u'し', u'ぇ', "she"},
+    {u'じ', u'ぇ', "je"},  {u'ち', u'ぇ', "che"}, {u'い', u'ぇ', "ye"},  {u'つ', u'ぁ', "tsa"}, {u'つ', u'ぃ', "tsi"},
+    {u'つ', u'ぇ', "tse"}, {u'つ', u'ぉ', "tso"}, {u'く', u'ぁ', "kwa"}, {u'く', u'ぃ', "kwi"}, {u'く', u'ぇ', "kwe"},
+    {u'く', u'ぉ', "kwo"}, {u'ぐ', u'ぁ', "gwa"},
 };
 
 bool isSmallY(char16_t c)

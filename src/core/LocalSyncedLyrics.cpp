@@ -25,7 +25,7 @@ std::optional<Candidate> withSongFields(std::optional<Candidate> record, const S
     return record;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Candidate> LocalSyncedLyrics::sidecar(const Song& song)
 {

@@ -113,7 +113,7 @@ bool replaceExisting(const QString& path, const QByteArray& bytes, QString& erro
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString LrcFile::format(const QList<LyricLine>& lines, const Tags& tags, int offsetMs)
 {
@@ -183,8 +183,8 @@ LrcFile::Saved LrcFile::saveSidecar(const QString& audioPath, const QString& tex
     if (existing)
         return replaceExisting(target, text.toUtf8(), error) ? Saved::Written : Saved::Failed;
 
-    const QByteArray temporary = FileName::encode(
-        audio.dir().filePath(u".%1.%2.tmp"_s.arg(audio.completeBaseName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))));
+    const QByteArray temporary = FileName::encode(audio.dir().filePath(
+        u".%1.%2.tmp"_s.arg(audio.completeBaseName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = systemError();
@@ -198,8 +198,8 @@ LrcFile::Saved LrcFile::saveSidecar(const QString& audioPath, const QString& tex
         ::unlink(temporary.constData());
         return Saved::Failed;
     }
-    const bool placed = overwrite ? ::rename(temporary.constData(), to.constData()) == 0
-                                  : placeWithoutReplacing(temporary, to);
+    const bool placed =
+        overwrite ? ::rename(temporary.constData(), to.constData()) == 0 : placeWithoutReplacing(temporary, to);
     if (!placed) {
         const bool existed = errno == EEXIST;
         error = systemError();

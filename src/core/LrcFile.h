@@ -44,7 +44,6 @@ enum class Saved { Written, AlreadyThere, Failed };
 // with it, an existing one is replaced as audio files are (SafeFileReplace: its mode, owner
 // and links kept).
 // `target` receives the path; `error` the reason of a failure.
-Saved saveSidecar(const QString& audioPath, const QString& text, bool overwrite, QString& target,
-                  QString& error);
+Saved saveSidecar(const QString& audioPath, const QString& text, bool overwrite, QString& target, QString& error);
 
 } // namespace LrcFile

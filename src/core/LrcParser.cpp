@@ -201,7 +201,7 @@ bool givenUp()
     return WorkQueue::isCancelled() || HttpDeadline::current().hasExpired();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Candidate> LrcParser::parse(const QString& text, const QString& origin)
 {
@@ -266,11 +266,11 @@ std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QS
     if (!TimedLyrics::withinCaps(bytes.size(), 0, origin))
         return std::nullopt;
     const QByteArray bom("\xEF\xBB\xBF");
-    const std::optional<QString> text
-        = TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
+    const std::optional<QString> text =
+        TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
     if (!text) {
-        SystemLog::log(u"LRC lyrics in %1 are not UTF-8 text and were not used; save the file as UTF-8 to use it"_s
-                           .arg(origin));
+        SystemLog::log(
+            u"LRC lyrics in %1 are not UTF-8 text and were not used; save the file as UTF-8 to use it"_s.arg(origin));
         return std::nullopt;
     }
     return parse(*text, origin);
@@ -311,10 +311,10 @@ std::optional<QString> LrcParser::sidecarFor(const QString& audioPath)
 std::optional<QString> LrcParser::translationSidecarFor(const QString& audioPath, const QString& language)
 {
     // A code is part of a file name: nothing in it may lead out of the folder.
-    const bool isCode = !language.isEmpty() && language.size() <= 16
-        && std::all_of(language.begin(), language.end(), [](QChar c) {
-               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' || c == u'_';
-           });
+    const bool isCode =
+        !language.isEmpty() && language.size() <= 16 && std::all_of(language.begin(), language.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' || c == u'_';
+        });
     if (!isCode)
         return std::nullopt;
     const QFileInfo audio(audioPath);
@@ -396,7 +396,7 @@ LrcParser::WordedText LrcParser::words(QStringView text, qint64 lineMs)
     };
     // One pass: each "<" is looked at for no more than a word time's length.
     QList<Piece> pieces;
-    qsizetype plain = 0;  // where the text of the word being read starts
+    qsizetype plain = 0; // where the text of the word being read starts
     qint64 time = lineMs;
     for (qsizetype i = text.indexOf(u'<'); i >= 0 && i < text.size(); i = text.indexOf(u'<', i + 1)) {
         const auto tag = timeTagAt(text, i, u'<', u'>');

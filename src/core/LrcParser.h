@@ -11,7 +11,8 @@
 // LRC, the timed-lyrics text of ".lrc" files and of lyrics tags that carry time tags: each line
 // starts with one or more time tags ([mm:ss], [mm:ss.xx], [mm:ss.xxx]) followed by its text;
 // the enhanced form times each word as well ("[00:12.00]<00:12.00>Down <00:12.40>by"); two lines
-// with one time are a line and its translation (TimedLyrics); header tags give the title ([ti:]), artist ([ar:]), album ([al:]) and a shift of every time
+// with one time are a line and its translation (TimedLyrics); header tags give the title ([ti:]), artist ([ar:]), album
+// ([al:]) and a shift of every time
 // ([offset:±ms], positive shows the lines earlier). The lines become the same record the
 // synced-lyrics services give, sorted by time, so the display index and the view read it alike.
 //

@@ -22,8 +22,8 @@ public:
     struct Morpheme {
         QString surface;
         QString partOfSpeech; // 名詞, 助詞, 動詞, 助動詞, 記号, ...
-        QString subclass;     // its first subdivision: 係助詞, 非自立, 接尾, ... ("*" when none)
-        QString reading;      // in katakana as written (キョウ for 今日); empty when unknown
+        QString subclass; // its first subdivision: 係助詞, 非自立, 接尾, ... ("*" when none)
+        QString reading; // in katakana as written (キョウ for 今日); empty when unknown
     };
 
     MecabTagger();

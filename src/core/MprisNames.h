@@ -6,13 +6,13 @@
 // configured player name (the setting "player") matches a bus name.
 namespace MprisNames {
 
-extern const QString prefix;              // "org.mpris.MediaPlayer2."
-extern const QString objectPath;          // "/org/mpris/MediaPlayer2"
-extern const QString playerInterface;     // "org.mpris.MediaPlayer2.Player"
-extern const QString playlistsInterface;  // "org.mpris.MediaPlayer2.Playlists"
+extern const QString prefix; // "org.mpris.MediaPlayer2."
+extern const QString objectPath; // "/org/mpris/MediaPlayer2"
+extern const QString playerInterface; // "org.mpris.MediaPlayer2.Player"
+extern const QString playlistsInterface; // "org.mpris.MediaPlayer2.Playlists"
 extern const QString propertiesInterface; // "org.freedesktop.DBus.Properties"
-extern const QString busService;          // "org.freedesktop.DBus", also its interface
-extern const QString busPath;             // "/org/freedesktop/DBus"
+extern const QString busService; // "org.freedesktop.DBus", also its interface
+extern const QString busPath; // "/org/freedesktop/DBus"
 
 // Whether the bus name is a player's.
 bool isPlayer(const QString& busName);

@@ -118,8 +118,7 @@ struct MprisPlayer::Private {
             std::lock_guard lock(choiceMutex);
             if (!identities.contains(owner)) {
                 identities[owner] = {textProperty(name, rootInterface, u"Identity"_s).value_or(QString()),
-                                     textProperty(name, rootInterface, u"DesktopEntry"_s)
-                                         .value_or(QString())};
+                                     textProperty(name, rootInterface, u"DesktopEntry"_s).value_or(QString())};
             }
             player.identity = identities[owner].first;
             player.desktopEntry = identities[owner].second;
@@ -324,16 +323,16 @@ bool MprisPlayer::setPosition(double seconds)
     QVariant id = metadata->values.value(u"mpris:trackid"_s);
     if (id.userType() == qMetaTypeId<QDBusVariant>())
         id = id.value<QDBusVariant>().variant();
-    const QString path = id.userType() == qMetaTypeId<QDBusObjectPath>() ? id.value<QDBusObjectPath>().path()
-                                                                          : id.toString();
+    const QString path =
+        id.userType() == qMetaTypeId<QDBusObjectPath>() ? id.value<QDBusObjectPath>().path() : id.toString();
     // SetPosition names the track, so that a jump meant for one track never lands in the next.
     if (!path.isEmpty()
         && d->call(metadata->busName, mprisPath, playerInterface, u"SetPosition"_s,
                    {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(microseconds)}))
         return true;
     const qlonglong now = qlonglong(playerPosition() * 1e6);
-    return bool(d->call(metadata->busName, mprisPath, playerInterface, u"Seek"_s,
-                        {QVariant::fromValue(microseconds - now)}));
+    return bool(
+        d->call(metadata->busName, mprisPath, playerInterface, u"Seek"_s, {QVariant::fromValue(microseconds - now)}));
 }
 
 void MprisPlayer::setRefreshInterval(int ms)

@@ -43,7 +43,8 @@ std::optional<double> numberOf(const QVariant& value)
 class SignalReceiver : public QObject {
     Q_OBJECT
 public:
-    std::function<void(const QString& sender, const QVariantMap& changed, const QStringList& invalidated)> propertiesChanged;
+    std::function<void(const QString& sender, const QVariantMap& changed, const QStringList& invalidated)>
+        propertiesChanged;
     std::function<void(const QString& sender, qlonglong position)> seeked;
     std::function<void(const QString& name)> nameOwnerChanged;
 
@@ -67,10 +68,11 @@ bool subscribe(QDBusConnection bus, QObject* receiver, bool connect)
                        : bus.disconnect(service, path, interface, name, match, QString(), receiver, slot);
     };
     bool ok = hook(QString(), mprisPath, propertiesInterface, u"PropertiesChanged"_s, {playerInterface},
-                   SLOT(onPropertiesChanged(QString,QVariantMap,QStringList,QDBusMessage)));
-    ok = hook(QString(), mprisPath, playerInterface, u"Seeked"_s, {}, SLOT(onSeeked(qlonglong,QDBusMessage))) && ok;
+                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    ok = hook(QString(), mprisPath, playerInterface, u"Seeked"_s, {}, SLOT(onSeeked(qlonglong, QDBusMessage))) && ok;
     ok = hook(busService, busPath, busService, u"NameOwnerChanged"_s, {},
-              SLOT(onNameOwnerChanged(QString,QString,QString))) && ok;
+              SLOT(onNameOwnerChanged(QString, QString, QString)))
+        && ok;
     return ok;
 }
 
@@ -196,7 +198,8 @@ struct MprisPlayerView::State {
             status = newStatus.toString();
             shown = true;
         }
-        if (const std::optional<double> newRate = changed.contains(u"Rate"_s) ? numberOf(changed.value(u"Rate"_s)) : std::nullopt) {
+        if (const std::optional<double> newRate =
+                changed.contains(u"Rate"_s) ? numberOf(changed.value(u"Rate"_s)) : std::nullopt) {
             rebase(now);
             rate = *newRate;
             shown = true;
@@ -241,8 +244,7 @@ struct MprisPlayerView::State {
 
     // Runs a handler under the mutex, then wakes the watcher outside it when the handler says
     // the look changed.
-    template<typename Handler>
-    void take(Handler handler)
+    template <typename Handler> void take(Handler handler)
     {
         std::function<void()> woken;
         {
@@ -269,7 +271,8 @@ MprisPlayerView::MprisPlayerView(QString playerName, QString connectionName, Rea
 
     auto receiver = std::make_unique<SignalReceiver>();
     const std::shared_ptr<State> state = state_;
-    receiver->propertiesChanged = [state](const QString& sender, const QVariantMap& changed, const QStringList& invalidated) {
+    receiver->propertiesChanged = [state](const QString& sender, const QVariantMap& changed,
+                                          const QStringList& invalidated) {
         state->take([&] { return state->propertiesChanged(sender, changed, invalidated); });
     };
     receiver->seeked = [state](const QString& sender, qlonglong position) {

@@ -48,7 +48,7 @@ public:
         double rate = 1;
     };
 
-    static constexpr std::chrono::milliseconds defaultRefreshInterval { 1000 };
+    static constexpr std::chrono::milliseconds defaultRefreshInterval{1000};
 
     // playerName: the configured name (empty: any player, the one that plays first); it tells
     // which names on the bus may change the player bound. connectionName: the bus to listen

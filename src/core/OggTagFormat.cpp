@@ -8,8 +8,7 @@ OggTagFormat::OggTagFormat(std::unique_ptr<TagLib::FileStream> stream)
 {
 }
 
-template <typename File>
-std::unique_ptr<OggTagFormat> OggTagFormat::make(std::unique_ptr<TagLib::FileStream> stream)
+template <typename File> std::unique_ptr<OggTagFormat> OggTagFormat::make(std::unique_ptr<TagLib::FileStream> stream)
 {
     std::unique_ptr<OggTagFormat> format(new OggTagFormat(std::move(stream)));
     auto file = std::make_unique<File>(format->stream(), true, TagLib::AudioProperties::Fast);

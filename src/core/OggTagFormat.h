@@ -22,8 +22,7 @@ protected:
 private:
     explicit OggTagFormat(std::unique_ptr<TagLib::FileStream> stream);
     // File: the Vorbis or Opus file of TagLib.
-    template <typename File>
-    static std::unique_ptr<OggTagFormat> make(std::unique_ptr<TagLib::FileStream> stream);
+    template <typename File> static std::unique_ptr<OggTagFormat> make(std::unique_ptr<TagLib::FileStream> stream);
 
     std::unique_ptr<TagLib::Ogg::File> file_;
     // The comment of file_, which owns it.

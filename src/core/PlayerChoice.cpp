@@ -17,9 +17,9 @@ namespace {
 const QStringList& browserWords()
 {
     static const QStringList words = {
-        u"firefox"_s, u"chromium"_s, u"chrome"_s, u"brave"_s, u"vivaldi"_s, u"opera"_s, u"epiphany"_s,
-        u"edge"_s, u"msedge"_s, u"librewolf"_s, u"waterfox"_s, u"floorp"_s, u"falkon"_s, u"qutebrowser"_s,
-        u"midori"_s, u"konqueror"_s, u"seamonkey"_s, u"palemoon"_s, u"browser"_s, u"webkit"_s,
+        u"firefox"_s, u"chromium"_s,  u"chrome"_s,    u"brave"_s,    u"vivaldi"_s, u"opera"_s,  u"epiphany"_s,
+        u"edge"_s,    u"msedge"_s,    u"librewolf"_s, u"waterfox"_s, u"floorp"_s,  u"falkon"_s, u"qutebrowser"_s,
+        u"midori"_s,  u"konqueror"_s, u"seamonkey"_s, u"palemoon"_s, u"browser"_s, u"webkit"_s,
     };
     return words;
 }
@@ -69,8 +69,8 @@ Rules rulesFromSettings()
 
 bool isBrowser(const Contender& player)
 {
-    const QString name = player.busName.startsWith(MprisNames::prefix) ? player.busName.mid(MprisNames::prefix.size())
-                                                                        : player.busName;
+    const QString name =
+        player.busName.startsWith(MprisNames::prefix) ? player.busName.mid(MprisNames::prefix.size()) : player.busName;
     return namesBrowser(name) || namesBrowser(player.identity) || namesBrowser(player.desktopEntry);
 }
 

@@ -18,12 +18,12 @@
 namespace PlayerChoice {
 
 struct Contender {
-    QString busName;       // "org.mpris.MediaPlayer2.<name>"
-    QString identity;      // the Identity property, empty when not given
-    QString desktopEntry;  // the DesktopEntry property, empty when not given
-    QString status;        // PlaybackStatus: "Playing", "Paused", "Stopped" or empty
-    quint64 joined = 0;    // larger for a player that joined the bus later (its unique name's serial)
-    quint64 startedPlaying = 0;  // larger for one seen to start playing later; 0 when never seen
+    QString busName; // "org.mpris.MediaPlayer2.<name>"
+    QString identity; // the Identity property, empty when not given
+    QString desktopEntry; // the DesktopEntry property, empty when not given
+    QString status; // PlaybackStatus: "Playing", "Paused", "Stopped" or empty
+    quint64 joined = 0; // larger for a player that joined the bus later (its unique name's serial)
+    quint64 startedPlaying = 0; // larger for one seen to start playing later; 0 when never seen
 };
 
 struct Rules {

@@ -105,18 +105,47 @@ QString latinPunctuation(QStringView text, bool textFollows)
         const char16_t u = c.unicode();
         QString latin;
         switch (u) {
-        case u'、': latin = u","_s; break;
-        case u'。': latin = u"."_s; break;
-        case u'「': case u'『': latin = u"“"_s; break;
-        case u'」': case u'』': latin = u"”"_s; break;
-        case u'【': case u'〔': latin = u"["_s; break;
-        case u'】': case u'〕': latin = u"]"_s; break;
-        case u'《': latin = u"«"_s; break;
-        case u'》': latin = u"»"_s; break;
-        case u'〈': latin = u"‹"_s; break;
-        case u'〉': latin = u"›"_s; break;
-        case u'〜': latin = u"~"_s; break;
-        case u'・': case 0x3000: latin = u" "_s; break;
+        case u'、':
+            latin = u","_s;
+            break;
+        case u'。':
+            latin = u"."_s;
+            break;
+        case u'「':
+        case u'『':
+            latin = u"“"_s;
+            break;
+        case u'」':
+        case u'』':
+            latin = u"”"_s;
+            break;
+        case u'【':
+        case u'〔':
+            latin = u"["_s;
+            break;
+        case u'】':
+        case u'〕':
+            latin = u"]"_s;
+            break;
+        case u'《':
+            latin = u"«"_s;
+            break;
+        case u'》':
+            latin = u"»"_s;
+            break;
+        case u'〈':
+            latin = u"‹"_s;
+            break;
+        case u'〉':
+            latin = u"›"_s;
+            break;
+        case u'〜':
+            latin = u"~"_s;
+            break;
+        case u'・':
+        case 0x3000:
+            latin = u" "_s;
+            break;
         default:
             // Full-width ASCII and half-width CJK punctuation (！, ？, ｢, ...).
             if ((u >= 0xFF01 && u <= 0xFF5E) || (u >= 0xFF61 && u <= 0xFF65)) {
@@ -286,7 +315,7 @@ std::optional<Romanizer::Language> Romanizer::languageFromCode(QStringView code)
             name.truncate(cut);
     static const QStringList korean = {u"ko"_s, u"kor"_s, u"kr"_s, u"korean"_s, u"한국어"_s};
     static const QStringList japanese = {u"ja"_s, u"jp"_s, u"jpn"_s, u"japanese"_s, u"日本語"_s};
-    static const QStringList chinese = {u"zh"_s,      u"zho"_s, u"chi"_s,   u"cmn"_s,
+    static const QStringList chinese = {u"zh"_s,      u"zho"_s, u"chi"_s,  u"cmn"_s,
                                         u"chinese"_s, u"cn"_s,  u"中文"_s, u"汉语"_s};
     if (korean.contains(name))
         return Language::Korean;
@@ -300,10 +329,14 @@ std::optional<Romanizer::Language> Romanizer::languageFromCode(QStringView code)
 QString Romanizer::languageCode(Language language)
 {
     switch (language) {
-    case Language::Korean: return u"ko"_s;
-    case Language::Japanese: return u"ja"_s;
-    case Language::Chinese: return u"zh"_s;
-    case Language::Unspecified: break;
+    case Language::Korean:
+        return u"ko"_s;
+    case Language::Japanese:
+        return u"ja"_s;
+    case Language::Chinese:
+        return u"zh"_s;
+    case Language::Unspecified:
+        break;
     }
     return {};
 }

@@ -6,16 +6,16 @@
 Song::Song() = default;
 Song::~Song() = default;
 
-#define SONG_FIELD(Type, getter, setter)              \
-    Type Song::getter() const                     \
-    {                                               \
-        std::lock_guard lock(mutex_);               \
-        return fields_.getter;                      \
-    }                                               \
-    void Song::setter(Type value)                 \
-    {                                               \
-        std::lock_guard lock(mutex_);               \
-        fields_.getter = std::move(value);          \
+#define SONG_FIELD(Type, getter, setter)   \
+    Type Song::getter() const              \
+    {                                      \
+        std::lock_guard lock(mutex_);      \
+        return fields_.getter;             \
+    }                                      \
+    void Song::setter(Type value)          \
+    {                                      \
+        std::lock_guard lock(mutex_);      \
+        fields_.getter = std::move(value); \
     }
 
 SONG_FIELD(std::shared_ptr<Track>, track, setTrack)

@@ -37,5 +37,6 @@ int SyncOffsets::setOffsetMs(const QUrl& location, int milliseconds)
 QString SyncOffsets::label(int milliseconds)
 {
     const QString sign = milliseconds > 0 ? u"+"_s : milliseconds < 0 ? u"-"_s : QString();
-    return QCoreApplication::translate("SyncOffsets", "싱크 %1%2초").arg(sign, QString::number(std::abs(milliseconds) / 1000.0, 'f', 1));
+    return QCoreApplication::translate("SyncOffsets", "싱크 %1%2초")
+        .arg(sign, QString::number(std::abs(milliseconds) / 1000.0, 'f', 1));
 }

@@ -88,8 +88,8 @@ Candidate TimedLyrics::record(const QList<float>& sync, const QStringList& lines
 bool TimedLyrics::withinCaps(qint64 bytes, qsizetype lines, const QString& origin)
 {
     if (bytes > maxBytes) {
-        SystemLog::log(u"Timed lyrics in %1 are larger than %2 MiB and were not used"_s.arg(origin).arg(
-            maxBytes / (1024 * 1024)));
+        SystemLog::log(
+            u"Timed lyrics in %1 are larger than %2 MiB and were not used"_s.arg(origin).arg(maxBytes / (1024 * 1024)));
         return false;
     }
     if (lines > maxLines) {

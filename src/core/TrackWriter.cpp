@@ -28,8 +28,7 @@ bool TrackWriter::writeLyrics(const std::optional<QString>& lyrics, const std::s
     return track && track->setLyrics(*lyrics);
 }
 
-bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<Song>& song,
-                             bool override)
+bool TrackWriter::writeAlbum(const std::optional<QImage>& image, const std::shared_ptr<Song>& song, bool override)
 {
     if (!image || image->isNull())
         return false;
@@ -54,4 +53,3 @@ bool TrackWriter::writeAlbum(const ArtworkData& artwork, const std::shared_ptr<S
     }
     return track->setArtworkData(index, artwork);
 }
-

@@ -333,8 +333,8 @@ void NowPlayingFollower::cycle()
         // the network and is then looked up in full.
         const bool online = network() == Network::Online;
         // The first lines to arrive are shown; the follow takes better ones as they come.
-        pending = lookup_.start(song, online ? SyncedLyricsLookup::Reach::Everything
-                                             : SyncedLyricsLookup::Reach::LocalOnly);
+        pending =
+            lookup_.start(song, online ? SyncedLyricsLookup::Reach::Everything : SyncedLyricsLookup::Reach::LocalOnly);
         result = pending->first();
         if (!result && !online) {
             if (!waitForNetwork(song))
@@ -375,7 +375,7 @@ bool NowPlayingFollower::waitForNetwork(const std::shared_ptr<Song>& song)
             listener_.show({}, offlineText(), retryText(), Shown::Offline);
             noticeShown = true;
         }
-        const Playhead look = player ? player->playhead() : Playhead {};
+        const Playhead look = player ? player->playhead() : Playhead{};
         if (!player || look.persistentID != trackId || look.state == PlaybackState::Stopped)
             return false;
         // Until the network changes, and at least as often as the held track is looked at.
@@ -520,7 +520,8 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         language = Romanizer::languageOfRecord(record);
         readings = QList<std::optional<std::optional<QString>>>(lines.size());
         // Lyrics whose every line is blank leave the title card up rather than three empty labels.
-        anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+        anyText =
+            std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     };
     take(result);
     const auto readingOf = [&](int entry) -> QString {
@@ -560,7 +561,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
     std::optional<float> previousPosition;
     // While noticing, the bottom label shows the offset just chosen instead of the line after.
     bool noticing = false;
-    Clock::time_point noticeUntil {};
+    Clock::time_point noticeUntil{};
     // When the player was last read afresh rather than looked at through its view, and when it
     // is read next: checkInterval after that while playing, pausedCheckInterval while paused.
     Clock::time_point lastRead = Clock::now();
@@ -619,9 +620,11 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             }
             if (index != previous || newNotice || noticeEnded || newLines) {
                 if (noticing)
-                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()), Shown::Offset);
+                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()),
+                                   Shown::Offset);
                 else
-                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2), Shown::Lines);
+                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2),
+                                   Shown::Lines);
             }
             previous = index;
         }
@@ -634,8 +637,8 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const bool moving = playing && (!previousPosition || position != *previousPosition);
         if (const std::optional<float> next = nextStart(starts, position); next && moving && anyText) {
             const double seconds = (double(*next) - double(position)) / look.rate;
-            const auto due = readAt + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(seconds));
+            const auto due =
+                readAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
             wake = std::min(wake, std::max(due, readAt + shortestSleep));
         }
         if (noticing)

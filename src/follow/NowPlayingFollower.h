@@ -74,16 +74,16 @@ public:
     // Shown in place of notFoundText when the track is an instrumental.
     static QString instrumentalText();
 
-    static constexpr std::chrono::milliseconds promptPause { 3000 };
-    static constexpr std::chrono::milliseconds titleCardPause { 1500 };
+    static constexpr std::chrono::milliseconds promptPause{3000};
+    static constexpr std::chrono::milliseconds titleCardPause{1500};
     // How often a running lookup asks the player whether its track still plays.
-    static constexpr std::chrono::milliseconds trackChangeLook { 300 };
+    static constexpr std::chrono::milliseconds trackChangeLook{300};
     // While playing, the player is read afresh at least this often.
-    static constexpr std::chrono::milliseconds checkInterval { 2000 };
+    static constexpr std::chrono::milliseconds checkInterval{2000};
     // While paused, the player is read this often, to find one that no longer answers.
-    static constexpr std::chrono::milliseconds pausedCheckInterval { 10000 };
+    static constexpr std::chrono::milliseconds pausedCheckInterval{10000};
     // How long the bottom label shows a new timing offset instead of the line after.
-    static constexpr std::chrono::milliseconds offsetNoticePause { 1500 };
+    static constexpr std::chrono::milliseconds offsetNoticePause{1500};
 
     // The listener must outlive the follower.
     explicit NowPlayingFollower(NowPlayingListener& listener, SyncedLyricsLookup lookup = SyncedLyricsLookup());
@@ -210,7 +210,7 @@ private:
     Romanizer romanizer_;
     NowPlayingListener& listener_;
     const SyncedLyricsLookup lookup_;
-    WorkQueue queue_ { 1 };
+    WorkQueue queue_{1};
     std::shared_ptr<LoopControl> control_ = std::make_shared<LoopControl>();
     std::mutex hookMutex_;
     SearchPanelHook searchPanel_;

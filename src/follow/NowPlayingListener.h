@@ -17,16 +17,16 @@ class NowPlayingListener {
 public:
     // What the three texts of a show are.
     enum class Shown {
-        PlayerAbsent,   // "", "", the prompt to start a player (again on each change the player tells)
-        PlayerStopped,  // "", "", the prompt to play something (again likewise)
-        Loading,        // "", "", "불러오는 중..."
-        NotFound,       // artist, title, "싱크 가사를 찾을 수 없습니다."
-        Album,          // artist, title, album: 3 s after NotFound, until the track changes
-        TitleCard,      // the answer's artist, title, album, for 1.5 s before the lines
-        Lines,          // the line before, the line being sung, the line after
-        Offset,         // the line before, the line being sung, the timing offset just set
-        Offline,        // "", the offline notice, what happens next: the track has no lines of
-                        // its own and the network is not there; looked up again once it is
+        PlayerAbsent, // "", "", the prompt to start a player (again on each change the player tells)
+        PlayerStopped, // "", "", the prompt to play something (again likewise)
+        Loading, // "", "", "불러오는 중..."
+        NotFound, // artist, title, "싱크 가사를 찾을 수 없습니다."
+        Album, // artist, title, album: 3 s after NotFound, until the track changes
+        TitleCard, // the answer's artist, title, album, for 1.5 s before the lines
+        Lines, // the line before, the line being sung, the line after
+        Offset, // the line before, the line being sung, the timing offset just set
+        Offline, // "", the offline notice, what happens next: the track has no lines of
+                 // its own and the network is not there; looked up again once it is
     };
 
     virtual ~NowPlayingListener() = default;

@@ -142,7 +142,8 @@ std::optional<Candidate> recordOf(const QJsonObject& object)
     }
     const QJsonValue sync = object.value(u"sync"_s);
     const QJsonValue lines = object.value(u"lines"_s);
-    if (!sync.isArray() || !lines.isArray() || sync.toArray().size() != lines.toArray().size() || sync.toArray().isEmpty())
+    if (!sync.isArray() || !lines.isArray() || sync.toArray().size() != lines.toArray().size()
+        || sync.toArray().isEmpty())
         return std::nullopt;
     QList<float> times;
     QStringList texts;
@@ -267,12 +268,14 @@ bool SyncedLyricsCache::store(const Song& song, const Candidate& record)
     const int limit = entryLimit();
     if (limit == 0 || !namesATrack(song))
         return false;
-    QJsonObject object{{u"format"_s, entryFormat}, {u"track"_s, identity(song)},
+    QJsonObject object{{u"format"_s, entryFormat},
+                       {u"track"_s, identity(song)},
                        {u"savedAt"_s, double(QDateTime::currentMSecsSinceEpoch())},
                        {u"source"_s, record.source.value_or(QString())}};
-    const QList<std::pair<QString, std::optional<QString>>> texts = {
-        {u"name"_s, record.name}, {u"artist"_s, record.artist}, {u"album"_s, record.album},
-        {u"lyricsString"_s, record.lyricsString}};
+    const QList<std::pair<QString, std::optional<QString>>> texts = {{u"name"_s, record.name},
+                                                                     {u"artist"_s, record.artist},
+                                                                     {u"album"_s, record.album},
+                                                                     {u"lyricsString"_s, record.lyricsString}};
     for (const auto& [name, value] : texts)
         if (value)
             object.insert(name, *value);
@@ -315,8 +318,10 @@ bool SyncedLyricsCache::storeNone(const Song& song)
     const int limit = entryLimit();
     if (limit == 0 || !namesATrack(song))
         return false;
-    const QJsonObject object{{u"format"_s, entryFormat}, {u"track"_s, identity(song)},
-                             {u"savedAt"_s, double(QDateTime::currentMSecsSinceEpoch())}, {u"none"_s, true}};
+    const QJsonObject object{{u"format"_s, entryFormat},
+                             {u"track"_s, identity(song)},
+                             {u"savedAt"_s, double(QDateTime::currentMSecsSinceEpoch())},
+                             {u"none"_s, true}};
     std::lock_guard lock(writeMutex());
     const bool written = writeObject(folder(), key(song), object);
     evict(folder(), limit, maxTotalBytes);

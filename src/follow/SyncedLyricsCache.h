@@ -38,7 +38,7 @@ public:
     static constexpr qint64 maxTotalBytes = 32 * 1024 * 1024;
     // A single entry larger than this is neither written nor read.
     static constexpr qint64 maxEntryBytes = 2 * 1024 * 1024;
-    static constexpr std::chrono::hours noneLifetime { 24 };
+    static constexpr std::chrono::hours noneLifetime{24};
     // Rejected lines remembered per track.
     static constexpr int maxRejectedPerTrack = 50;
 

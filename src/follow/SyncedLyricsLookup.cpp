@@ -22,8 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A source that asks one provider, made afresh for the request as every provider is.
-template <class ProviderType>
-SyncedLyricsLookup::Source providerSource(const QString& name)
+template <class ProviderType> SyncedLyricsLookup::Source providerSource(const QString& name)
 {
     return {name, [](const std::shared_ptr<Song>& song) { return ProviderType(song).parse(); }};
 }
@@ -99,8 +98,7 @@ struct SyncedLyricsLookup::Pending::State {
 
     // Waits until ready() holds (true), or gives up (false) when the calling worker is cancelled
     // or the deadline has long passed.
-    template <class Ready>
-    bool waitUntil(Ready ready)
+    template <class Ready> bool waitUntil(Ready ready)
     {
         const QDeadlineTimer giveUp(deadline.remainingTime() + deadlineGraceMs);
         for (;;) {
@@ -233,7 +231,8 @@ QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
     return {
         {u"LRC file"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::sidecar(*song); }, true},
         {u"lyrics tag"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::tag(*song); }, true},
-        {u"SYLT frame"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::synchronised(*song); }, true},
+        {u"SYLT frame"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::synchronised(*song); },
+         true},
         {u"player"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::player(*song); }, true},
         providerSource<AlsongProvider>(u"Alsong"_s),
         providerSource<GomProvider>(u"Gom"_s),

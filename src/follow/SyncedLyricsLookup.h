@@ -46,13 +46,13 @@ public:
     // Which sources a lookup asks.
     enum class Reach {
         Everything,
-        LocalOnly,  // only the local ones: the network is not there (yet)
+        LocalOnly, // only the local ones: the network is not there (yet)
     };
 
     // Whether the cache answers.
     enum class Cache {
         Use,
-        Refresh,  // the network is asked in any case; its answer replaces the cached one
+        Refresh, // the network is asked in any case; its answer replaces the cached one
     };
 
     // A lookup under way, from start(). Its workers end within the lookup deadline

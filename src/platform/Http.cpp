@@ -44,7 +44,7 @@ int checkProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     auto* transfer = static_cast<Transfer*>(user);
     if (WorkQueue::isCancelled() || transfer->deadline.hasExpired()) {
         transfer->stopped = true;
-        return 1;  // anything but 0 aborts the transfer
+        return 1; // anything but 0 aborts the transfer
     }
     return 0;
 }
@@ -55,7 +55,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     if (transfer->body.size() + static_cast<qint64>(bytes) > Http::maxBodyBytes) {
         transfer->tooLarge = true;
-        return 0;  // anything but `bytes` aborts the transfer
+        return 0; // anything but `bytes` aborts the transfer
     }
     transfer->body.append(data, static_cast<qsizetype>(bytes));
     return bytes;

@@ -28,8 +28,7 @@ std::optional<QImage> ImageDecode::decode(const QByteArray& bytes, const char* f
 
     // The size comes from the header alone; a format that cannot tell it is not trusted either.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > maxSide
-        || size.height() > maxSide)
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > maxSide || size.height() > maxSide)
         return std::nullopt;
 
     QImage image = reader.read();

@@ -71,6 +71,6 @@ std::optional<QString> KeyedArchive::text(const QByteArray& archive, const QStri
         return std::nullopt;
     plist_t object = plist_array_get_item(objects, static_cast<uint32_t>(index));
     if (object && plist_get_node_type(object) == PLIST_DICT)
-        return stringValue(plist_dict_get_item(object, "NS.string"));  // a mutable string's form
+        return stringValue(plist_dict_get_item(object, "NS.string")); // a mutable string's form
     return stringValue(object);
 }

@@ -101,7 +101,7 @@ std::optional<NonceSearch::Digest> NonceSearch::targetFromHex(QByteArrayView hex
 {
     if (hex.size() != 64)
         return std::nullopt;
-    Digest target {};
+    Digest target{};
     for (int i = 0; i < 64; ++i) {
         const char c = hex[i];
         int value = 0;
@@ -126,7 +126,7 @@ NonceSearch::Digest NonceSearch::digestOf(QByteArrayView prefix, quint64 nonce)
     hash.addData(prefix);
     hash.addData(QByteArrayView(digits, count));
     const QByteArray result = hash.result();
-    Digest digest {};
+    Digest digest{};
     std::memcpy(digest.data(), result.constData(), digest.size());
     return digest;
 }
@@ -223,8 +223,7 @@ std::optional<quint64> NonceSearch::nonce() const
 void NonceSearch::offer(quint64 nonce)
 {
     quint64 best = best_.load();
-    while (nonce < best && !best_.compare_exchange_weak(best, nonce)) {
-    }
+    while (nonce < best && !best_.compare_exchange_weak(best, nonce)) {}
 }
 
 void NonceSearch::work()

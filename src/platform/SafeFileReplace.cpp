@@ -159,8 +159,8 @@ bool SafeFileReplace::begin(qint64 growth)
     if (!openAndLock())
         return false;
     if (identity_.st_nlink > 1)
-        return fail(u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s.arg(
-            target_));
+        return fail(
+            u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s.arg(target_));
     removeAbandonedCopies();
     if (lacksRoomFor(qint64(identity_.st_size) + growth))
         return fail(noSpaceReason(target_));
@@ -188,8 +188,7 @@ bool SafeFileReplace::openAndLock()
             return failWithErrno(u"cannot open %1"_s.arg(target_), errno);
         }
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
         const int lockError = errno;
         // While this writer waited, the one before it may have put a new file in place: the
         // lock counts only if it is on the file the name still gives.
@@ -255,8 +254,9 @@ bool SafeFileReplace::createCopy()
         return failWithErrno(u"cannot read the copy of %1"_s.arg(target_), errno);
     if ((made.st_uid != identity_.st_uid || made.st_gid != identity_.st_gid)
         && ::fchown(copy_, identity_.st_uid, identity_.st_gid) != 0)
-        return fail(u"%1 belongs to an owner or group that this user cannot give a new file, so it is left as it is"_s
-                        .arg(target_));
+        return fail(
+            u"%1 belongs to an owner or group that this user cannot give a new file, so it is left as it is"_s.arg(
+                target_));
     return true;
 }
 
@@ -347,8 +347,9 @@ bool SafeFileReplace::stillTheFileCopied()
         && named.st_ino == identity_.st_ino && held.st_size == identity_.st_size
         && sameTime(held.st_mtim, identity_.st_mtim) && sameTime(held.st_ctim, identity_.st_ctim);
     if (!unchanged)
-        return fail(u"%1 was changed by another program while it was being written; it is left as that program left it"_s
-                        .arg(target_));
+        return fail(
+            u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
+                target_));
     return true;
 }
 
@@ -423,8 +424,8 @@ bool SafeFileReplace::keepExchange()
     }
     // Another program put its own file in place (or wrote into the original) meanwhile: its file
     // gets its name back and the copy is dropped.
-    const QString reason
-        = u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
+    const QString reason =
+        u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
             target_);
     if (::renameat2(folder_, namedCopy_.constData(), folder_, fileName_.constData(), RENAME_EXCHANGE) != 0)
         return failWithErrno(u"%1, and its file could not be put back"_s.arg(reason), errno);

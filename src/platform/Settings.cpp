@@ -45,7 +45,7 @@ struct FileState {
     enum Kind { File, Missing, Other } kind = Missing;
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified {};
+    timespec modified{};
     bool operator==(const FileState& other) const
     {
         return kind == other.kind && device == other.device && inode == other.inode
@@ -67,18 +67,21 @@ FileState fileState(const QString& path)
 FileState known;
 
 // What is said about a settings file that may not be used or kept, in the language in use.
-const char* const notAFileText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다");
+const char* const notAFileText =
+    QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다");
 const char* const unreadableText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 을 읽을 수 없습니다: %2");
-const char* const notAFolderText = QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 을 만들 수 없습니다: %2 은 폴더가 아닙니다");
-const char* const othersFolderText = QT_TRANSLATE_NOOP(
-    "Settings", "설정 파일 %1 이 없고, 그 폴더 %2 은 다른 사용자의 것이어서 거기에 만들지 않습니다");
+const char* const notAFolderText =
+    QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 을 만들 수 없습니다: %2 은 폴더가 아닙니다");
+const char* const othersFolderText =
+    QT_TRANSLATE_NOOP("Settings", "설정 파일 %1 이 없고, 그 폴더 %2 은 다른 사용자의 것이어서 거기에 만들지 않습니다");
 const char* const removedText = QT_TRANSLATE_NOOP(
-    "Settings", "설정 파일 %1 이 프로그램 실행 중에 지워졌습니다; 그 설정만 담긴 파일이 원래 파일의 자리를 차지하지 "
-                "않도록, 지금부터 바꾼 설정은 저장하지 않습니다");
+    "Settings",
+    "설정 파일 %1 이 프로그램 실행 중에 지워졌습니다; 그 설정만 담긴 파일이 원래 파일의 자리를 차지하지 "
+    "않도록, 지금부터 바꾼 설정은 저장하지 않습니다");
 const char* const replacedText = QT_TRANSLATE_NOOP(
     "Settings", "설정 파일 %1 이 일반 파일이 아닌 것으로 바뀌었습니다; 지금부터 바꾼 설정은 저장하지 않습니다");
-const char* const notSavedText = QT_TRANSLATE_NOOP(
-    "Settings", "설정을 %1 에 저장할 수 없습니다 (%2); 지금 바꾼 것은 프로그램이 끝나면 사라집니다");
+const char* const notSavedText =
+    QT_TRANSLATE_NOOP("Settings", "설정을 %1 에 저장할 수 없습니다 (%2); 지금 바꾼 것은 프로그램이 끝나면 사라집니다");
 const char* const notWritableText = QT_TRANSLATE_NOOP("Settings", "쓸 수 없는 파일입니다");
 const char* const notSettingsText = QT_TRANSLATE_NOOP("Settings", "설정 파일이 아닙니다");
 
@@ -162,9 +165,9 @@ void syncChecked(QSettings& s)
 {
     s.sync();
     if (s.status() != QSettings::NoError)
-        tellWriteFailure(text(notSavedText)
-                             .arg(configFilePath(),
-                                  text(s.status() == QSettings::AccessError ? notWritableText : notSettingsText)));
+        tellWriteFailure(
+            text(notSavedText)
+                .arg(configFilePath(), text(s.status() == QSettings::AccessError ? notWritableText : notSettingsText)));
     known = fileState(configFilePath());
 }
 

@@ -20,7 +20,7 @@ const QString translationFolder = u":/yolvi/i18n"_s;
 QString languageCode(const QString& locale)
 {
     QString code = locale.section(u':', 0, 0);
-    for (const QChar end : { u'_', u'.', u'@', u'-' })
+    for (const QChar end : {u'_', u'.', u'@', u'-'})
         code = code.section(end, 0, 0);
     code = code.toLower();
     if (code.isEmpty() || code == u"c"_s || code == u"posix"_s)
@@ -38,7 +38,7 @@ std::unique_ptr<QTranslator>& installed()
 
 QString desktopLanguage(const QString& language, const QString& lcAll, const QString& lcMessages, const QString& lang)
 {
-    for (const QString& value : { language, lcAll, lcMessages, lang }) {
+    for (const QString& value : {language, lcAll, lcMessages, lang}) {
         if (!value.section(u':', 0, 0).isEmpty())
             return languageCode(value);
     }
@@ -48,7 +48,7 @@ QString desktopLanguage(const QString& language, const QString& lcAll, const QSt
 QStringList translatedLanguages()
 {
     QStringList languages;
-    const QStringList files = QDir(translationFolder).entryList({ u"yolvi_*.qm"_s }, QDir::Files, QDir::Name);
+    const QStringList files = QDir(translationFolder).entryList({u"yolvi_*.qm"_s}, QDir::Files, QDir::Name);
     for (const QString& file : files)
         languages.append(file.mid(6, file.size() - 9));
     return languages;
@@ -57,7 +57,8 @@ QStringList translatedLanguages()
 QString chosenLanguage()
 {
     // A settings file the program refuses to open gives no setting.
-    const QString setting = Settings::problem().isEmpty() ? Settings::value(u"language"_s).toString().trimmed() : QString();
+    const QString setting =
+        Settings::problem().isEmpty() ? Settings::value(u"language"_s).toString().trimmed() : QString();
     const QString language = !setting.isEmpty()
         ? languageCode(setting)
         : desktopLanguage(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),

@@ -95,7 +95,8 @@ void WorkQueue::enqueue(std::function<void()> task)
     std::lock_guard lock(state_->mutex);
     state_->pending.push_back(std::move(task));
     state_->changed.notify_all();
-    if (state_->workers >= state_->maxConcurrent || state_->workers >= static_cast<int>(state_->pending.size()) + state_->running)
+    if (state_->workers >= state_->maxConcurrent
+        || state_->workers >= static_cast<int>(state_->pending.size()) + state_->running)
         return;
     ++state_->workers;
     try {

@@ -51,8 +51,8 @@ void CandidateSearch::start()
     if (job_ || isFinished())
         return;
     const CandidateListPtr list = !song_ ? nullptr
-        : kind_ == Kind::Artwork       ? song_->artworkCandidates()
-                                       : song_->lyricsCandidates();
+        : kind_ == Kind::Artwork         ? song_->artworkCandidates()
+                                         : song_->lyricsCandidates();
     if (list && !list->isEmpty()) {
         const QList<Candidate> kept = list->items();
         if (listener_.finished)

@@ -59,12 +59,9 @@ QList<ProviderFactory> ProviderLists::withDeadline(const QList<ProviderFactory>&
 QList<ProviderFactory> ProviderLists::lyricsProviders()
 {
     return {
-        namedProvider<AlsongProvider>(u"Alsong"_s),
-        namedProvider<GomProvider>(u"Gom"_s),
-        namedProvider<NaverProvider>(u"Naver"_s),
-        namedProvider<GasazipProvider>(u"Gasazip"_s),
-        namedProvider<LyricWikiProvider>(u"LyricWiki"_s),
-        namedProvider<UtamapProvider>(u"Utamap"_s),
+        namedProvider<AlsongProvider>(u"Alsong"_s),       namedProvider<GomProvider>(u"Gom"_s),
+        namedProvider<NaverProvider>(u"Naver"_s),         namedProvider<GasazipProvider>(u"Gasazip"_s),
+        namedProvider<LyricWikiProvider>(u"LyricWiki"_s), namedProvider<UtamapProvider>(u"Utamap"_s),
         namedProvider<LrclibProvider>(u"LRCLIB"_s),
     };
 }

@@ -19,8 +19,8 @@ namespace {
 bool isUnreserved(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-        || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.'
+        || u == u'_' || u == u'~';
 }
 
 bool isAsciiLetterOrDigit(QChar c)
@@ -39,7 +39,7 @@ QString quoted(QStringView marker)
     return u"\u00ab"_s + text + u"\u00bb"_s;
 }
 
-}
+} // namespace
 
 std::optional<QString> ProviderRequests::piece(const QString& text, const QString& marker, int k)
 {
@@ -81,7 +81,7 @@ std::optional<QString> ProviderRequests::field(QStringView text, QStringView ope
 }
 
 QStringList ProviderRequests::queryList(const QString& first, const QString& second,
-                                          const std::optional<QString>& albumArtist)
+                                        const std::optional<QString>& albumArtist)
 {
     const auto n = [](const QString& text, int options) {
         return SearchTerms::normalized(text, options).value_or(QString());
@@ -89,7 +89,8 @@ QStringList ProviderRequests::queryList(const QString& first, const QString& sec
     const auto pair = [&n](const QString& one, const QString& other, int options) {
         return n(one, options) + u'+' + n(other, options);
     };
-    const int optionsInTurn[] = {SearchTerms::PlusSeparated, SearchTerms::StripPunctuation, SearchTerms::StripAdditions};
+    const int optionsInTurn[] = {SearchTerms::PlusSeparated, SearchTerms::StripPunctuation,
+                                 SearchTerms::StripAdditions};
     QStringList queries{QString()};
     for (int options : optionsInTurn)
         queries << pair(first, second, options);
@@ -102,8 +103,9 @@ QStringList ProviderRequests::queryList(const QString& first, const QString& sec
     return queries;
 }
 
-std::optional<Candidate> ProviderRequests::firstFound(
-    const QStringList& queries, const std::function<std::optional<Candidate>(const QString&)>& ask)
+std::optional<Candidate>
+ProviderRequests::firstFound(const QStringList& queries,
+                             const std::function<std::optional<Candidate>(const QString&)>& ask)
 {
     for (qsizetype i = 1; i < queries.size(); ++i) {
         if (WorkQueue::isCancelled())
@@ -180,9 +182,9 @@ std::optional<QString> ProviderRequests::fetchText(const QByteArray& url, Accept
     return text(get(url), accept);
 }
 
-std::optional<QByteArray> ProviderRequests::fingerprintAnswer(
-    const SongQuery& song, const QStringList& extensions, int bytes,
-    const std::function<HttpRequest(const QString&)>& request)
+std::optional<QByteArray> ProviderRequests::fingerprintAnswer(const SongQuery& song, const QStringList& extensions,
+                                                              int bytes,
+                                                              const std::function<HttpRequest(const QString&)>& request)
 {
     const std::optional<QUrl>& file = song.location;
     if (!song.track || !file) {

@@ -35,12 +35,11 @@ std::optional<QString> field(QStringView text, QStringView open, QStringView clo
 // first + album artist (when there is a non-empty one), first alone, each normalised with
 // options 1, 2 and 4 in turn and joined with "+". Entry 0 is the empty string, which is
 // never sent; it only stands before entry 1 for the neighbour comparison.
-QStringList queryList(const QString& first, const QString& second,
-                             const std::optional<QString>& albumArtist);
+QStringList queryList(const QString& first, const QString& second, const std::optional<QString>& albumArtist);
 // Asks for each query from entry 1 on, passing over one equal to the query before it, and
 // gives the first record found; none when none is found or the work is cancelled.
 std::optional<Candidate> firstFound(const QStringList& queries,
-                                          const std::function<std::optional<Candidate>(const QString&)>& ask);
+                                    const std::function<std::optional<Candidate>(const QString&)>& ask);
 
 // True when the id can stand as one path segment (and be split into two) without changing
 // the rest of the address: only A-Z a-z 0-9 - . _ ~, and never "." or ".." alone.
@@ -77,6 +76,6 @@ std::optional<QString> fetchText(const QByteArray& url, Accept accept = Accept::
 // answer comes back. None for any other song, a file without a fingerprint, a failed
 // exchange, or work cancelled before or during it.
 std::optional<QByteArray> fingerprintAnswer(const SongQuery& song, const QStringList& extensions, int bytes,
-                                                   const std::function<HttpRequest(const QString&)>& request);
+                                            const std::function<HttpRequest(const QString&)>& request);
 
 } // namespace ProviderRequests

@@ -22,7 +22,7 @@ public:
     HttpResponse get(const QByteArray& url);
     // ProviderRequests::fetchText, once per address.
     std::optional<QString> fetchText(const QByteArray& url,
-                                   ProviderRequests::Accept accept = ProviderRequests::Accept::Success);
+                                     ProviderRequests::Accept accept = ProviderRequests::Accept::Success);
     // Song::replaceArtistWithOfficialArtist, once per artist.
     QString officialArtist(const QString& artist);
 

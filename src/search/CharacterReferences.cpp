@@ -37,7 +37,7 @@ char32_t codePointOf(const char16_t* digits, qsizetype length)
     return char32_t(value);
 }
 
-}  // namespace
+} // namespace
 
 QString CharacterReferences::decode(const QString& string)
 {

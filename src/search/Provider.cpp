@@ -53,7 +53,7 @@ ProviderAnswer Provider::answer()
     struct Restore {
         Provider* outer;
         ~Restore() { parsing = outer; }
-    } restore { outer };
+    } restore{outer};
     ProviderAnswer answer{parse(), {}};
     if (!answer.candidate || answer.candidate->empty())
         answer.reason = ownReason_.isEmpty() ? notedReason_ : ownReason_;

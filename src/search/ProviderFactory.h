@@ -13,8 +13,7 @@ class Song;
 using ProviderFactory = std::function<std::unique_ptr<Provider>(const std::shared_ptr<Song>&)>;
 
 // A provider whose answers carry the name of their source, for the lists shown to the user.
-template <class ProviderType>
-class NamedProvider : public ProviderType {
+template <class ProviderType> class NamedProvider : public ProviderType {
 public:
     NamedProvider(const std::shared_ptr<Song>& song, QString source)
         : ProviderType(song)
@@ -30,8 +29,7 @@ public:
     }
 };
 
-template <class ProviderType>
-ProviderFactory namedProvider(const QString& source)
+template <class ProviderType> ProviderFactory namedProvider(const QString& source)
 {
     return [source](const std::shared_ptr<Song>& song) -> std::unique_ptr<Provider> {
         return std::make_unique<NamedProvider<ProviderType>>(song, source);

@@ -20,7 +20,7 @@ struct SearchJob::State {
     std::shared_ptr<Song> song;
     QList<ProviderFactory> providers;
     Listener listener;
-    WorkQueue queue { maxConcurrent };
+    WorkQueue queue{maxConcurrent};
 
     // Taken for every report and by cancel, so that no report starts after cancel returns; a
     // report may call cancel on its own thread.
@@ -125,7 +125,7 @@ void SearchJob::State::report(int order, const QString& name, std::optional<Cand
             const int accuracyB = b.record.accuracy.value_or(0);
             return accuracyA != accuracyB ? accuracyA > accuracyB : a.order < b.order;
         };
-        Found entry { order, *result };
+        Found entry{order, *result};
         found.insert(std::upper_bound(found.begin(), found.end(), entry, before), entry);
         ranked = rankedLocked();
     }

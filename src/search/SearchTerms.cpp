@@ -33,9 +33,27 @@ void cutFrom(QString& text, QStringView marker)
 bool isBlankedPunctuation(QChar c)
 {
     switch (c.unicode()) {
-    case u'\'': case u':': case u'/': case u'?': case u'#': case u'[': case u']':
-    case u'@': case u'!': case u'$': case u'&': case u'\u2019': case u'(': case u')':
-    case u'*': case u'+': case u'-': case u',': case u';': case u'=': case u'.':
+    case u'\'':
+    case u':':
+    case u'/':
+    case u'?':
+    case u'#':
+    case u'[':
+    case u']':
+    case u'@':
+    case u'!':
+    case u'$':
+    case u'&':
+    case u'\u2019':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u',':
+    case u';':
+    case u'=':
+    case u'.':
         return true;
     default:
         return false;

@@ -97,7 +97,7 @@ int passScore(const Forms& candidateTitle, const Forms& candidateArtist, const F
         score += titleScore;
 
     score += SongMatch::wordOverlap(songTitle.twelve + u' ' + sideArtist.twelve,
-                                           candidateTitle.twelve + u' ' + candidateArtist.twelve, 25);
+                                    candidateTitle.twelve + u' ' + candidateArtist.twelve, 25);
     return score;
 }
 
@@ -204,8 +204,8 @@ std::optional<SongMatch::Scores> SongMatch::validationScores(const SongQuery& so
     // The candidate loses " the" before "the ", the song "the " before " the".
     const QString spaceThe = u" the"_s;
     const QString theSpace = u"the "_s;
-    const Forms candidateTitle
-        = formsOf(TextCodec::nfkc(removedInOrder(record.name ? *record.name : *record.album, spaceThe, theSpace)));
+    const Forms candidateTitle =
+        formsOf(TextCodec::nfkc(removedInOrder(record.name ? *record.name : *record.album, spaceThe, theSpace)));
     const Forms candidateArtist = formsOf(TextCodec::nfkc(removedInOrder(*record.artist, spaceThe, theSpace)));
     const QString songTitle = record.name ? *songName : song.album.value_or(QString());
     const Forms songTitleForms = formsOf(TextCodec::nfkc(removedInOrder(songTitle, theSpace, spaceThe)));

@@ -103,15 +103,14 @@ void SignInWindow::reportLoad(bool ok)
 {
     // The address and the page are read together, in one script call, so that both belong to
     // the same document even when the page moves on (or changes its address) meanwhile.
-    page_->runJavaScript(u"[document.location.href, document.body ? document.body.innerHTML : '']"_s,
-                         [ok](const QVariant& result) {
-                             const QVariantList pair = result.toList();
-                             if (pair.size() != 2)
-                                 return;
-                             const QUrl url(pair.at(0).toString());
-                             send(SignInProtocol::loadedEvent(ok, url.toString(QUrl::FullyEncoded),
-                                                              pair.at(1).toString()));
-                         });
+    page_->runJavaScript(
+        u"[document.location.href, document.body ? document.body.innerHTML : '']"_s, [ok](const QVariant& result) {
+            const QVariantList pair = result.toList();
+            if (pair.size() != 2)
+                return;
+            const QUrl url(pair.at(0).toString());
+            send(SignInProtocol::loadedEvent(ok, url.toString(QUrl::FullyEncoded), pair.at(1).toString()));
+        });
 }
 
 void SignInWindow::send(const QByteArray& line)

@@ -25,8 +25,8 @@ int main(int argc, char* argv[])
     Translation::install();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("SignIn", "Yolvi의 로그인 창입니다. yolvi가 소셜 네트워크 로그인을 위해 실행합니다."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "SignIn", "Yolvi의 로그인 창입니다. yolvi가 소셜 네트워크 로그인을 위해 실행합니다."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);

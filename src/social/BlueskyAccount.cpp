@@ -67,7 +67,8 @@ QJsonObject BlueskyAccount::postRecord(const QString& text, const QDateTime& cre
         facet(link, {{u"$type"_s, u"app.bsky.richtext.facet#link"_s}, {u"uri"_s, text.mid(link.start, link.length)}});
     // A hashtag is plain text there unless a facet makes it one; the tag goes without its "#".
     for (const StatusLength::Link& tag : StatusLength::hashtags(text))
-        facet(tag, {{u"$type"_s, u"app.bsky.richtext.facet#tag"_s}, {u"tag"_s, text.mid(tag.start + 1, tag.length - 1)}});
+        facet(tag,
+              {{u"$type"_s, u"app.bsky.richtext.facet#tag"_s}, {u"tag"_s, text.mid(tag.start + 1, tag.length - 1)}});
     QJsonObject record{
         {u"$type"_s, u"app.bsky.feed.post"_s},
         {u"text"_s, text},
@@ -147,10 +148,10 @@ bool BlueskyAccount::signIn(const QString& typedHandle, const QString& appPasswo
         service_ = *service;
         handle_ = *handle;
     }
-    const Answer answer = send(xrpcPost(u"com.atproto.server.createSession"_s,
-                                        compact({{u"identifier"_s, *handle}, {u"password"_s, appPassword.trimmed()}}),
-                                        {}),
-                               false);
+    const Answer answer =
+        send(xrpcPost(u"com.atproto.server.createSession"_s,
+                      compact({{u"identifier"_s, *handle}, {u"password"_s, appPassword.trimmed()}}), {}),
+             false);
     if (!takeSession(answer)) {
         setLastFailure(serverMessage(answer));
         SystemLog::log(u"Bluesky: the session was not created: %1"_s.arg(answer.failure()));

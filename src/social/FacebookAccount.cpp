@@ -42,8 +42,8 @@ std::optional<QString> FacebookAccount::requestToken()
         state_ = state;
     }
     return dialogURL + u"?redirect_uri="_s + PercentEncoding::encodeComponentAndDots(redirectURL)
-        + u"&scope=publish_stream,offline_access&response_type=token&client_id="_s + PercentEncoding::encodeComponentAndDots(client_id)
-        + u"&state="_s + state;
+        + u"&scope=publish_stream,offline_access&response_type=token&client_id="_s
+        + PercentEncoding::encodeComponentAndDots(client_id) + u"&state="_s + state;
 }
 
 std::optional<QString> FacebookAccount::tokenFromRedirect(const QUrl& address) const
@@ -112,7 +112,8 @@ bool FacebookAccount::post(const std::optional<QString>& text)
     QList<QPair<QString, QString>> fields = {{u"message"_s, *text}};
     if (link)
         fields.append({u"link"_s, *link});
-    HttpRequest request = graphRequest(postURL + PercentEncoding::encodeComponentAndDots(userID.value_or(QString())) + u"/feed"_s);
+    HttpRequest request =
+        graphRequest(postURL + PercentEncoding::encodeComponentAndDots(userID.value_or(QString())) + u"/feed"_s);
     request.method = "POST";
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
     request.body = formBody(fields);
@@ -122,8 +123,8 @@ bool FacebookAccount::post(const std::optional<QString>& text)
     // A post that went out is answered with its id; a refusal with an "error" member.
     const std::optional<QJsonObject> object = answer.succeeded() ? jsonObject(answer) : std::nullopt;
     if (!object || object->contains(u"error"_s) || !object->contains(u"id"_s)) {
-        SystemLog::log(u"Facebook Error: %1"_s.arg(answer.succeeded() ? answer.failure() + u", no post id"_s
-                                                                      : answer.failure()));
+        SystemLog::log(
+            u"Facebook Error: %1"_s.arg(answer.succeeded() ? answer.failure() + u", no post id"_s : answer.failure()));
         return false;
     }
     return true;

@@ -119,8 +119,8 @@ std::optional<QString> MastodonAccount::requestToken()
     verifier_ = verifier;
     state_ = state;
     return server_ + u"/oauth/authorize?response_type=code&client_id="_s
-        + PercentEncoding::encodeComponentAndDots(clientId)
-        + u"&redirect_uri="_s + PercentEncoding::encodeComponentAndDots(outOfBandRedirect) + u"&scope="_s
+        + PercentEncoding::encodeComponentAndDots(clientId) + u"&redirect_uri="_s
+        + PercentEncoding::encodeComponentAndDots(outOfBandRedirect) + u"&scope="_s
         + PercentEncoding::encodeComponentAndDots(scopes) + u"&code_challenge="_s + challenge
         + u"&code_challenge_method=S256&state="_s + state;
 }
@@ -276,12 +276,9 @@ bool MastodonAccount::saveUserTokens()
         std::lock_guard lock(mutex_);
         if (!verified() || !token_)
             return false;
-        login = {{u"server"_s, server_},
-                 {u"clientId"_s, clientId_},
-                 {u"clientSecret"_s, clientSecret_},
-                 {u"token"_s, *token_},
-                 {u"maxCharacters"_s, maxCharacters_},
-                 {u"charactersPerLink"_s, charactersPerLink_}};
+        login = {
+            {u"server"_s, server_}, {u"clientId"_s, clientId_},           {u"clientSecret"_s, clientSecret_},
+            {u"token"_s, *token_},  {u"maxCharacters"_s, maxCharacters_}, {u"charactersPerLink"_s, charactersPerLink_}};
     }
     return storeLogin(storageKey, QString::fromUtf8(QJsonDocument(login).toJson(QJsonDocument::Compact)));
 }
@@ -299,12 +296,10 @@ bool MastodonAccount::deleteUserTokens()
     }
     setLastFailure({});
     if (token && !server().isEmpty()) {
-        const Answer answer = send(formPost(u"/oauth/revoke"_s,
-                                            {{u"client_id"_s, clientId},
-                                             {u"client_secret"_s, clientSecret},
-                                             {u"token"_s, *token}},
-                                            false),
-                                   false);
+        const Answer answer = send(
+            formPost(u"/oauth/revoke"_s,
+                     {{u"client_id"_s, clientId}, {u"client_secret"_s, clientSecret}, {u"token"_s, *token}}, false),
+            false);
         if (!answer.succeeded()) {
             setLastFailure(serverMessage(answer));
             SystemLog::log(u"Mastodon: the token was not revoked: %1"_s.arg(answer.failure()));

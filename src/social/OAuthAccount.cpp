@@ -37,9 +37,7 @@ QMap<QString, QString> formFields(const QString& text)
     QMap<QString, QString> fields;
     for (const QString& pair : text.split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
-        const auto decode = [](QString part) {
-            return QUrl::fromPercentEncoding(part.replace(u'+', u' ').toUtf8());
-        };
+        const auto decode = [](QString part) { return QUrl::fromPercentEncoding(part.replace(u'+', u' ').toUtf8()); };
         if (eq > 0)
             fields.insert(decode(pair.left(eq)), decode(pair.mid(eq + 1)));
     }
@@ -71,8 +69,7 @@ QString OAuthAccount::signatureBaseString(const QByteArray& method, const QStrin
     QStringList joined;
     for (const auto& [name, value] : parameters)
         joined.append(name + u'=' + value);
-    return QString::fromLatin1(method.toUpper()) + u'&' + encode(baseStringUri(url)) + u'&'
-        + encode(joined.join(u'&'));
+    return QString::fromLatin1(method.toUpper()) + u'&' + encode(baseStringUri(url)) + u'&' + encode(joined.join(u'&'));
 }
 
 QString OAuthAccount::signature(const QString& baseString, const QString& consumerSecret, const QString& tokenSecret)
@@ -178,10 +175,9 @@ bool OAuthAccount::accessToken(const std::optional<QString>& verifier)
     if (!verifier)
         return false;
     oauth_verifier = verifier;
-    const Answer answer = signedPost(accessTokenURL,
-                                     {{u"oauth_token"_s, oauth_token_.value_or(QString())},
-                                      {u"oauth_verifier"_s, *oauth_verifier}},
-                                     {}, oauth_token_secret.value_or(QString()));
+    const Answer answer = signedPost(
+        accessTokenURL, {{u"oauth_token"_s, oauth_token_.value_or(QString())}, {u"oauth_verifier"_s, *oauth_verifier}},
+        {}, oauth_token_secret.value_or(QString()));
     const auto pair = tokenPair(answer);
     if (!pair)
         return false;
@@ -196,8 +192,8 @@ bool OAuthAccount::post(const std::optional<QString>& text)
     if (!verified() || !text)
         return false;
     const QString field = social() == SocialTwitter ? u"status"_s : u"message"_s;
-    const Answer answer = signedPost(postURL, {{u"oauth_token"_s, oauth_token_.value_or(QString())}},
-                                     {{field, *text}}, oauth_token_secret.value_or(QString()));
+    const Answer answer = signedPost(postURL, {{u"oauth_token"_s, oauth_token_.value_or(QString())}}, {{field, *text}},
+                                     oauth_token_secret.value_or(QString()));
     if (!answer.ok) {
         if (answer.error != u"cancelled"_s)
             SystemLog::log(u"OAuth request failed: %1"_s.arg(answer.failure()));
@@ -211,8 +207,8 @@ bool OAuthAccount::post(const std::optional<QString>& text)
     // or "error" (Yozm) member when they refuse it; the status's own text is never looked at.
     const std::optional<QJsonObject> object = jsonObject(answer);
     if (!object || object->contains(u"errors"_s) || object->contains(u"error"_s)) {
-        SystemLog::log(u"OAuth Error: %1, %2"_s.arg(answer.failure(),
-                                                    object ? u"an error member"_s : u"not a JSON object"_s));
+        SystemLog::log(
+            u"OAuth Error: %1, %2"_s.arg(answer.failure(), object ? u"an error member"_s : u"not a JSON object"_s));
         return false;
     }
     return true;

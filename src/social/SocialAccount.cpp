@@ -143,7 +143,9 @@ bool SocialAccount::post(const std::optional<QString>&)
     return false;
 }
 
-void SocialAccount::loadUserTokens() {}
+void SocialAccount::loadUserTokens()
+{
+}
 
 bool SocialAccount::saveUserTokens()
 {
@@ -281,7 +283,9 @@ std::optional<QString> SocialAccount::insecureService() const
 
 QString SocialAccount::insecureServiceMessage(const QString& setting)
 {
-    return QCoreApplication::translate("SocialAccount", "설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다.").arg(setting);
+    return QCoreApplication::translate("SocialAccount",
+                                       "설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다.")
+        .arg(setting);
 }
 
 QString SocialAccount::credentialService(const QString& key)
@@ -400,8 +404,7 @@ std::optional<QString> SocialAccount::loadStoredLogin(const QString& storageKey,
         *unreadable = lookup == Keychain::Lookup::Failed;
     if (lookup == Keychain::Lookup::Found)
         return text;
-    const std::optional<QString> old =
-        KeyedArchive::text(Settings::value(storageKey).toByteArray(), archiveKey);
+    const std::optional<QString> old = KeyedArchive::text(Settings::value(storageKey).toByteArray(), archiveKey);
     // The old entry goes only once the credential store holds it: a login is never lost.
     if (old && lookup == Keychain::Lookup::Missing && Keychain::write(storageKey, *old))
         Settings::remove(storageKey);
@@ -427,16 +430,16 @@ std::optional<QString> SocialAccount::loadStoredText(const QString& storageKey)
 {
     QString text;
     const Keychain::Lookup lookup = Keychain::read(storageKey, &text);
-    storedLogin_ = lookup == Keychain::Lookup::Found    ? StoredLogin::Found
-                   : lookup == Keychain::Lookup::Failed ? StoredLogin::Unreadable
-                                                        : StoredLogin::Missing;
+    storedLogin_ = lookup == Keychain::Lookup::Found ? StoredLogin::Found
+        : lookup == Keychain::Lookup::Failed         ? StoredLogin::Unreadable
+                                                     : StoredLogin::Missing;
     if (lookup != Keychain::Lookup::Found)
         return std::nullopt;
     return text;
 }
 
 std::optional<SocialAccount::StoredPair> SocialAccount::loadStoredPair(const QString& storageKey,
-                                                                           const QString& archiveKey)
+                                                                       const QString& archiveKey)
 {
     bool unreadable = false;
     const std::optional<QString> stored = loadStoredLogin(storageKey, archiveKey, &unreadable);
@@ -486,8 +489,8 @@ std::optional<QString> SocialAccount::youTubeShortLink(const std::shared_ptr<Son
 }
 
 std::optional<QString> SocialAccount::makeStatusWithFormat(const std::optional<QString>& format,
-                                                             const std::shared_ptr<Song>& song,
-                                                             const std::optional<QString>& lyricsString, int forSocial)
+                                                           const std::shared_ptr<Song>& song,
+                                                           const std::optional<QString>& lyricsString, int forSocial)
 {
     if (!song)
         return std::nullopt;

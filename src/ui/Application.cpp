@@ -85,7 +85,7 @@ Application::Application(QObject* parent)
                 self->searchPanel_->search();
         });
     };
-    nowPlayingView_->follower().setSearchPanel({ panelOpen, panelSearch });
+    nowPlayingView_->follower().setSearchPanel({panelOpen, panelSearch});
     releaseTimer_.setSingleShot(true);
     connect(&releaseTimer_, &QTimer::timeout, this, &Application::releaseClosedPanel);
 
@@ -138,7 +138,8 @@ void Application::buildMenu()
                             [this] { isLocked() ? setLocked(false) : askToLock(); });
     lockMenu_->setCheckable(true);
     menu->addSeparator();
-    addMenuItem(menu, u"preferences"_s, tr("환경설정..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openPreferences(); });
+    addMenuItem(menu, u"preferences"_s, tr("환경설정..."), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                [this] { openPreferences(); });
     menu->addSeparator();
 
     // The timing of the playing track's lines: earlier to the right, later to the left.
@@ -150,12 +151,15 @@ void Application::buildMenu()
     } steps[] = {
         {u"offsetEarlier"_s, tr("0.1초 빠르게"), QKeySequence(Qt::CTRL | Qt::Key_Right), SyncOffsets::smallStepMs},
         {u"offsetLater"_s, tr("0.1초 늦게"), QKeySequence(Qt::CTRL | Qt::Key_Left), -SyncOffsets::smallStepMs},
-        {u"offsetMuchEarlier"_s, tr("0.5초 빠르게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), SyncOffsets::largeStepMs},
-        {u"offsetMuchLater"_s, tr("0.5초 늦게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), -SyncOffsets::largeStepMs},
+        {u"offsetMuchEarlier"_s, tr("0.5초 빠르게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right),
+         SyncOffsets::largeStepMs},
+        {u"offsetMuchLater"_s, tr("0.5초 늦게"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left),
+         -SyncOffsets::largeStepMs},
     };
     for (const auto& step : steps)
         addMenuItem(timing, step.name, step.title, step.key, [this, delta = step.delta] { shiftOffset(delta); });
-    addMenuItem(timing, u"offsetReset"_s, tr("원래대로"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { resetOffset(); });
+    addMenuItem(timing, u"offsetReset"_s, tr("원래대로"), QKeySequence(Qt::CTRL | Qt::Key_0),
+                [this] { resetOffset(); });
     // The lines shown are not this track's: the next source's, or none.
     addMenuItem(timing, u"lyricsWrong"_s, lyricsWrongText(), {}, [this] { markLyricsWrong(); });
     menu->addSeparator();
@@ -171,7 +175,8 @@ void Application::buildMenu()
     addMenuItem(menu, u"logout"_s, tr("로그아웃"), {}, [this] { askToLogOut(); });
     menu->addSeparator();
 
-    hideMenu_ = addMenuItem(menu, u"hide"_s, tr("숨기기"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideOrMinimize(); });
+    hideMenu_ =
+        addMenuItem(menu, u"hide"_s, tr("숨기기"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { hideOrMinimize(); });
     addMenuItem(menu, u"quit"_s, tr("종료"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
 
     // The keys work while the now-playing window is active, without opening the menu.
@@ -200,7 +205,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
 }
 
 QAction* Application::addMenuItem(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key,
-                                       std::function<void()> action)
+                                  std::function<void()> action)
 {
     auto* item = new QAction(title, this);
     item->setObjectName(name);
@@ -237,7 +242,8 @@ bool Application::markLyricsWrong()
 
 QAction* Application::menuItem(const QString& name) const
 {
-    const auto found = std::find_if(menuItems_.begin(), menuItems_.end(), [&](QAction* item) { return item->objectName() == name; });
+    const auto found =
+        std::find_if(menuItems_.begin(), menuItems_.end(), [&](QAction* item) { return item->objectName() == name; });
     return found == menuItems_.end() ? nullptr : *found;
 }
 
@@ -358,7 +364,7 @@ void Application::askToLogOut()
             return;
         // One after another on the accounts' worker, in this order; the notice follows the last.
         const QList<int> order = {SharePanel::TwitterSegment, SharePanel::FacebookSegment, SharePanel::Me2daySegment,
-                                  SharePanel::YozmSegment,   SharePanel::MastodonSegment, SharePanel::BlueskySegment};
+                                  SharePanel::YozmSegment,    SharePanel::MastodonSegment, SharePanel::BlueskySegment};
         // The notice says done only when every login is gone.
         auto allRemoved = std::make_shared<bool>(true);
         for (int segment : order) {
@@ -455,8 +461,8 @@ void Application::applyFonts()
 {
     // The "new system" face where it is installed, else the Nanum families.
     const bool newSystem = QFontDatabase::families().contains(u"Apple SD Gothic Neo"_s);
-    const int sizes[3] = { newSystem ? 16 : 15, newSystem ? 17 : 16, newSystem ? 16 : 15 };
-    QLabel* labels[3] = { nowPlayingView_->infoText1(), nowPlayingView_->infoText2(), nowPlayingView_->infoText3() };
+    const int sizes[3] = {newSystem ? 16 : 15, newSystem ? 17 : 16, newSystem ? 16 : 15};
+    QLabel* labels[3] = {nowPlayingView_->infoText1(), nowPlayingView_->infoText2(), nowPlayingView_->infoText3()};
     for (int i = 0; i < 3; ++i) {
         QFont font;
         if (newSystem) {
@@ -522,7 +528,8 @@ void Application::networkTested(bool passed)
     if (networkPassed_)
         return;
     networkPassed_ = passed;
-    nowPlayingView_->follower().setNetwork(passed ? NowPlayingFollower::Network::Online : NowPlayingFollower::Network::Offline);
+    nowPlayingView_->follower().setNetwork(passed ? NowPlayingFollower::Network::Online
+                                                  : NowPlayingFollower::Network::Offline);
     // At login the network often comes up after the desktop: keep trying.
     if (!passed)
         networkRetry_.start();

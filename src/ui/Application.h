@@ -177,7 +177,7 @@ private:
     QPointer<QMessageBox> logoutAlert_;
     QPointer<QSystemTrayIcon> trayIcon_;
 
-    WorkQueue networkQueue_ { 1 };
+    WorkQueue networkQueue_{1};
     QTimer networkRetry_;
     bool networkPassed_ = false;
 };

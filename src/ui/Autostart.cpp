@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 QString Autostart::entryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/org.yolvi.Yolvi.desktop"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/autostart/org.yolvi.Yolvi.desktop"_s;
 }
 
 bool Autostart::enabled()

@@ -57,11 +57,11 @@ BusInterface::Claim BusInterface::claim()
     if (!bus.isConnected() || !bus.interface())
         return Claim::NoBus;
     // The object first: a second start that finds the name can call it at once.
-    if (!bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableProperties))
+    if (!bus.registerObject(objectPath, this,
+                            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableProperties))
         return Claim::NoBus;
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
-        = bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
-                                           QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
+        serviceName(), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
         bus.unregisterObject(objectPath);
         return Claim::NoBus;

@@ -43,9 +43,9 @@ public:
     static QString serviceNameFor(const QString& settingsFile);
 
     enum class Claim {
-        Claimed,       // this process is the instance: the object and the name are on the bus
-        AlreadyTaken,  // another instance has the name
-        NoBus,         // no session bus: the program runs alone, without the interface
+        Claimed, // this process is the instance: the object and the name are on the bus
+        AlreadyTaken, // another instance has the name
+        NoBus, // no session bus: the program runs alone, without the interface
     };
 
     explicit BusInterface(Application& application, QObject* parent = nullptr);

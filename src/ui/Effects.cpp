@@ -122,8 +122,8 @@ const QColor& Effects::whiteColor()
 const ViewTransition& Effects::copyTransition()
 {
     if (!copyTransition_)
-        copyTransition_ = std::make_unique<ViewTransition>(
-            ViewTransition { ViewTransition::Kind::CopyMachine, u"copyMachine"_s, 1500, QEasingCurve(QEasingCurve::InQuad) });
+        copyTransition_ = std::make_unique<ViewTransition>(ViewTransition{
+            ViewTransition::Kind::CopyMachine, u"copyMachine"_s, 1500, QEasingCurve(QEasingCurve::InQuad)});
     return *copyTransition_;
 }
 
@@ -132,21 +132,23 @@ const ViewTransition& Effects::fadeTransition()
     // A fade of the default length and pace.
     if (!fadeTransition_)
         fadeTransition_ = std::make_unique<ViewTransition>(
-            ViewTransition { ViewTransition::Kind::Fade, u"fade"_s, 250, QEasingCurve(QEasingCurve::Linear) });
+            ViewTransition{ViewTransition::Kind::Fade, u"fade"_s, 250, QEasingCurve(QEasingCurve::Linear)});
     return *fadeTransition_;
 }
 
 const ImageFilter& Effects::blurFilter()
 {
     if (!blurFilter_)
-        blurFilter_ = std::make_unique<ImageFilter>(ImageFilter { ImageFilter::Kind::GaussianBlur, u"blur"_s, 8, QColor() });
+        blurFilter_ =
+            std::make_unique<ImageFilter>(ImageFilter{ImageFilter::Kind::GaussianBlur, u"blur"_s, 8, QColor()});
     return *blurFilter_;
 }
 
 const ImageFilter& Effects::redFilter()
 {
     if (!redFilter_)
-        redFilter_ = std::make_unique<ImageFilter>(ImageFilter { ImageFilter::Kind::ColorMonochrome, u"red"_s, 0, QColor::fromRgbF(1, 0, 0) });
+        redFilter_ = std::make_unique<ImageFilter>(
+            ImageFilter{ImageFilter::Kind::ColorMonochrome, u"red"_s, 0, QColor::fromRgbF(1, 0, 0)});
     return *redFilter_;
 }
 

@@ -261,7 +261,7 @@ QPoint FloatingWindow::keptOnScreens(const QRect& frame, const QList<QRect>& scr
     // Inside the screen; a window larger than the screen keeps its top left corner on it.
     const int x = std::max(best.left(), std::min(frame.left(), best.right() + 1 - frame.width()));
     const int y = std::max(best.top(), std::min(frame.top(), best.bottom() + 1 - frame.height()));
-    return { x, y };
+    return {x, y};
 }
 
 QPoint FloatingWindow::firstPosition(const QSize& size, const QRect& area)
@@ -269,7 +269,7 @@ QPoint FloatingWindow::firstPosition(const QSize& size, const QRect& area)
     // A fifth of the way down: near the top, where such windows go, with room above it for the
     // search panel to open on a common screen.
     const QRect frame(QPoint(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() / 5), size);
-    return keptOnScreens(frame, { area });
+    return keptOnScreens(frame, {area});
 }
 
 void FloatingWindow::expandTo(const QRect& frame)
@@ -304,7 +304,7 @@ QRect FloatingWindow::closedGeometry() const
     if (!expanded_)
         return targetGeometry();
     const QRect frame = targetGeometry();
-    return { frame.topLeft() + closedOffset_, QSize(frame.width(), closedHeight_) };
+    return {frame.topLeft() + closedOffset_, QSize(frame.width(), closedHeight_)};
 }
 
 QRect FloatingWindow::targetGeometry() const

@@ -125,8 +125,8 @@ LyricsTimingView::LyricsTimingView(const QString& text, std::shared_ptr<Player> 
     hint_ = new QLabel(this);
     hint_->setFont(PanelWidgets::panelFont(10));
     hint_->setWordWrap(true);
-    hint_->setText(tr("줄이 시작할 때 Space를 누르십시오. 찍은 시간에서 %1초(반응 시간)를 뺍니다.").arg(
-        timing_.allowanceSeconds(), 0, 'f', 2));
+    hint_->setText(tr("줄이 시작할 때 Space를 누르십시오. 찍은 시간에서 %1초(반응 시간)를 뺍니다.")
+                       .arg(timing_.allowanceSeconds(), 0, 'f', 2));
 
     auto* controls = new QGridLayout;
     controls->setSpacing(4);

@@ -54,7 +54,7 @@ QPixmap arrowImage()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawPolygon(QPolygonF({ QPointF(1, 3), QPointF(11, 3), QPointF(6, 9) }));
+    painter.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(11, 3), QPointF(6, 9)}));
     return pixmap;
 }
 
@@ -129,8 +129,8 @@ void NowPlayingView::buildView()
 
     // The line before, the line being sung, its translation, its reading, the line after; the
     // two under the line take no room while hidden.
-    const int sizes[5] = { 15, 16, 12, 12, 15 };
-    QPointer<QLabel>* labels[5] = { &infoText1_, &infoText2_, &translation_, &reading_, &infoText3_ };
+    const int sizes[5] = {15, 16, 12, 12, 15};
+    QPointer<QLabel>* labels[5] = {&infoText1_, &infoText2_, &translation_, &reading_, &infoText3_};
     for (int row = 0; row < 5; ++row) {
         auto* label = new ShadowedLabel(view_);
         label->setAlignment(Qt::AlignCenter);
@@ -165,7 +165,7 @@ QFont NowPlayingView::labelFont(int pixelSize)
     } else {
         // fonts-nanum ships NanumGothic with a bold face; NanumBarunGothic is the next best.
         const QString family = installed.contains(u"NanumGothic"_s) ? u"NanumGothic"_s
-            : installed.contains(u"NanumBarunGothic"_s)            ? u"NanumBarunGothic"_s
+            : installed.contains(u"NanumBarunGothic"_s)             ? u"NanumBarunGothic"_s
                                                                     : QString();
         if (!family.isEmpty())
             font = QFont(family);
@@ -177,7 +177,7 @@ QFont NowPlayingView::labelFont(int pixelSize)
 
 void NowPlayingView::applyLabelShadow(double backgroundAlpha)
 {
-    QLabel* const labels[] = { infoText1_, infoText2_, infoText3_, translation_, reading_ };
+    QLabel* const labels[] = {infoText1_, infoText2_, infoText3_, translation_, reading_};
     for (QLabel* label : labels) {
         auto* shadowed = qobject_cast<ShadowedLabel*>(label);
         if (!shadowed)
@@ -196,8 +196,8 @@ void NowPlayingView::applyLyricsLook(const WindowLook::LyricsLook& look)
     look_ = look;
     const int size = std::clamp(look.fontSize, 8, 72);
     // The lines around the one sung a pixel smaller, the translation and reading three quarters.
-    const int sizes[5] = { size - 1, size, std::max(8, size * 3 / 4), std::max(8, size * 3 / 4), size - 1 };
-    QLabel* labels[5] = { infoText1_, infoText2_, translation_, reading_, infoText3_ };
+    const int sizes[5] = {size - 1, size, std::max(8, size * 3 / 4), std::max(8, size * 3 / 4), size - 1};
+    QLabel* labels[5] = {infoText1_, infoText2_, translation_, reading_, infoText3_};
     for (int row = 0; row < 5; ++row) {
         auto* label = qobject_cast<ShadowedLabel*>(labels[row]);
         if (!label)
@@ -254,7 +254,7 @@ void NowPlayingView::showExtras()
     const QString reading = currentLine_ && look_.romanization ? currentLine_->reading : QString();
     const bool readingInstead = look_.romanizationInstead && !reading.isEmpty();
     const QString shownTranslation = look_.translation && !readingInstead ? translation : QString();
-    const std::pair<QLabel*, QString> extras[] = { { translation_, shownTranslation }, { reading_, reading } };
+    const std::pair<QLabel*, QString> extras[] = {{translation_, shownTranslation}, {reading_, reading}};
     for (const auto& [label, text] : extras) {
         if (!label)
             continue;

@@ -28,7 +28,9 @@ class SearchPanel;
 // of its ticks repaints the strip of the label that the fill crossed. Under it, smaller, its
 // translation and its Latin reading (or the reading in place of the translation), as the
 // settings say (WindowLook::LyricsLook).
-class NowPlayingView : public QObject, private NowPlayingListener {
+class NowPlayingView
+    : public QObject
+    , private NowPlayingListener {
     Q_OBJECT
 public:
     // The longest text a label shows: a longer line is cut at a character's end and given "…".

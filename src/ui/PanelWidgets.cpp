@@ -39,8 +39,8 @@ QToolButton* makeCloseButton(QWidget* overlay, int x, int y)
     close->setAutoRaise(true);
     close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
     close->setGeometry(fromBottom(x, y, 42, 42, overlay->height()));
-    auto* escape
-        = new QShortcut(QKeySequence(Qt::Key_Escape), overlay, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* escape =
+        new QShortcut(QKeySequence(Qt::Key_Escape), overlay, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, close, &QToolButton::click);
     close->raise();
     return close;
@@ -92,8 +92,8 @@ QPixmap noArtworkImage(int side)
     painter.drawEllipse(QRectF(6.6 * u, 6.8 * u, 3 * u, 2.4 * u));
     painter.drawRect(QRectF(5.2 * u, 2.8 * u, 0.8 * u, 6 * u));
     painter.drawRect(QRectF(8.8 * u, 2 * u, 0.8 * u, 6 * u));
-    painter.drawPolygon(QPolygonF({QPointF(5.2 * u, 2.8 * u), QPointF(9.6 * u, 2 * u), QPointF(9.6 * u, 3.4 * u),
-                                   QPointF(5.2 * u, 4.2 * u)}));
+    painter.drawPolygon(QPolygonF(
+        {QPointF(5.2 * u, 2.8 * u), QPointF(9.6 * u, 2 * u), QPointF(9.6 * u, 3.4 * u), QPointF(5.2 * u, 4.2 * u)}));
     return pixmap;
 }
 

@@ -62,7 +62,8 @@ void PreferencesWindow::buildWindow()
     formatRow->addWidget(format_, 1);
     formatRow->addWidget(resetButton_);
 
-    auto* placeholders = new QLabel(tr("[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크"), window_);
+    auto* placeholders = new QLabel(
+        tr("[name] 제목, [artist] 가수, [album] 앨범, [lyrics] 가사, [tag] 태그, [youtube] 동영상 링크"), window_);
     placeholders->setWordWrap(true);
     QFont small = placeholders->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -91,7 +92,8 @@ void PreferencesWindow::buildWindow()
     // How the lyrics show.
     const auto lookBox = [this](const QString& title, bool WindowLook::LyricsLook::*part) {
         auto* box = new QCheckBox(title, window_);
-        connect(box, &QCheckBox::toggled, this, [this, part](bool on) { changeLook([&](auto& look) { look.*part = on; }); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, part](bool on) { changeLook([&](auto& look) { look.*part = on; }); });
         return box;
     };
     wordFill_ = lookBox(tr("부르는 만큼 단어별로 채우기"), &WindowLook::LyricsLook::wordFill);
@@ -108,12 +110,13 @@ void PreferencesWindow::buildWindow()
     fontSize_->setRange(8, 72);
     fontSize_->setSuffix(u" px"_s);
     fontSize_->setAccessibleName(tr("글자 크기"));
-    connect(fontSize_, &QSpinBox::valueChanged, this, [this](int size) { changeLook([&](auto& look) { look.fontSize = size; }); });
+    connect(fontSize_, &QSpinBox::valueChanged, this,
+            [this](int size) { changeLook([&](auto& look) { look.fontSize = size; }); });
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(font_, 1);
     fontRow->addWidget(fontSize_);
     auto* colourRow = new QHBoxLayout;
-    const QString colourNames[3] = { tr("글자"), tr("부른 부분"), tr("배경") };
+    const QString colourNames[3] = {tr("글자"), tr("부른 부분"), tr("배경")};
     for (int which = 0; which < 3; ++which) {
         auto* button = new QPushButton(colourNames[which], window_);
         button->setAutoDefault(false);
@@ -129,8 +132,7 @@ void PreferencesWindow::buildWindow()
     }
     colourRow->addStretch(1);
     auto* lookColumn = new QVBoxLayout;
-    QCheckBox* const boxes[]
-        = { wordFill_, translation_, romanization_, romanizationInstead_, outline_, hideWhenIdle_ };
+    QCheckBox* const boxes[] = {wordFill_, translation_, romanization_, romanizationInstead_, outline_, hideWhenIdle_};
     for (QCheckBox* box : boxes)
         lookColumn->addWidget(box);
     timingAllowance_ = new QDoubleSpinBox(window_);
@@ -170,8 +172,8 @@ bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
 void PreferencesWindow::releaseWindow()
 {
     // A list still being edited is kept as the end of its editing would keep it.
-    for (const auto& [key, edit] : { std::pair(u"preferredPlayers"_s, preferredPlayers_.data()),
-                                     std::pair(u"ignoredPlayers"_s, ignoredPlayers_.data()) }) {
+    for (const auto& [key, edit] : {std::pair(u"preferredPlayers"_s, preferredPlayers_.data()),
+                                    std::pair(u"ignoredPlayers"_s, ignoredPlayers_.data())}) {
         if (edit && edit->text() != Settings::value(key).toString())
             Settings::setValue(key, edit->text());
     }
@@ -184,7 +186,7 @@ void PreferencesWindow::releaseWindow()
     autostart_ = nullptr;
     preferredPlayers_ = nullptr;
     ignoredPlayers_ = nullptr;
-    for (QPointer<QCheckBox>* box : { &wordFill_, &translation_, &romanization_, &romanizationInstead_, &outline_ })
+    for (QPointer<QCheckBox>* box : {&wordFill_, &translation_, &romanization_, &romanizationInstead_, &outline_})
         *box = nullptr;
     font_ = nullptr;
     fontSize_ = nullptr;
@@ -260,7 +262,9 @@ void PreferencesWindow::setColour(Colour which, const QColor& colour)
     if (!colour.isValid())
         return;
     changeLook([&](WindowLook::LyricsLook& look) {
-        (which == Colour::Text ? look.textColor : which == Colour::Sung ? look.sungColor : look.backgroundColor) = colour;
+        (which == Colour::Text       ? look.textColor
+             : which == Colour::Sung ? look.sungColor
+                                     : look.backgroundColor) = colour;
     });
 }
 
@@ -274,10 +278,10 @@ void PreferencesWindow::showLook()
     if (!window_)
         return;
     const WindowLook::LyricsLook look = nowPlayingView_->lyricsLook();
-    const QSignalBlocker blockers[] = { QSignalBlocker(wordFill_),     QSignalBlocker(translation_),
-                                        QSignalBlocker(romanization_), QSignalBlocker(romanizationInstead_),
-                                        QSignalBlocker(outline_),      QSignalBlocker(hideWhenIdle_),
-                                        QSignalBlocker(font_),         QSignalBlocker(fontSize_) };
+    const QSignalBlocker blockers[] = {QSignalBlocker(wordFill_),     QSignalBlocker(translation_),
+                                       QSignalBlocker(romanization_), QSignalBlocker(romanizationInstead_),
+                                       QSignalBlocker(outline_),      QSignalBlocker(hideWhenIdle_),
+                                       QSignalBlocker(font_),         QSignalBlocker(fontSize_)};
     wordFill_->setChecked(look.wordFill);
     translation_->setChecked(look.translation);
     romanization_->setChecked(look.romanization);
@@ -285,9 +289,10 @@ void PreferencesWindow::showLook()
     romanizationInstead_->setEnabled(look.romanization);
     outline_->setChecked(look.outline);
     hideWhenIdle_->setChecked(look.hideWhenIdle);
-    font_->setCurrentFont(QFont(look.fontFamily.isEmpty() ? NowPlayingView::labelFont(look.fontSize).family() : look.fontFamily));
+    font_->setCurrentFont(
+        QFont(look.fontFamily.isEmpty() ? NowPlayingView::labelFont(look.fontSize).family() : look.fontFamily));
     fontSize_->setValue(look.fontSize);
-    const QColor colours[3] = { look.textColor, look.sungColor, look.backgroundColor };
+    const QColor colours[3] = {look.textColor, look.sungColor, look.backgroundColor};
     for (int which = 0; which < 3; ++which) {
         // Each button shows its colour as a small square.
         QPixmap swatch(14, 14);

@@ -71,7 +71,7 @@ QString SearchPanel::saveWhereText()
 }
 QStringList SearchPanel::saveWhereAnswers()
 {
-    return { tr("LRC 파일"), tr("가사 태그"), tr("둘 다"), tr("취소") };
+    return {tr("LRC 파일"), tr("가사 태그"), tr("둘 다"), tr("취소")};
 }
 
 namespace {
@@ -175,7 +175,7 @@ void SearchPanel::buildView()
     albumPopUpButton_ = new QComboBox(view_);
     albumPopUpButton_->setFont(panelFont(10));
     connect(albumPopUpButton_, &QComboBox::activated, this, [this] { albumPopUpButtonClicked(albumPopUpButton_); });
-    albumButton_ = new SegmentedControl({ tr("확대"), tr("저장") }, view_);
+    albumButton_ = new SegmentedControl({tr("확대"), tr("저장")}, view_);
     albumButton_->setFont(panelFont(11));
     connect(albumButton_, &SegmentedControl::clicked, this, [this] { albumButtonClicked(albumButton_); });
 
@@ -191,7 +191,7 @@ void SearchPanel::buildView()
     lyricsPopUpButton_ = new QComboBox(view_);
     lyricsPopUpButton_->setFont(panelFont(10));
     connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { lyricsPopUpButtonClicked(lyricsPopUpButton_); });
-    lyricsButton_ = new SegmentedControl({ tr("편집"), tr("저장") }, view_);
+    lyricsButton_ = new SegmentedControl({tr("편집"), tr("저장")}, view_);
     lyricsButton_->setFont(panelFont(11));
     connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { lyricsButtonClicked(lyricsButton_); });
     auto* saveAsLrc = new QToolButton(view_);
@@ -211,18 +211,16 @@ void SearchPanel::buildView()
 
     shareArea_ = new QWidget(view_);
     shareArea_->setObjectName(u"shareArea"_s);
-    share_ = new SharePanel(view_, shareArea_,
-                            {[this] { return loaded(); },
-                             [this] {
-                                 if (nowPlayingView_)
-                                     nowPlayingView_->toggleSearchPanel(nullptr);
-                             },
-                             [this] { return selectedLyrics(); },
-                             [this](bool blurred) {
-                                 Effects::setFilters(
-                                     view_, blurred ? &Effects::instance().blurFilter() : nullptr);
-                             }},
-                            this);
+    share_ = new SharePanel(
+        view_, shareArea_,
+        {[this] { return loaded(); },
+         [this] {
+             if (nowPlayingView_)
+                 nowPlayingView_->toggleSearchPanel(nullptr);
+         },
+         [this] { return selectedLyrics(); },
+         [this](bool blurred) { Effects::setFilters(view_, blurred ? &Effects::instance().blurFilter() : nullptr); }},
+        this);
 
     if (window)
         window->installEventFilter(this);
@@ -261,8 +259,8 @@ void SearchPanel::showNothingFound(CandidateSide& side)
 SearchPanel::SideWidgets SearchPanel::widgetsOf(const CandidateSide& side) const
 {
     if (side.kind() == CandidateSide::Kind::Artwork)
-        return { albumView_, albumButton_, albumPopUpButton_ };
-    return { lyricsView_, lyricsButton_, lyricsPopUpButton_ };
+        return {albumView_, albumButton_, albumPopUpButton_};
+    return {lyricsView_, lyricsButton_, lyricsPopUpButton_};
 }
 
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
@@ -390,7 +388,7 @@ void SearchPanel::showControls(CandidateSide& side, bool flag)
         if (!self)
             return;
         const SideWidgets widgets = self->widgetsOf(side);
-        for (QWidget* control : { static_cast<QWidget*>(widgets.button), static_cast<QWidget*>(widgets.popUp) }) {
+        for (QWidget* control : {static_cast<QWidget*>(widgets.button), static_cast<QWidget*>(widgets.popUp)}) {
             control->setVisible(flag);
             control->setEnabled(flag);
         }
@@ -440,7 +438,8 @@ void SearchPanel::showPresented(CandidateSide& side)
     } else {
         Effects::addTransition(lyricsView_->viewport(), effects.copyTransition());
         const std::optional<QString> text = first ? first->lyricsString : std::nullopt;
-        setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText()), first ? &*first : nullptr);
+        setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText()),
+                      first ? &*first : nullptr);
     }
     // A hidden pop-up keeps no entries of candidates no longer shown.
     fillPopUp(side);
@@ -580,10 +579,11 @@ void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
             QMessageBox* alert = PanelWidgets::showAlert(
                 nowPlayingView_ ? nowPlayingView_->window() : nullptr, QMessageBox::Warning, QString(),
                 editorRefusedText(),
-                longest > editorLineLimit
-                    ? tr("한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.").arg(longest).arg(editorLineLimit)
-                    : tr("가사가 1 MiB보다 큽니다."),
-                { confirmText() });
+                longest > editorLineLimit ? tr("한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.")
+                                                .arg(longest)
+                                                .arg(editorLineLimit)
+                                          : tr("가사가 1 MiB보다 큽니다."),
+                {confirmText()});
             emit alertShown(alert);
             return;
         }
@@ -690,7 +690,7 @@ void SearchPanel::save(CandidateSide& side)
     std::function<bool()> write;
     if (album) {
         // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
-        const ArtworkData artwork { albumImage_, albumBytes_ };
+        const ArtworkData artwork{albumImage_, albumBytes_};
         write = [song, artwork] { return song && artwork.image && TrackWriter().writeAlbum(artwork, song, true); };
     } else {
         const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
@@ -715,8 +715,9 @@ void SearchPanel::save(CandidateSide& side)
 
 void SearchPanel::showAlert(const QString& message)
 {
-    QMessageBox* alert = PanelWidgets::showAlert(nowPlayingView_ ? nowPlayingView_->window() : nullptr,
-                                                 QMessageBox::Warning, QString(), message, retryText(), { confirmText() });
+    QMessageBox* alert =
+        PanelWidgets::showAlert(nowPlayingView_ ? nowPlayingView_->window() : nullptr, QMessageBox::Warning, QString(),
+                                message, retryText(), {confirmText()});
     emit alertShown(alert);
 }
 
@@ -811,8 +812,8 @@ std::optional<QList<LyricLine>> SearchPanel::shownTimedLines() const
     if (!shownRecord_ || !shownRecord_->sync)
         return std::nullopt;
     const QList<LyricLine> lines = LrcFile::lines(*shownRecord_);
-    const bool anyText = std::any_of(lines.begin(), lines.end(),
-                                     [](const LyricLine& line) { return !line.text.trimmed().isEmpty(); });
+    const bool anyText =
+        std::any_of(lines.begin(), lines.end(), [](const LyricLine& line) { return !line.text.trimmed().isEmpty(); });
     if (!anyText)
         return std::nullopt;
     return lines;
@@ -875,30 +876,30 @@ void SearchPanel::saveTimedLyrics(const std::shared_ptr<Song>& song, const QList
     QWidget* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
     const std::optional<QString> path = localFileOf(song);
     if (lines.isEmpty() || !path) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(), lyricsSaveFailedText(),
-                                                lines.isEmpty() ? tr("시간이 있는 줄이 없습니다.")
-                                                                : tr("이 곡은 파일이 없습니다."),
-                                                { confirmText() }));
+        emit alertShown(PanelWidgets::showAlert(
+            window, QMessageBox::Warning, QString(), lyricsSaveFailedText(),
+            lines.isEmpty() ? tr("시간이 있는 줄이 없습니다.") : tr("이 곡은 파일이 없습니다."), {confirmText()}));
         return;
     }
-    const int offset = nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
+    const int offset =
+        nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
     const QFileInfo audio(*path);
     const QString lrcName = LrcParser::sidecarFor(*path).value_or(audio.completeBaseName() + u".lrc"_s);
     // Made after the box, read when it is answered.
     const auto withOffset = std::make_shared<QPointer<QCheckBox>>();
-    QMessageBox* box = PanelWidgets::showAlert(
-        window, QMessageBox::Question, QString(), saveWhereText(),
-        tr("LRC 파일: %1\n가사 태그: %2").arg(QFileInfo(lrcName).fileName(), audio.fileName()), saveWhereAnswers(),
-        [this, self = self_, song, lines, offset, withOffset](int answer) {
-            if (!self || answer < 0 || answer > 2)
-                return;
-            const int written = *withOffset && (*withOffset)->isChecked() ? offset : 0;
-            const QString text = lrcOf(song, lines, written);
-            if (answer == 1)
-                saveLrcTag(song, text);
-            else
-                saveLrcFile(song, text, false, answer == 2);
-        });
+    QMessageBox* box =
+        PanelWidgets::showAlert(window, QMessageBox::Question, QString(), saveWhereText(),
+                                tr("LRC 파일: %1\n가사 태그: %2").arg(QFileInfo(lrcName).fileName(), audio.fileName()),
+                                saveWhereAnswers(), [this, self = self_, song, lines, offset, withOffset](int answer) {
+                                    if (!self || answer < 0 || answer > 2)
+                                        return;
+                                    const int written = *withOffset && (*withOffset)->isChecked() ? offset : 0;
+                                    const QString text = lrcOf(song, lines, written);
+                                    if (answer == 1)
+                                        saveLrcTag(song, text);
+                                    else
+                                        saveLrcFile(song, text, false, answer == 2);
+                                });
     if (offset != 0) {
         // An offset chosen for the track goes into the times only when asked.
         auto* check = new QCheckBox(tr("이 곡의 싱크 조절 값(%1)을 시간에 반영").arg(SyncOffsets::label(offset)), box);
@@ -918,26 +919,26 @@ void SearchPanel::saveLrcFile(const std::shared_ptr<Song>& song, const QString& 
     const LrcFile::Saved saved = LrcFile::saveSidecar(path, text, overwrite, target, error);
     if (saved == LrcFile::Saved::AlreadyThere) {
         // Never replaced without a second yes.
-        emit alertShown(PanelWidgets::showAlert(
-            window, QMessageBox::Question, QString(), tr("%1 파일이 이미 있습니다.").arg(QFileInfo(target).fileName()),
-            tr("새 싱크 가사로 바꾸시겠습니까?"), { tr("바꾸기"), tr("취소") },
-            [this, self = self_, song, text, thenTag, target](int answer) {
-                if (!self)
-                    return;
-                if (answer == 0)
-                    saveLrcFile(song, text, true, thenTag);
-                else
-                    emit timedSaveEnded(u"file"_s, false, target);
-            }));
+        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Question, QString(),
+                                                tr("%1 파일이 이미 있습니다.").arg(QFileInfo(target).fileName()),
+                                                tr("새 싱크 가사로 바꾸시겠습니까?"), {tr("바꾸기"), tr("취소")},
+                                                [this, self = self_, song, text, thenTag, target](int answer) {
+                                                    if (!self)
+                                                        return;
+                                                    if (answer == 0)
+                                                        saveLrcFile(song, text, true, thenTag);
+                                                    else
+                                                        emit timedSaveEnded(u"file"_s, false, target);
+                                                }));
         return;
     }
     const bool ok = saved == LrcFile::Saved::Written;
     if (!ok) {
         emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(), tr("LRC 파일 저장 실패"),
-                                                error, { confirmText() }));
+                                                error, {confirmText()}));
     } else if (!thenTag) {
         emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Information, QString(),
-                                                tr("LRC 파일을 저장했습니다."), target, { confirmText() }));
+                                                tr("LRC 파일을 저장했습니다."), target, {confirmText()}));
     }
     emit timedSaveEnded(u"file"_s, ok, target);
     if (ok && thenTag)
@@ -960,7 +961,8 @@ void SearchPanel::saveLrcTag(const std::shared_ptr<Song>& song, const QString& t
                 self->showAlert(lyricsSaveFailedText());
             else
                 emit self->alertShown(PanelWidgets::showAlert(window, QMessageBox::Information, QString(),
-                                                              tr("가사 태그에 저장했습니다."), QString(), { confirmText() }));
+                                                              tr("가사 태그에 저장했습니다."), QString(),
+                                                              {confirmText()}));
             emit self->timedSaveEnded(u"tag"_s, ok, localFileOf(song).value_or(QString()));
         });
     });
@@ -978,21 +980,23 @@ void SearchPanel::publishTimedLyrics(const std::shared_ptr<Song>& song, const QL
     submission.durationSeconds = lengthOf(song);
     submission.lines = lines;
     if (lines.isEmpty()) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(), tr("LRCLIB에 올릴 수 없습니다."),
-                                                tr("시간이 있는 줄이 없습니다."), { confirmText() }));
+        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(),
+                                                tr("LRCLIB에 올릴 수 없습니다."), tr("시간이 있는 줄이 없습니다."),
+                                                {confirmText()}));
         return;
     }
     if (const std::optional<QString> refused = LrclibPublisher::refusal(submission)) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(), tr("LRCLIB에 올릴 수 없습니다."),
-                                                *refused, { confirmText() }));
+        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(),
+                                                tr("LRCLIB에 올릴 수 없습니다."), *refused, {confirmText()}));
         return;
     }
     // What is sent, all of it, before anything is.
     QMessageBox* box = PanelWidgets::showAlert(
         window, QMessageBox::Question, QString(), tr("이 싱크 가사를 LRCLIB에 올릴까요?"),
-        tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n\n올린 가사는 누구나 보고 쓸 수 있습니다.").arg(
-            submission.trackName, submission.artistName, submission.albumName, lengthText(submission.durationSeconds)),
-        { tr("올리기"), tr("취소") }, [this, self = self_, submission](int answer) {
+        tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n\n올린 가사는 누구나 보고 쓸 수 있습니다.")
+            .arg(submission.trackName, submission.artistName, submission.albumName,
+                 lengthText(submission.durationSeconds)),
+        {tr("올리기"), tr("취소")}, [this, self = self_, submission](int answer) {
             if (!self || answer != 0 || publisher_)
                 return;
             auto publisher = std::make_shared<LrclibPublisher>();
@@ -1028,11 +1032,12 @@ void SearchPanel::publishTimedLyrics(const std::shared_ptr<Song>& song, const QL
                     QWidget* owner = self->nowPlayingView_ ? self->nowPlayingView_->window() : nullptr;
                     if (outcome.published)
                         emit self->alertShown(PanelWidgets::showAlert(owner, QMessageBox::Information, QString(),
-                                                                      tr("LRCLIB에 올렸습니다."), QString(), { confirmText() }));
+                                                                      tr("LRCLIB에 올렸습니다."), QString(),
+                                                                      {confirmText()}));
                     else if (!outcome.cancelled)
                         emit self->alertShown(PanelWidgets::showAlert(owner, QMessageBox::Warning, QString(),
                                                                       tr("LRCLIB에 올리지 못했습니다."), outcome.reason,
-                                                                      { confirmText() }));
+                                                                      {confirmText()}));
                     emit self->publishEnded(outcome.published, outcome.published ? QString() : outcome.reason);
                 });
             });

@@ -177,7 +177,7 @@ signals:
 
 private:
     struct Progress {
-        std::atomic<qint64> count { 0 };
+        std::atomic<qint64> count{0};
     };
     // The widgets of one side.
     struct SideWidgets {
@@ -222,12 +222,12 @@ private:
     std::optional<QList<LyricLine>> shownTimedLines() const;
 
     NowPlayingView* nowPlayingView_;
-    CandidateSide lyricsSide_ { CandidateSide::Kind::Lyrics };
-    CandidateSide albumSide_ { CandidateSide::Kind::Artwork };
+    CandidateSide lyricsSide_{CandidateSide::Kind::Lyrics};
+    CandidateSide albumSide_{CandidateSide::Kind::Artwork};
     // Saves run one after another: two writers of one file at once would each rename their
     // copy over the file, and the first change would be lost.
-    WorkQueue saveQueue_ { 1 };
-    std::atomic<bool> loaded_ { false };
+    WorkQueue saveQueue_{1};
+    std::atomic<bool> loaded_{false};
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
     QPointer<SearchPanel> self_;
 
@@ -256,5 +256,5 @@ private:
     QPointer<QProgressDialog> publishProgress_;
     std::shared_ptr<LrclibPublisher> publisher_;
     // One publish at a time, off the main thread.
-    WorkQueue publishQueue_ { 1 };
+    WorkQueue publishQueue_{1};
 };

@@ -201,7 +201,8 @@ void ShadowedLabel::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     if (image_.isNull() || image_.devicePixelRatio() != ratio || imageText_ != text()) {
         // Made while painting, so that texts set between two paints cost one image.
-        const QColor textColour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
+        const QColor textColour =
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
         image_ = renderImage(ratio, textColour);
         sungImage_ = QPixmap();
         imageText_ = text();

@@ -66,11 +66,11 @@ private:
     void drawOutlinedText(QPainter& painter, const QRect& area, const QColor& color) const;
     void dropImage();
 
-    QColor color_ { 0, 0, 0, 200 };
-    QColor outlineColor_ { 0, 0, 0, 220 };
+    QColor color_{0, 0, 0, 200};
+    QColor outlineColor_{0, 0, 0, 220};
     qreal outlineWidth_ = 0;
-    QColor sungColor_ { 255, 214, 90 };
-    QPointF offset_ { 0, 1 };
+    QColor sungColor_{255, 214, 90};
+    QPointF offset_{0, 1};
     qreal blurRadius_ = 0;
 
     // The image and the text it was made for; null when it must be made again.

@@ -57,8 +57,9 @@ QString SharePanel::mastodonFormNote()
 }
 QString SharePanel::blueskyFormNote()
 {
-    return tr("계정 비밀번호가 아니라 앱 비밀번호를 입력하여 주십시오 (Bluesky 설정 > 개인정보 및 보안 > 앱 비밀번호에서 "
-              "만듭니다). 앱 비밀번호는 저장하지 않습니다.");
+    return tr(
+        "계정 비밀번호가 아니라 앱 비밀번호를 입력하여 주십시오 (Bluesky 설정 > 개인정보 및 보안 > 앱 비밀번호에서 "
+        "만듭니다). 앱 비밀번호는 저장하지 않습니다.");
 }
 
 namespace {
@@ -587,30 +588,33 @@ void SharePanel::share(const std::optional<QString>& text)
             socialAccount_.reset();
             return;
         }
-        showAlert(QMessageBox::Warning, tr("공유 실패"),
-                  tr("재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 삭제됩니다."),
-                  {tr("재시도"), tr("로그아웃"), tr("확인")}, [this, account](int answer) {
-                      if (account != socialAccount_)
-                          return;
-                      if (answer == 0) {
-                          loadPostView();
-                          return;
-                      }
-                      socialAccount_.reset();
-                      if (answer == 1) {
-                          account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)](bool removed) {
-                              if (!self)
-                                  return;
-                              if (removed)
-                                  self->showAlert(QMessageBox::Information, tr("로그아웃 완료"),
-                                                  tr("다시 시도하여 주십시오."), {tr("확인")}, {});
-                              else
-                                  self->showAlert(QMessageBox::Warning, logoutFailedTitle(), logoutFailedText(),
-                                                  {tr("확인")}, {});
-                          });
-                      }
-                  },
-                  account->lastFailure());
+        showAlert(
+            QMessageBox::Warning, tr("공유 실패"),
+            tr("재시도하시거나 로그아웃 후 다시 시도하여 주십시오.\n로그아웃 시 저장된 사용자 로그인 정보가 "
+               "삭제됩니다."),
+            {tr("재시도"), tr("로그아웃"), tr("확인")},
+            [this, account](int answer) {
+                if (account != socialAccount_)
+                    return;
+                if (answer == 0) {
+                    loadPostView();
+                    return;
+                }
+                socialAccount_.reset();
+                if (answer == 1) {
+                    account->deleteUserTokensInBackground([self = QPointer<SharePanel>(this)](bool removed) {
+                        if (!self)
+                            return;
+                        if (removed)
+                            self->showAlert(QMessageBox::Information, tr("로그아웃 완료"),
+                                            tr("다시 시도하여 주십시오."), {tr("확인")}, {});
+                        else
+                            self->showAlert(QMessageBox::Warning, logoutFailedTitle(), logoutFailedText(), {tr("확인")},
+                                            {});
+                    });
+                }
+            },
+            account->lastFailure());
     });
 }
 

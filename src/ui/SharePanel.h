@@ -23,9 +23,9 @@ class SocialAccount;
 // The share side of the search panel: the six-segment share control and its menu, the sign-in
 // overlay (the web view of the `yolvi-signin` helper placed over the panel), the sign-in form
 // (the Mastodon server's address; Bluesky's handle, app password and service), the post overlay
-// with the status text and its counter (counting as the network counts), the sending with its failure alert, and log-out from one
-// network. The panel that holds it says, through the Host functions, whether it is open, how to
-// open or close the window area, which lyric lines are selected and how to blur itself.
+// with the status text and its counter (counting as the network counts), the sending with its failure alert, and
+// log-out from one network. The panel that holds it says, through the Host functions, whether it is open, how to open
+// or close the window area, which lyric lines are selected and how to blur itself.
 //
 // Main thread only. Every network request of the accounts, and the composing of the status (it
 // may ask the link shortener), runs off the main thread; the window keeps drawing and the sync
@@ -138,9 +138,8 @@ private:
     void finishSignIn(bool accessOk);
     void showPostView(const std::optional<QString>& status);
     void updateCounter();
-    void showAlert(QMessageBox::Icon icon, const QString& title, const QString& text,
-                   const QStringList& buttons, std::function<void(int)> answered,
-                   const QString& informativeText = QString());
+    void showAlert(QMessageBox::Icon icon, const QString& title, const QString& text, const QStringList& buttons,
+                   std::function<void(int)> answered, const QString& informativeText = QString());
     // Counts a step of account work or composing as under way until the returned function runs.
     std::function<void()> pendingStep();
 

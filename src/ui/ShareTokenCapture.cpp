@@ -42,7 +42,7 @@ bool ShareTokenCapture::servedBy(const QUrl& address, const QString& serviceKey)
         return false;
     const auto defaultPort = [](const QUrl& url) { return url.scheme() == u"https"_s ? 443 : 80; };
     return address.scheme() == base.scheme() && address.host().compare(base.host(), Qt::CaseInsensitive) == 0
-           && address.port(defaultPort(address)) == base.port(defaultPort(base));
+        && address.port(defaultPort(address)) == base.port(defaultPort(base));
 }
 
 ShareTokenCapture ShareTokenCapture::examine(const SocialAccount& account, const QUrl& mainFrame,
@@ -72,13 +72,13 @@ ShareTokenCapture ShareTokenCapture::examine(const SocialAccount& account, const
         if (!servedBy(mainFrame, u"twitterMain"_s))
             return {};
         // The code element inside the PIN's own element, not the first one of the page.
-        return captured(between(between(bodyHtml, u"<div id=\"oauth_pin\">"_s, u"</div>"_s), u"<code>"_s,
-                                u"</code>"_s));
+        return captured(
+            between(between(bodyHtml, u"<div id=\"oauth_pin\">"_s, u"</div>"_s), u"<code>"_s, u"</code>"_s));
     case SocialYozm:
         if (!servedBy(mainFrame, u"daumApi"_s))
             return {};
-        return captured(between(between(bodyHtml, u"<div class=\"code\">"_s, u"</div>"_s),
-                                u"<span id=\"OAuthCode\">"_s, u"</span>"_s));
+        return captured(between(between(bodyHtml, u"<div class=\"code\">"_s, u"</div>"_s), u"<span id=\"OAuthCode\">"_s,
+                                u"</span>"_s));
     default:
         return {};
     }

@@ -12,7 +12,7 @@ bool Trace::enabled()
 
 double Trace::monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -48,8 +48,8 @@ void write(const QByteArray& line)
 
 QByteArray Trace::line(double seconds, int label, const QString& text)
 {
-    return "yolvi-trace " + QByteArray::number(seconds, 'f', 6) + " infoText" + QByteArray::number(label)
-        + ' ' + escaped(text);
+    return "yolvi-trace " + QByteArray::number(seconds, 'f', 6) + " infoText" + QByteArray::number(label) + ' '
+        + escaped(text);
 }
 
 void Trace::labelChanged(int label, const QString& text)

@@ -25,17 +25,17 @@ void applyOpacity(NowPlayingView& controller, double opacity);
 
 // How the lyrics show, each part a setting of its own:
 struct LyricsLook {
-    bool wordFill = true;              // "wordFill": the line fills word by word as it is sung
-    bool translation = true;           // "showTranslation": its translation under it
-    bool romanization = false;         // "showRomanization": its Latin reading under that
-    bool romanizationInstead = false;  // "romanizationInstead": the reading in the translation's place
-    bool outline = false;              // "textOutline": a dark edge around each letter
-    QString fontFamily;                // "fontFamily": empty for the Nanum families
-    int fontSize = 16;                 // "fontSize": the line being sung, in pixels (8 to 72)
-    QColor textColor = Qt::white;      // "textColor", "sungColor", "backgroundColor": #rrggbb
+    bool wordFill = true; // "wordFill": the line fills word by word as it is sung
+    bool translation = true; // "showTranslation": its translation under it
+    bool romanization = false; // "showRomanization": its Latin reading under that
+    bool romanizationInstead = false; // "romanizationInstead": the reading in the translation's place
+    bool outline = false; // "textOutline": a dark edge around each letter
+    QString fontFamily; // "fontFamily": empty for the Nanum families
+    int fontSize = 16; // "fontSize": the line being sung, in pixels (8 to 72)
+    QColor textColor = Qt::white; // "textColor", "sungColor", "backgroundColor": #rrggbb
     QColor sungColor = QColor(255, 214, 90);
     QColor backgroundColor = Qt::black;
-    bool hideWhenIdle = false;         // "hideWhenIdle": hidden while paused, stopped or without lyrics
+    bool hideWhenIdle = false; // "hideWhenIdle": hidden while paused, stopped or without lyrics
 
     bool operator==(const LyricsLook&) const = default;
 };

@@ -11,10 +11,10 @@ namespace WindowSystem {
 
 // What decides the platform before the application object exists.
 struct StartEnvironment {
-    QString qpaPlatform;     // QT_QPA_PLATFORM
-    QString waylandDisplay;  // WAYLAND_DISPLAY
-    QString display;         // DISPLAY: XWayland's on a Wayland desktop
-    QString sessionType;     // XDG_SESSION_TYPE
+    QString qpaPlatform; // QT_QPA_PLATFORM
+    QString waylandDisplay; // WAYLAND_DISPLAY
+    QString display; // DISPLAY: XWayland's on a Wayland desktop
+    QString sessionType; // XDG_SESSION_TYPE
     bool platformArgument = false; // -platform NAME on the command line
 };
 

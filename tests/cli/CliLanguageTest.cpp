@@ -17,7 +17,7 @@ CliRun runIn(const QMap<QString, QString>& variables, const QStringList& argumen
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" })
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         environment.remove(QString::fromLatin1(name));
     for (auto it = variables.begin(); it != variables.end(); ++it)
         environment.insert(it.key(), it.value());
@@ -25,8 +25,8 @@ CliRun runIn(const QMap<QString, QString>& variables, const QStringList& argumen
     process.setProcessEnvironment(environment);
     process.start(cliProgram(), arguments);
     process.waitForFinished(30000);
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -45,25 +45,26 @@ TEST(CliLanguageTest, HelpAndErrorsFollowTheDesktopLanguageAndTheSetting)
         QString config;
         bool english;
     } cases[] = {
-        { "LANG Korean", { { u"LANG"_s, u"ko_KR.UTF-8"_s } }, plain, false },
-        { "LANG English", { { u"LANG"_s, u"en_US.UTF-8"_s } }, plain, true },
-        { "LANG French, no translation", { { u"LANG"_s, u"fr_FR.UTF-8"_s } }, plain, true },
-        { "nothing set", {}, plain, true },
-        { "LC_ALL before LANG", { { u"LC_ALL"_s, u"ko_KR.UTF-8"_s }, { u"LANG"_s, u"en_US.UTF-8"_s } }, plain, false },
-        { "LANGUAGE before LC_ALL", { { u"LANGUAGE"_s, u"en"_s }, { u"LC_ALL"_s, u"ko_KR.UTF-8"_s } }, plain, true },
-        { "the setting English on a Korean desktop", { { u"LANG"_s, u"ko_KR.UTF-8"_s } }, english, true },
-        { "the setting Korean on an English desktop", { { u"LANG"_s, u"en_US.UTF-8"_s } }, korean, false },
+        {"LANG Korean", {{u"LANG"_s, u"ko_KR.UTF-8"_s}}, plain, false},
+        {"LANG English", {{u"LANG"_s, u"en_US.UTF-8"_s}}, plain, true},
+        {"LANG French, no translation", {{u"LANG"_s, u"fr_FR.UTF-8"_s}}, plain, true},
+        {"nothing set", {}, plain, true},
+        {"LC_ALL before LANG", {{u"LC_ALL"_s, u"ko_KR.UTF-8"_s}, {u"LANG"_s, u"en_US.UTF-8"_s}}, plain, false},
+        {"LANGUAGE before LC_ALL", {{u"LANGUAGE"_s, u"en"_s}, {u"LC_ALL"_s, u"ko_KR.UTF-8"_s}}, plain, true},
+        {"the setting English on a Korean desktop", {{u"LANG"_s, u"ko_KR.UTF-8"_s}}, english, true},
+        {"the setting Korean on an English desktop", {{u"LANG"_s, u"en_US.UTF-8"_s}}, korean, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun help = runIn(c.variables, { u"--help"_s }, c.config);
+        const CliRun help = runIn(c.variables, {u"--help"_s}, c.config);
         EXPECT_EQ(help.code, 0);
         EXPECT_TRUE(help.out.startsWith(c.english ? u"Usage: yolvi-cli <command>"_s : u"사용법: yolvi-cli <명령>"_s))
             << help.out.left(80).toStdString();
-        const CliRun unknown = runIn(c.variables, { u"frobnicate"_s }, c.config);
+        const CliRun unknown = runIn(c.variables, {u"frobnicate"_s}, c.config);
         EXPECT_EQ(unknown.code, 2);
-        EXPECT_EQ(unknown.err, c.english ? u"yolvi-cli: Unknown command: frobnicate\nHelp: yolvi-cli --help\n"_s
-                                         : u"yolvi-cli: 알 수 없는 명령입니다: frobnicate\n도움말: yolvi-cli --help\n"_s);
+        EXPECT_EQ(unknown.err,
+                  c.english ? u"yolvi-cli: Unknown command: frobnicate\nHelp: yolvi-cli --help\n"_s
+                            : u"yolvi-cli: 알 수 없는 명령입니다: frobnicate\n도움말: yolvi-cli --help\n"_s);
     }
 }
 
@@ -73,21 +74,21 @@ TEST(CliLanguageTest, EveryCommandSpeaksEnglish)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(u"yolvi.conf"_s);
-    const QStringList commands { u"fingerprint"_s, u"normalize"_s, u"match"_s, u"synced"_s, u"search"_s,
-                                 u"write-lyrics"_s, u"write-artwork"_s, u"now"_s, u"players"_s, u"publish"_s,
-                                 u"romanize"_s, u"compose"_s, u"login"_s, u"share"_s, u"logout"_s };
+    const QStringList commands{u"fingerprint"_s,  u"normalize"_s,     u"match"_s, u"synced"_s,  u"search"_s,
+                               u"write-lyrics"_s, u"write-artwork"_s, u"now"_s,   u"players"_s, u"publish"_s,
+                               u"romanize"_s,     u"compose"_s,       u"login"_s, u"share"_s,   u"logout"_s};
     const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]+"_s);
-    const QStringList examples { u"달빛이"_s, u"종로"_s };
+    const QStringList examples{u"달빛이"_s, u"종로"_s};
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
-        const CliRun help = runIn({ { u"LANG"_s, u"en_US.UTF-8"_s } }, { command, u"--help"_s }, config);
+        const CliRun help = runIn({{u"LANG"_s, u"en_US.UTF-8"_s}}, {command, u"--help"_s}, config);
         EXPECT_EQ(help.code, 0);
         EXPECT_TRUE(help.out.startsWith(u"Usage: yolvi-cli "_s + command)) << help.out.toStdString();
         for (auto it = hangul.globalMatch(help.out); it.hasNext();) {
             const QString word = it.next().captured();
             EXPECT_TRUE(examples.contains(word)) << word.toStdString();
         }
-        const CliRun wrong = runIn({ { u"LANG"_s, u"en_US.UTF-8"_s } }, { command, u"--frobnicate"_s }, config);
+        const CliRun wrong = runIn({{u"LANG"_s, u"en_US.UTF-8"_s}}, {command, u"--frobnicate"_s}, config);
         EXPECT_EQ(wrong.code, 2);
         EXPECT_FALSE(hangul.match(wrong.err).hasMatch()) << wrong.err.toStdString();
         EXPECT_TRUE(wrong.err.contains(u"Help: yolvi-cli "_s + command + u" --help"_s)) << wrong.err.toStdString();
@@ -104,11 +105,11 @@ TEST(CliLanguageTest, TheSettingsFileIsSpokenOfInTheDesktopLanguage)
         const char* language;
         QString expected;
     } cases[] = {
-        { "en", u"yolvi-cli: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s },
-        { "ko", u"yolvi-cli: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s },
+        {"en", u"yolvi-cli: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s},
+        {"ko", u"yolvi-cli: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s},
     };
     for (const auto& c : cases) {
-        const CliRun refused = runIn({ { u"LANGUAGE"_s, QString::fromLatin1(c.language) } }, { u"now"_s }, folder);
+        const CliRun refused = runIn({{u"LANGUAGE"_s, QString::fromLatin1(c.language)}}, {u"now"_s}, folder);
         EXPECT_EQ(refused.code, 1) << c.language;
         EXPECT_EQ(refused.err, c.expected.arg(folder)) << c.language;
     }

@@ -120,7 +120,8 @@ TEST_F(CliPublishTest, RefusesWithTheReasonAndSendsNothing)
     for (const Case& c : cases) {
         const CliRun r = run({u"publish"_s, u"--yes"_s, c.song, file(u"x.lrc"_s, c.lrc)});
         EXPECT_EQ(r.code, 1) << c.what;
-        EXPECT_TRUE(r.err.contains(u"LRCLIB 에 게시할 수 없습니다: "_s + c.reason)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(u"LRCLIB 에 게시할 수 없습니다: "_s + c.reason))
+            << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << c.what;
     }
     const QString song = audio(u"e.mp3"_s);
@@ -151,8 +152,8 @@ TEST_F(CliPublishTest, SaysWhatTheDatabaseAnsweredAndHowToUseTheCommand)
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(u"사용법: yolvi-cli publish"_s)) << help.out.toStdString();
     EXPECT_TRUE(run({u"--help"_s}).out.contains(u"publish FILE [LRC]"_s));
-    for (const QStringList& words : QList<QStringList>{{u"publish"_s}, {u"publish"_s, u"--now"_s, u"a.mp3"_s},
-                                                       {u"publish"_s, u"a"_s, u"b"_s, u"c"_s}}) {
+    for (const QStringList& words : QList<QStringList>{
+             {u"publish"_s}, {u"publish"_s, u"--now"_s, u"a.mp3"_s}, {u"publish"_s, u"a"_s, u"b"_s, u"c"_s}}) {
         const CliRun usage = run(words);
         EXPECT_EQ(usage.code, 2) << words.join(u' ').toStdString();
         EXPECT_TRUE(usage.err.contains(u"yolvi-cli publish --help"_s)) << usage.err.toStdString();

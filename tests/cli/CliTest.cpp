@@ -49,8 +49,8 @@ protected:
         // Every service points at the fake, which answers 404 unless a test says otherwise.
         QSettings settings(config, QSettings::IniFormat);
         for (const QString& key : {u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"naverMusic"_s, u"gasazip"_s,
-                                   u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
-                                   u"bugsImage"_s, u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s, u"lrclib"_s})
+                                   u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s, u"bugsImage"_s,
+                                   u"coverholic"_s, u"maniadbApi"_s, u"maniadbImage"_s, u"lrclib"_s})
             settings.setValue(u"services/"_s + key, server.baseUrl());
         settings.setValue(u"player"_s, playerName);
         // Each lookup asks the services; what the cache changes is tested on its own.
@@ -75,8 +75,7 @@ protected:
     // (QProcess would encode them); the script sees the program as $0 and the folder as $1.
     CliRun runScript(const QString& script, const QByteArray& input = {})
     {
-        return runProgram(u"/bin/bash"_s,
-                          {u"-c"_s, script, cliProgram(), dir.path()}, input);
+        return runProgram(u"/bin/bash"_s, {u"-c"_s, script, cliProgram(), dir.path()}, input);
     }
 
     QString mp3(const QString& name, const QString& title = u"첫눈"_s, const QString& artist = u"별빛소녀"_s)
@@ -97,12 +96,12 @@ protected:
     {
         FakeHttpAnswer answer;
         answer.contentType = "application/soap+xml; charset=utf-8";
-        answer.body = QStringLiteral(
-                          "<?xml version=\"1.0\"?><soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
-                          "<strStatusID>1</strStatusID><strTitle>첫눈</strTitle><strArtist>별빛소녀</strArtist>"
-                          "<strAlbum>겨울</strAlbum><strLyric>[00:05.00]하나 &amp; 둘&lt;br&gt;[01:07.50]셋</strLyric>"
-                          "</GetLyric5Result></GetLyric5Response></soap:Body></soap:Envelope>")
-                          .toUtf8();
+        answer.body =
+            QStringLiteral("<?xml version=\"1.0\"?><soap:Envelope><soap:Body><GetLyric5Response><GetLyric5Result>"
+                           "<strStatusID>1</strStatusID><strTitle>첫눈</strTitle><strArtist>별빛소녀</strArtist>"
+                           "<strAlbum>겨울</strAlbum><strLyric>[00:05.00]하나 &amp; 둘&lt;br&gt;[01:07.50]셋</strLyric>"
+                           "</GetLyric5Result></GetLyric5Response></soap:Body></soap:Envelope>")
+                .toUtf8();
         server.on("POST", "/alsongwebservice/service1.asmx", answer);
     }
 
@@ -200,7 +199,8 @@ TEST_F(CliTest, HelpAnywhereAndOptionsThatEnd)
     for (const auto& [words, expected] : helps) {
         const CliRun r = run(words);
         EXPECT_EQ(r.code, 0) << words.join(u' ').toStdString();
-        EXPECT_TRUE(r.out.startsWith(u"사용법: "_s + expected)) << words.join(u' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.out.startsWith(u"사용법: "_s + expected))
+            << words.join(u' ').toStdString() << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     QFile after(path);
@@ -220,7 +220,8 @@ TEST_F(CliTest, HelpAnywhereAndOptionsThatEnd)
     // An option's value is never the next option; repeats and unknown short options are errors;
     // a negative number is a value, refused here for what it is.
     const QList<QPair<QStringList, QString>> bad = {
-        {{u"match"_s, u"--title"_s, u"--artist"_s, u"b"_s, u"--candidate-name"_s, u"a"_s, u"--candidate-artist"_s, u"b"_s},
+        {{u"match"_s, u"--title"_s, u"--artist"_s, u"b"_s, u"--candidate-name"_s, u"a"_s, u"--candidate-artist"_s,
+          u"b"_s},
          u"--title 에 값이 필요"_s},
         {{u"normalize"_s, u"--options"_s, u"1"_s, u"--options"_s, u"2"_s, u"x"_s}, u"두 번"_s},
         {{u"synced"_s, u"-x"_s, path}, u"알 수 없는 옵션"_s},
@@ -350,14 +351,17 @@ TEST_F(CliTest, NormalizeAndMatch)
     }
 
     const QStringList song = {u"match"_s, u"--title"_s, u"Afterglow"_s, u"--artist"_s, u"The Marlows"_s};
-    const CliRun accepted = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
+    const CliRun accepted =
+        run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Marlows"_s});
     EXPECT_EQ(accepted.code, 0);
     EXPECT_EQ(accepted.out, u"82\n"_s);
-    const CliRun rejected = run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Someone Else"_s});
+    const CliRun rejected =
+        run(song + QStringList{u"--candidate-name"_s, u"Afterglow"_s, u"--candidate-artist"_s, u"Someone Else"_s});
     EXPECT_EQ(rejected.code, 0);
     EXPECT_EQ(rejected.out, u"0\n"_s);
-    const CliRun album = run({u"match"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s, u"--album"_s, u"Hush!"_s,
-                           u"--candidate-album"_s, u"Hush!"_s, u"--candidate-artist"_s, u"The Marlows"_s});
+    const CliRun album =
+        run({u"match"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s, u"--album"_s, u"Hush!"_s,
+             u"--candidate-album"_s, u"Hush!"_s, u"--candidate-artist"_s, u"The Marlows"_s});
     EXPECT_EQ(album.out, u"82\n"_s);
 }
 
@@ -387,8 +391,9 @@ TEST_F(CliTest, SyncedGivesTheWordsTranslationAndReadingOfEachLine)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     };
-    write(u"song.lrc"_s, u"[la:ko]\n[00:01.00]<00:01.00>달빛이 <00:01.80>같이<00:02.50>\n[00:01.00]moonlight together\n"
-                         "[00:04.00]Hello\n"_s);
+    write(u"song.lrc"_s,
+          u"[la:ko]\n[00:01.00]<00:01.00>달빛이 <00:01.80>같이<00:02.50>\n[00:01.00]moonlight together\n"
+          "[00:04.00]Hello\n"_s);
     write(u"song.en.lrc"_s, u"[00:04.10]안녕\n"_s);
     {
         QSettings settings(config, QSettings::IniFormat);
@@ -476,8 +481,9 @@ TEST_F(CliTest, SyncedNotFound)
     // The open database does not know the tags as they are, so it is searched too. (The services
     // are asked at once: their requests come in any order.)
     std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
-                                        "/cgi-bin/lyrics.cgi"}));
+    EXPECT_EQ(asked,
+              (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
+                                 "/cgi-bin/lyrics.cgi"}));
 }
 
 TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
@@ -503,8 +509,9 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     for (const FakeHttpRequest& request : server.requests())
         asked.append(request.path);
     std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked, (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
-                                        "/cgi-bin/lyrics.cgi"}));
+    EXPECT_EQ(asked,
+              (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
+                                 "/cgi-bin/lyrics.cgi"}));
 
     // A service setting that is no web address: that service is left out, the other asked.
     server.clearRequests();
@@ -527,7 +534,8 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     EXPECT_EQ(paths, (QList<QByteArray>{"/api/get", "/api/search", "/api/search", "/cgi-bin/lyrics.cgi"}));
     const QList<FakeHttpRequest> requests = server.requests();
     const auto firstOf = [&](const QByteArray& wanted) {
-        return std::find_if(requests.begin(), requests.end(), [&](const FakeHttpRequest& r) { return r.path == wanted; });
+        return std::find_if(requests.begin(), requests.end(),
+                            [&](const FakeHttpRequest& r) { return r.path == wanted; });
     };
     EXPECT_LT(firstOf("/api/get") - requests.begin(), firstOf("/api/search") - requests.begin());
 }
@@ -545,8 +553,8 @@ TEST_F(CliTest, SyncedKeepsWhatTheServicesGaveAndForgetsWhatIsMarkedWrong)
     const QString path = mp3(u"song.mp3"_s);
     alsongAnswers();
     const auto database = [&](const QString& line) {
-        const QJsonObject record{{u"trackName"_s, u"첫눈"_s}, {u"artistName"_s, u"별빛소녀"_s},
-                                 {u"syncedLyrics"_s, u"[00:03.00]"_s + line}};
+        const QJsonObject record{
+            {u"trackName"_s, u"첫눈"_s}, {u"artistName"_s, u"별빛소녀"_s}, {u"syncedLyrics"_s, u"[00:03.00]"_s + line}};
         FakeHttpAnswer found;
         found.body = QJsonDocument(record).toJson();
         found.contentType = "application/json";
@@ -642,7 +650,8 @@ TEST_F(CliTest, SyncedReadsHostileLyricsWithinTheCapsAndTheDeadline)
         {"an LRCLIB answer of 10001 lines",
          [&] {
              ASSERT_TRUE(AudioFileTags::writeLyrics(path, QString()));
-             QJsonObject answer{{u"trackName"_s, u"첫눈"_s}, {u"artistName"_s, u"별빛소녀"_s},
+             QJsonObject answer{{u"trackName"_s, u"첫눈"_s},
+                                {u"artistName"_s, u"별빛소녀"_s},
                                 {u"syncedLyrics"_s, QString::fromLatin1(manyLines)}};
              FakeHttpAnswer found;
              found.body = QJsonDocument(answer).toJson();
@@ -702,7 +711,7 @@ TEST_F(CliTest, SearchesEndAtTheirDeadline)
     // A port that takes connections and never answers: every request hangs until cut.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -720,8 +729,8 @@ TEST_F(CliTest, SearchesEndAtTheirDeadline)
     }
     const QString path = mp3(u"song.mp3"_s);
     // Each provider alone would wait its 20-s request time-out, several of them one after another.
-    for (const QStringList& words : {QStringList{u"search"_s, u"lyrics"_s, path},
-                                     QStringList{u"search"_s, u"artwork"_s, path}}) {
+    for (const QStringList& words :
+         {QStringList{u"search"_s, u"lyrics"_s, path}, QStringList{u"search"_s, u"artwork"_s, path}}) {
         QElapsedTimer timer;
         timer.start();
         const CliRun r = run(words);
@@ -753,13 +762,12 @@ TEST_F(CliTest, SearchLyricsForFileAndSaveBest)
 
 TEST_F(CliTest, SearchArtworkSavesTheBestCover)
 {
-    server.on("GET", "/",
-              [] {
-                  FakeHttpAnswer page;
-                  page.body = "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
-                              "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>";
-                  return page;
-              }());
+    server.on("GET", "/", [] {
+        FakeHttpAnswer page;
+        page.body = "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                    "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>";
+        return page;
+    }());
     FakeHttpAnswer cover;
     cover.contentType = "image/jpeg";
     cover.body = AudioFiles::jpeg(40, 30);
@@ -789,20 +797,25 @@ TEST_F(CliTest, SearchVerboseSaysWhatEachProviderDid)
     };
     // Bugs lists another artist's album; Coverholic the song's own.
     server.on("GET", "/album",
-              answer(200, (u"<dl class=\"albumInfo\"><a href=\""_s + server.baseUrl()
-                           + u"/album/12345678\" class=\"t\"><strong>Other Thing</strong></a>"
-                             "<a class=\"artistname\">Someone Else</a>"_s).toUtf8()));
-    server.on("GET", "/", answer(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
-                                      "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+              answer(200,
+                     (u"<dl class=\"albumInfo\"><a href=\""_s + server.baseUrl()
+                      + u"/album/12345678\" class=\"t\"><strong>Other Thing</strong></a>"
+                        "<a class=\"artistname\">Someone Else</a>"_s)
+                         .toUtf8()));
+    server.on("GET", "/",
+              answer(200,
+                     "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                     "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
     server.on("GET", "//c/1.jpg", answer(200, AudioFiles::jpeg(40, 30), "image/jpeg"));
-    const QStringList words{u"search"_s, u"artwork"_s, u"--title"_s, u"Glow"_s, u"--artist"_s, u"The Marlows"_s,
-                            u"--album"_s, u"Hush!"_s, u"--verbose"_s};
+    const QStringList words{u"search"_s,      u"artwork"_s, u"--title"_s, u"Glow"_s,     u"--artist"_s,
+                            u"The Marlows"_s, u"--album"_s, u"Hush!"_s,   u"--verbose"_s};
     const CliRun found = run(words);
     ASSERT_EQ(found.code, 0) << found.err.toStdString();
     QStringList lines = found.err.split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     ASSERT_EQ(lines.size(), 2) << found.err.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
+    EXPECT_TRUE(lines[0].startsWith(
+        u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(u", 70 needed"_s)) << lines[0].toStdString();
     EXPECT_EQ(lines[1], u"Coverholic\taccepted\taccuracy 82"_s);
@@ -826,7 +839,8 @@ TEST_F(CliTest, SearchFindsNothing)
     const CliRun lyrics = run({u"search"_s, u"lyrics"_s, u"--title"_s, u"없는 노래"_s, u"--artist"_s, u"아무도"_s});
     EXPECT_EQ(lyrics.code, 1);
     EXPECT_TRUE(lyrics.out.isEmpty());
-    const CliRun artwork = run({u"search"_s, u"artwork"_s, u"--title"_s, u"x"_s, u"--artist"_s, u"y"_s, u"--album"_s, u"z"_s});
+    const CliRun artwork =
+        run({u"search"_s, u"artwork"_s, u"--title"_s, u"x"_s, u"--artist"_s, u"y"_s, u"--album"_s, u"z"_s});
     EXPECT_EQ(artwork.code, 1);
     // Every request went to the local fake, none elsewhere.
     EXPECT_FALSE(server.requests().isEmpty());
@@ -853,7 +867,8 @@ TEST_F(CliTest, WriteLyricsAndArtwork)
         f.write(AudioFiles::jpeg(32, 24));
     }
     EXPECT_EQ(run({u"write-artwork"_s, path, image}).code, 0);
-    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()), QList<QByteArray>{AudioFiles::jpeg(32, 24)})
+    EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()),
+              QList<QByteArray>{AudioFiles::jpeg(32, 24)})
         << "a JPEG is stored as it is";
     EXPECT_EQ(run({u"write-artwork"_s, u"--append"_s, path, image}).code, 0);
     EXPECT_EQ(AudioFileTags::readPictures(path).value_or(QList<QByteArray>()).size(), 2);
@@ -898,8 +913,9 @@ TEST_F(CliTest, WritesThatCannotBeMadeSayWhyAndChangeNothing)
         ASSERT_TRUE(lyrics.open(QIODevice::WriteOnly));
         lyrics.write(QByteArray(20000, 'a'));
         lyrics.close();
-        const CliRun full = run(write, {}, {u"unshare"_s, u"-m"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s,
-                                            fill, mount, original});
+        const CliRun full =
+            run(write, {},
+                {u"unshare"_s, u"-m"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s, fill, mount, original});
         if (full.code == 77)
             GTEST_SKIP() << "no private mount here (needs root): " << full.err.toStdString();
         EXPECT_EQ(full.code, 1) << write.first().toStdString() << full.err.toStdString();
@@ -1151,8 +1167,9 @@ TEST_F(CliTest, PlayersListsThemAndNowFollowsTheOneChosen)
     // A paused music player wins over a playing browser.
     CliRun r = runHere({u"players"_s});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, u"  org.mpris.MediaPlayer2.firefox.instance_1_23\tPlaying\tYolvi fake player\tbrowser\n"
-                     "* org.mpris.MediaPlayer2.yolvimusic\tPaused\tYolvi fake player\n"_s);
+    EXPECT_EQ(r.out,
+              u"  org.mpris.MediaPlayer2.firefox.instance_1_23\tPlaying\tYolvi fake player\tbrowser\n"
+              "* org.mpris.MediaPlayer2.yolvimusic\tPaused\tYolvi fake player\n"_s);
     EXPECT_TRUE(runHere({u"now"_s}).out.contains(u"제목: 첫눈"_s));
 
     // A playing music player over the paused one.

@@ -263,7 +263,9 @@ TEST_F(AudioFileTagsFiles, ACoverIsStoredAsFetchedOrEncodedOnce)
         {"JPEG bytes as fetched", {opaque, jpeg}, jpeg, "image/jpeg"},
         {"PNG bytes as fetched", {std::nullopt, png}, png, "image/png"},
         {"an image alone", {opaque, std::nullopt}, AudioFileTags::encodeCover(opaque), "image/jpeg"},
-        {"an image with transparency", {translucent, std::nullopt}, AudioFileTags::encodeCover(translucent),
+        {"an image with transparency",
+         {translucent, std::nullopt},
+         AudioFileTags::encodeCover(translucent),
          "image/png"},
         {"bytes of another format", {opaque, bmp}, AudioFileTags::encodeCover(opaque), "image/jpeg"},
     };
@@ -287,9 +289,8 @@ TEST_F(AudioFileTagsFiles, WritesFromTwoThreadsDoNotLoseEachOther)
     bool lyricsWritten = false;
     bool pictureWritten = false;
     std::thread lyrics([&] { lyricsWritten = AudioFileTags::writeLyrics(path, koreanLyrics); });
-    std::thread picture([&] {
-        pictureWritten = AudioFileTags::writePicture(path, 1, AudioFiles::jpeg(9, 9), u"image/jpeg"_s);
-    });
+    std::thread picture(
+        [&] { pictureWritten = AudioFileTags::writePicture(path, 1, AudioFiles::jpeg(9, 9), u"image/jpeg"_s); });
     lyrics.join();
     picture.join();
     EXPECT_TRUE(lyricsWritten);
@@ -331,7 +332,7 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
     GeneratedAudio generated;
     generated.title = u"큰 파일"_s;
     generated.lyrics = u"처음 가사"_s;
-    generated.padTagBytes = 6 << 20;  // a large tag, so that a write takes a while
+    generated.padTagBytes = 6 << 20; // a large tag, so that a write takes a while
     ASSERT_TRUE(AudioFiles::make(path, generated));
     const QByteArray original = AudioFiles::contents(path);
     const QByteArray audio = audioAfterTag(original);
@@ -344,12 +345,11 @@ TEST(AudioFileTagsCrash, AKilledWriterLeavesTheOldOrTheNewFile)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(childFileVariable, path);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_filter=AudioFileTagsCrash.WriterChild"_s});
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=AudioFileTagsCrash.WriterChild"_s});
         ASSERT_TRUE(child.waitForStarted());
         ASSERT_TRUE(PlayerTest::waitFor([&] { return child.waitForReadyRead(50) || child.canReadLine(); }, 60000));
         QThread::msleep(std::uniform_int_distribution<int>(0, 120)(random));
-        child.kill();  // SIGKILL: no chance to clean up
+        child.kill(); // SIGKILL: no chance to clean up
         child.waitForFinished();
 
         const QByteArray now = AudioFiles::contents(path);
@@ -409,7 +409,7 @@ TEST(AudioFileTagsProcesses, TwoProgramsWritingOneFileLoseNothing)
     GeneratedAudio format;
     format.title = u"함께"_s;
     format.withPicture = true;
-    format.padTagBytes = 2 << 20;  // a large tag, so that the writes overlap
+    format.padTagBytes = 2 << 20; // a large tag, so that the writes overlap
     ASSERT_TRUE(AudioFiles::make(path, format));
 
     QProcess writers[2];
@@ -418,7 +418,8 @@ TEST(AudioFileTagsProcesses, TwoProgramsWritingOneFileLoseNothing)
         environment.insert(turnsFileVariable, path);
         environment.insert(turnsWhatVariable, i == 0 ? u"lyrics"_s : u"picture"_s);
         writers[i].setProcessEnvironment(environment);
-        writers[i].start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=AudioFileTagsProcesses.WriterChild"_s});
+        writers[i].start(QCoreApplication::applicationFilePath(),
+                         {u"--gtest_filter=AudioFileTagsProcesses.WriterChild"_s});
     }
     for (QProcess& writer : writers) {
         ASSERT_TRUE(writer.waitForFinished(120000));

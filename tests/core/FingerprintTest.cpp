@@ -48,8 +48,9 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 QString md5sumOf(const QString& path, qint64 offset, qint64 length)
 {
     QProcess shell;
-    shell.start(u"sh"_s, {u"-c"_s, u"tail -c +\"$1\" \"$2\" | head -c \"$3\" | md5sum"_s, u"sh"_s,
-                         QString::number(offset + 1), path, QString::number(length)});
+    shell.start(u"sh"_s,
+                {u"-c"_s, u"tail -c +\"$1\" \"$2\" | head -c \"$3\" | md5sum"_s, u"sh"_s, QString::number(offset + 1),
+                 path, QString::number(length)});
     EXPECT_TRUE(shell.waitForFinished(60000));
     return QString::fromLatin1(shell.readAllStandardOutput().left(32));
 }
@@ -83,7 +84,7 @@ struct FileCase {
     QString name;
     std::function<QByteArray()> bytes;
     int n;
-    qint64 start;  // -1: no fingerprint
+    qint64 start; // -1: no fingerprint
 };
 
 TEST(FingerprintTest, HashesTheStretchTheRuleNames)
@@ -92,20 +93,38 @@ TEST(FingerprintTest, HashesTheStretchTheRuleNames)
     const int gom = 102400;
     const qint64 block = 64 * 1024;
     const FileCase cases[] = {
-        {"mp3 opening with a frame header", u"a.mp3"_s, [] { return QByteArray("\xFF\xFB") + filler(399998); }, alsong, 0},
-        {"frame header opening a file shorter than 2N", u"a.mp3"_s, [] { return QByteArray("\xFF\xFB") + filler(199998); }, alsong, 0},
-        {"frame header opening a file shorter than N", u"a.mp3"_s, [] { return QByteArray("\xFF\xFB") + filler(1000); }, alsong, -1},
+        {"mp3 opening with a frame header", u"a.mp3"_s, [] { return QByteArray("\xFF\xFB") + filler(399998); }, alsong,
+         0},
+        {"frame header opening a file shorter than 2N", u"a.mp3"_s,
+         [] { return QByteArray("\xFF\xFB") + filler(199998); }, alsong, 0},
+        {"frame header opening a file shorter than N", u"a.mp3"_s, [] { return QByteArray("\xFF\xFB") + filler(1000); },
+         alsong, -1},
         {"mp3 with a tag", u"a.mp3"_s, [] { return withMarkAt(500000, {4000}); }, alsong, 4002},
         {"mp3 with a tag, Gom length", u"b.MP3"_s, [] { return withMarkAt(500000, {4000}); }, gom, 4002},
-        {"a mark at offset 0 or 1 is not looked at", u"a.mp3"_s, [] { return withMarkAt(500000, {0, 9000}); }, gom, 9002},
-        {"mark at offset 1 is not looked at", u"a.mp3"_s, [] { return withMarkAt(500000, {1, 9001}); }, gom, 9003},
-        {"first of two marks", u"a.mp3"_s, [] { return withMarkAt(600000, {70000, 20000}); }, gom, 20002},
-        {"mark across the first block boundary", u"a.mp3"_s, [=] { return withMarkAt(800000, {2 + block - 2}); }, alsong, 2 + block},
-        {"mark after several blocks", u"a.mp3"_s, [=] { return withMarkAt(2000000, {5 * block + 17}); }, alsong, 5 * block + 19},
+        {"a mark at offset 0 or 1 is not looked at", u"a.mp3"_s,
+         [] {
+             return withMarkAt(500000, {0, 9000});
+         },
+         gom, 9002},
+        {"mark at offset 1 is not looked at", u"a.mp3"_s,
+         [] {
+             return withMarkAt(500000, {1, 9001});
+         },
+         gom, 9003},
+        {"first of two marks", u"a.mp3"_s,
+         [] {
+             return withMarkAt(600000, {70000, 20000});
+         },
+         gom, 20002},
+        {"mark across the first block boundary", u"a.mp3"_s, [=] { return withMarkAt(800000, {2 + block - 2}); },
+         alsong, 2 + block},
+        {"mark after several blocks", u"a.mp3"_s, [=] { return withMarkAt(2000000, {5 * block + 17}); }, alsong,
+         5 * block + 19},
         {"mark only in the second half", u"a.mp3"_s, [] { return withMarkAt(400000, {250000}); }, gom, -1},
         {"no mark at all", u"a.mp3"_s, [] { return filler(400000); }, gom, -1},
         {"stretch would run past the first half", u"a.mp3"_s, [] { return withMarkAt(300000, {100000}); }, gom, -1},
-        {"last place the search looks at (i = h-5)", u"a.mp3"_s, [] { return withMarkAt(2000, {1000 - 5}); }, 3, 1000 - 3},
+        {"last place the search looks at (i = h-5)", u"a.mp3"_s, [] { return withMarkAt(2000, {1000 - 5}); }, 3,
+         1000 - 3},
         {"one place further is outside the search", u"a.mp3"_s, [] { return withMarkAt(2000, {1000 - 4}); }, 3, -1},
         {"first half of 7 bytes", u"a.mp3"_s, [] { return withMarkAt(14, {2}); }, 3, 4},
         {"first half below 7 bytes", u"a.mp3"_s, [] { return withMarkAt(13, {2}); }, 1, -1},
@@ -228,4 +247,4 @@ TEST(FingerprintTest, GeneratedAudioFilesMatchAnIndependentDigest)
     }
 }
 
-}  // namespace
+} // namespace

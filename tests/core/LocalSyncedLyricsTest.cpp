@@ -75,24 +75,29 @@ TEST_F(LocalSyncedLyricsTest, NothingWithoutAFileOrWithAFileThatCannotBeRead)
 
 TEST_F(LocalSyncedLyricsTest, ATranslationFileBesideTheAudioFileMatchesTheLinesByTime)
 {
-    write(u"song.lrc"_s, "[00:01.00]\xED\x95\x98\xEB\x82\x98\n[00:01.00]uno\n[00:03.00]two-ko\n[00:05.00]three-ko\n"
-                         "[00:20.00]four-ko\n");
-    write(u"song.en.lrc"_s, "[00:01.00]one\n[00:03.30]two, a little late\n[00:04.60]three, a little early\n"
-                            "[00:05.00]three\n[00:10.00]stray\n");
+    write(u"song.lrc"_s,
+          "[00:01.00]\xED\x95\x98\xEB\x82\x98\n[00:01.00]uno\n[00:03.00]two-ko\n[00:05.00]three-ko\n"
+          "[00:20.00]four-ko\n");
+    write(u"song.en.lrc"_s,
+          "[00:01.00]one\n[00:03.30]two, a little late\n[00:04.60]three, a little early\n"
+          "[00:05.00]three\n[00:10.00]stray\n");
     write(u"song.ja.LRC"_s, "[00:01.00]ichi\n");
     write(u"song.de.lrc"_s, "\xB0\xA1\xBB\xE7");
 
     struct Case {
         const char* what;
         QString languages;
-        QStringList translations;  // of the four lines; none: no file was used
+        QStringList translations; // of the four lines; none: no file was used
     };
     const QList<Case> cases = {
         {"each line takes the nearest within the tolerance, over its own",
-         u"en"_s, {u"one"_s, u"two, a little late"_s, u"three"_s, QString()}},
-        {"the first language that has a file, its extension in any case", u"fr, ja, en"_s,
+         u"en"_s,
+         {u"one"_s, u"two, a little late"_s, u"three"_s, QString()}},
+        {"the first language that has a file, its extension in any case",
+         u"fr, ja, en"_s,
          {u"ichi"_s, QString(), QString(), QString()}},
-        {"a file that cannot be read is passed over", u"de,en"_s,
+        {"a file that cannot be read is passed over",
+         u"de,en"_s,
          {u"one"_s, u"two, a little late"_s, u"three"_s, QString()}},
         {"no file of the languages", u"fr"_s, {}},
         {"a code that would leave the folder", u"../song.en"_s, {}},
@@ -118,7 +123,8 @@ TEST_F(LocalSyncedLyricsTest, ATranslationFileBesideTheAudioFileMatchesTheLinesB
 // An ID3v2 size: 28 bits, 7 to a byte.
 QByteArray syncsafe(quint32 size)
 {
-    const char bytes[] = {char((size >> 21) & 0x7f), char((size >> 14) & 0x7f), char((size >> 7) & 0x7f), char(size & 0x7f)};
+    const char bytes[] = {char((size >> 21) & 0x7f), char((size >> 14) & 0x7f), char((size >> 7) & 0x7f),
+                          char(size & 0x7f)};
     return QByteArray(bytes, 4);
 }
 
@@ -199,4 +205,4 @@ TEST_F(LocalSyncedLyricsTest, ThePlayersLyricsWhenTheyAreTimedAndTheSongStillPla
     EXPECT_EQ(first(), u"none"_s);
 }
 
-}  // namespace
+} // namespace

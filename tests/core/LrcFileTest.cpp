@@ -61,7 +61,8 @@ TEST(LrcFileTest, SavesBesideTheAudioFileAndReplacesOnlyWhenAsked)
     EXPECT_EQ(contents(target), "[00:01.00]new\n");
 
     // No temporary file stays behind, and a folder that cannot be written to fails cleanly.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"other.LRC"_s, u"song.live.lrc"_s}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u"other.LRC"_s, u"song.live.lrc"_s}));
     EXPECT_EQ(LrcFile::saveSidecar(dir.filePath(u"missing/x.mp3"_s), u"x"_s, false, target, error),
               LrcFile::Saved::Failed);
     EXPECT_FALSE(error.isEmpty());
@@ -70,7 +71,7 @@ TEST(LrcFileTest, SavesBesideTheAudioFileAndReplacesOnlyWhenAsked)
 TEST(LrcFileTest, FormatsTimedLinesWithTheTracksHeadersAndAnOffset)
 {
     const QList<LyricLine> lines = {
-        {0.2, u"first"_s},    {std::nullopt, QString()},  // a blank gap stays out
+        {0.2, u"first"_s},   {std::nullopt, QString()}, // a blank gap stays out
         {62.5, u"second"_s}, {std::nullopt, u"not yet timed"_s}, {125.004, QString()},
     };
     const LrcFile::Tags tags{u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200.4};
@@ -118,4 +119,4 @@ TEST(LrcFileTest, ReplacingAnExistingSidecarKeepsItsModeAndLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-}  // namespace
+} // namespace

@@ -15,38 +15,54 @@ namespace {
 struct LrcCase {
     const char* what;
     QString text;
-    std::optional<QList<float>> sync;  // none: no record
-    QStringList lines;                 // between the lead-in and the sentinel entries
+    std::optional<QList<float>> sync; // none: no record
+    QStringList lines; // between the lead-in and the sentinel entries
 };
 
 TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
 {
     const QList<LrcCase> cases = {
         {"hundredths", u"[00:05.00]A\n[00:07.50]B"_s, QList<float>{5, 7.5f}, {u"A"_s, u"B"_s}},
-        {"whole seconds and milliseconds", u"[01:02]A\n[00:03.250]B\n[00:04.5]C"_s, QList<float>{3.25f, 4.5f, 62},
+        {"whole seconds and milliseconds",
+         u"[01:02]A\n[00:03.250]B\n[00:04.5]C"_s,
+         QList<float>{3.25f, 4.5f, 62},
          {u"B"_s, u"C"_s, u"A"_s}},
-        {"several time tags on one line", u"[00:01.00][00:09.00] Chorus\n[00:05.00]Verse"_s, QList<float>{1, 5, 9},
+        {"several time tags on one line",
+         u"[00:01.00][00:09.00] Chorus\n[00:05.00]Verse"_s,
+         QList<float>{1, 5, 9},
          {u"Chorus"_s, u"Verse"_s, u"Chorus"_s}},
         {"lines out of order are sorted, a second line at one time is no line of its own",
-         u"[00:09.00]C\n[00:02.00]A\n[00:02.00]A translated"_s, QList<float>{2, 9}, {u"A"_s, u"C"_s}},
+         u"[00:09.00]C\n[00:02.00]A\n[00:02.00]A translated"_s,
+         QList<float>{2, 9},
+         {u"A"_s, u"C"_s}},
         {"headers give title, artist and album and are not lines",
          u"[ti:Afterglow]\n[ar:The Marlows]\n[al:Hush!]\n[by:someone]\n[length:03:12]\n[00:01.00]x"_s,
-         QList<float>{1}, {u"x"_s}},
-        {"a positive offset shows the lines earlier", u"[offset:+500]\n[00:02.00]A\n[00:00.20]B"_s,
-         QList<float>{0, 1.5f}, {u"B"_s, u"A"_s}},
+         QList<float>{1},
+         {u"x"_s}},
+        {"a positive offset shows the lines earlier",
+         u"[offset:+500]\n[00:02.00]A\n[00:00.20]B"_s,
+         QList<float>{0, 1.5f},
+         {u"B"_s, u"A"_s}},
         {"a negative offset later", u"[offset:-250]\n[00:02.00]A"_s, QList<float>{2.25f}, {u"A"_s}},
-        {"blank lines, CR LF and spaces around", u"\r\n  [00:01.00]  a  \r\n\r\n[00:02.00]b\r"_s,
-         QList<float>{1, 2}, {u"a"_s, u"b"_s}},
+        {"blank lines, CR LF and spaces around",
+         u"\r\n  [00:01.00]  a  \r\n\r\n[00:02.00]b\r"_s,
+         QList<float>{1, 2},
+         {u"a"_s, u"b"_s}},
         {"a byte-order mark", u"\uFEFF[00:01.00]a"_s, QList<float>{1}, {u"a"_s}},
         {"a time tag alone is an empty line", u"[00:01.00]a\n[00:03.00]"_s, QList<float>{1, 3}, {u"a"_s, QString()}},
-        {"word times of the enhanced form are dropped", u"[00:01.00]<00:01.00>Hel <00:01.40>lo"_s,
-         QList<float>{1}, {u"Hel lo"_s}},
-        {"a \"<\" that opens no word time stays in the text", u"[00:01.00]a < b <<00:01.50>c <1:2> d<"_s,
-         QList<float>{1}, {u"a < b <c <1:2> d<"_s}},
+        {"word times of the enhanced form are dropped",
+         u"[00:01.00]<00:01.00>Hel <00:01.40>lo"_s,
+         QList<float>{1},
+         {u"Hel lo"_s}},
+        {"a \"<\" that opens no word time stays in the text",
+         u"[00:01.00]a < b <<00:01.50>c <1:2> d<"_s,
+         QList<float>{1},
+         {u"a < b <c <1:2> d<"_s}},
         {"malformed lines are skipped",
          u"plain text\n[00:1.00]one digit\n[00:61.00]seconds\n[00:01.0000]four\n[aa:bb.cc]letters\n"
          "[00:01.00 open\n[00:04.00]kept"_s,
-         QList<float>{4}, {u"kept"_s}},
+         QList<float>{4},
+         {u"kept"_s}},
         {"brackets later in the text stay", u"[00:01.00][Chorus] la"_s, QList<float>{1}, {u"[Chorus] la"_s}},
         {"an empty text", QString(), std::nullopt, {}},
         {"headers only", u"[ti:t]\n[ar:a]\n"_s, std::nullopt, {}},
@@ -82,7 +98,8 @@ TEST(LrcParserTest, RefusesTextThatIsNotUtf8WithALogLine)
     // "가사" in code page 949.
     const QByteArray legacy = QByteArray("[00:01.00]") + QByteArray("\xB0\xA1\xBB\xE7");
     EXPECT_FALSE(LrcParser::parseBytes(legacy, u"/music/song.lrc"_s));
-    const std::optional<Candidate> utf8 = LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
+    const std::optional<Candidate> utf8 =
+        LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
     SystemLog::setSink({});
 
     ASSERT_EQ(log.size(), 1);
@@ -143,14 +160,15 @@ TEST(LrcParserTest, ReadsTheLinesAsWrittenForACheckBeforePublishing)
          u"[00:01.00]one\nstray words\n[00:03.00]three"_s,
          {{1.0, u"one"_s}, {std::nullopt, u"stray words"_s}, {3.0, u"three"_s}}},
         {"an untimed line before every timed one comes first",
-         u"intro\n[00:01.00]one"_s, {{std::nullopt, u"intro"_s}, {1.0, u"one"_s}}},
+         u"intro\n[00:01.00]one"_s,
+         {{std::nullopt, u"intro"_s}, {1.0, u"one"_s}}},
         {"a broken tag is text without a time", u"[0:1]one"_s, {{std::nullopt, u"[0:1]one"_s}}},
         {"several tags give a line each, in time order",
          u"[00:01.00][00:05.00]chorus\n[00:03.00]verse"_s,
          {{1.0, u"chorus"_s}, {3.0, u"verse"_s}, {5.0, u"chorus"_s}}},
-        {"word times are kept", u"[00:01.00]<00:01.00>one <00:01.50>two"_s,
-         {{1.0, u"<00:01.00>one <00:01.50>two"_s}}},
-        {"the offset moves every time, never below zero", u"[offset:+1500]\n[00:01.00]a\n[00:04.00]b"_s,
+        {"word times are kept", u"[00:01.00]<00:01.00>one <00:01.50>two"_s, {{1.0, u"<00:01.00>one <00:01.50>two"_s}}},
+        {"the offset moves every time, never below zero",
+         u"[offset:+1500]\n[00:01.00]a\n[00:04.00]b"_s,
          {{0.0, u"a"_s}, {2.5, u"b"_s}}},
     };
     for (const RawLinesCase& c : cases)
@@ -170,30 +188,48 @@ TEST(LrcParserTest, TellsWordTimesFromOtherAngleBrackets)
 struct WordCase {
     const char* what;
     QString text;
-    QString line;            // the first line's text
-    QList<LyricWord> words;  // its words, from the line's start
+    QString line; // the first line's text
+    QList<LyricWord> words; // its words, from the line's start
 };
 
 TEST(LrcParserTest, ReadsWordTimesIntoTheWordsOfTheLine)
 {
     const QList<WordCase> cases = {
-        {"each word from its time, counted from the line", u"[00:12.00]<00:12.00>Down <00:12.40>by <00:12.90>the"_s,
-         u"Down by the"_s, {{0, u"Down "_s}, {0.4f, u"by "_s}, {0.9f, u"the"_s}}},
-        {"a time after the last word is when it ends", u"[00:01.00]<00:01.00>la <00:01.50>la<00:02.25>"_s, u"la la"_s,
+        {"each word from its time, counted from the line",
+         u"[00:12.00]<00:12.00>Down <00:12.40>by <00:12.90>the"_s,
+         u"Down by the"_s,
+         {{0, u"Down "_s}, {0.4f, u"by "_s}, {0.9f, u"the"_s}}},
+        {"a time after the last word is when it ends",
+         u"[00:01.00]<00:01.00>la <00:01.50>la<00:02.25>"_s,
+         u"la la"_s,
          {{0, u"la "_s}, {0.5f, u"la"_s}, {1.25f, QString()}}},
-        {"text before the first word time starts with the line", u"[00:01.00]oh <00:01.50>yeah"_s, u"oh yeah"_s,
+        {"text before the first word time starts with the line",
+         u"[00:01.00]oh <00:01.50>yeah"_s,
+         u"oh yeah"_s,
          {{0, u"oh "_s}, {0.5f, u"yeah"_s}}},
-        {"blanks after the times", u"[00:01.00]<00:01.00> Down<00:01.40> by "_s, u"Down by"_s,
+        {"blanks after the times",
+         u"[00:01.00]<00:01.00> Down<00:01.40> by "_s,
+         u"Down by"_s,
          {{0, u"Down"_s}, {0.4f, u" by"_s}}},
         {"a time before the line or before the word before is held back",
-         u"[00:05.00]<00:04.00>a <00:06.00>b <00:05.50>c"_s, u"a b c"_s, {{0, u"a "_s}, {1, u"b "_s}, {1, u"c"_s}}},
-        {"a \"<\" that opens no word time stays in its word", u"[00:01.00]<00:01.00>1 < 2 <00:01.50>ok <b>"_s,
-         u"1 < 2 ok <b>"_s, {{0, u"1 < 2 "_s}, {0.5f, u"ok <b>"_s}}},
-        {"two times in a row: the first has no word", u"[00:01.00]<00:01.00><00:01.20>la"_s, u"la"_s,
+         u"[00:05.00]<00:04.00>a <00:06.00>b <00:05.50>c"_s,
+         u"a b c"_s,
+         {{0, u"a "_s}, {1, u"b "_s}, {1, u"c"_s}}},
+        {"a \"<\" that opens no word time stays in its word",
+         u"[00:01.00]<00:01.00>1 < 2 <00:01.50>ok <b>"_s,
+         u"1 < 2 ok <b>"_s,
+         {{0, u"1 < 2 "_s}, {0.5f, u"ok <b>"_s}}},
+        {"two times in a row: the first has no word",
+         u"[00:01.00]<00:01.00><00:01.20>la"_s,
+         u"la"_s,
          {{0.2f, u"la"_s}}},
-        {"the offset moves the words with their line", u"[offset:+500]\n[00:02.00]<00:02.00>a <00:02.50>b"_s,
-         u"a b"_s, {{0, u"a "_s}, {0.5f, u"b"_s}}},
-        {"Hangul words", u"[00:01.00]<00:01.00>달빛이 <00:01.80>같이"_s, u"달빛이 같이"_s,
+        {"the offset moves the words with their line",
+         u"[offset:+500]\n[00:02.00]<00:02.00>a <00:02.50>b"_s,
+         u"a b"_s,
+         {{0, u"a "_s}, {0.5f, u"b"_s}}},
+        {"Hangul words",
+         u"[00:01.00]<00:01.00>달빛이 <00:01.80>같이"_s,
+         u"달빛이 같이"_s,
          {{0, u"달빛이 "_s}, {0.8f, u"같이"_s}}},
         {"a line without word times has no words", u"[00:01.00]plain <b>text</b>"_s, u"plain <b>text</b>"_s, {}},
         {"a line of word times alone is an empty line", u"[00:01.00]<00:01.00><00:02.00>"_s, QString(), {}},
@@ -227,26 +263,38 @@ TEST(LrcParserTest, ReadsWordTimesIntoTheWordsOfTheLine)
 struct TranslationCase {
     const char* what;
     QString text;
-    QStringList lines;         // between the lead-in and the sentinel entries
-    QStringList translations;  // one for each line; none at all: no translations
+    QStringList lines; // between the lead-in and the sentinel entries
+    QStringList translations; // one for each line; none at all: no translations
 };
 
 TEST(LrcParserTest, ASecondLineAtOneTimeIsTheTranslationOfTheFirst)
 {
     const QList<TranslationCase> cases = {
-        {"two lines with one time", u"[00:01.00]달빛이 밝다\n[00:01.00]The moon is bright\n[00:03.00]next"_s,
-         {u"달빛이 밝다"_s, u"next"_s}, {u"The moon is bright"_s, QString()}},
-        {"apart in the file, together by time", u"[00:03.00]B\n[00:01.00]A\n[00:01.00]A translated"_s,
-         {u"A"_s, u"B"_s}, {u"A translated"_s, QString()}},
-        {"several are joined", u"[00:01.00]A\n[00:01.00]a reading\n[00:01.00]A translated"_s, {u"A"_s},
+        {"two lines with one time",
+         u"[00:01.00]달빛이 밝다\n[00:01.00]The moon is bright\n[00:03.00]next"_s,
+         {u"달빛이 밝다"_s, u"next"_s},
+         {u"The moon is bright"_s, QString()}},
+        {"apart in the file, together by time",
+         u"[00:03.00]B\n[00:01.00]A\n[00:01.00]A translated"_s,
+         {u"A"_s, u"B"_s},
+         {u"A translated"_s, QString()}},
+        {"several are joined",
+         u"[00:01.00]A\n[00:01.00]a reading\n[00:01.00]A translated"_s,
+         {u"A"_s},
          {u"a reading / A translated"_s}},
         {"a blank line at the time adds nothing, an empty first gives way",
-         u"[00:01.00]\n[00:01.00]A\n[00:01.00]\n[00:02.00]B"_s, {u"A"_s, u"B"_s}, {}},
+         u"[00:01.00]\n[00:01.00]A\n[00:01.00]\n[00:02.00]B"_s,
+         {u"A"_s, u"B"_s},
+         {}},
         {"the same text twice is one line", u"[00:01.00]A\n[00:01.00]A"_s, {u"A"_s}, {}},
-        {"a translation loses its word times", u"[00:01.00]<00:01.00>A <00:01.50>B\n[00:01.00]<00:01.00>a <00:01.50>b"_s,
-         {u"A B"_s}, {u"a b"_s}},
+        {"a translation loses its word times",
+         u"[00:01.00]<00:01.00>A <00:01.50>B\n[00:01.00]<00:01.00>a <00:01.50>b"_s,
+         {u"A B"_s},
+         {u"a b"_s}},
         {"one line with several times and its translation once",
-         u"[00:01.00][00:05.00]la\n[00:05.00]la translated"_s, {u"la"_s, u"la"_s}, {QString(), u"la translated"_s}},
+         u"[00:01.00][00:05.00]la\n[00:05.00]la translated"_s,
+         {u"la"_s, u"la"_s},
+         {QString(), u"la translated"_s}},
         {"a time a hundredth apart is a line of its own", u"[00:01.00]A\n[00:01.01]B"_s, {u"A"_s, u"B"_s}, {}},
     };
     for (const TranslationCase& c : cases) {
@@ -261,8 +309,7 @@ TEST(LrcParserTest, ASecondLineAtOneTimeIsTheTranslationOfTheFirst)
         }
     }
     // The plain text keeps a translation under its line, as written.
-    EXPECT_EQ(LrcParser::parse(cases[0].text)->lyricsString,
-              u" \n \n달빛이 밝다\nThe moon is bright\nnext\n \n "_s);
+    EXPECT_EQ(LrcParser::parse(cases[0].text)->lyricsString, u" \n \n달빛이 밝다\nThe moon is bright\nnext\n \n "_s);
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,8 @@ namespace {
 // One step of a timing pass and what it must leave.
 struct Step {
     enum Kind { Stamp, TakeBack, Nudge } kind;
-    double value = 0;  // the position of a stamp, the delta of a nudge
-    int index = -1;    // the line nudged
+    double value = 0; // the position of a stamp, the delta of a nudge
+    int index = -1; // the line nudged
 };
 
 struct TimingCase {
@@ -52,26 +52,59 @@ TEST_P(LyricsTimingTest, StampsTakeBacksAndNudges)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LyricsTimingTest,
     ::testing::Values(
-        TimingCase{"AllowanceTakenOffEveryStamp", u"one\ntwo\nthree"_s, 0.15,
-                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.5}}, {0.85, 2.35, -1}, 2},
-        TimingCase{"BlankLinesStayGaps", u"one\n\n  \ntwo"_s, 0.0,
-                   {{Step::Stamp, 1.0}, {Step::Stamp, 3.0}}, {1.0, -1, -1, 3.0}, -1},
+        TimingCase{"AllowanceTakenOffEveryStamp",
+                   u"one\ntwo\nthree"_s,
+                   0.15,
+                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.5}},
+                   {0.85, 2.35, -1},
+                   2},
+        TimingCase{"BlankLinesStayGaps",
+                   u"one\n\n  \ntwo"_s,
+                   0.0,
+                   {{Step::Stamp, 1.0}, {Step::Stamp, 3.0}},
+                   {1.0, -1, -1, 3.0},
+                   -1},
         TimingCase{"NoStampBelowZero", u"one"_s, 0.15, {{Step::Stamp, 0.05}}, {0.0}, -1},
-        TimingCase{"TakeBackMakesTheLineCurrentAgain", u"one\ntwo\nthree"_s, 0.0,
-                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::TakeBack}}, {1.0, -1, -1}, 1},
-        TimingCase{"TakeBackThenStampAgain", u"one\ntwo"_s, 0.0,
-                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::TakeBack}, {Step::Stamp, 2.4}}, {1.0, 2.4}, -1},
-        TimingCase{"TakeBacksInOrderOfStamping", u"one\ntwo\nthree"_s, 0.0,
+        TimingCase{"TakeBackMakesTheLineCurrentAgain",
+                   u"one\ntwo\nthree"_s,
+                   0.0,
+                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::TakeBack}},
+                   {1.0, -1, -1},
+                   1},
+        TimingCase{"TakeBackThenStampAgain",
+                   u"one\ntwo"_s,
+                   0.0,
+                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::TakeBack}, {Step::Stamp, 2.4}},
+                   {1.0, 2.4},
+                   -1},
+        TimingCase{"TakeBacksInOrderOfStamping",
+                   u"one\ntwo\nthree"_s,
+                   0.0,
                    {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::TakeBack}, {Step::TakeBack}, {Step::TakeBack}},
-                   {-1, -1, -1}, 0},
-        TimingCase{"NudgeEarlierAndLater", u"one\ntwo"_s, 0.0,
-                   {{Step::Stamp, 1.0}, {Step::Stamp, 2.0}, {Step::Nudge, -0.1, 0}, {Step::Nudge, -0.1, 0},
+                   {-1, -1, -1},
+                   0},
+        TimingCase{"NudgeEarlierAndLater",
+                   u"one\ntwo"_s,
+                   0.0,
+                   {{Step::Stamp, 1.0},
+                    {Step::Stamp, 2.0},
+                    {Step::Nudge, -0.1, 0},
+                    {Step::Nudge, -0.1, 0},
                     {Step::Nudge, 0.1, 1}},
-                   {0.8, 2.1}, -1},
-        TimingCase{"NudgeOfAnUntimedLineDoesNothing", u"one\ntwo"_s, 0.0,
-                   {{Step::Stamp, 1.0}, {Step::Nudge, 0.1, 1}, {Step::Nudge, 0.1, 7}}, {1.0, -1}, 1},
-        TimingCase{"TimeTagsWordTimesAndHeadersGo", u"[ti:Song]\n[00:01.00]<00:01.00>one <00:01.50>more\n[00:02.00]two\n"_s,
-                   0.0, {}, {-1, -1}, 0}));
+                   {0.8, 2.1},
+                   -1},
+        TimingCase{"NudgeOfAnUntimedLineDoesNothing",
+                   u"one\ntwo"_s,
+                   0.0,
+                   {{Step::Stamp, 1.0}, {Step::Nudge, 0.1, 1}, {Step::Nudge, 0.1, 7}},
+                   {1.0, -1},
+                   1},
+        TimingCase{"TimeTagsWordTimesAndHeadersGo",
+                   u"[ti:Song]\n[00:01.00]<00:01.00>one <00:01.50>more\n[00:02.00]two\n"_s,
+                   0.0,
+                   {},
+                   {-1, -1},
+                   0}));
 
 TEST(LyricsTiming, TextsAreKeptWithoutTagsAndTheRecordFollowsTimeOrder)
 {

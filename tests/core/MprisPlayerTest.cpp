@@ -118,9 +118,8 @@ TEST_F(MprisPlayerTest, PersistentIdFollowsTrackFileAndTitleButNotLength)
         {"length filled in late", [](FakeMprisTrack& t) { t.lengthUs = 123456789; }, true},
         {"album changed", [](FakeMprisTrack& t) { t.album = u"other"_s; }, true},
         {"track id", [](FakeMprisTrack& t) { t.trackId = u"/org/yolvi/track/2"_s; }, false},
-        {"same slot, other file", [this](FakeMprisTrack& t) {
-             t.url = QUrl::fromLocalFile(dir.filePath(u"two.mp3"_s)).toString();
-         }, false},
+        {"same slot, other file",
+         [this](FakeMprisTrack& t) { t.url = QUrl::fromLocalFile(dir.filePath(u"two.mp3"_s)).toString(); }, false},
         {"title", [](FakeMprisTrack& t) { t.title = u"다른 제목"_s; }, false},
     };
     for (const Case& c : cases) {
@@ -135,8 +134,9 @@ TEST_F(MprisPlayerTest, PersistentIdFollowsTrackFileAndTitleButNotLength)
 
 TEST_F(MprisPlayerTest, PlaybackStatusGivesTheStateCode)
 {
-    const QList<std::pair<QString, PlaybackState>> cases{
-        {u"Playing"_s, PlaybackState::Playing}, {u"Paused"_s, PlaybackState::Paused}, {u"Stopped"_s, PlaybackState::Stopped}};
+    const QList<std::pair<QString, PlaybackState>> cases{{u"Playing"_s, PlaybackState::Playing},
+                                                         {u"Paused"_s, PlaybackState::Paused},
+                                                         {u"Stopped"_s, PlaybackState::Stopped}};
     for (const auto& [status, state] : cases) {
         player.setPlaybackStatus(status);
         EXPECT_EQ(app.playerState(), state) << status.toStdString();
@@ -221,7 +221,7 @@ TEST_F(MprisPlayerTest, LocationOnlyForAnExistingLocalFile)
         {u"http://127.0.0.1:9/stream.mp3"_s, false},
         {QUrl::fromLocalFile(dir.filePath(u"missing.mp3"_s)).toString(), false},
         {QUrl::fromLocalFile(dir.filePath(u"folder"_s)).toString(), false},
-        {dir.filePath(u"one.mp3"_s), false},  // a bare path is no URL
+        {dir.filePath(u"one.mp3"_s), false}, // a bare path is no URL
     };
     const std::shared_ptr<Track> track = app.currentTrack();
     for (const auto& [url, hasFile] : cases) {

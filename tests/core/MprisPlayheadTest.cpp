@@ -42,8 +42,8 @@ protected:
     std::optional<QString> freshID() { return app.currentTrack()->persistentID(); }
 
     QString name = uniqueName();
-    FakeMprisPlayer player { name };
-    MprisPlayer app { name };
+    FakeMprisPlayer player{name};
+    MprisPlayer app{name};
 };
 
 TEST_F(MprisPlayheadTest, ALookAgreesWithFreshReads)
@@ -85,7 +85,8 @@ TEST_F(MprisPlayheadTest, SignalsKeepTheLookCurrentWithoutReading)
     EXPECT_TRUE(waitFor([&] { return app.playhead().position == 42.0; }));
 
     player.setPlaybackStatus(u"Playing"_s);
-    EXPECT_TRUE(waitFor([&] { return app.playhead().state == PlaybackState::Playing && app.playhead().position > 42.0; }));
+    EXPECT_TRUE(
+        waitFor([&] { return app.playhead().state == PlaybackState::Playing && app.playhead().position > 42.0; }));
 
     player.clearTrack();
     EXPECT_TRUE(waitFor([&] { return !app.playhead().persistentID; }));
@@ -127,7 +128,7 @@ TEST_F(MprisPlayheadTest, APlayerThatSendsNoSignalsIsFollowedWithinTheInterval)
 
 TEST_F(MprisPlayheadTest, AWatcherIsWokenByEachSignalAndItsLooksNeverReadByAge)
 {
-    std::atomic<int> wakes { 0 };
+    std::atomic<int> wakes{0};
     ASSERT_TRUE(app.watch([&wakes] { ++wakes; }));
     app.setRefreshInterval(1);
     ASSERT_TRUE(app.playhead().persistentID);
@@ -198,8 +199,8 @@ TEST_F(MprisPlayheadTest, APlayerThatVanishesAppearsOrIsReplacedIsNoticed)
 
 TEST_F(MprisPlayheadTest, LooksFromManyThreadsWhileThePlayerChanges)
 {
-    std::atomic<bool> done { false };
-    std::atomic<int> notRunning { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> notRunning{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {

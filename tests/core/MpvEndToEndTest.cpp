@@ -41,8 +41,7 @@ protected:
         ASSERT_TRUE(AudioFiles::make(second, generated));
 
         Settings::setValue(u"player"_s, u"mpv"_s);
-        Player::setShared(
-            std::make_shared<MprisPlayer>(Settings::value(u"player"_s).toString(), bus.connectionName()));
+        Player::setShared(std::make_shared<MprisPlayer>(Settings::value(u"player"_s).toString(), bus.connectionName()));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
@@ -50,10 +49,7 @@ protected:
         ASSERT_TRUE(mpv.start({first, second}, {u"--idle=no"_s}, environment));
     }
 
-    void TearDown() override
-    {
-        Player::setShared(nullptr);
-    }
+    void TearDown() override { Player::setShared(nullptr); }
 
     bool playing(const QString& title)
     {
@@ -62,9 +58,9 @@ protected:
 
     void next()
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.mpv"_s,
-                                                           u"/org/mpris/MediaPlayer2"_s,
-                                                           u"org.mpris.MediaPlayer2.Player"_s, u"Next"_s);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.mpv"_s, u"/org/mpris/MediaPlayer2"_s,
+                                           u"org.mpris.MediaPlayer2.Player"_s, u"Next"_s);
         QDBusConnection(bus.connectionName()).call(call, QDBus::Block, 10000);
     }
 
@@ -100,7 +96,8 @@ TEST_F(MpvEndToEnd, ASongFromMpvIsWrittenUntilMpvMovesOn)
     TrackWriter control;
     ASSERT_TRUE(control.writeLyrics(lyrics, song));
     EXPECT_EQ(AudioFileTags::readLyrics(first), lyrics);
-    EXPECT_TRUE(AudioFiles::probedTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s)) << AudioFiles::probedTags(first).toStdString();
+    EXPECT_TRUE(AudioFiles::probedTags(first).contains(u"lyrics-kor=첫 줄의 가사"_s))
+        << AudioFiles::probedTags(first).toStdString();
     EXPECT_TRUE(AudioFiles::decodesCleanly(first));
     QImage cover(40, 40, QImage::Format_RGB32);
     cover.fill(Qt::darkGreen);

@@ -162,8 +162,8 @@ TEST(RomanizerTest, OtherScriptsByTransliterationWithTheirAccents)
 TEST(RomanizerTest, LinesWithNothingToRomanizeGiveNone)
 {
     const Romanizer romanizer;
-    for (const QString& line : {QString(), u"   "_s, u"Hello, world"_s, u"Café déjà vu"_s, u"123 !! ♪ ~"_s,
-                                u"「」、。"_s, u"[00:12.00]"_s})
+    for (const QString& line :
+         {QString(), u"   "_s, u"Hello, world"_s, u"Café déjà vu"_s, u"123 !! ♪ ~"_s, u"「」、。"_s, u"[00:12.00]"_s})
         EXPECT_EQ(shown(romanizer.romanize(line)), shown(std::nullopt)) << line.toStdString();
 }
 

@@ -165,7 +165,7 @@ TEST_F(SongTest, RefreshStopsAtThePlayersFirstError)
     const QList<Case> cases{
         {"artworkCount", false, false},
         {"artworkData", false, false},
-        {"lyrics", true, true},  // lyrics read as none by a failing player cannot be told apart
+        {"lyrics", true, true}, // lyrics read as none by a failing player cannot be told apart
     };
     for (const Case& c : cases) {
         state->failing.clear();

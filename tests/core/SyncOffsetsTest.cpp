@@ -36,4 +36,4 @@ TEST(SyncOffsetsTest, TheLabelShowsTheSignAndTenthsOfASecond)
     EXPECT_EQ(SyncOffsets::label(0), u"싱크 0.0초"_s);
 }
 
-}  // namespace
+} // namespace

@@ -97,4 +97,4 @@ TEST(SyncTimingTest, DisplayIndexNeverLeavesTheListForAnyPosition)
     }
 }
 
-}  // namespace
+} // namespace

@@ -111,7 +111,7 @@ protected:
     void play(const QString& path, const QString& title)
     {
         FakeMprisTrack track;
-        track.trackId = u"/org/yolvi/slot/0"_s;  // one playlist slot for both, as mpv does
+        track.trackId = u"/org/yolvi/slot/0"_s; // one playlist slot for both, as mpv does
         track.url = QUrl::fromLocalFile(path).toString();
         track.title = title;
         player.setTrack(track);

@@ -102,18 +102,20 @@ TEST(LyricsTimingWithMpv, StampsAreWhereMpvWasAndTheWindowFollowsThem)
         const double second = *timing.lines()[1].seconds;
 
         // The window shows the line stamped as mpv plays on.
-        EXPECT_TRUE(waitFor([&] {
-            return main.infoText1()->text() == u"둘"_s || main.infoText2()->text() == u"둘"_s;
-        }, 10000));
+        EXPECT_TRUE(
+            waitFor([&] { return main.infoText1()->text() == u"둘"_s || main.infoText2()->text() == u"둘"_s; }, 10000));
 
         // Backspace: the stamp is gone and mpv plays again from a little before it.
         QTest::keyClick(view, Qt::Key_Backspace);
         EXPECT_FALSE(timing.lines()[1].seconds);
         EXPECT_EQ(timing.current(), 1);
-        EXPECT_TRUE(waitFor([&] {
-            const double now = player->playerPosition();
-            return now < second - 1.0 && now > second - LyricsTimingView::replayLeadSeconds - 0.5;
-        }, 5000)) << player->playerPosition();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const double now = player->playerPosition();
+                return now < second - 1.0 && now > second - LyricsTimingView::replayLeadSeconds - 0.5;
+            },
+            5000))
+            << player->playerPosition();
         stampAt(second - 0.5, 1);
 
         // A nudge later by 0.1 s, replayed from before it.

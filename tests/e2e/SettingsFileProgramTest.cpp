@@ -60,8 +60,8 @@ TEST(SettingsFileProgram, TheRefusalIsInTheDesktopLanguage)
         const char* language;
         QString expected;
     } cases[] = {
-        { "en", u"yolvi: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s },
-        { "ko", u"yolvi: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s },
+        {"en", u"yolvi: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s},
+        {"ko", u"yolvi: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s},
     };
     for (const auto& c : cases) {
         QProcess yolvi;

@@ -38,7 +38,8 @@ public:
 
     HeadlessSway()
     {
-        if (QStandardPaths::findExecutable(u"sway"_s).isEmpty() || QStandardPaths::findExecutable(u"swaymsg"_s).isEmpty()) {
+        if (QStandardPaths::findExecutable(u"sway"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"swaymsg"_s).isEmpty()) {
             problem_ = u"sway is not installed (scripts/setup installs it)"_s;
             return;
         }
@@ -60,32 +61,32 @@ public:
         environment.insert(u"WLR_RENDERER"_s, u"pixman"_s);
         sway_.setProcessEnvironment(environment);
         sway_.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList command { u"sway"_s, u"-c"_s, config.fileName() };
+        QStringList command{u"sway"_s, u"-c"_s, config.fileName()};
         if (::geteuid() == 0) {
-            const QStringList folders { dir_.path(), runtime_, config.fileName() };
+            const QStringList folders{dir_.path(), runtime_, config.fileName()};
             for (const QString& folder : folders) {
                 if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0) {
                     problem_ = u"cannot hand the compositor's folder to the user nobody"_s;
                     return;
                 }
             }
-            command = QStringList { u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s } + command;
+            command = QStringList{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s} + command;
         }
         sway_.start(command.first(), command.mid(1));
         if (!sway_.waitForStarted(10000)) {
             problem_ = u"sway could not be started: "_s + sway_.errorString();
             return;
         }
-        const bool ready = YolviProgram::waitUntil([&] {
-            return sway_.state() != QProcess::Running || (QFile::exists(socket()) && !outputs().isEmpty());
-        }, 20000);
+        const bool ready = YolviProgram::waitUntil(
+            [&] { return sway_.state() != QProcess::Running || (QFile::exists(socket()) && !outputs().isEmpty()); },
+            20000);
         if (!ready || sway_.state() != QProcess::Running) {
             problem_ = u"sway did not start: "_s + QString::fromUtf8(sway_.readAll()).right(600);
             return;
         }
         // XWayland's display is in sway's own environment: a command it runs writes it down.
         const QString displayFile = dir_.filePath(u"display"_s);
-        message({ u"exec"_s, u"echo \"$DISPLAY\" > "_s + displayFile });
+        message({u"exec"_s, u"echo \"$DISPLAY\" > "_s + displayFile});
         YolviProgram::waitUntil([&] { return QFileInfo(displayFile).size() > 0; }, 10000);
         QFile written(displayFile);
         if (written.open(QIODevice::ReadOnly))
@@ -98,7 +99,7 @@ public:
         const QString allowedFile = dir_.filePath(u"allowed"_s);
         const passwd* user = ::getpwuid(::geteuid());
         const QString name = user ? QString::fromLocal8Bit(user->pw_name) : u"root"_s;
-        message({ u"exec"_s, u"xhost +si:localuser:"_s + name + u" > "_s + allowedFile });
+        message({u"exec"_s, u"xhost +si:localuser:"_s + name + u" > "_s + allowedFile});
         YolviProgram::waitUntil([&] { return QFileInfo(allowedFile).size() > 0; }, 10000);
     }
     ~HeadlessSway()
@@ -123,18 +124,18 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"SWAYSOCK"_s, socket());
         swaymsg.setProcessEnvironment(environment);
-        swaymsg.start(u"swaymsg"_s, QStringList { u"-r"_s } + arguments);
+        swaymsg.start(u"swaymsg"_s, QStringList{u"-r"_s} + arguments);
         if (!swaymsg.waitForFinished(10000))
             return {};
         return swaymsg.readAllStandardOutput();
     }
-    QJsonArray outputs() const { return QJsonDocument::fromJson(message({ u"-t"_s, u"get_outputs"_s })).array(); }
-    QJsonObject tree() const { return QJsonDocument::fromJson(message({ u"-t"_s, u"get_tree"_s })).object(); }
+    QJsonArray outputs() const { return QJsonDocument::fromJson(message({u"-t"_s, u"get_outputs"_s})).array(); }
+    QJsonObject tree() const { return QJsonDocument::fromJson(message({u"-t"_s, u"get_tree"_s})).object(); }
 
 private:
     QString socket() const { return runtime_ + u"/ipc.sock"_s; }
 
-    QTemporaryDir dir_ { QDir::tempPath() + u"/yolvi-sway-XXXXXX"_s };
+    QTemporaryDir dir_{QDir::tempPath() + u"/yolvi-sway-XXXXXX"_s};
     QString runtime_;
     QProcess sway_;
     QString display_;
@@ -146,16 +147,16 @@ struct ShownWindow {
     QRect rect;
     bool floating = false;
     QString appId;
-    QString shell;  // "xdg_shell" natively, "xwayland" under XWayland
+    QString shell; // "xdg_shell" natively, "xwayland" under XWayland
 };
 
 void findWindow(const QJsonObject& node, qint64 pid, bool floating, std::optional<ShownWindow>& found)
 {
     if (node.value(u"pid"_s).toInteger() == pid && node.value(u"visible"_s).toBool()) {
         const QJsonObject rect = node.value(u"rect"_s).toObject();
-        found = ShownWindow { QRect(rect.value(u"x"_s).toInt(), rect.value(u"y"_s).toInt(), rect.value(u"width"_s).toInt(),
-                                    rect.value(u"height"_s).toInt()),
-                              floating, node.value(u"app_id"_s).toString(), node.value(u"shell"_s).toString() };
+        found = ShownWindow{QRect(rect.value(u"x"_s).toInt(), rect.value(u"y"_s).toInt(),
+                                  rect.value(u"width"_s).toInt(), rect.value(u"height"_s).toInt()),
+                            floating, node.value(u"app_id"_s).toString(), node.value(u"shell"_s).toString()};
         return;
     }
     for (const QJsonValue child : node.value(u"nodes"_s).toArray())
@@ -173,7 +174,8 @@ std::optional<ShownWindow> shownWindow(const HeadlessSway& sway, qint64 pid)
 
 bool call(const QString& service, const QString& method)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
     return pending.isFinished() && !pending.isError();
@@ -181,7 +183,8 @@ bool call(const QString& service, const QString& method)
 
 std::optional<bool> visible(const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath,
+                                                          u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     message << BusInterface::interfaceName << u"Visible"_s;
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
@@ -200,14 +203,14 @@ TEST(WaylandDesktopTest, StartsUnderXWaylandUnlessThePlatformIsChosen)
         WindowSystem::StartEnvironment environment;
         QString platform;
     } cases[] = {
-        { "Wayland with XWayland", { {}, u"wayland-0"_s, u":0"_s, u"wayland"_s, false }, u"xcb"_s },
-        { "Wayland socket without session type", { {}, u"wayland-1"_s, u":1"_s, {}, false }, u"xcb"_s },
-        { "Wayland session, display named elsewhere", { {}, {}, u":0"_s, u"wayland"_s, false }, u"xcb"_s },
-        { "Wayland without XWayland", { {}, u"wayland-0"_s, {}, u"wayland"_s, false }, {} },
-        { "QT_QPA_PLATFORM chosen", { u"wayland"_s, u"wayland-0"_s, u":0"_s, u"wayland"_s, false }, {} },
-        { "-platform argument", { {}, u"wayland-0"_s, u":0"_s, u"wayland"_s, true }, {} },
-        { "X11 desktop", { {}, {}, u":0"_s, u"x11"_s, false }, {} },
-        { "no desktop", { {}, {}, {}, {}, false }, {} },
+        {"Wayland with XWayland", {{}, u"wayland-0"_s, u":0"_s, u"wayland"_s, false}, u"xcb"_s},
+        {"Wayland socket without session type", {{}, u"wayland-1"_s, u":1"_s, {}, false}, u"xcb"_s},
+        {"Wayland session, display named elsewhere", {{}, {}, u":0"_s, u"wayland"_s, false}, u"xcb"_s},
+        {"Wayland without XWayland", {{}, u"wayland-0"_s, {}, u"wayland"_s, false}, {}},
+        {"QT_QPA_PLATFORM chosen", {u"wayland"_s, u"wayland-0"_s, u":0"_s, u"wayland"_s, false}, {}},
+        {"-platform argument", {{}, u"wayland-0"_s, u":0"_s, u"wayland"_s, true}, {}},
+        {"X11 desktop", {{}, {}, u":0"_s, u"x11"_s, false}, {}},
+        {"no desktop", {{}, {}, {}, {}, false}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowSystem::startPlatform(c.environment), c.platform) << c.name;
@@ -215,7 +218,7 @@ TEST(WaylandDesktopTest, StartsUnderXWaylandUnlessThePlatformIsChosen)
     char program[] = "yolvi";
     char option[] = "-platform";
     char value[] = "wayland";
-    char* argv[] = { program, option, value, nullptr };
+    char* argv[] = {program, option, value, nullptr};
     EXPECT_TRUE(WindowSystem::startEnvironment(3, argv).platformArgument);
     EXPECT_FALSE(WindowSystem::startEnvironment(1, argv).platformArgument);
 }
@@ -241,13 +244,13 @@ TEST(WaylandDesktopTest, TheWindowFloatsKeepsThePanelOnTheScreenAndComesBack)
     const struct {
         const char* name;
         bool native;
-    } cases[] = { { "native Wayland", true }, { "XWayland", false } };
+    } cases[] = {{"native Wayland", true}, {"XWayland", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString config = dir.filePath(u"yolvi.conf"_s);
         const QString service = BusInterface::serviceNameFor(config);
-        YolviProgram yolvi(config, { { u"player"_s, u"yolviwayland"_s }, { u"posX"_s, u"7"_s }, { u"posY"_s, u"9"_s } }, {}, {},
+        YolviProgram yolvi(config, {{u"player"_s, u"yolviwayland"_s}, {u"posX"_s, u"7"_s}, {u"posY"_s, u"9"_s}}, {}, {},
                            [&](QProcessEnvironment& environment) {
                                environment.remove(u"QT_QPA_PLATFORM"_s);
                                if (c.native)
@@ -270,13 +273,17 @@ TEST(WaylandDesktopTest, TheWindowFloatsKeepsThePanelOnTheScreenAndComesBack)
 
         // The panel opens once the track shows.
         ASSERT_GE(yolvi.waitFor(2, u"노래"_s), 0) << yolvi.dump().toStdString();
-        ASSERT_TRUE(YolviProgram::waitUntil([&] {
-            call(service, u"ToggleSearchPanel"_s);
-            return YolviProgram::waitUntil([&] {
-                shown = shownWindow(sway, pid);
-                return shown && shown->rect.height() >= SearchPanel::openHeight;
-            }, 3000);
-        }, 15000));
+        ASSERT_TRUE(YolviProgram::waitUntil(
+            [&] {
+                call(service, u"ToggleSearchPanel"_s);
+                return YolviProgram::waitUntil(
+                    [&] {
+                        shown = shownWindow(sway, pid);
+                        return shown && shown->rect.height() >= SearchPanel::openHeight;
+                    },
+                    3000);
+            },
+            15000));
         EXPECT_TRUE(shown->floating);
         EXPECT_TRUE(output.contains(shown->rect))
             << shown->rect.x() << ',' << shown->rect.y() << ' ' << shown->rect.width() << 'x' << shown->rect.height();

@@ -27,7 +27,8 @@ struct Finished {
     QString out, err;
 };
 
-Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -47,7 +48,8 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
 // Calls a method of the running instance without blocking this thread's events.
 bool call(const QString& service, const QString& method)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
     return pending.isFinished() && !pending.isError();
@@ -55,7 +57,8 @@ bool call(const QString& service, const QString& method)
 
 std::optional<bool> visible(const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath,
+                                                          u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     message << BusInterface::interfaceName << u"Visible"_s;
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
@@ -73,20 +76,20 @@ TEST(YolviApp, AnswersHelpAndVersionWithoutADisplayAndRefusesUnknownArguments)
     bare.remove(u"DISPLAY"_s);
     // The help in the desktop's language: English, and Korean.
     bare.insert(u"LANGUAGE"_s, u"en"_s);
-    const Finished help = run(YolviProgram::program(), { u"--help"_s }, bare);
+    const Finished help = run(YolviProgram::program(), {u"--help"_s}, bare);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(u"Usage: yolvi"_s)) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(u"--version"_s));
     bare.insert(u"LANGUAGE"_s, u"ko"_s);
-    const Finished korean = run(YolviProgram::program(), { u"--help"_s }, bare);
+    const Finished korean = run(YolviProgram::program(), {u"--help"_s}, bare);
     EXPECT_EQ(korean.exitCode, 0);
     EXPECT_TRUE(korean.out.startsWith(u"사용법: yolvi"_s)) << korean.out.toStdString();
     EXPECT_TRUE(korean.out.contains(u"--version"_s));
-    const Finished version = run(YolviProgram::program(), { u"--version"_s }, bare);
+    const Finished version = run(YolviProgram::program(), {u"--version"_s}, bare);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(u"yolvi "_s)) << version.out.toStdString();
     EXPECT_TRUE(version.out.trimmed().back().isDigit());
-    const Finished unknown = run(YolviProgram::program(), { u"--frobnicate"_s });
+    const Finished unknown = run(YolviProgram::program(), {u"--frobnicate"_s});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains(u"--frobnicate"_s)) << unknown.err.toStdString();
 }
@@ -98,7 +101,7 @@ TEST(YolviApp, ASecondStartBringsTheRunningWindowBackAndTheBusDrivesIt)
     QTemporaryDir dir;
     const QString config = dir.filePath(u"yolvi.conf"_s);
     const QString service = BusInterface::serviceNameFor(config);
-    YolviProgram yolvi(config, { { u"player"_s, u"yolvinobody"_s }, { u"sizX"_s, u"480"_s } });
+    YolviProgram yolvi(config, {{u"player"_s, u"yolvinobody"_s}, {u"sizX"_s, u"480"_s}});
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return yolvi.eventAt("windowShown").has_value(); }, 20000));
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return visible(service).has_value(); }, 10000));
     EXPECT_EQ(visible(service), true);
@@ -132,9 +135,10 @@ TEST(YolviApp, ASecondStartBringsTheRunningWindowBackAndTheBusDrivesIt)
 TEST(YolviApp, InstallsTheProgramsTheDesktopEntryAndTheIcon)
 {
     QTemporaryDir prefix;
-    const Finished install = run(u"cmake"_s, { u"--install"_s, QStringLiteral(YOLVI_BINARY_DIR), u"--prefix"_s, prefix.path() });
+    const Finished install =
+        run(u"cmake"_s, {u"--install"_s, QStringLiteral(YOLVI_BINARY_DIR), u"--prefix"_s, prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
-    QStringList programs { u"bin/yolvi"_s, u"bin/yolvi-cli"_s };
+    QStringList programs{u"bin/yolvi"_s, u"bin/yolvi-cli"_s};
     if (QFile::exists(QStringLiteral(YOLVI_BINARY_DIR "/src/yolvi-signin")))
         programs << u"bin/yolvi-signin"_s;
     for (const QString& program : programs) {
@@ -147,7 +151,7 @@ TEST(YolviApp, InstallsTheProgramsTheDesktopEntryAndTheIcon)
     EXPECT_EQ(entry.value(u"Desktop Entry/Exec"_s).toString(), u"yolvi"_s);
     EXPECT_EQ(entry.value(u"Desktop Entry/Icon"_s).toString(), u"org.yolvi.Yolvi"_s);
     if (!QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()) {
-        const Finished validate = run(u"desktop-file-validate"_s, { desktop });
+        const Finished validate = run(u"desktop-file-validate"_s, {desktop});
         EXPECT_EQ(validate.exitCode, 0) << validate.out.toStdString() << validate.err.toStdString();
     }
     QImageReader icon(prefix.filePath(u"share/icons/hicolor/scalable/apps/org.yolvi.Yolvi.svg"_s));

@@ -82,21 +82,21 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(known),
                             FakeAlsong::lyricsBody("서비스 제목", "서비스 가수", "서비스 앨범",
-                                                   { "[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄" })));
-    FakeHttpServer gom;  // answers 404: nothing known
+                                                   {"[00:06.00]첫 줄", "[00:07.50]둘째 줄", "[00:09.00]셋째 줄"})));
+    FakeHttpServer gom; // answers 404: nothing known
     // A bus of the test's own, so that the program sees this mpv and no other test's.
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     bus.beSessionBusOfStartedPrograms();
 
     const QString screenshot = dir.filePath(u"following.png"_s);
-    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
-                         { u"services/gom"_s, gom.baseUrl() } },
-                       screenshot);
+    YolviProgram yolvi(
+        dir.filePath(u"yolvi.conf"_s),
+        {{u"player"_s, u"mpv"_s}, {u"services/alsong"_s, alsong.server.baseUrl()}, {u"services/gom"_s, gom.baseUrl()}},
+        screenshot);
     ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
 
-    ASSERT_TRUE(mpv.start({ known, unknown }, { u"--end=12"_s }));
+    ASSERT_TRUE(mpv.start({known, unknown}, {u"--end=12"_s}));
 
     const qsizetype loadingAt = yolvi.waitFor(3, loading);
     ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
@@ -168,11 +168,13 @@ TEST(LrcSidecarProgram, MpvPlaysAFileWithOnlyAnLrcFileBesideIt)
     ASSERT_FALSE(bus.address().isEmpty());
     bus.beSessionBusOfStartedPrograms();
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"mpv"_s }, { u"services/alsong"_s, services.baseUrl() },
-                         { u"services/gom"_s, services.baseUrl() }, { u"services/lrclib"_s, services.baseUrl() } });
+                       {{u"player"_s, u"mpv"_s},
+                        {u"services/alsong"_s, services.baseUrl()},
+                        {u"services/gom"_s, services.baseUrl()},
+                        {u"services/lrclib"_s, services.baseUrl()}});
     ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
 
-    ASSERT_TRUE(mpv.start({ audio }, { u"--end=12"_s }));
+    ASSERT_TRUE(mpv.start({audio}, {u"--end=12"_s}));
 
     const qsizetype cardAt = yolvi.waitFor(3, u"LRC 앨범"_s);
     ASSERT_GE(cardAt, 0) << yolvi.dump().toStdString();
@@ -197,22 +199,25 @@ TEST(YolviProgram, SurvivesAPlayerThatStallsQuitsAndComesBack)
     FakeMprisPlayer& player = song.player;
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song.file),
-                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:01.00]하나", "[00:02.00]둘" })));
+                            FakeAlsong::lyricsBody("제목", "가수", "앨범", {"[00:01.00]하나", "[00:02.00]둘"})));
     FakeHttpServer gom;
 
     YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"yolvistall"_s }, { u"services/alsong"_s, alsong.server.baseUrl() },
-                         { u"services/gom"_s, gom.baseUrl() } });
+                       {{u"player"_s, u"yolvistall"_s},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, gom.baseUrl()}});
     const qsizetype following = yolvi.waitFor(2, u"하나"_s);
     ASSERT_GE(following, 0) << yolvi.dump().toStdString();
 
     // Calls time out: to the program the player is gone or stopped, and it says so.
     player.setAnswerDelayMs(3000);
     qsizetype stalled = -1;
-    YolviProgram::waitUntil([&] {
-        stalled = std::max(yolvi.find(3, absent, following), yolvi.find(3, stopped, following));
-        return stalled >= 0;
-    }, 30000);
+    YolviProgram::waitUntil(
+        [&] {
+            stalled = std::max(yolvi.find(3, absent, following), yolvi.find(3, stopped, following));
+            return stalled >= 0;
+        },
+        30000);
     ASSERT_GE(stalled, 0) << yolvi.dump().toStdString();
     player.setAnswerDelayMs(0);
     const qsizetype back = yolvi.waitFor(2, u"하나"_s, stalled, 30000);
@@ -239,18 +244,24 @@ TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
     ASSERT_TRUE(song.made);
     FakeMprisPlayer& player = song.player;
     const FakeMprisTrack& track = song.track;
-    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolviwrongtypes"_s } });
+    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), {{u"player"_s, u"yolviwrongtypes"_s}});
     qsizetype from = yolvi.waitFor(2, u"하나"_s);
     ASSERT_GE(from, 0) << yolvi.dump().toStdString();
 
     const QVariant trackId = QVariant::fromValue(QDBusObjectPath(track.trackId));
     const QList<std::pair<const char*, QVariantMap>> cases = {
-        { "a number for the title", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
-                                      { u"xesam:title"_s, 42 } } },
-        { "a plain string for the artists", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
-                                              { u"xesam:title"_s, track.title }, { u"xesam:artist"_s, u"가수"_s } } },
-        { "text for the length", { { u"mpris:trackid"_s, trackId }, { u"xesam:url"_s, track.url },
-                                   { u"xesam:title"_s, track.title }, { u"mpris:length"_s, u"long"_s } } },
+        {"a number for the title",
+         {{u"mpris:trackid"_s, trackId}, {u"xesam:url"_s, track.url}, {u"xesam:title"_s, 42}}},
+        {"a plain string for the artists",
+         {{u"mpris:trackid"_s, trackId},
+          {u"xesam:url"_s, track.url},
+          {u"xesam:title"_s, track.title},
+          {u"xesam:artist"_s, u"가수"_s}}},
+        {"text for the length",
+         {{u"mpris:trackid"_s, trackId},
+          {u"xesam:url"_s, track.url},
+          {u"xesam:title"_s, track.title},
+          {u"mpris:length"_s, u"long"_s}}},
     };
     for (const auto& [what, metadata] : cases) {
         player.setRawMetadata(metadata);
@@ -267,11 +278,12 @@ TEST(YolviProgram, MetadataOfTheWrongTypesShowsAPrompt)
 // it reaches a label, and the window goes on to the next line.
 TEST(YolviProgram, AHugeLineIsCutBeforeItReachesALabel)
 {
-    PausedSong song(u"yolvihugeline"_s, u"[00:01.00]a"_s.toUtf8() + QString(500000, QChar(0x0301)).toUtf8()
-                                            + u"\n[00:03.00]다음 줄\n[00:40.00]끝\n"_s.toUtf8());
+    PausedSong song(u"yolvihugeline"_s,
+                    u"[00:01.00]a"_s.toUtf8() + QString(500000, QChar(0x0301)).toUtf8()
+                        + u"\n[00:03.00]다음 줄\n[00:40.00]끝\n"_s.toUtf8());
     ASSERT_TRUE(song.made);
     FakeMprisPlayer& player = song.player;
-    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), { { u"player"_s, u"yolvihugeline"_s } });
+    YolviProgram yolvi(song.dir.filePath(u"yolvi.conf"_s), {{u"player"_s, u"yolvihugeline"_s}});
     ASSERT_TRUE(YolviProgram::waitUntil([&] { return yolvi.label(2).startsWith(u"a\u0301"_s); }, 30000))
         << yolvi.dump().left(2000).toStdString();
     EXPECT_LE(yolvi.label(2).size(), 2001);
@@ -300,7 +312,7 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
     player.setPlaybackStatus(u"Playing"_s);
 
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"yolvihang"_s }, { u"services/alsong"_s, alsong.baseUrl() } });
+                       {{u"player"_s, u"yolvihang"_s}, {u"services/alsong"_s, alsong.baseUrl()}});
     const qsizetype loadingAt = yolvi.waitFor(3, loading);
     ASSERT_GE(loadingAt, 0) << yolvi.dump().toStdString();
     // The label set at launch is the same text: wait for the loop's own, after the first search.
@@ -329,16 +341,18 @@ TEST(YolviProgram, StartsThePlayerOfPlayerCommandAndFollowsIt)
     ASSERT_TRUE(AudioFiles::make(song, generated));
     FakeAlsong alsong;
     ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(song),
-                            FakeAlsong::lyricsBody("제목", "가수", "앨범", { "[00:08.00]처음", "[00:09.50]다음" })));
+                            FakeAlsong::lyricsBody("제목", "가수", "앨범", {"[00:08.00]처음", "[00:09.50]다음"})));
     FakeHttpServer gom;
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     bus.beSessionBusOfStartedPrograms();
 
-    const QString command = mpv.command({ song }, { u"--end=14"_s });
+    const QString command = mpv.command({song}, {u"--end=14"_s});
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
-                       { { u"player"_s, u"mpv"_s }, { u"playerCommand"_s, command },
-                         { u"services/alsong"_s, alsong.server.baseUrl() }, { u"services/gom"_s, gom.baseUrl() } });
+                       {{u"player"_s, u"mpv"_s},
+                        {u"playerCommand"_s, command},
+                        {u"services/alsong"_s, alsong.server.baseUrl()},
+                        {u"services/gom"_s, gom.baseUrl()}});
     const qsizetype first = yolvi.waitFor(2, u"처음"_s);
     ASSERT_GE(first, 0) << yolvi.dump().toStdString();
     EXPECT_GE(yolvi.waitFor(2, u"다음"_s, first), 0) << yolvi.dump().toStdString();

@@ -25,7 +25,7 @@ const QString stopped = u"음악 플레이어에서 음악을 재생하여 주�
 const QString loading = u"불러오는 중..."_s;
 const QString notFound = u"싱크 가사를 찾을 수 없습니다."_s;
 
-const QList<QByteArray> threeLines = { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" };
+const QList<QByteArray> threeLines = {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄"};
 
 // Lets the main thread run for a while without waiting for anything.
 void runEventsFor(int ms)
@@ -34,14 +34,14 @@ void runEventsFor(int ms)
 }
 
 // The time list and lines as the services prepare them: two lead-ins, the lines, two sentinels.
-const QList<float> padded = { -1, -1, 5, 9, 9, 12, 6039.99f, 6039.99f };
-const QStringList paddedLines = { u" "_s, u" "_s, u"A"_s, u"B1"_s, u"B2"_s, u"C"_s, u" "_s, u" "_s };
+const QList<float> padded = {-1, -1, 5, 9, 9, 12, 6039.99f, 6039.99f};
+const QStringList paddedLines = {u" "_s, u" "_s, u"A"_s, u"B1"_s, u"B2"_s, u"C"_s, u" "_s, u" "_s};
 
 QStringList shownAt(const QList<float>& sync, const QStringList& lines, float position)
 {
     const int i = NowPlayingFollower::displayIndex(sync, position);
-    return { NowPlayingFollower::lineAt(lines, i), NowPlayingFollower::lineAt(lines, i + 1),
-             NowPlayingFollower::lineAt(lines, i + 2) };
+    return {NowPlayingFollower::lineAt(lines, i), NowPlayingFollower::lineAt(lines, i + 1),
+            NowPlayingFollower::lineAt(lines, i + 2)};
 }
 
 // Keeps what the follower reported, from its worker: each change of the three texts, the
@@ -52,7 +52,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         calledOnMainThread_ = calledOnMainThread_ || MainThread::isMainThread();
-        const ShownTexts texts { a, b, c };
+        const ShownTexts texts{a, b, c};
         if (texts != now_)
             shown_.append(texts);
         now_ = texts;
@@ -130,11 +130,11 @@ TEST_F(NowPlayingFollowerTest, PromptsWhileThePlayerIsAbsentOrStopped)
 {
     player_->setRunning(false);
     start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, absent}));
 
     player_->setRunning(true);
     player_->setState(PlaybackState::Stopped);
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, stopped}));
     EXPECT_FALSE(recorder_.panelButton());
 }
 
@@ -147,7 +147,8 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     player_->setTrack(trackInfo(u"a"_s, file));
     start();
 
-    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s }, { u" "_s, u" "_s, u"첫 줄"_s } }));
+    ASSERT_TRUE(
+        waitForSequence({{u""_s, u""_s, loading}, {u"가수"_s, u"제목"_s, u"앨범"_s}, {u" "_s, u" "_s, u"첫 줄"_s}}));
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->trackId(), u"a"_s);
@@ -159,12 +160,9 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
         double position;
         ShownTexts expected;
     } steps[] = {
-        { 1.2, { u" "_s, u"첫 줄"_s, u"둘째 줄"_s } },
-        { 2.6, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } },
-        { 4.5, { u"둘째 줄"_s, u"셋째 줄"_s, u" "_s } },
-        { 1.0, { u" "_s, u"첫 줄"_s, u"둘째 줄"_s } },
-        { 7000, { u"둘째 줄"_s, u"셋째 줄"_s, u" "_s } },
-        { 0, { u" "_s, u" "_s, u"첫 줄"_s } },
+        {1.2, {u" "_s, u"첫 줄"_s, u"둘째 줄"_s}},    {2.6, {u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}},
+        {4.5, {u"둘째 줄"_s, u"셋째 줄"_s, u" "_s}},  {1.0, {u" "_s, u"첫 줄"_s, u"둘째 줄"_s}},
+        {7000, {u"둘째 줄"_s, u"셋째 줄"_s, u" "_s}}, {0, {u" "_s, u" "_s, u"첫 줄"_s}},
     };
     for (const auto& step : steps) {
         player_->setPosition(step.position);
@@ -179,7 +177,8 @@ TEST_F(NowPlayingFollowerTest, FollowsTheLinesOfATrackAsThePositionMoves)
     // Playing on, the lines come one after the other.
     player_->setPosition(0.7);
     player_->setState(PlaybackState::Playing);
-    EXPECT_TRUE(waitForSequence({ { u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
+    EXPECT_TRUE(
+        waitForSequence({{u" "_s, u"첫 줄"_s, u"둘째 줄"_s}, {u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}}, before));
 }
 
 TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRememberedForTheFile)
@@ -190,15 +189,15 @@ TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRemembe
     player_->setPosition(2.2);
     player_->setTrack(trackInfo(u"o"_s, file));
     start();
-    ASSERT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"둘째 줄"_s }));
+    ASSERT_TRUE(waitForShown({u" "_s, u"첫 줄"_s, u"둘째 줄"_s}));
 
     // Half a second earlier: at 2.2 s the line of 2.5 s is sung; the bottom label says so first.
     EXPECT_EQ(follower_->shiftOffsetMs(SyncOffsets::largeStepMs), 500);
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"싱크 +0.5초"_s }));
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 4000));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"싱크 +0.5초"_s}));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, 4000));
     // A small step back still keeps it; three more bring the first line back.
     EXPECT_EQ(follower_->shiftOffsetMs(-SyncOffsets::smallStepMs), 400);
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 4000));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, 4000));
     EXPECT_EQ(SyncOffsets::offsetMs(file), 400);
 
     // A restart: a new follower with an empty holder applies the offset remembered for the file.
@@ -207,45 +206,46 @@ TEST_F(NowPlayingFollowerTest, TheOffsetMovesTheLinesShowsForAMomentAndIsRemembe
     CurrentSong::instance().setSong(std::make_shared<Song>());
     const qsizetype before = shown().size();
     start();
-    EXPECT_TRUE(waitForSequence({ { u"가수"_s, u"제목"_s, u"앨범"_s }, { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, before));
+    EXPECT_TRUE(waitForSequence({{u"가수"_s, u"제목"_s, u"앨범"_s}, {u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}}, before));
     EXPECT_EQ(follower_->offsetMs(), 400);
 
     // The reset goes back to the times of the lyrics and forgets the entry.
     EXPECT_EQ(follower_->setOffsetMs(0), 0);
-    EXPECT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"싱크 0.0초"_s }));
-    EXPECT_TRUE(waitForShown({ u" "_s, u"첫 줄"_s, u"둘째 줄"_s }, 4000));
+    EXPECT_TRUE(waitForShown({u" "_s, u"첫 줄"_s, u"싱크 0.0초"_s}));
+    EXPECT_TRUE(waitForShown({u" "_s, u"첫 줄"_s, u"둘째 줄"_s}, 4000));
     EXPECT_FALSE(Settings::contains(SyncOffsets::settingsKey(file)));
 }
 
 TEST_F(NowPlayingFollowerTest, ALineAndItsTranslationAtOneStartTimeAreOneLine)
 {
     const QUrl file = makeAudioFile(u"pair.mp3"_s);
-    alsongKnows(file, alsongBody("t", "a", "b", { "[00:01.00]원문", "[00:01.00]번역", "[00:03.00]다음" }));
+    alsongKnows(file, alsongBody("t", "a", "b", {"[00:01.00]원문", "[00:01.00]번역", "[00:03.00]다음"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"pair"_s, file));
     start();
     // The translation goes with its line (under it, in the window), never in a label of its own.
-    EXPECT_TRUE(waitForShown({ u" "_s, u"원문"_s, u"다음"_s }));
+    EXPECT_TRUE(waitForShown({u" "_s, u"원문"_s, u"다음"_s}));
 }
 
 TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSearchPanel)
 {
     const QUrl first = makeAudioFile(u"first.mp3"_s);
     const QUrl second = makeAudioFile(u"second.mp3"_s);
-    alsongKnows(first, alsongBody("하나", "가수", "앨범", { "[00:00.50]하나의 줄" }));
-    alsongKnows(second, alsongBody("둘", "가수", "앨범", { "[00:00.50]둘의 줄" }));
-    std::atomic<int> searches { 0 };
+    alsongKnows(first, alsongBody("하나", "가수", "앨범", {"[00:00.50]하나의 줄"}));
+    alsongKnows(second, alsongBody("둘", "가수", "앨범", {"[00:00.50]둘의 줄"}));
+    std::atomic<int> searches{0};
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"first"_s, first));
     start();
-    follower_->setSearchPanel({ [] { return true; }, [&searches] { ++searches; } });
-    ASSERT_TRUE(waitForShown({ u" "_s, u"하나의 줄"_s, u" "_s }));
+    follower_->setSearchPanel({[] { return true; }, [&searches] { ++searches; }});
+    ASSERT_TRUE(waitForShown({u" "_s, u"하나의 줄"_s, u" "_s}));
 
     const qsizetype before = shown().size();
     player_->setTrack(trackInfo(u"second"_s, second));
-    EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수"_s, u"둘"_s, u"앨범"_s }, { u" "_s, u"둘의 줄"_s, u" "_s } }, before));
+    EXPECT_TRUE(waitForSequence(
+        {{u""_s, u""_s, loading}, {u"가수"_s, u"둘"_s, u"앨범"_s}, {u" "_s, u"둘의 줄"_s, u" "_s}}, before));
     EXPECT_EQ(CurrentSong::instance().song()->trackId(), u"second"_s);
     EXPECT_GE(searches.load(), 1);
 }
@@ -268,11 +268,11 @@ TEST_F(NowPlayingFollowerTest, ALookupIsGivenUpWhenTheTrackChanges)
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"first"_s, first));
     start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, loading }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, loading}));
     runEventsFor(500);
     player_->setTrack(trackInfo(u"second"_s, second));
     // Well before the 25-s deadline of the first lookup.
-    EXPECT_TRUE(waitForShown({ u" "_s, u"둘의 줄"_s, u" "_s }, 10000));
+    EXPECT_TRUE(waitForShown({u" "_s, u"둘의 줄"_s, u" "_s}, 10000));
     EXPECT_EQ(CurrentSong::instance().song()->trackId(), u"second"_s);
 }
 
@@ -281,7 +281,8 @@ TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbu
     const QUrl file = makeAudioFile(u"unknown.mp3"_s);
     player_->setTrack(trackInfo(u"u"_s, file));
     start();
-    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 u"_s, u"노래 u"_s, notFound }, { u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s } }));
+    ASSERT_TRUE(waitForSequence(
+        {{u""_s, u""_s, loading}, {u"가수 u"_s, u"노래 u"_s, notFound}, {u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s}}));
 
     // Gom was asked for the same file, by its own fingerprint.
     const QList<FakeHttpRequest> asked = gom_.requests();
@@ -304,63 +305,74 @@ TEST_F(NowPlayingFollowerTest, OwnLinesOfTheTrackAreFollowedAtOnceUntilTheTrackC
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"u"_s, file));
     start();
-    ASSERT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 u"_s, u"노래 u"_s, notFound }, { u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s } }));
+    ASSERT_TRUE(waitForSequence(
+        {{u""_s, u""_s, loading}, {u"가수 u"_s, u"노래 u"_s, notFound}, {u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s}}));
 
-    follower_->showOwnLines(u"other"_s, TimedLyrics::record({ 1.0f }, { u"남의 줄"_s }));
+    follower_->showOwnLines(u"other"_s, TimedLyrics::record({1.0f}, {u"남의 줄"_s}));
     runEventsFor(500);
-    EXPECT_EQ(now(), (ShownTexts{ u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s }));
+    EXPECT_EQ(now(), (ShownTexts{u"가수 u"_s, u"노래 u"_s, u"앨범 u"_s}));
 
-    follower_->showOwnLines(u"u"_s, TimedLyrics::record({ 1.0f, 2.0f }, { u"하나"_s, u"둘"_s }));
-    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u" "_s, u"하나"_s, u"둘"_s }; })) << ::testing::PrintToString(now());
-    follower_->showOwnLines(u"u"_s, TimedLyrics::record({ 1.0f, 2.0f }, { u"고친 하나"_s, u"둘"_s }));
-    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u" "_s, u"고친 하나"_s, u"둘"_s }; })) << ::testing::PrintToString(now());
+    follower_->showOwnLines(u"u"_s, TimedLyrics::record({1.0f, 2.0f}, {u"하나"_s, u"둘"_s}));
+    EXPECT_TRUE(waitUntil([&] {
+        return now() == ShownTexts{u" "_s, u"하나"_s, u"둘"_s};
+    })) << ::testing::PrintToString(now());
+    follower_->showOwnLines(u"u"_s, TimedLyrics::record({1.0f, 2.0f}, {u"고친 하나"_s, u"둘"_s}));
+    EXPECT_TRUE(waitUntil([&] {
+        return now() == ShownTexts{u" "_s, u"고친 하나"_s, u"둘"_s};
+    })) << ::testing::PrintToString(now());
 
     // The next track is looked up as any other.
     player_->setTrack(trackInfo(u"v"_s, makeAudioFile(u"other.mp3"_s)));
-    EXPECT_TRUE(waitUntil([&] { return now() == ShownTexts{ u"가수 v"_s, u"노래 v"_s, notFound }; }, 20000)) << ::testing::PrintToString(now());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return now() == ShownTexts{u"가수 v"_s, u"노래 v"_s, notFound};
+        },
+        20000))
+        << ::testing::PrintToString(now());
 }
 
 TEST_F(NowPlayingFollowerTest, GomAnswersWhenAlsongDoesNot)
 {
     const QUrl file = makeAudioFile(u"gom.mp3"_s);
     FakeHttpAnswer answer;
-    answer.body = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>";
+    answer.body = "<lyrics_reply result=\"0\"><body>\r\n\t\t<sync start=\"1000\">one</sync>\r\n\t\t<sync "
+                  "start=\"2500\">two</sync>\r\n\t</body></lyrics_reply>";
     gom_.on("GET", "/cgi-bin/lyrics.cgi", answer);
     player_->setState(PlaybackState::Paused);
     player_->setPosition(2.6);
     player_->setTrack(trackInfo(u"g"_s, file));
     start();
     // Gom's answer has no tags of its own: the title card shows the song's.
-    EXPECT_TRUE(waitForSequence({ { u"가수 g"_s, u"노래 g"_s, u"앨범 g"_s }, { u"one"_s, u"two"_s, u" "_s } }));
+    EXPECT_TRUE(waitForSequence({{u"가수 g"_s, u"노래 g"_s, u"앨범 g"_s}, {u"one"_s, u"two"_s, u" "_s}}));
 }
 
 TEST_F(NowPlayingFollowerTest, TheSameTrackAfterAStopOrAQuitShowsItsLinesAgain)
 {
     const QUrl file = makeAudioFile(u"again.mp3"_s);
-    alsongKnows(file, alsongBody("다시", "가수", "앨범", { "[00:00.50]다시 줄" }));
+    alsongKnows(file, alsongBody("다시", "가수", "앨범", {"[00:00.50]다시 줄"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"again"_s, file));
     start();
-    const ShownTexts lines { u" "_s, u"다시 줄"_s, u" "_s };
+    const ShownTexts lines{u" "_s, u"다시 줄"_s, u" "_s};
     ASSERT_TRUE(waitForShown(lines));
 
     player_->setState(PlaybackState::Stopped);
     player_->setTrack(std::nullopt);
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, stopped}));
     player_->setTrack(trackInfo(u"again"_s, file));
     player_->setState(PlaybackState::Paused);
     EXPECT_TRUE(waitForShown(lines));
 
     // A player that keeps its track when it stops is stopped all the same.
     player_->setState(PlaybackState::Stopped);
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, stopped}));
     player_->setState(PlaybackState::Paused);
     EXPECT_TRUE(waitForShown(lines));
 
     // The player quits while the loop follows, and comes back with the same track.
     player_->setRunning(false);
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, absent}));
     player_->setRunning(true);
     EXPECT_TRUE(waitForShown(lines));
 }
@@ -376,10 +388,12 @@ TEST_F(NowPlayingFollowerTest, FaultsOfAlsongEndInGomAndTheNotFoundText)
     serverError.status = 500;
     serverError.body = "<html>error</html>";
     FakeHttpAnswer noLyricField;
-    noLyricField.body = "<strStatusID>1</strStatusID><strTitle>t</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum>";
+    noLyricField.body =
+        "<strStatusID>1</strStatusID><strTitle>t</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum>";
     FakeHttpAnswer notUtf8;
-    notUtf8.body = "<strStatusID>1</strStatusID><strTitle>\xff\xfe</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum><strLyric>[00:01.00]x</strLyric>";
-    const FakeHttpAnswer faults[] = { hangUp, cutShort, serverError, noLyricField, notUtf8 };
+    notUtf8.body = "<strStatusID>1</strStatusID><strTitle>\xff\xfe</strTitle><strArtist>a</strArtist><strAlbum>b</"
+                   "strAlbum><strLyric>[00:01.00]x</strLyric>";
+    const FakeHttpAnswer faults[] = {hangUp, cutShort, serverError, noLyricField, notUtf8};
 
     start();
     int row = 0;
@@ -388,7 +402,8 @@ TEST_F(NowPlayingFollowerTest, FaultsOfAlsongEndInGomAndTheNotFoundText)
         const QString id = u"fault"_s + QString::number(row++);
         const qsizetype before = shown().size();
         player_->setTrack(trackInfo(id, makeAudioFile(id + u".mp3"_s)));
-        EXPECT_TRUE(waitForSequence({ { u""_s, u""_s, loading }, { u"가수 "_s + id, u"노래 "_s + id, notFound } }, before)) << "fault " << row;
+        EXPECT_TRUE(waitForSequence({{u""_s, u""_s, loading}, {u"가수 "_s + id, u"노래 "_s + id, notFound}}, before))
+            << "fault " << row;
     }
 }
 
@@ -396,7 +411,7 @@ TEST_F(NowPlayingFollowerTest, ATrackWithoutAFileIsNotAskedFor)
 {
     player_->setTrack(trackInfo(u"stream"_s, std::nullopt));
     start();
-    ASSERT_TRUE(waitForShown({ u"가수 stream"_s, u"노래 stream"_s, notFound }));
+    ASSERT_TRUE(waitForShown({u"가수 stream"_s, u"노래 stream"_s, notFound}));
     EXPECT_TRUE(alsong_.server.requests().isEmpty());
     EXPECT_TRUE(gom_.requests().isEmpty());
 }
@@ -407,16 +422,16 @@ TEST_F(NowPlayingFollowerTest, LyricsWithoutATimedLineLeaveTheTitleCard)
     alsongKnows(file, alsongBody("빈", "가수", "앨범", {}));
     player_->setTrack(trackInfo(u"empty"_s, file));
     start();
-    ASSERT_TRUE(waitForShown({ u"가수"_s, u"빈"_s, u"앨범"_s }));
+    ASSERT_TRUE(waitForShown({u"가수"_s, u"빈"_s, u"앨범"_s}));
     runEventsFor(2500);
-    EXPECT_EQ(now(), (ShownTexts { u"가수"_s, u"빈"_s, u"앨범"_s }));
+    EXPECT_EQ(now(), (ShownTexts{u"가수"_s, u"빈"_s, u"앨범"_s}));
 }
 
 TEST_F(NowPlayingFollowerTest, StoppingWhileTheLoopWaitsEndsItPromptly)
 {
     player_->setRunning(false);
     start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, absent}));
     follower_->stop();
     EXPECT_TRUE(follower_->waitUntilStopped(2000));
 }
@@ -452,10 +467,10 @@ protected:
         mprisPlayer_->setPlaybackStatus(status);
     }
 
-    static inline const QList<QByteArray> spreadLines = { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄",
-                                                          "[01:00.00]넷째 줄", "[01:30.00]다섯째 줄" };
-    static inline const ShownTexts atThird { u"둘째 줄"_s, u"셋째 줄"_s, u"넷째 줄"_s };
-    static inline const ShownTexts atFourth { u"셋째 줄"_s, u"넷째 줄"_s, u"다섯째 줄"_s };
+    static inline const QList<QByteArray> spreadLines = {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄",
+                                                         "[01:00.00]넷째 줄", "[01:30.00]다섯째 줄"};
+    static inline const ShownTexts atThird{u"둘째 줄"_s, u"셋째 줄"_s, u"넷째 줄"_s};
+    static inline const ShownTexts atFourth{u"셋째 줄"_s, u"넷째 줄"_s, u"다섯째 줄"_s};
 
     std::unique_ptr<FakeMprisPlayer> mprisPlayer_;
 };
@@ -464,7 +479,7 @@ TEST_F(NowPlayingFollowerMprisTest, PositionJumpsAreFollowedWithAndWithoutSeeked
 {
     // A player that announces its seeks, and one that never sends Seeked: its jumps, forwards
     // and backwards, are found by the follower's own reads while it plays.
-    for (const bool sendsSeeked : { true, false }) {
+    for (const bool sendsSeeked : {true, false}) {
         CurrentSong::instance().setSong(std::make_shared<Song>());
         mprisPlayer_->setSendsSeeked(sendsSeeked);
         playTrack(30, u"Playing"_s);
@@ -477,7 +492,7 @@ TEST_F(NowPlayingFollowerMprisTest, PositionJumpsAreFollowedWithAndWithoutSeeked
         // Back to the start: the lines come again, one after the other.
         const qsizetype before = shown().size();
         mprisPlayer_->setPositionSeconds(0.2);
-        EXPECT_TRUE(waitForSequence({ { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, atThird }, before))
+        EXPECT_TRUE(waitForSequence({{u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, atThird}, before))
             << "from the start, Seeked " << sendsSeeked;
         stopFollowing();
     }
@@ -502,24 +517,23 @@ TEST_F(NowPlayingFollowerMprisTest, APausedOrStoppedPlayerRestsAndItsSignalsWake
     EXPECT_TRUE(waitForShown(atFourth));
     mprisPlayer_->setPositionSeconds(2.3);
     mprisPlayer_->setPlaybackStatus(u"Playing"_s);
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}));
 
     // The player leaving the bus and coming back.
     mprisPlayer_->vanish();
-    EXPECT_TRUE(waitForShown({ u""_s, u""_s, absent }));
+    EXPECT_TRUE(waitForShown({u""_s, u""_s, absent}));
     mprisPlayer_->setPositionSeconds(30);
     mprisPlayer_->appear();
     EXPECT_TRUE(waitForShown(atThird));
 
     // Stopped: the prompt, looked at once more, and then no calls while nothing happens.
     mprisPlayer_->setPlaybackStatus(u"Stopped"_s);
-    EXPECT_TRUE(waitForShown({ u""_s, u""_s, stopped }));
+    EXPECT_TRUE(waitForShown({u""_s, u""_s, stopped}));
     runEventsFor(int(NowPlayingFollower::promptPause.count()) + 700);
     const int stoppedCalls = mprisPlayer_->calls();
     runEventsFor(int(NowPlayingFollower::checkInterval.count()) + 1500);
     EXPECT_EQ(mprisPlayer_->calls(), stoppedCalls);
 }
-
 
 TEST(NowPlayingFollowerLines, ThreeLinesForEveryPositionStayInsideTheList)
 {
@@ -527,14 +541,14 @@ TEST(NowPlayingFollowerLines, ThreeLinesForEveryPositionStayInsideTheList)
         float position;
         QStringList expected;
     } cases[] = {
-        { 0, { u" "_s, u" "_s, u"A"_s } },
-        { 5, { u" "_s, u"A"_s, u"B1"_s } },
+        {0, {u" "_s, u" "_s, u"A"_s}},
+        {5, {u" "_s, u"A"_s, u"B1"_s}},
         // A line and its translation share a start time: both, from the top.
-        { 9.5f, { u"B1"_s, u"B2"_s, u"C"_s } },
-        { 12, { u"B2"_s, u"C"_s, u" "_s } },
+        {9.5f, {u"B1"_s, u"B2"_s, u"C"_s}},
+        {12, {u"B2"_s, u"C"_s, u" "_s}},
         // At and past the sentinel the display stays as after the last line.
-        { 6039.99f, { u"B2"_s, u"C"_s, u" "_s } },
-        { 1e9f, { u"B2"_s, u"C"_s, u" "_s } },
+        {6039.99f, {u"B2"_s, u"C"_s, u" "_s}},
+        {1e9f, {u"B2"_s, u"C"_s, u" "_s}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownAt(padded, paddedLines, c.position), c.expected) << "at " << c.position;
@@ -546,31 +560,31 @@ TEST(NowPlayingFollowerLines, ListsOfAnyShapeNeverReadOutsideTheLines)
         QList<float> sync;
         QStringList lines;
     } cases[] = {
-        { {}, {} },
-        { { 1 }, { u"only"_s } },
-        { { 1, 2 }, { u"a"_s } },       // fewer lines than times
-        { { 3, 4, 5, 6, 7 }, {} },      // times without lines
-        { { -1, -1, 6039.99f, 6039.99f }, { u" "_s, u" "_s, u" "_s, u" "_s } },
+        {{}, {}},
+        {{1}, {u"only"_s}},
+        {{1, 2}, {u"a"_s}}, // fewer lines than times
+        {{3, 4, 5, 6, 7}, {}}, // times without lines
+        {{-1, -1, 6039.99f, 6039.99f}, {u" "_s, u" "_s, u" "_s, u" "_s}},
     };
     for (const auto& c : cases) {
-        for (const float position : { -5.0f, 0.0f, 1.0f, 4.5f, 100.0f, 7000.0f }) {
+        for (const float position : {-5.0f, 0.0f, 1.0f, 4.5f, 100.0f, 7000.0f}) {
             const QStringList shown = shownAt(c.sync, c.lines, position);
             EXPECT_EQ(shown.size(), 3);
         }
     }
-    EXPECT_EQ(NowPlayingFollower::lineAt({ u"x"_s }, -1), QString());
-    EXPECT_EQ(NowPlayingFollower::lineAt({ u"x"_s }, 1), QString());
+    EXPECT_EQ(NowPlayingFollower::lineAt({u"x"_s}, -1), QString());
+    EXPECT_EQ(NowPlayingFollower::lineAt({u"x"_s}, 1), QString());
 }
 
 TEST_F(NowPlayingFollowerTest, ReportsEachNewTrackOnceFromItsWorker)
 {
     const QUrl file = makeAudioFile(u"once.mp3"_s);
-    alsongKnows(file, alsongBody("한 번", "가수", "앨범", { "[00:00.50]한 줄" }));
+    alsongKnows(file, alsongBody("한 번", "가수", "앨범", {"[00:00.50]한 줄"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1);
     player_->setTrack(trackInfo(u"once"_s, file));
     start();
-    ASSERT_TRUE(waitForShown({ u" "_s, u"한 줄"_s, u" "_s }));
+    ASSERT_TRUE(waitForShown({u" "_s, u"한 줄"_s, u" "_s}));
     runEventsFor(3500);
     const QList<std::shared_ptr<Song>> songs = recorder_.songs();
     ASSERT_EQ(songs.size(), 1);
@@ -598,22 +612,23 @@ TEST_F(NowPlayingFollowerTest, WithoutTheNetworkLocalLinesShowAndTheServicesWait
     follower_ = std::make_unique<NowPlayingFollower>(recorder_);
     follower_->setNetwork(NowPlayingFollower::Network::Unknown);
     follower_->start();
-    const ShownTexts localLines { u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s };
+    const ShownTexts localLines{u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s};
     ASSERT_TRUE(waitForShown(localLines));
     follower_->setNetwork(NowPlayingFollower::Network::Offline);
     runEventsFor(300);
     EXPECT_EQ(now(), localLines) << "the offline notice never hides the lines";
 
     player_->setTrack(trackInfo(u"remote"_s, remote));
-    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() };
+    const ShownTexts notice{u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText()};
     ASSERT_TRUE(waitForShown(notice));
     EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
     EXPECT_TRUE(recorder_.panelButton());
 
     // The network answers: the waiting track is looked up at once, and its lines show.
     follower_->setNetwork(NowPlayingFollower::Network::Online);
-    EXPECT_TRUE(waitForSequence({ notice, { u""_s, u""_s, loading }, { u"가수"_s, u"제목"_s, u"앨범"_s },
-                                  { u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s } }, 0, 5000));
+    EXPECT_TRUE(waitForSequence(
+        {notice, {u""_s, u""_s, loading}, {u"가수"_s, u"제목"_s, u"앨범"_s}, {u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}},
+        0, 5000));
     EXPECT_FALSE(alsong_.server.requests().isEmpty());
 }
 
@@ -629,12 +644,12 @@ TEST_F(NowPlayingFollowerTest, WhileTheNetworkIsUnknownATrackWithoutLocalLinesKe
     follower_ = std::make_unique<NowPlayingFollower>(recorder_);
     follower_->setNetwork(NowPlayingFollower::Network::Unknown);
     follower_->start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, loading }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, loading}));
     runEventsFor(500);
-    EXPECT_EQ(now(), (ShownTexts { u""_s, u""_s, loading }));
+    EXPECT_EQ(now(), (ShownTexts{u""_s, u""_s, loading}));
     EXPECT_TRUE(alsong_.server.requests().isEmpty());
     follower_->setNetwork(NowPlayingFollower::Network::Online);
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 5000));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, 5000));
 }
 
 namespace {
@@ -645,7 +660,8 @@ SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std
                                           bool local = false)
 {
     static std::mutex askedMutex;
-    return { name, [=](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
+    return {name,
+            [=](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
                 {
                     std::lock_guard lock(askedMutex);
                     asked->append(name);
@@ -655,7 +671,8 @@ SyncedLyricsLookup::Source countingSource(const QString& name, bool answers, std
                 Candidate result;
                 result.name = name;
                 return result;
-            }, local };
+            },
+            local};
 }
 
 } // namespace
@@ -669,10 +686,10 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
         QStringList asked;
         std::optional<QString> found;
     } cases[] = {
-        { { true, true }, { u"s0"_s }, u"s0"_s },
-        { { false, true, true }, { u"s0"_s, u"s1"_s }, u"s1"_s },
-        { { false, false }, { u"s0"_s, u"s1"_s }, std::nullopt },
-        { {}, {}, std::nullopt },
+        {{true, true}, {u"s0"_s}, u"s0"_s},
+        {{false, true, true}, {u"s0"_s, u"s1"_s}, u"s1"_s},
+        {{false, false}, {u"s0"_s, u"s1"_s}, std::nullopt},
+        {{}, {}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto asked = std::make_shared<QStringList>();
@@ -707,8 +724,9 @@ TEST(SyncedLyricsLookup, AsksTheSourcesInOrderAndTheFirstAnswerWins)
     const SyncedLyricsLookup lookup;
     for (const SyncedLyricsLookup::Source& source : lookup.sources())
         names.append(source.name);
-    EXPECT_EQ(names, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s, u"Alsong"_s, u"Gom"_s,
-                                    u"LRCLIB"_s }));
+    EXPECT_EQ(names,
+              (QStringList{u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s, u"Alsong"_s, u"Gom"_s,
+                           u"LRCLIB"_s}));
 }
 
 // Without the network only what the machine holds is asked: the LRC file, the lyrics tag, the
@@ -721,51 +739,50 @@ TEST(SyncedLyricsLookup, LocalOnlyAsksTheFileAndTheTagAlone)
         if (source.local)
             local.append(source.name);
     }
-    EXPECT_EQ(local, (QStringList { u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s }));
+    EXPECT_EQ(local, (QStringList{u"LRC file"_s, u"lyrics tag"_s, u"SYLT frame"_s, u"player"_s}));
 
     const auto asked = std::make_shared<QStringList>();
-    QList<SyncedLyricsLookup::Source> sources { countingSource(u"file"_s, false, asked), countingSource(u"service"_s, true, asked),
-                                                countingSource(u"tag"_s, false, asked) };
+    QList<SyncedLyricsLookup::Source> sources{countingSource(u"file"_s, false, asked),
+                                              countingSource(u"service"_s, true, asked),
+                                              countingSource(u"tag"_s, false, asked)};
     sources[0].local = true;
     sources[2].local = true;
     const SyncedLyricsLookup lookup(sources);
     EXPECT_FALSE(lookup.find(std::make_shared<Song>(), SyncedLyricsLookup::Reach::LocalOnly));
-    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"tag"_s }));
+    EXPECT_EQ(*asked, (QStringList{u"file"_s, u"tag"_s}));
     asked->clear();
     EXPECT_TRUE(lookup.find(std::make_shared<Song>()));
-    EXPECT_EQ(*asked, (QStringList { u"file"_s, u"tag"_s, u"service"_s }));
+    EXPECT_EQ(*asked, (QStringList{u"file"_s, u"tag"_s, u"service"_s}));
 }
 
 TEST(SyncedLyricsLookup, AsksNoFurtherSourceOnceTheWorkIsCancelled)
 {
     const auto asked = std::make_shared<QStringList>();
     // Local sources, asked on the caller's thread one after the other.
-    QList<SyncedLyricsLookup::Source> sources { countingSource(u"s0"_s, false, asked, true),
-                                                countingSource(u"s1"_s, true, asked, true) };
+    QList<SyncedLyricsLookup::Source> sources{countingSource(u"s0"_s, false, asked, true),
+                                              countingSource(u"s1"_s, true, asked, true)};
     sources.first().find = [asked](const std::shared_ptr<Song>&) -> std::optional<Candidate> {
         asked->append(u"s0"_s);
         WorkQueue::setCurrentThreadCancelled(true);
         return std::nullopt;
     };
     std::optional<Candidate> result;
-    std::thread worker([&] {
-        result = SyncedLyricsLookup(sources).find(std::make_shared<Song>());
-    });
+    std::thread worker([&] { result = SyncedLyricsLookup(sources).find(std::make_shared<Song>()); });
     worker.join();
     EXPECT_FALSE(result);
-    EXPECT_EQ(*asked, QStringList { u"s0"_s });
+    EXPECT_EQ(*asked, QStringList{u"s0"_s});
 
     // Cancelled while a source of the network is still asking: the lookup gives up on it.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> slowAsked = false;
-    const QList<SyncedLyricsLookup::Source> remote { { u"slow"_s, [&slowAsked, released](const std::shared_ptr<Song>&) {
-                                                          slowAsked = true;
-                                                          released.wait_for(std::chrono::seconds(20));
-                                                          Candidate late;
-                                                          late.name = u"slow"_s;
-                                                          return std::optional<Candidate>(late);
-                                                      } } };
+    const QList<SyncedLyricsLookup::Source> remote{{u"slow"_s, [&slowAsked, released](const std::shared_ptr<Song>&) {
+                                                        slowAsked = true;
+                                                        released.wait_for(std::chrono::seconds(20));
+                                                        Candidate late;
+                                                        late.name = u"slow"_s;
+                                                        return std::optional<Candidate>(late);
+                                                    }}};
     std::thread waiting([&] {
         const WorkQueue::CancelWhen cancelled([&slowAsked] { return slowAsked.load(); });
         result = SyncedLyricsLookup(remote).find(std::make_shared<Song>());

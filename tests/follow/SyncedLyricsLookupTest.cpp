@@ -79,7 +79,8 @@ TEST(SyncedLyricsLookupOrder, LocalSourcesFirstAndNoServiceAskedWhenTheyHaveLine
 
     FakeHttpAnswer lrclib;
     lrclib.contentType = "application/json";
-    lrclib.body = R"({"trackName":"Afterglow","artistName":"The Marlows","syncedLyrics":"[00:03.00]from the database"})";
+    lrclib.body =
+        R"({"trackName":"Afterglow","artistName":"The Marlows","syncedLyrics":"[00:03.00]from the database"})";
     services.on("GET", "/api/get", lrclib);
     EXPECT_EQ(found(), u"LRCLIB: from the database"_s);
     Settings::remove(u"lyricsCache/maxEntries"_s);
@@ -114,7 +115,8 @@ protected:
 
     std::shared_ptr<Song> songNamed(const QString& title) const
     {
-        return Song::fromTrack(FakeTrack::fixed(u"id"_s, title, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
+        return Song::fromTrack(
+            FakeTrack::fixed(u"id"_s, title, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(audio)));
     }
 
     // The database's record of the track asked about (its names), with this line at 3 s;
@@ -148,7 +150,8 @@ protected:
     // "source: first line", or "none".
     QString found(SyncedLyricsLookup::Cache cache = SyncedLyricsLookup::Cache::Use)
     {
-        const std::optional<Candidate> result = SyncedLyricsLookup().find(song, SyncedLyricsLookup::Reach::Everything, cache);
+        const std::optional<Candidate> result =
+            SyncedLyricsLookup().find(song, SyncedLyricsLookup::Reach::Everything, cache);
         if (!result)
             return u"none"_s;
         return result->source.value_or(QString()) + u": "_s + result->lyricsArray.value_or(QStringList()).value(2);
@@ -204,8 +207,9 @@ TEST_F(SyncedLyricsLookupParallel, TheFirstLinesShowAtOnceAndThePreferredOnesAre
         {"Alsong times out", timeOut, false, u"LRCLIB: from the database"_s},
     };
     const auto shown = [](const std::optional<Candidate>& result) {
-        return result ? result->source.value_or(QString()) + u": "_s + result->lyricsArray.value_or(QStringList()).value(2)
-                      : u"none"_s;
+        return result
+            ? result->source.value_or(QString()) + u": "_s + result->lyricsArray.value_or(QStringList()).value(2)
+            : u"none"_s;
     };
     // Each lookup asks: nothing is kept between them.
     Settings::setValue(u"lyricsCache/maxEntries"_s, 0);
@@ -381,8 +385,8 @@ TEST_F(SyncedLyricsLookupReject, TheNextSourceOrNoneAfterTheShownLinesAreMarkedW
     song->setLyrics(u"[00:02.00]from the tag"_s);
     answerAlsong("from Alsong");
 
-    const QStringList expected = {u"LRC file: from the file"_s, u"lyrics tag: from the tag"_s,
-                                  u"Alsong: from Alsong"_s, u"LRCLIB: from the database"_s, u"none"_s};
+    const QStringList expected = {u"LRC file: from the file"_s, u"lyrics tag: from the tag"_s, u"Alsong: from Alsong"_s,
+                                  u"LRCLIB: from the database"_s, u"none"_s};
     for (const QString& shown : expected) {
         EXPECT_EQ(found(), shown);
         const std::optional<Candidate> result = SyncedLyricsLookup().find(song);
@@ -397,7 +401,7 @@ TEST_F(SyncedLyricsLookupReject, TheNextSourceOrNoneAfterTheShownLinesAreMarkedW
     EXPECT_EQ(otherResult->source, u"LRC file"_s);
 }
 
-}  // namespace
+} // namespace
 
 // Lines kept with their word times, translations and language come back as they went in, so a
 // word-by-word line replayed from the cache fills as it did from the service; an entry whose

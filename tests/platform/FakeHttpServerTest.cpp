@@ -37,7 +37,7 @@ TEST(FakeHttpServer, AnswersByMethodAndPathAndRecordsRequests)
     EXPECT_EQ(echoed.status, 201);
     EXPECT_EQ(echoed.body, "hello|t1");
     EXPECT_EQ(Http::get(base + "/page", 5000).status, 200);
-    EXPECT_EQ(Http::get(base + "/echo").status, 404);  // wrong method
+    EXPECT_EQ(Http::get(base + "/echo").status, 404); // wrong method
 
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 4);

@@ -9,12 +9,12 @@ TEST(FileName, EveryByteStringRoundTripsAndUtf8IsQtsOwn)
 {
     const QByteArray names[] = {
         "plain.mp3",
-        "\xEC\xB2\xAB\xEB\x88\x88.flac",  // valid UTF-8: the same text Qt makes
-        "\xF0\x9F\x8E\xB5.ogg",           // a pair of surrogates in UTF-16
-        "caf\xE9.mp3",                    // Latin-1
-        "cut\xC3",                        // a sequence cut off at the end
-        "\xC0\xAF\xED\xA0\x80",           // overlong and encoded surrogate
-        "\xED\xB3\xBF",                   // the UTF-8 form of an escape character itself
+        "\xEC\xB2\xAB\xEB\x88\x88.flac", // valid UTF-8: the same text Qt makes
+        "\xF0\x9F\x8E\xB5.ogg", // a pair of surrogates in UTF-16
+        "caf\xE9.mp3", // Latin-1
+        "cut\xC3", // a sequence cut off at the end
+        "\xC0\xAF\xED\xA0\x80", // overlong and encoded surrogate
+        "\xED\xB3\xBF", // the UTF-8 form of an escape character itself
         "\x80\xFF\xFE",
     };
     for (const QByteArray& bytes : names) {

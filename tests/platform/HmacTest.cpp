@@ -7,7 +7,10 @@ using namespace Qt::StringLiterals;
 TEST(HmacTest, Base64AndSignature)
 {
     const std::pair<QByteArray, QString> base64[] = {
-        {"abc", u"YWJj"_s}, {"ab", u"YWI="_s}, {"a", u"YQ=="_s}, {"", QString()},
+        {"abc", u"YWJj"_s},
+        {"ab", u"YWI="_s},
+        {"a", u"YQ=="_s},
+        {"", QString()},
         {QByteArray(200, '\xff'), QString(u"/"_s.repeated(266) + u"8="_s)},
     };
     for (const auto& [bytes, text] : base64)

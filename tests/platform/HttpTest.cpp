@@ -86,9 +86,12 @@ TEST_F(HttpTest, SendsOwnHeadersInOrderAndNothingUnasked)
     HttpRequest request;
     request.url = url("/h");
     request.method = "POST";
-    request.body = QByteArray(200000, 'x');  // large enough that libcurl would ask for 100-continue
-    request.headers = {{"X-First", "1"}, {"charset", "utf-8"}, {"Content-Type", "text/xml; charset=utf-8"},
-                       {"X-Empty", ""}, {"X-Last", "z z"}};
+    request.body = QByteArray(200000, 'x'); // large enough that libcurl would ask for 100-continue
+    request.headers = {{"X-First", "1"},
+                       {"charset", "utf-8"},
+                       {"Content-Type", "text/xml; charset=utf-8"},
+                       {"X-Empty", ""},
+                       {"X-Last", "z z"}};
     ASSERT_TRUE(Http::send(request).ok);
 
     const QList<FakeHttpRequest> received = server.requests();
@@ -118,7 +121,7 @@ TEST_F(HttpTest, SendsOwnHeadersInOrderAndNothingUnasked)
 TEST_F(HttpTest, NamesTheProgramUnlessTheRequestNamesItself)
 {
     ASSERT_TRUE(Http::userAgent().startsWith("Yolvi/"));
-    EXPECT_GT(Http::userAgent().size(), 6);  // the version follows
+    EXPECT_GT(Http::userAgent().size(), 6); // the version follows
     ASSERT_TRUE(Http::get(url("/h")).ok);
     HttpRequest own;
     own.url = url("/h");
@@ -182,7 +185,7 @@ TEST_F(HttpTest, TimesOutOnAServerThatNeverAnswers)
     const HttpResponse response = Http::get(url("/slow"), 300);
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.error, u"timeout"_s);
-    EXPECT_LT(timer.elapsed(), 30000);  // far below the server's delay: the time-out ended it
+    EXPECT_LT(timer.elapsed(), 30000); // far below the server's delay: the time-out ended it
 }
 
 TEST_F(HttpTest, ReportsTransportFailures)
@@ -214,7 +217,7 @@ TEST_F(HttpTest, RefusesBodiesAboveTheLimit)
     server.on("GET", "/at", answer(200, atLimit));
     server.on("GET", "/above", answer(200, aboveLimit));
     FakeHttpAnswer chunked = answer(200, aboveLimit);
-    chunked.headers = {{"Transfer-Encoding", "chunked"}};  // no length announced
+    chunked.headers = {{"Transfer-Encoding", "chunked"}}; // no length announced
     server.on("GET", "/above-chunked", chunked);
 
     const HttpResponse ok = Http::get(url("/at"));
@@ -246,7 +249,7 @@ TEST_F(HttpTest, FollowsHttpRedirectsUpToTheLimit)
     EXPECT_EQ(five.body, "arrived");
     EXPECT_EQ(five.effectiveUrl, url("/r7"));
 
-    EXPECT_FALSE(Http::get(url("/r1")).ok);  // six hops
+    EXPECT_FALSE(Http::get(url("/r1")).ok); // six hops
 
     FakeHttpAnswer relative = answer(301, "");
     relative.headers = {{"Location", "/r7"}};
@@ -267,7 +270,7 @@ TEST_F(HttpTest, ARequestWithACredentialStaysWithinItsOrigin)
         int status;
         QByteArray location;
         bool followed;
-        QByteArray body;  // of the answer at the end
+        QByteArray body; // of the answer at the end
     };
     const Case cases[] = {
         {"307 within the origin keeps the post", 307, url("/here"), true, "posted here"},
@@ -324,7 +327,8 @@ TEST_F(HttpTest, ARequestWithACredentialStaysWithinItsOrigin)
 
 TEST_F(HttpTest, RefusesRedirectsAndAddressesOutsideHttp)
 {
-    const QByteArray targets[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "dict://127.0.0.1/"};
+    const QByteArray targets[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/",
+                                  "dict://127.0.0.1/"};
     for (const QByteArray& target : targets) {
         SCOPED_TRACE(target.toStdString());
         FakeHttpAnswer redirect = answer(302, "moved");
@@ -366,7 +370,7 @@ TEST_F(HttpTest, TheDeadlineCutsEveryTransferOnItsThread)
         EXPECT_EQ(second.error, u"cancelled"_s);
         EXPECT_EQ(server.requests().size(), asked);
     }
-    EXPECT_LT(timer.elapsed(), 15000);  // far below the 20-s request time-out
+    EXPECT_LT(timer.elapsed(), 15000); // far below the 20-s request time-out
     EXPECT_TRUE(HttpDeadline::current().isForever());
 }
 
@@ -408,7 +412,7 @@ TEST_F(HttpTest, GivesUpOnAServerThatDrips)
     const HttpResponse response = Http::send(request);
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.error, u"timeout"_s);
-    EXPECT_LT(timer.elapsed(), 60000);  // the whole answer would take 200 s
+    EXPECT_LT(timer.elapsed(), 60000); // the whole answer would take 200 s
 }
 
 TEST_F(HttpTest, EncodedUrlArrivesExactlyAsBuilt)

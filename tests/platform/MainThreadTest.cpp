@@ -35,7 +35,7 @@ TEST(MainThread, RunsPostedTasksOnTheMainThreadInOrder)
     }
     for (std::thread& poster : posters)
         poster.join();
-    EXPECT_EQ(ran, 0);  // nothing runs until the main thread turns to its event queue
+    EXPECT_EQ(ran, 0); // nothing runs until the main thread turns to its event queue
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran >= 300; }, 30000));
     EXPECT_EQ(ran, 300);

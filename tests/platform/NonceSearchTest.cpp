@@ -25,8 +25,8 @@ quint64 bruteForce(const QByteArray& prefix, const Digest& target)
 {
     const QByteArray wanted = QByteArray(reinterpret_cast<const char*>(target.data()), qsizetype(target.size()));
     for (quint64 nonce = 0;; ++nonce) {
-        const QByteArray digest
-            = QCryptographicHash::hash(prefix + QByteArray::number(nonce), QCryptographicHash::Sha256);
+        const QByteArray digest =
+            QCryptographicHash::hash(prefix + QByteArray::number(nonce), QCryptographicHash::Sha256);
         if (std::memcmp(digest.constData(), wanted.constData(), 32) <= 0)
             return nonce;
     }
@@ -53,8 +53,8 @@ TEST(NonceSearchTest, FindsTheSmallestNonceForPrefixesOfEveryBlockLayout)
             prefix.append(char('a' + (i * 7 + length) % 26));
         const quint64 expected = bruteForce(prefix, target);
         for (const int threads : {1, 3})
-            EXPECT_EQ(search(prefix, target, threads), expected) << "prefix length " << length << ", threads "
-                                                                  << threads;
+            EXPECT_EQ(search(prefix, target, threads), expected)
+                << "prefix length " << length << ", threads " << threads;
     }
 }
 
@@ -72,7 +72,7 @@ TEST(NonceSearchTest, TheSmallestNonceAlsoWhenManyWorkersShareTheRuns)
 
 TEST(NonceSearchTest, EndsWhenCancelledAndWhenDestroyedWhileRunning)
 {
-    const Digest impossible {};
+    const Digest impossible{};
     NonceSearch search("prefix", impossible, 2);
     EXPECT_FALSE(search.wait(std::chrono::milliseconds(1))) << "not started, not finished";
     search.start();
@@ -103,21 +103,21 @@ TEST(NonceSearchTest, TargetsAndTheirDifficulty)
     EXPECT_FALSE(NonceSearch::targetFromHex("00FF"));
     EXPECT_FALSE(NonceSearch::targetFromHex(QByteArray(64, 'g')));
     EXPECT_FALSE(NonceSearch::targetFromHex(QByteArray(65, 'f')));
-    const std::optional<Digest> mixed = NonceSearch::targetFromHex(
-        "000000ff000000000000000000000000000000000000000000000000000000Ab");
+    const std::optional<Digest> mixed =
+        NonceSearch::targetFromHex("000000ff000000000000000000000000000000000000000000000000000000Ab");
     ASSERT_TRUE(mixed);
     EXPECT_EQ((*mixed)[3], 0xFF);
     EXPECT_EQ((*mixed)[31], 0xAB);
 
     // LRCLIB's base target needs 2^32 / 255 hashes on average.
-    EXPECT_NEAR(NonceSearch::expectedHashesLog2(
-                    hexTarget("000000FF00000000000000000000000000000000000000000000000000000000")),
-                32 - std::log2(255.0), 0.01);
+    EXPECT_NEAR(
+        NonceSearch::expectedHashesLog2(hexTarget("000000FF00000000000000000000000000000000000000000000000000000000")),
+        32 - std::log2(255.0), 0.01);
     EXPECT_NEAR(NonceSearch::expectedHashesLog2(hexTarget(FakeLrclib::target(12))), 12, 0.01);
     Digest everything;
     everything.fill(0xFF);
     EXPECT_NEAR(NonceSearch::expectedHashesLog2(everything), 0, 0.01);
-    EXPECT_EQ(NonceSearch::expectedHashesLog2(Digest {}), 256);
+    EXPECT_EQ(NonceSearch::expectedHashesLog2(Digest{}), 256);
 
     // A digest equal to the target meets it; the plain digest is the one the search uses.
     const Digest digest = NonceSearch::digestOf("abc", 42);

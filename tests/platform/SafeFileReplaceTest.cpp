@@ -211,7 +211,7 @@ TEST_F(SafeFileReplaceTest, WhatTheUserMayNotWriteIsRefusedAndKeepsItsOwner)
         uid_t owner;
         gid_t group;
         mode_t mode;
-        const char* refusal;  // nullptr: written
+        const char* refusal; // nullptr: written
     };
     const Case cases[] = {
         {"own.mp3", otherUser, otherGroup, 0644, nullptr},
@@ -250,7 +250,7 @@ TEST_F(SafeFileReplaceTest, AChangeByAnotherProgramDuringTheWriteWins)
         const char* name;
         std::function<void()> otherProgram;
         const char* reason;
-        std::optional<QByteArray> left;  // none: the file is gone
+        std::optional<QByteArray> left; // none: the file is gone
     };
     const QByteArray encoded = QFile::encodeName(path);
     const Case cases[] = {
@@ -282,8 +282,8 @@ TEST_F(SafeFileReplaceTest, AChangeByAnotherProgramDuringTheWriteWins)
         ASSERT_TRUE(append(replace, " ours"));
         c.otherProgram();
         EXPECT_FALSE(replace.commit()) << c.name;
-        EXPECT_TRUE(replace.error().contains(QString::fromLatin1(c.reason))) << c.name << ": "
-                                                                              << replace.error().toStdString();
+        EXPECT_TRUE(replace.error().contains(QString::fromLatin1(c.reason)))
+            << c.name << ": " << replace.error().toStdString();
         if (c.left) {
             EXPECT_EQ(contents(path), *c.left) << c.name;
         } else {

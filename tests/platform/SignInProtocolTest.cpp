@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 TEST(SignInProtocolTest, MessagesSurviveAnyTextAndSplitReads)
 {
     const QString html = u"<div>\"줄\nbreak\" & \\ </div>"_s;
-    const QByteArray wire = SignInProtocol::loadedEvent(true, u"https://a.test/p?q=1#f"_s, html)
-                            + SignInProtocol::closedEvent();
+    const QByteArray wire =
+        SignInProtocol::loadedEvent(true, u"https://a.test/p?q=1#f"_s, html) + SignInProtocol::closedEvent();
     SignInProtocol::LineReader reader;
     QList<QByteArray> lines;
     for (char byte : wire)

@@ -85,12 +85,9 @@ TEST(TextCodec, DecodesLargeInput)
 TEST(TextCodec, NormalisesToNfkc)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"ｱｲｳ"_s, u"アイウ"_s},
-        {u"Ｈｅｌｌｏ　１２３"_s, u"Hello 123"_s},
-        {u"①ﬁ㈜"_s, u"1fi(주)"_s},
-        {QString::fromUtf16(u"\u1100\u1161"), u"가"_s},
-        {u"plain"_s, u"plain"_s},
-        {u""_s, u""_s},
+        {u"ｱｲｳ"_s, u"アイウ"_s},   {u"Ｈｅｌｌｏ　１２３"_s, u"Hello 123"_s},
+        {u"①ﬁ㈜"_s, u"1fi(주)"_s}, {QString::fromUtf16(u"\u1100\u1161"), u"가"_s},
+        {u"plain"_s, u"plain"_s},  {u""_s, u""_s},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(TextCodec::nfkc(input), expected) << input.toStdString();

@@ -12,18 +12,12 @@ TEST(TextPiecesTest, PiecesAtEveryMarker)
         std::optional<QString> piece;
     };
     const Case cases[] = {
-        {u"a,b,c"_s, u","_s, 0, u"a"_s},
-        {u"a,b,c"_s, u","_s, 2, u"c"_s},
-        {u"a,b,c"_s, u","_s, 3, std::nullopt},
-        {u"a,,c"_s, u","_s, 1, u""_s},
-        {u",a"_s, u","_s, 0, u""_s},
-        {u"abc"_s, u","_s, 0, u"abc"_s},
-        {u"abc"_s, u","_s, 1, std::nullopt},
-        {u"a<>b<>c"_s, u"<>"_s, 1, u"b"_s},
-        {u"abc"_s, QString(), 0, u"abc"_s},
-        {u"abc"_s, QString(), 1, std::nullopt},
-        {u"a,b"_s, u","_s, -1, std::nullopt},
-        {QString(), u","_s, 0, u""_s},
+        {u"a,b,c"_s, u","_s, 0, u"a"_s},       {u"a,b,c"_s, u","_s, 2, u"c"_s},
+        {u"a,b,c"_s, u","_s, 3, std::nullopt}, {u"a,,c"_s, u","_s, 1, u""_s},
+        {u",a"_s, u","_s, 0, u""_s},           {u"abc"_s, u","_s, 0, u"abc"_s},
+        {u"abc"_s, u","_s, 1, std::nullopt},   {u"a<>b<>c"_s, u"<>"_s, 1, u"b"_s},
+        {u"abc"_s, QString(), 0, u"abc"_s},    {u"abc"_s, QString(), 1, std::nullopt},
+        {u"a,b"_s, u","_s, -1, std::nullopt},  {QString(), u","_s, 0, u""_s},
     };
     for (const Case& c : cases) {
         const std::string label = (c.text + u'|' + c.marker + u'|' + QString::number(c.k)).toStdString();

@@ -21,18 +21,18 @@ TEST(TranslationTest, TheDesktopLanguageIsReadAsGettextReadsIt)
         QString language, lcAll, lcMessages, lang;
         QString expected;
     } cases[] = {
-        { "Korean LANG", {}, {}, {}, u"ko_KR.UTF-8"_s, u"ko"_s },
-        { "English LANG", {}, {}, {}, u"en_US.UTF-8"_s, u"en"_s },
-        { "LANGUAGE before LANG", u"ko"_s, {}, {}, u"en_US.UTF-8"_s, u"ko"_s },
-        { "LANGUAGE list: its first entry", u"fr_FR:ko"_s, {}, {}, {}, u"fr"_s },
-        { "LC_ALL before LC_MESSAGES and LANG", {}, u"ko_KR.UTF-8"_s, u"de_DE.UTF-8"_s, u"en_US"_s, u"ko"_s },
-        { "LC_MESSAGES before LANG", {}, {}, u"en_GB.UTF-8"_s, u"ko_KR.UTF-8"_s, u"en"_s },
-        { "a modifier", {}, {}, {}, u"ko_KR.UTF-8@euro"_s, u"ko"_s },
-        { "the C locale", {}, u"C"_s, {}, u"ko_KR.UTF-8"_s, u"en"_s },
-        { "POSIX", {}, {}, {}, u"POSIX"_s, u"en"_s },
-        { "C.UTF-8", {}, {}, {}, u"C.UTF-8"_s, u"en"_s },
-        { "nothing set", {}, {}, {}, {}, u"en"_s },
-        { "an empty LANGUAGE entry is skipped", u":ko"_s, {}, {}, u"en_US"_s, u"en"_s },
+        {"Korean LANG", {}, {}, {}, u"ko_KR.UTF-8"_s, u"ko"_s},
+        {"English LANG", {}, {}, {}, u"en_US.UTF-8"_s, u"en"_s},
+        {"LANGUAGE before LANG", u"ko"_s, {}, {}, u"en_US.UTF-8"_s, u"ko"_s},
+        {"LANGUAGE list: its first entry", u"fr_FR:ko"_s, {}, {}, {}, u"fr"_s},
+        {"LC_ALL before LC_MESSAGES and LANG", {}, u"ko_KR.UTF-8"_s, u"de_DE.UTF-8"_s, u"en_US"_s, u"ko"_s},
+        {"LC_MESSAGES before LANG", {}, {}, u"en_GB.UTF-8"_s, u"ko_KR.UTF-8"_s, u"en"_s},
+        {"a modifier", {}, {}, {}, u"ko_KR.UTF-8@euro"_s, u"ko"_s},
+        {"the C locale", {}, u"C"_s, {}, u"ko_KR.UTF-8"_s, u"en"_s},
+        {"POSIX", {}, {}, {}, u"POSIX"_s, u"en"_s},
+        {"C.UTF-8", {}, {}, {}, u"C.UTF-8"_s, u"en"_s},
+        {"nothing set", {}, {}, {}, {}, u"en"_s},
+        {"an empty LANGUAGE entry is skipped", u":ko"_s, {}, {}, u"en_US"_s, u"en"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Translation::desktopLanguage(c.language, c.lcAll, c.lcMessages, c.lang), c.expected) << c.name;
@@ -48,12 +48,12 @@ TEST(TranslationTest, TheSettingOverridesAndUntranslatedLanguagesAreEnglish)
         QString setting, languageVariable;
         QString expected;
     } cases[] = {
-        { "Korean desktop", {}, u"ko_KR.UTF-8"_s, u"ko"_s },
-        { "English desktop", {}, u"en_US.UTF-8"_s, u"en"_s },
-        { "a desktop language without a translation", {}, u"fr_FR.UTF-8"_s, u"en"_s },
-        { "the setting over a Korean desktop", u"en"_s, u"ko_KR.UTF-8"_s, u"en"_s },
-        { "the setting over an English desktop", u"ko"_s, u"en_US.UTF-8"_s, u"ko"_s },
-        { "a setting without a translation", u"fr"_s, u"ko"_s, u"en"_s },
+        {"Korean desktop", {}, u"ko_KR.UTF-8"_s, u"ko"_s},
+        {"English desktop", {}, u"en_US.UTF-8"_s, u"en"_s},
+        {"a desktop language without a translation", {}, u"fr_FR.UTF-8"_s, u"en"_s},
+        {"the setting over a Korean desktop", u"en"_s, u"ko_KR.UTF-8"_s, u"en"_s},
+        {"the setting over an English desktop", u"ko"_s, u"en_US.UTF-8"_s, u"ko"_s},
+        {"a setting without a translation", u"fr"_s, u"ko"_s, u"en"_s},
     };
     const QByteArray saved = qgetenv("LANGUAGE");
     for (const auto& c : cases) {
@@ -78,8 +78,8 @@ TEST(TranslationTest, EveryTextHasItsEnglishTranslation)
     QProcess lupdate;
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
     lupdate.start(QStringLiteral(YOLVI_LUPDATE),
-                  { QStringLiteral(YOLVI_SOURCE_DIR "/src"), u"-ts"_s, updated, u"-source-language"_s, u"ko"_s,
-                    u"-target-language"_s, u"en"_s, u"-locations"_s, u"none"_s });
+                  {QStringLiteral(YOLVI_SOURCE_DIR "/src"), u"-ts"_s, updated, u"-source-language"_s, u"ko"_s,
+                   u"-target-language"_s, u"en"_s, u"-locations"_s, u"none"_s});
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
 
@@ -95,7 +95,7 @@ TEST(TranslationTest, EveryTextHasItsEnglishTranslation)
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (reader.name() == u"message"_s) {
-            messages.append(Message {});
+            messages.append(Message{});
         } else if (reader.name() == u"source"_s && !messages.isEmpty()) {
             messages.last().source = reader.readElementText();
         } else if (reader.name() == u"translation"_s && !messages.isEmpty()) {
@@ -160,11 +160,11 @@ TEST(TranslationTest, EverySourceTextIsKorean)
 // shown later is not seen here; the tests of each program in English see those.)
 TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
 {
-    const QStringList folders { u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s };
+    const QStringList folders{u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s};
     QStringList files;
     for (const QString& folder : folders) {
         const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
-        for (const QString& name : dir.entryList({ u"*.cpp"_s, u"*.h"_s }, QDir::Files, QDir::Name))
+        for (const QString& name : dir.entryList({u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
     }
     ASSERT_GT(files.size(), 20);

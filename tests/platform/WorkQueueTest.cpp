@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Polls until the condition holds or a generous limit passes.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 30s)
+template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -65,8 +64,7 @@ TEST(WorkQueue, NeverRunsMoreThanTheLimit)
             queue.enqueue([&] {
                 const int running = ++now;
                 int seen = most.load();
-                while (running > seen && !most.compare_exchange_weak(seen, running)) {
-                }
+                while (running > seen && !most.compare_exchange_weak(seen, running)) {}
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 --now;
                 ++done;

@@ -17,12 +17,13 @@ const QByteArray kPath = "/alsongwebservice/service1.asmx";
 // An answer carrying the service's markers around the given fields.
 QString answerWith(const QString& status, const QString& lyric, const QString& title = u"Title &amp; Co"_s)
 {
-    return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+    return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           u"xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
            "<soap:Body><GetLyric5Response xmlns=\"ALSongWebServer\"><GetLyric5Result>true</GetLyric5Result>"
            "<output><strInfoID>77</strInfoID><strStatusID>%1</strStatusID><strTitle>%3</strTitle>"
            "<strArtist>아티스트</strArtist><strAlbum>Album &lt;1&gt;</strAlbum><strLyric>%2</strLyric>"
            "<strRegisterFirstName>x</strRegisterFirstName></output></GetLyric5Response></soap:Body></soap:Envelope>"_s
-        .arg(status, lyric, title);
+               .arg(status, lyric, title);
 }
 
 const QString kTwoLines = u"[00:05.00]A&lt;br&gt;[00:07.50]B"_s;
@@ -71,8 +72,10 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
         if (!QList<QByteArray>{"host", "user-agent", "content-length"}.contains(header.first.toLower()))
             own.append(header);
     }
-    EXPECT_EQ(own, (QList<QPair<QByteArray, QByteArray>>{
-                       {"SOAPAction", "ALSongWebServer/GetLyric5"}, {"Content-Type", "application/soap+xml"}, {"charset", "utf-8"}}));
+    EXPECT_EQ(own,
+              (QList<QPair<QByteArray, QByteArray>>{{"SOAPAction", "ALSongWebServer/GetLyric5"},
+                                                    {"Content-Type", "application/soap+xml"},
+                                                    {"charset", "utf-8"}}));
 
     const QString checksum = md5Hex(bytes.mid(3002, AlsongProvider::fingerprintBytes));
     const QByteArray expected =
@@ -83,9 +86,11 @@ TEST_F(AlsongTest, SendsTheEnvelopeAndReadsTheTimedLines)
         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns:ns2=\"ALSongWebServer/Service1Soap\" xmlns:ns1=\"ALSongWebServer\" "
         "xmlns:ns3=\"ALSongWebServer/Service1Soap12\"><SOAP-ENV:Body><ns1:GetLyric5><ns1:stQuery>"
-        "<ns1:strChecksum>" + checksum.toLatin1() + "</ns1:strChecksum><ns1:strVersion>2.0 beta2</ns1:strVersion>"
-        "<ns1:strMACAddress>ffffffffffff</ns1:strMACAddress><ns1:strIPAddress>255.255.255.0</ns1:strIPAddress>"
-        "</ns1:stQuery></ns1:GetLyric5></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "<ns1:strChecksum>"
+        + checksum.toLatin1()
+        + "</ns1:strChecksum><ns1:strVersion>2.0 beta2</ns1:strVersion>"
+          "<ns1:strMACAddress>ffffffffffff</ns1:strMACAddress><ns1:strIPAddress>255.255.255.0</ns1:strIPAddress>"
+          "</ns1:stQuery></ns1:GetLyric5></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     EXPECT_EQ(request.body, expected);
 
     ASSERT_TRUE(record);
@@ -103,15 +108,22 @@ TEST(AlsongAnswerTest, CutsTheAnswerByItsMarkers)
 {
     const QList<AnswerCase> cases = {
         {"two timed lines", answerWith(u"1"_s, kTwoLines), QList<float>{5, 7.5f}, {u"A"_s, u"B"_s}},
-        {"a time code without text is an empty line", answerWith(u"1"_s, u"[00:01.00]&lt;br&gt;[00:02.00]x"_s),
-         QList<float>{1, 2}, {QString(), u"x"_s}},
-        {"pieces shorter than 10 characters are skipped", answerWith(u"1"_s, u"&lt;br&gt;short&lt;br&gt;[00:03.25]C"_s),
-         QList<float>{3.25f}, {u"C"_s}},
+        {"a time code without text is an empty line",
+         answerWith(u"1"_s, u"[00:01.00]&lt;br&gt;[00:02.00]x"_s),
+         QList<float>{1, 2},
+         {QString(), u"x"_s}},
+        {"pieces shorter than 10 characters are skipped",
+         answerWith(u"1"_s, u"&lt;br&gt;short&lt;br&gt;[00:03.25]C"_s),
+         QList<float>{3.25f},
+         {u"C"_s}},
         {"entities of the lyric, but not &lt; and &gt; outside the break",
          answerWith(u"1"_s, u"[00:01.00]a &amp; b &quot;c&quot; &apos;d&apos; &lt;e&gt;"_s),
-         QList<float>{1}, {u"a & b \"c\" 'd' &lt;e&gt;"_s}},
+         QList<float>{1},
+         {u"a & b \"c\" 'd' &lt;e&gt;"_s}},
         {"entities are replaced before the split at the break",
-         answerWith(u"1"_s, u"[00:01.00]a&amp;lt;br&amp;gt;[00:02.00]b"_s), QList<float>{1, 2}, {u"a"_s, u"b"_s}},
+         answerWith(u"1"_s, u"[00:01.00]a&amp;lt;br&amp;gt;[00:02.00]b"_s),
+         QList<float>{1, 2},
+         {u"a"_s, u"b"_s}},
         {"an empty lyric still gives the padding", answerWith(u"1"_s, QString()), QList<float>{}, {}},
         {"status 0", answerWith(u"0"_s, kTwoLines), std::nullopt, {}},
         {"status must be exactly 1", answerWith(u" 1"_s, kTwoLines), std::nullopt, {}},
@@ -121,7 +133,8 @@ TEST(AlsongAnswerTest, CutsTheAnswerByItsMarkers)
         {"closing marker before the opening one",
          u"<strStatusID>1</strStatusID><strTitle>t</strTitle><strArtist>a</strArtist><strAlbum>b</strAlbum>"
          "</strLyric>[00:01.00]x<strLyric>"_s,
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {"no status", answerWith(u"1"_s, kTwoLines).remove(u"<strStatusID>"_s), std::nullopt, {}},
         {"an HTML error page", u"<html><body>Server Error</body></html>"_s, std::nullopt, {}},
         {"nothing", QString(), std::nullopt, {}},
@@ -176,9 +189,9 @@ TEST_F(AlsongTest, AsksOnlyForFilesItCanFingerprint)
         {u"a.ogg"_s, plain, false},
         {u"a.wav"_s, plain, false},
         {u"noextension"_s, plain, false},
-        {u"a.mp3"_s, plain, false},                    // no frame mark in the first half
-        {u"a.mp3"_s, QByteArray(), false},             // empty
-        {u"a.flac"_s, plain.left(300000), false},      // first half shorter than the stretch
+        {u"a.mp3"_s, plain, false}, // no frame mark in the first half
+        {u"a.mp3"_s, QByteArray(), false}, // empty
+        {u"a.flac"_s, plain.left(300000), false}, // first half shorter than the stretch
     };
     for (const FileCase& c : cases) {
         server.clearRequests();
@@ -212,8 +225,8 @@ TEST_F(AlsongTest, WorkCancelledDuringTheExchangeGivesNone)
 {
     const QByteArray good = answerWith(u"1"_s, kTwoLines).toUtf8();
     const QUrl file = writeFile(u"song.mp3"_s, mp3Like(600000, 3000));
-    std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
-        "POST", kPath, good, [&] { return AlsongProvider(songFor(file)).parse(); });
+    std::future<std::optional<Candidate>> result =
+        parseCancelledDuringTheAnswer("POST", kPath, good, [&] { return AlsongProvider(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);
@@ -225,4 +238,4 @@ TEST(AlsongAnswerTest, AnswerBytesMustBeUtf8)
     EXPECT_FALSE(AlsongProvider::parseAnswerBytes(answerWith(u"1"_s, kTwoLines).toUtf8() + "\xFE"));
 }
 
-}  // namespace
+} // namespace

@@ -101,12 +101,11 @@ inline QList<BadCover> badCovers()
     reset.resetMidBody = true;
     FakeHttpAnswer hangUp = reply(200, {}, "image/jpeg");
     hangUp.hangUp = true;
-    return {{"html", html},       {"truncated", cut},      {"bomb", bomb},   {"zero width", zeroWidth},
-            {"16 MiB", huge},     {"500", serverError},   {"hang", hang},   {"reset", reset},
-            {"hang up", hangUp}};
+    return {{"html", html},       {"truncated", cut}, {"bomb", bomb},   {"zero width", zeroWidth}, {"16 MiB", huge},
+            {"500", serverError}, {"hang", hang},     {"reset", reset}, {"hang up", hangUp}};
 }
 
 // Short time-out for the hang cases: well below the fake's delay, well above a normal answer.
 constexpr int testTimeoutMs = 1000;
 
-}
+} // namespace artworktest

@@ -80,8 +80,7 @@ QByteArray maniaDbDetails()
            "</rss>";
 }
 
-template <typename ProviderType>
-std::optional<Candidate> findWith(const std::shared_ptr<Song>& song)
+template <typename ProviderType> std::optional<Candidate> findWith(const std::shared_ptr<Song>& song)
 {
     return ProviderType(song).parse();
 }
@@ -100,12 +99,34 @@ const QList<ArtworkSite> artworkSites = {
          return servicesOf(
              {{u"bugsSearch"_s, site.baseUrl()}, {u"bugsMusic"_s, bugsMusic}, {u"bugsImage"_s, images.baseUrl()}});
      },
-     "/album", bugsPage, "text/html", [](FakeHttpServer&) {}, {}, "/album/images/original/123456/12345678.jpg", false,
-     u"Hush!"_s, 4, 0, u"12345678"_s, findWith<BugsProvider>},
+     "/album",
+     bugsPage,
+     "text/html",
+     [](FakeHttpServer&) {},
+     {},
+     "/album/images/original/123456/12345678.jpg",
+     false,
+     u"Hush!"_s,
+     4,
+     0,
+     u"12345678"_s,
+     findWith<BugsProvider>},
     {"Coverholic",
-     [](const FakeHttpServer& site, const FakeHttpServer&) { return servicesOf({{u"coverholic"_s, site.baseUrl()}}); },
-     "/", coverholicPage, "text/html", [](FakeHttpServer&) {}, {}, "//covers/123.jpg", true, u"Hush! (Live)"_s, 3, 0,
-     u"/covers/123.jpg"_s, findWith<CoverholicProvider>},
+     [](const FakeHttpServer& site, const FakeHttpServer&) {
+         return servicesOf({{u"coverholic"_s, site.baseUrl()}});
+     },
+     "/",
+     coverholicPage,
+     "text/html",
+     [](FakeHttpServer&) {},
+     {},
+     "//covers/123.jpg",
+     true,
+     u"Hush! (Live)"_s,
+     3,
+     0,
+     u"/covers/123.jpg"_s,
+     findWith<CoverholicProvider>},
     {"ManiaDB",
      [](const FakeHttpServer& site, const FakeHttpServer& images) {
          return servicesOf({{u"maniadbApi"_s, site.baseUrl()}, {u"maniadbImage"_s, images.baseUrl()}});
@@ -233,8 +254,6 @@ TEST_P(ArtworkProviderContractTest, NoNameOrArtistAsksNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ArtworkProviderContractTest, ::testing::ValuesIn(artworkSites),
-                         [](const ::testing::TestParamInfo<ArtworkSite>& row) {
-                             return std::string(row.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ArtworkSite>& row) { return std::string(row.param.name); });
 
 } // namespace

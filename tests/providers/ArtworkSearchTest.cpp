@@ -33,21 +33,24 @@ protected:
     ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
     ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
     ScopedTimeout timeout{testTimeoutMs};
-    std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
+    std::shared_ptr<Song> song =
+        Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
 
     // Bugs lists a looser match (the title without its "!"); Coverholic the exact one, and it
     // answers last, so only the sort puts it first.
     void serveBoth()
     {
         bugs.on("GET", "/album",
-                reply(200, (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
-                            + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
-                              "<a class=\"artistname\">The Marlows</a>"_s)
-                               .toUtf8()));
+                reply(200,
+                      (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                       + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
+                         "<a class=\"artistname\">The Marlows</a>"_s)
+                          .toUtf8()));
         bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, jpeg(20, 20), "image/jpeg"));
         coverholic.on("GET", "/",
-                      reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
-                                 "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+                      reply(200,
+                            "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                            "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
         FakeHttpAnswer late = reply(200, jpeg(30, 30), "image/jpeg");
         late.delayMs = 400;
         coverholic.on("GET", "//c/1.jpg", late);
@@ -113,7 +116,8 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
     maniadb.on("GET", "/api/search.asp",
                reply(200, "<rss><total>1</total><item id=\"123456\"></item></rss>", "text/xml"));
     maniadb.on("GET", "/api/album.asp",
-               reply(200, "<maniadb:shorttitle><![CDATA[Hush!]]></maniadb:shorttitle><name><![CDATA[The Marlows]]></name>",
+               reply(200,
+                     "<maniadb:shorttitle><![CDATA[Hush!]]></maniadb:shorttitle><name><![CDATA[The Marlows]]></name>",
                      "text/xml"));
     maniadb.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(40, 40), "image/jpeg"));
 
@@ -123,7 +127,8 @@ TEST_F(ArtworkSearchTest, ManiaDBJoinsAfterBugsAndCoverholicOnlyWithAKey)
     EXPECT_TRUE(maniadb.requests().isEmpty());
 
     Settings::setValue(u"keys/maniadb"_s, u"0123456789abcdef0123"_s);
-    const auto withKey = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
+    const auto withKey =
+        Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Quiet Water"_s, u"Hush!"_s, u"The Marlows"_s));
     ASSERT_TRUE(withKey);
     const bool found = searchArtwork(withKey);
     Settings::remove(u"keys/maniadb"_s);
@@ -143,7 +148,8 @@ TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
     FakeHttpServer maniadb;
     ScopedService maniadbApi{u"maniadbApi"_s, maniadb.baseUrl()};
     WorkQueue::setCurrentThreadCancelled(true);
-    const bool anything = BugsProvider(song).parse() || CoverholicProvider(song).parse() || ManiaDbProvider(song).parse();
+    const bool anything =
+        BugsProvider(song).parse() || CoverholicProvider(song).parse() || ManiaDbProvider(song).parse();
     WorkQueue::setCurrentThreadCancelled(false);
     EXPECT_FALSE(anything);
     EXPECT_TRUE(bugs.requests().isEmpty());
@@ -151,4 +157,4 @@ TEST_F(ArtworkSearchTest, ACancelledWorkerAsksNothing)
     EXPECT_TRUE(maniadb.requests().isEmpty());
 }
 
-}
+} // namespace

@@ -54,16 +54,22 @@ TEST_F(BugsTest, SendsEveryDistinctQueryInOrderAndNoImageWhenNothingIsFound)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {u"Hush!"_s, u"The Marlows"_s, std::nullopt,
+        {u"Hush!"_s,
+         u"The Marlows"_s,
+         std::nullopt,
          {u"Hush!+The+Marlows"_s, u"Hush++The+Marlows"_s, u"Hush!"_s, u"Hush+"_s}},
-        {u"Hush!"_s, u"The Marlows"_s, u"Nora Vale"_s,
+        {u"Hush!"_s,
+         u"The Marlows"_s,
+         u"Nora Vale"_s,
          {u"Hush!+The+Marlows"_s, u"Hush++The+Marlows"_s, u"Hush!+Nora+Vale"_s, u"Hush++Nora+Vale"_s, u"Hush!"_s,
           u"Hush+"_s}},
         // An empty album leaves "+" and the artist; the album-only queries are empty and never sent.
         {u""_s, u"The Marlows"_s, u"Nora Vale"_s, {u"+The+Marlows"_s, u"+Nora+Vale"_s}},
         {std::nullopt, u"The Marlows"_s, std::nullopt, {u"+The+Marlows"_s}},
         // "&" and "=" stay inside the one query value; Korean text goes out as UTF-8.
-        {u"Rock & Roll=Yes"_s, u"별빛"_s, std::nullopt,
+        {u"Rock & Roll=Yes"_s,
+         u"별빛"_s,
+         std::nullopt,
          {u"Rock+&+Roll=Yes+별빛"_s, u"Rock+Roll+Yes+별빛"_s, u"Rock+&+Roll=Yes"_s, u"Rock+Roll+Yes"_s}},
     };
     site.on("GET", "/album", reply(200, emptyPage));
@@ -79,7 +85,8 @@ TEST_F(BugsTest, SendsEveryDistinctQueryInOrderAndNoImageWhenNothingIsFound)
 TEST_F(BugsTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheEightDigitPath)
 {
     site.on("GET", "/album",
-            reply(200, page({u"<dl class=\"albumInfo\"><strong>No link</strong>"_s,
+            reply(200,
+                  page({u"<dl class=\"albumInfo\"><strong>No link</strong>"_s,
                         entry(u"11112222"_s, u"Other Thing"_s, u"Someone Else"_s),
                         entry(u"12345678"_s, u"Hush!"_s, u"The Marlows"_s),
                         entry(u"87654321"_s, u"Hush!"_s, u"The Marlows"_s)})));
@@ -115,25 +122,31 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
     struct Case {
         const char* what;
         QString page;
-        QList<QStringList> expected;  // id, album, artist
+        QList<QStringList> expected; // id, album, artist
     };
     const QString good = entry(u"100200"_s, u"Rock &amp; Roll"_s, u"A &quot;B&quot; &apos;C"_s);
     const QList<Case> cases = {
         {"entities", good, {{u"100200"_s, u"Rock  &  Roll"_s, u"A  \" B \"  'C"_s}}},
         {"empty result", u"검색 결과가 없습니다"_s + good, {}},
-        {"other site's wording does not count", u"검색결과가 없습니다"_s + good,
+        {"other site's wording does not count",
+         u"검색결과가 없습니다"_s + good,
          {{u"100200"_s, u"Rock  &  Roll"_s, u"A  \" B \"  'C"_s}}},
         {"no entries", u"<html>nothing here</html>"_s, {}},
         {"missing id", u"<dl class=\"albumInfo\"><strong>T</strong> class=\"artistname\">A</a>"_s, {}},
-        {"id from another host", u"<dl class=\"albumInfo\"><a href=\"http://evil.test/album/1234\" class=\"x\"><strong>T</strong> class=\"artistname\">A</"_s, {}},
+        {"id from another host",
+         u"<dl class=\"albumInfo\"><a href=\"http://evil.test/album/1234\" class=\"x\"><strong>T</strong> class=\"artistname\">A</"_s,
+         {}},
         {"empty title", entry(u"1234"_s, QString(), u"A"_s), {}},
         {"empty artist", entry(u"1234"_s, u"T"_s, QString()), {}},
-        {"no artist marker", u"<dl class=\"albumInfo\"><a href=\""_s + musicSite + u"/album/1234\" class=\"x\"><strong>T</strong>"_s, {}},
-        {"id leaving its path segment", entry(u"../../x"_s, u"T"_s, u"A"_s) + entry(u"12/34"_s, u"T"_s, u"A"_s)
-             + entry(u"12?x=1"_s, u"T"_s, u"A"_s) + entry(u"..12"_s, u"T"_s, u"A"_s) + entry(u"1%2F2"_s, u"T"_s, u"A"_s)
-             + entry(u"12 34"_s, u"T"_s, u"A"_s),
+        {"no artist marker",
+         u"<dl class=\"albumInfo\"><a href=\""_s + musicSite + u"/album/1234\" class=\"x\"><strong>T</strong>"_s,
          {}},
-        {"page order kept", entry(u"22"_s, u"B"_s, u"Y"_s) + entry(u"11"_s, u"A"_s, u"X"_s),
+        {"id leaving its path segment",
+         entry(u"../../x"_s, u"T"_s, u"A"_s) + entry(u"12/34"_s, u"T"_s, u"A"_s) + entry(u"12?x=1"_s, u"T"_s, u"A"_s)
+             + entry(u"..12"_s, u"T"_s, u"A"_s) + entry(u"1%2F2"_s, u"T"_s, u"A"_s) + entry(u"12 34"_s, u"T"_s, u"A"_s),
+         {}},
+        {"page order kept",
+         entry(u"22"_s, u"B"_s, u"Y"_s) + entry(u"11"_s, u"A"_s, u"X"_s),
          {{u"22"_s, u"B"_s, u"Y"_s}, {u"11"_s, u"A"_s, u"X"_s}}},
     };
     for (const Case& c : cases) {
@@ -144,4 +157,4 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
     }
 }
 
-}
+} // namespace

@@ -107,7 +107,8 @@ TEST(CandidateSearch, NothingFoundGivesNoneAndTheNextSearchAsksEveryoneAgain)
 {
     const std::shared_ptr<Song> song = songWithLists();
     const QList<Behaviour> failing = {
-        {u"nothing"_s, 20, Behaviour::Nothing, 0}, {u"empty"_s, 0, Behaviour::EmptyRecord, 0},
+        {u"nothing"_s, 20, Behaviour::Nothing, 0},
+        {u"empty"_s, 0, Behaviour::EmptyRecord, 0},
         {u"fault"_s, 0, Behaviour::Throws, 0},
     };
     const auto first = std::make_shared<Probe>();

@@ -62,7 +62,8 @@ TEST_F(CoverholicTest, SearchesByAlbumAloneWithEachDistinctQueryOnce)
 TEST_F(CoverholicTest, FetchesASitePathFromTheSiteHost)
 {
     site.on("GET", "/",
-            reply(200, page({cover(u"/covers/7.jpg"_s, u"Other"_s, u"Someone Else"_s),
+            reply(200,
+                  page({cover(u"/covers/7.jpg"_s, u"Other"_s, u"Someone Else"_s),
                         cover(u"/covers/123.jpg"_s, u"Hush!"_s, u"The Marlows"_s),
                         cover(u"/covers/999.jpg"_s, u"Hush!"_s, u"The Marlows"_s)})));
     site.on("GET", "//covers/123.jpg", reply(200, jpeg(50, 40), "image/jpeg"));
@@ -92,7 +93,8 @@ TEST_F(CoverholicTest, FetchesAnAbsoluteLinkUnchanged)
     site.on("GET", "/", reply(200, page({cover(link, u"Hush!"_s, u"The Marlows"_s)})));
     images.on("GET", "/art/9.jpg", reply(200, jpeg(30, 30), "image/jpeg"));
 
-    const std::optional<Candidate> record = CoverholicProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record =
+        CoverholicProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     ASSERT_TRUE(record);
     EXPECT_EQ(record->sourceId, link);
@@ -128,25 +130,31 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
     struct Case {
         const char* what;
         QString page;
-        QList<QStringList> expected;  // link, album, artist
+        QList<QStringList> expected; // link, album, artist
     };
     const QList<Case> cases = {
-        {"entities", cover(u"/c/1.jpg"_s, u"Rock &amp; Roll"_s, u"&quot;Q&quot; &apos;s"_s),
+        {"entities",
+         cover(u"/c/1.jpg"_s, u"Rock &amp; Roll"_s, u"&quot;Q&quot; &apos;s"_s),
          {{u"/c/1.jpg"_s, u"Rock  &  Roll"_s, u" \" Q \"  's"_s}}},
         {"no covers found", u"No covers found"_s + cover(u"/c/1.jpg"_s, u"A"_s, u"B"_s), {}},
         {"no cover cells", u"<html></html>"_s, {}},
         {"second paragraph missing",
-         u"<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a><td class=\"rst_txt\"><p>A</p></td>"_s, {}},
+         u"<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a><td class=\"rst_txt\"><p>A</p></td>"_s,
+         {}},
         {"empty link", cover(QString(), u"A"_s, u"B"_s), {}},
         {"empty title", cover(u"/c/1.jpg"_s, QString(), u"B"_s), {}},
         {"empty artist", cover(u"/c/1.jpg"_s, u"A"_s, QString()), {}},
-        {"other schemes", cover(u"file:///etc/passwd"_s, u"A"_s, u"B"_s) + cover(u"ftp://x/1.jpg"_s, u"A"_s, u"B"_s)
-             + cover(u"data:image/jpeg;base64,AAAA"_s, u"A"_s, u"B"_s), {}},
-        {"broken entry then good one", cover(u"ftp://x/1.jpg"_s, u"A"_s, u"B"_s) + cover(u"/c/2.jpg"_s, u"C"_s, u"D"_s),
+        {"other schemes",
+         cover(u"file:///etc/passwd"_s, u"A"_s, u"B"_s) + cover(u"ftp://x/1.jpg"_s, u"A"_s, u"B"_s)
+             + cover(u"data:image/jpeg;base64,AAAA"_s, u"A"_s, u"B"_s),
+         {}},
+        {"broken entry then good one",
+         cover(u"ftp://x/1.jpg"_s, u"A"_s, u"B"_s) + cover(u"/c/2.jpg"_s, u"C"_s, u"D"_s),
          {{u"/c/2.jpg"_s, u"C"_s, u"D"_s}}},
         // The link is an attribute value: its entities stand for the characters of the address,
         // while the text cells keep the site's own spaced replacements.
-        {"entities in the link", cover(u"/c/1.jpg?w=1&amp;h=2&#38;s=&#x33;"_s, u"A &amp; B"_s, u"C"_s),
+        {"entities in the link",
+         cover(u"/c/1.jpg?w=1&amp;h=2&#38;s=&#x33;"_s, u"A &amp; B"_s, u"C"_s),
          {{u"/c/1.jpg?w=1&h=2&s=3"_s, u"A  &  B"_s, u"C"_s}}},
         {"a reference that hides a space", cover(u"/c/1&#32;.jpg"_s, u"A"_s, u"B"_s), {}},
     };
@@ -158,4 +166,4 @@ TEST_F(CoverholicTest, CutsCoversAndPassesOverBrokenOnes)
     }
 }
 
-}
+} // namespace

@@ -22,8 +22,8 @@ struct Hit {
 // Fixture pages built from the markers the Gasazip pages carry, in UTF-8 as the site sends them.
 QByteArray searchPage(int count, const QList<Hit>& hits)
 {
-    QString page = u"<html><body><p class=\"count\">"_s + QString::number(count)
-        + u"개의 가사가 검색되었습니다.</p><table>"_s;
+    QString page =
+        u"<html><body><p class=\"count\">"_s + QString::number(count) + u"개의 가사가 검색되었습니다.</p><table>"_s;
     for (const Hit& hit : hits)
         page += u"<tr><td><a href=\"/view.html?no="_s + hit.id + u"\">"_s + hit.linkText + u"</a></td></tr>"_s;
     return (page + u"</table></body></html>"_s).toUtf8();
@@ -108,22 +108,22 @@ TEST(GasazipPages, NoResultsMarkerCountsOnlyWithoutADigitBeforeIt)
         EXPECT_EQ(GasazipProvider::isNoResultsPage(c.page), c.empty) << c.page.toStdString();
     // A page listing ten hits gives its hits.
     EXPECT_EQ(GasazipProvider::hitsFromSearchPage(QString::fromUtf8(searchPage(10, {{u"5"_s, u"A - B"_s}}))).size(), 1);
-    EXPECT_TRUE(GasazipProvider::hitsFromSearchPage(
-                    QString::fromUtf8(noResultsPage()) + QString::fromUtf8(searchPage(1, {{u"5"_s, u"A - B"_s}})))
+    EXPECT_TRUE(GasazipProvider::hitsFromSearchPage(QString::fromUtf8(noResultsPage())
+                                                    + QString::fromUtf8(searchPage(1, {{u"5"_s, u"A - B"_s}})))
                     .isEmpty());
 }
 
 TEST(GasazipPages, HitsInPageOrderWithEntitiesReplaced)
 {
-    const QString page = QString::fromUtf8(searchPage(
-        6, {{u"101"_s, u"Tom &amp; Jerry - Cat &quot;and&quot; Mouse"_s},
-            {u"102"_s, u"No separator here"_s},
-            {QString(), u"Empty - Id"_s},
-            {u"103"_s, u" - Nobody"_s},
-            {u"104"_s, u"Nobody - "_s},
-            {u"105"_s, u"Don&apos;t Stop - 별빛 - 소녀"_s},
-            {u"1&x=2"_s, u"Bad - Id"_s},
-            {u"../../admin"_s, u"Bad - Path"_s}}));
+    const QString page = QString::fromUtf8(searchPage(6,
+                                                      {{u"101"_s, u"Tom &amp; Jerry - Cat &quot;and&quot; Mouse"_s},
+                                                       {u"102"_s, u"No separator here"_s},
+                                                       {QString(), u"Empty - Id"_s},
+                                                       {u"103"_s, u" - Nobody"_s},
+                                                       {u"104"_s, u"Nobody - "_s},
+                                                       {u"105"_s, u"Don&apos;t Stop - 별빛 - 소녀"_s},
+                                                       {u"1&x=2"_s, u"Bad - Id"_s},
+                                                       {u"../../admin"_s, u"Bad - Path"_s}}));
     const QList<Candidate> hits = GasazipProvider::hitsFromSearchPage(page);
     ASSERT_EQ(hits.size(), 2);
     EXPECT_EQ(hits[0].sourceId, u"101"_s);
@@ -173,26 +173,32 @@ TEST_F(GasazipSite, SongWithoutTitleAsksNothing)
 TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
 {
     // Nothing found anywhere: every distinct neighbour is asked, no lyrics page.
-    EXPECT_EQ(GasazipProvider(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s)).parse(), std::nullopt);
-    EXPECT_EQ(targets(), (QList<QByteArray>{
-                             "/search.html?word=Love+Song+(Acoustic+Ver.)+Nora+Vale",
-                             "/search.html?word=Love+Song+Acoustic+Ver++Nora+Vale",
-                             "/search.html?word=Love+Song++Nora+Vale",
-                             "/search.html?word=Love+Song+(Acoustic+Ver.)+Vale+Band",
-                             "/search.html?word=Love+Song+Acoustic+Ver++Vale+Band",
-                             "/search.html?word=Love+Song++Vale+Band",
-                             "/search.html?word=Love+Song+(Acoustic+Ver.)",
-                             "/search.html?word=Love+Song+Acoustic+Ver+",
-                             "/search.html?word=Love+Song+",
-                         }));
+    EXPECT_EQ(
+        GasazipProvider(song(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, std::nullopt, u"Vale Band"_s)).parse(),
+        std::nullopt);
+    EXPECT_EQ(targets(),
+              (QList<QByteArray>{
+                  "/search.html?word=Love+Song+(Acoustic+Ver.)+Nora+Vale",
+                  "/search.html?word=Love+Song+Acoustic+Ver++Nora+Vale",
+                  "/search.html?word=Love+Song++Nora+Vale",
+                  "/search.html?word=Love+Song+(Acoustic+Ver.)+Vale+Band",
+                  "/search.html?word=Love+Song+Acoustic+Ver++Vale+Band",
+                  "/search.html?word=Love+Song++Vale+Band",
+                  "/search.html?word=Love+Song+(Acoustic+Ver.)",
+                  "/search.html?word=Love+Song+Acoustic+Ver+",
+                  "/search.html?word=Love+Song+",
+              }));
 
     // Two rejected hits, then an accepted one: exactly its lyrics page is fetched, and the walk ends.
     reset();
     serveSearch("Afterglow+Marlows", reply(200, noResultsPage()));
-    serveSearch("Afterglow", reply(200, searchPage(10, {{u"1"_s, u"Afterglow - Someone Else"_s},
-                                                   {u"2"_s, u"Run Along Home - The Marlows"_s},
-                                                   {u"3"_s, u"Afterglow - The Marlows"_s},
-                                                   {u"4"_s, u"Afterglow - Marlows"_s}})));
+    serveSearch("Afterglow",
+                reply(200,
+                      searchPage(10,
+                                 {{u"1"_s, u"Afterglow - Someone Else"_s},
+                                  {u"2"_s, u"Run Along Home - The Marlows"_s},
+                                  {u"3"_s, u"Afterglow - The Marlows"_s},
+                                  {u"4"_s, u"Afterglow - Marlows"_s}})));
     serveLyrics("3", reply(200, lyricsPage(u"first<br />\nsecond"_s)));
     const auto record = GasazipProvider(song(u"Afterglow"_s, u"The Marlows"_s)).parse();
     ASSERT_TRUE(record);
@@ -201,8 +207,9 @@ TEST_F(GasazipSite, SendsEveryQueryInTurnUntilAHitIsAccepted)
     EXPECT_EQ(record->artist, u"The Marlows"_s);
     EXPECT_EQ(record->lyricsString, u"first\nsecond"_s);
     EXPECT_EQ(record->accuracy, 82);
-    EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+The+Marlows", "/search.html?word=Afterglow",
-                                            "/view.html?no=3"}));
+    EXPECT_EQ(targets(),
+              (QList<QByteArray>{"/search.html?word=Afterglow+The+Marlows", "/search.html?word=Afterglow",
+                                 "/view.html?no=3"}));
 }
 
 TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
@@ -225,7 +232,8 @@ TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
         {"no lyrics cell", reply(200, "<html><td class=\"blackbb\">Afterglow</td></html>")},
         {"empty lyrics", reply(200, lyricsPage(QString()))},
         {"truncated", reply(200, lyricsPage(u"la"_s).left(40))},
-        {"in CP949", reply(200, *TextCodec::encode(QString::fromUtf8(lyricsPage(u"별빛 가사"_s)), TextCodec::Encoding::Cp949))},
+        {"in CP949",
+         reply(200, *TextCodec::encode(QString::fromUtf8(lyricsPage(u"별빛 가사"_s)), TextCodec::Encoding::Cp949))},
         {"reset", resetMid},
         {"hang-up", hangUp},
         {"16 MiB", big},
@@ -245,8 +253,9 @@ TEST_F(GasazipSite, AcceptedHitWhoseLyricsFailEndsTheQuery)
         EXPECT_EQ(record->sourceId, u"8"_s);
         EXPECT_EQ(record->lyricsString, u"good"_s);
         // Hit 4 would match too, but after an accepted hit no other hit of the same page is tried.
-        EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/view.html?no=3",
-                                                "/search.html?word=Afterglow", "/view.html?no=8"}));
+        EXPECT_EQ(targets(),
+                  (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/view.html?no=3",
+                                     "/search.html?word=Afterglow", "/view.html?no=8"}));
     }
 }
 
@@ -259,13 +268,29 @@ TEST_F(GasazipSite, BadSearchPagesGiveNothingAndTheNextQueryIsTried)
     };
     const Case cases[] = {
         {"no results", reply(200, noResultsPage())},
-        {"no hit marker", reply(200, u"3개의 가사가 검색되었습니다 <a href=\"/view.html?id=3\">Afterglow - Marlows</a>"_s.toUtf8())},
+        {"no hit marker",
+         reply(200, u"3개의 가사가 검색되었습니다 <a href=\"/view.html?id=3\">Afterglow - Marlows</a>"_s.toUtf8())},
         {"in CP949", reply(200, *TextCodec::encode(QString::fromUtf8(hits), TextCodec::Encoding::Cp949))},
         {"error 500", reply(500, hits)},
-        {"hang-up", [&] { FakeHttpAnswer a = reply(200, hits); a.hangUp = true; return a; }()},
-        {"reset", [&] { FakeHttpAnswer a = reply(200, hits); a.resetMidBody = true; return a; }()},
+        {"hang-up",
+         [&] {
+             FakeHttpAnswer a = reply(200, hits);
+             a.hangUp = true;
+             return a;
+         }()},
+        {"reset",
+         [&] {
+             FakeHttpAnswer a = reply(200, hits);
+             a.resetMidBody = true;
+             return a;
+         }()},
         {"16 MiB", reply(200, QByteArray(16 * 1024 * 1024, ' ') + hits)},
-        {"times out", [&] { FakeHttpAnswer a = reply(200, hits); a.delayMs = 3000; return a; }()},
+        {"times out",
+         [&] {
+             FakeHttpAnswer a = reply(200, hits);
+             a.delayMs = 3000;
+             return a;
+         }()},
         {"unusable id", reply(200, searchPage(1, {{u"3&word=x"_s, u"Afterglow - Marlows"_s}}))},
     };
     const ScopedTimeout shortTimeout(1000);
@@ -279,9 +304,10 @@ TEST_F(GasazipSite, BadSearchPagesGiveNothingAndTheNextQueryIsTried)
         const auto record = GasazipProvider(song(u"Afterglow"_s, u"Marlows"_s)).parse();
         ASSERT_TRUE(record);
         EXPECT_EQ(record->sourceId, u"8"_s);
-        EXPECT_EQ(targets(), (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/search.html?word=Afterglow",
-                                                "/view.html?no=8"}));
+        EXPECT_EQ(targets(),
+                  (QList<QByteArray>{"/search.html?word=Afterglow+Marlows", "/search.html?word=Afterglow",
+                                     "/view.html?no=8"}));
     }
 }
 
-}  // namespace
+} // namespace

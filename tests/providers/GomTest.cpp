@@ -87,22 +87,35 @@ TEST(GomAnswerTest, CutsTheAnswerByItsMarkers)
 {
     const QList<AnswerCase> cases = {
         {"two lines", answerWith(u'0', kTwoLines), QList<float>{1.234f, 5.678f}, {u"가나 가"_s, u"B & C"_s}},
-        {"the last element ends with other white space", answerWith(u'0', item(u"10"_s, u"x"_s, u"\n"_s)),
-         QList<float>{0.01f}, {u"x"_s}},
+        {"the last element ends with other white space",
+         answerWith(u'0', item(u"10"_s, u"x"_s, u"\n"_s)),
+         QList<float>{0.01f},
+         {u"x"_s}},
         {"entities: &quot; and &apos; too, references first",
-         answerWith(u'0', item(u"1000"_s, u"&quot;a&quot; &apos;b&apos; &#38;amp;"_s)), QList<float>{1}, {u"\"a\" 'b' &"_s}},
-        {"a lenient time: spaces, fraction, junk after it", answerWith(u'0', item(u" 1500.5ms"_s, u"t"_s)),
-         QList<float>{1500.5f / 1000.0f}, {u"t"_s}},
+         answerWith(u'0', item(u"1000"_s, u"&quot;a&quot; &apos;b&apos; &#38;amp;"_s)),
+         QList<float>{1},
+         {u"\"a\" 'b' &"_s}},
+        {"a lenient time: spaces, fraction, junk after it",
+         answerWith(u'0', item(u" 1500.5ms"_s, u"t"_s)),
+         QList<float>{1500.5f / 1000.0f},
+         {u"t"_s}},
         {"no digits is 0", answerWith(u'0', item(u"abc"_s, u"t"_s)), QList<float>{0}, {u"t"_s}},
-        {"a time too large for a number", answerWith(u'0', item(QString(400, u'9'), u"t"_s)),
-         QList<float>{std::numeric_limits<float>::infinity()}, {u"t"_s}},
+        {"a time too large for a number",
+         answerWith(u'0', item(QString(400, u'9'), u"t"_s)),
+         QList<float>{std::numeric_limits<float>::infinity()},
+         {u"t"_s}},
         {"an item without the end of its start tag is skipped",
-         answerWith(u'0', u"<sync start=1000>lost</sync>\r\n\t\t"_s + item(u"2000"_s, u"kept"_s)), QList<float>{2},
+         answerWith(u'0', u"<sync start=1000>lost</sync>\r\n\t\t"_s + item(u"2000"_s, u"kept"_s)),
+         QList<float>{2},
          {u"kept"_s}},
         {"an empty line text", answerWith(u'0', item(u"3000"_s, QString())), QList<float>{3}, {QString()}},
-        {"items shorter than 10 characters are skipped", answerWith(u'0', u"short</sync>\r\n\t\t"_s + item(u"4000"_s, u"z"_s)),
-         QList<float>{4}, {u"z"_s}},
-        {"a start tag cut short reads the time as 0", answerWith(u'0', u"<s \">abcdefgh</sync>\r\n\t\t"_s), QList<float>{0},
+        {"items shorter than 10 characters are skipped",
+         answerWith(u'0', u"short</sync>\r\n\t\t"_s + item(u"4000"_s, u"z"_s)),
+         QList<float>{4},
+         {u"z"_s}},
+        {"a start tag cut short reads the time as 0",
+         answerWith(u'0', u"<s \">abcdefgh</sync>\r\n\t\t"_s),
+         QList<float>{0},
          {u"abcdefgh"_s}},
         {"status 1", answerWith(u'1', kTwoLines), std::nullopt, {}},
         {"no status", answerWith(u'0', kTwoLines).remove(u"<lyrics_reply result=\""_s), std::nullopt, {}},
@@ -110,7 +123,10 @@ TEST(GomAnswerTest, CutsTheAnswerByItsMarkers)
         {"empty body", u"<lyrics_reply result=\"0\"><body>\r\n\t\t</body>"_s, std::nullopt, {}},
         {"no body", u"<lyrics_reply result=\"0\"></lyrics_reply>"_s, std::nullopt, {}},
         {"a body that never closes", answerWith(u'0', kTwoLines).remove(u"</body>"_s), std::nullopt, {}},
-        {"body markers in the wrong order", u"<lyrics_reply result=\"0\"></body><body>\r\n\t\t"_s + kTwoLines, std::nullopt, {}},
+        {"body markers in the wrong order",
+         u"<lyrics_reply result=\"0\"></body><body>\r\n\t\t"_s + kTwoLines,
+         std::nullopt,
+         {}},
         {"nothing", QString(), std::nullopt, {}},
     };
     expectAnswerCases(cases, GomProvider::parseAnswer);
@@ -127,7 +143,8 @@ TEST_F(GomTest, EveryFailureOfTheExchangeGivesNone)
         {"an error page carrying a whole answer", [](FakeHttpAnswer& a) { a.status = 500; }},
         // 0xFF is no lead byte of code page 949.
         {"not code page 949", [](FakeHttpAnswer& a) { a.body.insert(a.body.indexOf("<sync") + 20, "\xFF\xFF"); }},
-        {"UTF-8 is not code page 949", [](FakeHttpAnswer& a) { a.body = answerWith(u'0', item(u"1"_s, u"가나다라"_s)).toUtf8(); }},
+        {"UTF-8 is not code page 949",
+         [](FakeHttpAnswer& a) { a.body = answerWith(u'0', item(u"1"_s, u"가나다라"_s)).toUtf8(); }},
         {"a server that never answers", [](FakeHttpAnswer& a) { a.delayMs = 30000; }},
         {"hang-up without an answer", [](FakeHttpAnswer& a) { a.hangUp = true; }},
         {"reset in the middle of the body", [](FakeHttpAnswer& a) { a.resetMidBody = true; }},
@@ -163,8 +180,8 @@ TEST_F(GomTest, AsksOnlyForMp3FilesWithAFingerprint)
         {u"a.mp3"_s, QByteArray("\xFF\xFB") + tagged.mid(2, 102400), true},
         {u"a.m4a"_s, tagged, false},
         {u"a.flac"_s, tagged, false},
-        {u"a.mp3"_s, mp3Like(400000, -1), false},      // no frame mark
-        {u"a.mp3"_s, mp3Like(400000, 300000), false},  // frame mark only in the second half
+        {u"a.mp3"_s, mp3Like(400000, -1), false}, // no frame mark
+        {u"a.mp3"_s, mp3Like(400000, 300000), false}, // frame mark only in the second half
         {u"a.mp3"_s, QByteArray(), false},
     };
     for (const FileCase& c : cases) {
@@ -190,8 +207,8 @@ TEST_F(GomTest, CancelledWorkGivesNone)
     EXPECT_TRUE(server.requests().isEmpty());
 
     const QByteArray good = cp949(answerWith(u'0', kTwoLines));
-    std::future<std::optional<Candidate>> result = parseCancelledDuringTheAnswer(
-        "GET", kPath, good, [&] { return GomProvider(songFor(file)).parse(); });
+    std::future<std::optional<Candidate>> result =
+        parseCancelledDuringTheAnswer("GET", kPath, good, [&] { return GomProvider(songFor(file)).parse(); });
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_EQ(server.requests().size(), 1);
@@ -206,4 +223,4 @@ TEST(GomAnswerTest, AnswerBytesMustBeCodePage949)
     EXPECT_FALSE(GomProvider::parseAnswerBytes(cp949(answer) + "\x81"));
 }
 
-}  // namespace
+} // namespace

@@ -70,16 +70,17 @@ TEST(LrclibMatchTest, ChoosesTheRecordOfTheTrackOrNone)
         {"an instrumental record is still the track's", {u"Glass"_s, u"Mira Sol"_s, none, 199}, 11},
         // Decoys: each would be taken by a cleaner that only looks at names, or only at lengths.
         {"a live file where only the studio record has its length",
-         {u"Afterglow (Live)"_s, u"The Marlows"_s, none, 200}, std::nullopt},
-        {"a live file without its note", {u"Afterglow"_s, u"The Marlows"_s, none, 245}, std::nullopt},
-        {"the remix's length for the original", {u"Paper Boats (Club Mix)"_s, u"Nora Vale"_s, none, 210},
+         {u"Afterglow (Live)"_s, u"The Marlows"_s, none, 200},
          std::nullopt},
+        {"a live file without its note", {u"Afterglow"_s, u"The Marlows"_s, none, 245}, std::nullopt},
+        {"the remix's length for the original", {u"Paper Boats (Club Mix)"_s, u"Nora Vale"_s, none, 210}, std::nullopt},
         {"a band is not one of its words", {u"Song"_s, u"Salt & Cedar"_s, none, 180}, std::nullopt},
         {"one of two credits on another album", {u"Song"_s, u"Salt & Cedar"_s, u"Waves"_s, 180}, std::nullopt},
         {"another cover is not the original", {u"Yesterday"_s, u"Another Cover"_s, none, 125}, std::nullopt},
         {"three seconds off", {u"Afterglow"_s, u"The Marlows"_s, none, 203.1}, std::nullopt},
         {"another song of the artist", {u"Afterglow Two"_s, u"The Marlows"_s, none, 200}, std::nullopt},
-        {"a title with a bracket that is part of it", {u"Afterglow (Reprise)"_s, u"The Marlows"_s, none, 200},
+        {"a title with a bracket that is part of it",
+         {u"Afterglow (Reprise)"_s, u"The Marlows"_s, none, 200},
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -94,8 +95,10 @@ TEST(LrclibMatchTest, AsksWithTheTagsFirstThenTheCleanedForms)
               (QStringList{u"Afterglow (Remastered 2011)"_s, u"Afterglow"_s}));
     EXPECT_EQ(LrclibMatch::titleQueries(u"The Marlows - Afterglow [Live]"_s, u"The Marlows"_s),
               (QStringList{u"The Marlows - Afterglow [Live]"_s, u"Afterglow"_s}));
-    EXPECT_EQ(LrclibMatch::titleQueries(u"Ａｆｔｅｒｇｌｏｗ  "_s, QString()), (QStringList{u"Ａｆｔｅｒｇｌｏｗ"_s, u"Afterglow"_s}));
-    EXPECT_EQ(LrclibMatch::artistQueries(u"Nora Vale feat. Kim"_s), (QStringList{u"Nora Vale feat. Kim"_s, u"Nora Vale"_s}));
+    EXPECT_EQ(LrclibMatch::titleQueries(u"Ａｆｔｅｒｇｌｏｗ  "_s, QString()),
+              (QStringList{u"Ａｆｔｅｒｇｌｏｗ"_s, u"Afterglow"_s}));
+    EXPECT_EQ(LrclibMatch::artistQueries(u"Nora Vale feat. Kim"_s),
+              (QStringList{u"Nora Vale feat. Kim"_s, u"Nora Vale"_s}));
     EXPECT_EQ(LrclibMatch::artistQueries(u"아이유 (IU)"_s), (QStringList{u"아이유 (IU)"_s, u"아이유"_s, u"IU"_s}));
     EXPECT_EQ(LrclibMatch::artistQueries(u"Salt & Cedar"_s), (QStringList{u"Salt & Cedar"_s, u"Salt"_s}));
     EXPECT_EQ(LrclibMatch::versionKinds(u"Song (Live) - Radio Edit"_s), (QStringList{u"live"_s, u"radio edit"_s}));
@@ -105,7 +108,8 @@ TEST(LrclibMatchTest, AsksWithTheTagsFirstThenTheCleanedForms)
 TEST(LrclibMatchTest, ReadsAnswersAndBoundsASearch)
 {
     EXPECT_EQ(LrclibMatch::readRecord(R"({"id":3,"trackName":"A","artistName":"B","duration":200.5,
-                                          "instrumental":true})")->duration,
+                                          "instrumental":true})")
+                  ->duration,
               200.5);
     EXPECT_TRUE(LrclibMatch::readRecord(R"({"id":3,"trackName":"A","artistName":"B"})")->duration == std::nullopt);
     EXPECT_FALSE(LrclibMatch::readRecord(R"({"id":3,"trackName":"","artistName":"B"})"));
@@ -114,7 +118,8 @@ TEST(LrclibMatchTest, ReadsAnswersAndBoundsASearch)
 
     QByteArray many = "[";
     for (int i = 0; i < 80; ++i)
-        many += QByteArray(i ? "," : "") + R"({"id":)" + QByteArray::number(i) + R"(,"trackName":"A","artistName":"B"})";
+        many +=
+            QByteArray(i ? "," : "") + R"({"id":)" + QByteArray::number(i) + R"(,"trackName":"A","artistName":"B"})";
     many += R"(,7,"x"])";
     EXPECT_EQ(LrclibMatch::readSearchAnswer(many).size(), LrclibMatch::maxSearchEntries);
     EXPECT_TRUE(LrclibMatch::readSearchAnswer(R"({"id":1})").isEmpty());

@@ -89,8 +89,8 @@ TEST_F(LrclibPublisherTest, TheFakeRefusesAReusedOrWrongToken)
     quint64 wrong = 0;
     while (NonceSearch::meetsTarget(NonceSearch::digestOf(fresh->prefix, wrong), fresh->target))
         ++wrong;
-    for (const QByteArray& token : {fresh->prefix + ':' + QByteArray::number(wrong), fresh->prefix + ":",
-                                    fresh->prefix, QByteArray("unknownprefix:0")})
+    for (const QByteArray& token : {fresh->prefix + ':' + QByteArray::number(wrong), fresh->prefix + ":", fresh->prefix,
+                                    QByteArray("unknownprefix:0")})
         EXPECT_EQ(Http::send(LrclibPublisher::publishRequest(afterglow(), token)).status, 400) << token.constData();
     EXPECT_EQ(lrclib.published().size(), 1);
 }
@@ -107,12 +107,17 @@ TEST_F(LrclibPublisherTest, RefusesWhatShouldNotBeGivenAwayWithoutAskingTheDatab
         {"no artist", [](Submission& s) { s.artistName.clear(); }, u"아티스트가 없습니다."_s},
         {"no length", [](Submission& s) { s.durationSeconds.reset(); }, u"곡의 길이를 알 수 없습니다."_s},
         {"a length of zero", [](Submission& s) { s.durationSeconds = 0; }, u"곡의 길이를 알 수 없습니다."_s},
-        {"a line of text without a time", [](Submission& s) { s.lines.insert(1, {std::nullopt, u"stray"_s}); },
+        {"a line of text without a time",
+         [](Submission& s) {
+             s.lines.insert(1, {std::nullopt, u"stray"_s});
+         },
          u"시간이 없는 가사 줄이 있습니다: \"stray\""_s},
-        {"word times nobody timed here",
-         [](Submission& s) { s.lines[0].text = u"<00:01.00>first <00:01.40>line"_s; },
+        {"word times nobody timed here", [](Submission& s) { s.lines[0].text = u"<00:01.00>first <00:01.40>line"_s; },
          u"가사에 단어별 시간 태그(<mm:ss.xx>)가 남아 있습니다: \"<00:01.00>first <00:01.40>line\""_s},
-        {"no timed line at all", [](Submission& s) { s.lines = {{std::nullopt, QString()}}; },
+        {"no timed line at all",
+         [](Submission& s) {
+             s.lines = {{std::nullopt, QString()}};
+         },
          u"시간이 붙은 가사 줄이 없습니다."_s},
         {"no lines", [](Submission& s) { s.lines.clear(); }, u"시간이 붙은 가사 줄이 없습니다."_s},
     };
@@ -134,9 +139,9 @@ TEST_F(LrclibPublisherTest, SaysWhatTheDatabaseSaidWhenItRefuses)
     answer.status = 400;
     answer.contentType = "application/json";
     const QString longMessage = u"Lyrics\u0007 are\r\ninvalid "_s + QString(300, u'x');
-    answer.body = QJsonDocument(QJsonObject{{u"code"_s, 400}, {u"name"_s, u"ValidationError"_s},
-                                            {u"message"_s, longMessage}})
-                      .toJson();
+    answer.body =
+        QJsonDocument(QJsonObject{{u"code"_s, 400}, {u"name"_s, u"ValidationError"_s}, {u"message"_s, longMessage}})
+            .toJson();
     lrclib.setPublishFault(answer);
     const LrclibPublisher::Outcome outcome = LrclibPublisher().publish(afterglow());
     EXPECT_FALSE(outcome.published);

@@ -117,7 +117,7 @@ TEST_F(LrclibTest, GivesNothingWithoutLyricsOfTheKindAsked)
         {"lyrics of another song", 200,
          R"({"trackName":"Something Else Entirely","artistName":"Nobody Here","plainLyrics":"x","syncedLyrics":"[00:01.00]x"})",
          false, false},
-        {"oversized", 200, QByteArray(Http::maxBodyBytes + 1, ' ') , false, false},
+        {"oversized", 200, QByteArray(Http::maxBodyBytes + 1, ' '), false, false},
     };
     for (const Case& c : cases) {
         answer(c.status, c.body);
@@ -144,11 +144,12 @@ public:
         server.onRequest("GET", "/api/get", [this](const FakeHttpRequest& request) { return get(request); });
         server.onRequest("GET", "/api/search", [this](const FakeHttpRequest& request) { return search(request); });
     }
-    void add(const QString& title, const QString& artist, const QString& album, double duration,
-             const QString& synced, bool instrumental = false)
+    void add(const QString& title, const QString& artist, const QString& album, double duration, const QString& synced,
+             bool instrumental = false)
     {
-        QJsonObject record{{u"id"_s, records_.size() + 1}, {u"trackName"_s, title}, {u"artistName"_s, artist},
-                           {u"albumName"_s, album}, {u"duration"_s, duration}, {u"instrumental"_s, instrumental}};
+        QJsonObject record{{u"id"_s, records_.size() + 1}, {u"trackName"_s, title},
+                           {u"artistName"_s, artist},      {u"albumName"_s, album},
+                           {u"duration"_s, duration},      {u"instrumental"_s, instrumental}};
         record.insert(u"syncedLyrics"_s, instrumental ? QJsonValue() : QJsonValue(synced));
         record.insert(u"plainLyrics"_s, instrumental ? QJsonValue() : QJsonValue(u"plain of "_s + title));
         records_.append(record);
@@ -235,7 +236,8 @@ TEST_F(LrclibTest, FindsTheTrackWhoseTagsAreNotTheDatabasesOrGivesNone)
     };
     for (const Case& c : cases) {
         server.clearRequests();
-        const std::optional<Candidate> timed = LrclibProvider(trackOf(c.title, c.artist, c.album, c.seconds)).parseTimed();
+        const std::optional<Candidate> timed =
+            LrclibProvider(trackOf(c.title, c.artist, c.album, c.seconds)).parseTimed();
         EXPECT_EQ(timed ? std::optional<QString>(timed->lyricsArray->value(2)) : std::nullopt, c.line) << c.what;
         EXPECT_LE(server.requests().size(), LrclibProvider::maxGets + 2) << c.what;
         if (timed) {
@@ -255,4 +257,4 @@ TEST_F(LrclibTest, AnInstrumentalSaysSoToTheLookupAndGivesTheSearchNothing)
     EXPECT_FALSE(LrclibProvider(trackOf(u"Glass"_s, u"Mira Sol"_s, {}, 199)).parse());
 }
 
-}  // namespace
+} // namespace

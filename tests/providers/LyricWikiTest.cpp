@@ -53,7 +53,8 @@ protected:
         });
     }
 
-    std::optional<Candidate> parse(const QString& title, const QString& songArtist, const std::optional<QString>& albumArtist = {})
+    std::optional<Candidate> parse(const QString& title, const QString& songArtist,
+                                   const std::optional<QString>& albumArtist = {})
     {
         return LyricWikiProvider(providertest::song(title, songArtist, std::nullopt, albumArtist)).parse();
     }
@@ -73,7 +74,7 @@ protected:
     }
 
     FakeHttpServer server;
-    ScopedService lyricwiki { u"lyricwiki"_s, server.baseUrl() };
+    ScopedService lyricwiki{u"lyricwiki"_s, server.baseUrl()};
     std::mutex mutex;
     std::map<std::string, FakeHttpAnswer> searches;
 };
@@ -88,16 +89,16 @@ TEST(LyricWikiPages, LyricsBox)
     };
     const QString box = u"<div class='lyricbox'>"_s;
     const Case cases[] = {
-        { box + u"<span>ad &amp; more</span>&#72;&#105;<br />&#89;o</p>"_s, u"Hi\nYo"_s },
-        { box + u"&#65;b<!-- comment --> more</p>"_s, u"Ab"_s },
-        { box + u"&#65;<ruby><rb>X</rb><rp>(</rp><rt>y</rt><rp>)</rp></ruby></p>"_s, u"AX(y)"_s },
-        { box + u"&#44032;&#x41;&amp;</p>"_s, u"가&#x41;&amp;"_s },
-        { u"&#65;</p>"_s + box + u"&#66;</p>"_s, u"B"_s },
-        { QString(), std::nullopt },
-        { u"<div class=\"lyricbox\">&#65;</p>"_s, std::nullopt },  // other quotes: no box
-        { box + u"plain text only</p>"_s, std::nullopt },          // no character reference
-        { box + u"&#65;&#66;"_s, std::nullopt },                     // truncated before "</p>"
-        { u"</p>"_s + box + u"&#65;"_s, std::nullopt },              // reordered markers
+        {box + u"<span>ad &amp; more</span>&#72;&#105;<br />&#89;o</p>"_s, u"Hi\nYo"_s},
+        {box + u"&#65;b<!-- comment --> more</p>"_s, u"Ab"_s},
+        {box + u"&#65;<ruby><rb>X</rb><rp>(</rp><rt>y</rt><rp>)</rp></ruby></p>"_s, u"AX(y)"_s},
+        {box + u"&#44032;&#x41;&amp;</p>"_s, u"가&#x41;&amp;"_s},
+        {u"&#65;</p>"_s + box + u"&#66;</p>"_s, u"B"_s},
+        {QString(), std::nullopt},
+        {u"<div class=\"lyricbox\">&#65;</p>"_s, std::nullopt}, // other quotes: no box
+        {box + u"plain text only</p>"_s, std::nullopt}, // no character reference
+        {box + u"&#65;&#66;"_s, std::nullopt}, // truncated before "</p>"
+        {u"</p>"_s + box + u"&#65;"_s, std::nullopt}, // reordered markers
     };
     for (const Case& c : cases)
         EXPECT_EQ(LyricWikiProvider::lyricsFromPage(c.page), c.lyrics) << c.page.toStdString();
@@ -128,17 +129,25 @@ TEST(LyricWikiPages, SearchHitsAndPageNames)
 
 TEST(LyricWikiPages, QueryList)
 {
-    const QStringList withAlbumArtist = LyricWikiProvider::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s);
-    const QStringList expected {
+    const QStringList withAlbumArtist =
+        LyricWikiProvider::queryList(u"Love Song (Acoustic Ver.)"_s, u"Nora Vale"_s, u"Vale Band"_s);
+    const QStringList expected{
         QString(),
-        u"Love+Song+(Acoustic+Ver.)+Nora+Vale"_s, u"Love+Song+Acoustic+Ver++Nora+Vale"_s, u"Love+Song++Nora+Vale"_s,
-        u"Love+Song+(Acoustic+Ver.)+Vale+Band"_s, u"Love+Song+Acoustic+Ver++Vale+Band"_s, u"Love+Song++Vale+Band"_s,
-        u"Love+Song+(Acoustic+Ver.)"_s, u"Love+Song+Acoustic+Ver+"_s, u"Love+Song+"_s,
+        u"Love+Song+(Acoustic+Ver.)+Nora+Vale"_s,
+        u"Love+Song+Acoustic+Ver++Nora+Vale"_s,
+        u"Love+Song++Nora+Vale"_s,
+        u"Love+Song+(Acoustic+Ver.)+Vale+Band"_s,
+        u"Love+Song+Acoustic+Ver++Vale+Band"_s,
+        u"Love+Song++Vale+Band"_s,
+        u"Love+Song+(Acoustic+Ver.)"_s,
+        u"Love+Song+Acoustic+Ver+"_s,
+        u"Love+Song+"_s,
     };
     EXPECT_EQ(withAlbumArtist, expected);
     const QStringList without = LyricWikiProvider::queryList(u"Afterglow"_s, u"Marlows"_s, QString());
-    EXPECT_EQ(without, (QStringList { QString(), u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s,
-                                      u"Afterglow"_s, u"Afterglow"_s, u"Afterglow"_s }));
+    EXPECT_EQ(without,
+              (QStringList{QString(), u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s, u"Afterglow+Marlows"_s,
+                           u"Afterglow"_s, u"Afterglow"_s, u"Afterglow"_s}));
 }
 
 TEST(LyricWikiPages, AddressesKeepTheirShape)
@@ -146,9 +155,10 @@ TEST(LyricWikiPages, AddressesKeepTheirShape)
     const QString base = u"http://127.0.0.1:9"_s;
     EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/Gracenote:"_s, u"AC/DC:Back_In_Black"_s),
               "http://127.0.0.1:9/Gracenote:AC/DC:Back_In_Black");
-    EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/"_s, u"A:Why?_&_How=#1_100%"_s), "http://127.0.0.1:9/A:Why%3F_&_How=%231_100%25");
+    EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/"_s, u"A:Why?_&_How=#1_100%"_s),
+              "http://127.0.0.1:9/A:Why%3F_&_How=%231_100%25");
     EXPECT_EQ(LyricWikiProvider::pageUrl(base, u"/"_s, u"가:나"_s), "http://127.0.0.1:9/%EA%B0%80:%EB%82%98");
-    for (const QString& name : { u"../admin"_s, u"A:x/../../admin"_s, u"A:x/./y"_s, u"A:x/.."_s })
+    for (const QString& name : {u"../admin"_s, u"A:x/../../admin"_s, u"A:x/./y"_s, u"A:x/.."_s})
         EXPECT_TRUE(LyricWikiProvider::pageUrl(base, u"/"_s, name).isEmpty()) << name.toStdString();
     EXPECT_EQ(LyricWikiProvider::searchUrl(base, u"Tom+&+Jerry+(Live)+A=B"_s),
               "http://127.0.0.1:9/index.php?search=Tom+%26+Jerry+(Live)+A=B");
@@ -164,7 +174,7 @@ TEST_F(LyricWikiTest, PageNamedAfterTheSongComesFirst)
     EXPECT_EQ(result->lyricsString, u"Run along home\n별빛 아래\n"_s);
     ASSERT_TRUE(result->accuracy.has_value());
     EXPECT_GE(*result->accuracy, 70);
-    EXPECT_EQ(targets(), std::vector<std::string> { "/Gracenote:The_Marlows:Run_Along_Home" });
+    EXPECT_EQ(targets(), std::vector<std::string>{"/Gracenote:The_Marlows:Run_Along_Home"});
 }
 
 TEST_F(LyricWikiTest, PlainPageStandsInForAnEmptyGracenotePage)
@@ -174,7 +184,8 @@ TEST_F(LyricWikiTest, PlainPageStandsInForAnEmptyGracenotePage)
     const std::optional<Candidate> result = parse(u"Slow River Song"_s, u"Nora Vale"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lyricsString, u"From the plain page\n"_s);
-    EXPECT_EQ(targets(), (std::vector<std::string> { "/Gracenote:Nora_Vale:Slow_River_Song", "/Nora_Vale:Slow_River_Song" }));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{"/Gracenote:Nora_Vale:Slow_River_Song", "/Nora_Vale:Slow_River_Song"}));
 }
 
 TEST_F(LyricWikiTest, SearchWalkSkipsRepeatsAndStopsAtTheFirstAcceptedHit)
@@ -189,7 +200,7 @@ TEST_F(LyricWikiTest, SearchWalkSkipsRepeatsAndStopsAtTheFirstAcceptedHit)
     EXPECT_EQ(result->name, u"Afterglow"_s);
     EXPECT_EQ(result->lyricsString, u"Afterglow lyrics\n"_s);
     EXPECT_GE(result->accuracy.value_or(0), 70);
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         "/Gracenote:Marlows:Afterglow",
         "/index.php?search=Afterglow+Marlows",
         "/index.php?search=Afterglow",
@@ -207,12 +218,9 @@ TEST_F(LyricWikiTest, RejectedPagesAndEmptyPagesLeadToTheNextQuery)
     search("search=Afterglow", u"Someone Else:Other Song"_s);
     server.on("GET", "/Gracenote:Someone_Else:Other_Song", reply(200, songPage(u"Not this song"_s)));
     EXPECT_FALSE(parse(u"Afterglow"_s, u"Marlows"_s).has_value());
-    const std::vector<std::string> expected {
-        "/Gracenote:Marlows:Afterglow",
-        "/Marlows:Afterglow",
-        "/index.php?search=Afterglow+Marlows",
-        "/Gracenote:Someone_Else:Other_Song",
-        "/index.php?search=Afterglow",
+    const std::vector<std::string> expected{
+        "/Gracenote:Marlows:Afterglow",       "/Marlows:Afterglow",          "/index.php?search=Afterglow+Marlows",
+        "/Gracenote:Someone_Else:Other_Song", "/index.php?search=Afterglow",
         // The second hit of the same page is judged again on what the first request brought.
     };
     EXPECT_EQ(targets(), expected);
@@ -223,12 +231,12 @@ TEST_F(LyricWikiTest, PageNamesOfHitsAreDecodedAndEachPageIsAskedOnce)
     // Every query finds the same hit, another band's song, whose name carries entities and a
     // reference, and whose Gracenote page needs content.
     for (const char* query : {"search=Salt+%26+Pepper+Nora+Vale", "search=Salt+Pepper+Nora+Vale",
-                                     "search=Salt+%26+Pepper", "search=Salt+Pepper"})
+                              "search=Salt+%26+Pepper", "search=Salt+Pepper"})
         search(query, u"Someone Else&#39;s Band:Salt &amp; Pepper"_s);
     server.on("GET", "/Gracenote:Someone_Else's_Band:Salt_&_Pepper", reply(404, needsContentPage));
     server.on("GET", "/Someone_Else's_Band:Salt_&_Pepper", reply(200, songPage(u"Their song"_s)));
     EXPECT_FALSE(parse(u"Salt & Pepper"_s, u"Nora Vale"_s).has_value());
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         "/Gracenote:Nora_Vale:Salt_&_Pepper",
         "/index.php?search=Salt+%26+Pepper+Nora+Vale",
         "/Gracenote:Someone_Else's_Band:Salt_&_Pepper",
@@ -249,13 +257,10 @@ TEST_F(LyricWikiTest, PageNamesOfHitsAreDecodedAndEachPageIsAskedOnce)
 
 TEST_F(LyricWikiTest, AlbumArtistQueriesAndAnAmpersandInTheTitle)
 {
-    const std::vector<std::string> expected {
-        "/Gracenote:Hanna:Tom_&_Jerry",
-        "/index.php?search=Tom+%26+Jerry+Hanna",
-        "/index.php?search=Tom+Jerry+Hanna",
-        "/index.php?search=Tom+%26+Jerry+Barbera",
-        "/index.php?search=Tom+Jerry+Barbera",
-        "/index.php?search=Tom+%26+Jerry",
+    const std::vector<std::string> expected{
+        "/Gracenote:Hanna:Tom_&_Jerry",        "/index.php?search=Tom+%26+Jerry+Hanna",
+        "/index.php?search=Tom+Jerry+Hanna",   "/index.php?search=Tom+%26+Jerry+Barbera",
+        "/index.php?search=Tom+Jerry+Barbera", "/index.php?search=Tom+%26+Jerry",
         "/index.php?search=Tom+Jerry",
     };
     EXPECT_FALSE(parse(u"Tom & Jerry"_s, u"Hanna"_s, u"Barbera"_s).has_value());
@@ -267,22 +272,22 @@ TEST_F(LyricWikiTest, AlbumArtistQueriesAndAnAmpersandInTheTitle)
 
 TEST_F(LyricWikiTest, BrokenPagesGiveNothingAndTheWalkGoesOn)
 {
-    const std::vector<std::pair<const char*, FakeHttpAnswer>> cases {
-        { "server error", reply(500, {}) },
-        { "hang-up", hungUp() },
-        { "reset", resetAfter(songPage(u"cut short"_s)) },
-        { "16 MiB and more", reply(200, QByteArray(Http::maxBodyBytes + 1, 'a')) },
-        { "not UTF-8", reply(200, "<div class='lyricbox'>&#65;\xff\xfe</p>") },
-        { "truncated", reply(200, "<div class='lyricbox'>&#65;&#66;") },
-        { "reordered", reply(200, "&#65;</p><div class='lyricbox'>") },
-        { "hangs past the time-out", delayed(10000) },
+    const std::vector<std::pair<const char*, FakeHttpAnswer>> cases{
+        {"server error", reply(500, {})},
+        {"hang-up", hungUp()},
+        {"reset", resetAfter(songPage(u"cut short"_s))},
+        {"16 MiB and more", reply(200, QByteArray(Http::maxBodyBytes + 1, 'a'))},
+        {"not UTF-8", reply(200, "<div class='lyricbox'>&#65;\xff\xfe</p>")},
+        {"truncated", reply(200, "<div class='lyricbox'>&#65;&#66;")},
+        {"reordered", reply(200, "&#65;</p><div class='lyricbox'>")},
+        {"hangs past the time-out", delayed(10000)},
     };
     const ScopedTimeout timeout(1500);
     for (const auto& [what, answer] : cases) {
         server.clearRequests();
         server.on("GET", "/Gracenote:Marlows:Afterglow", answer);
         EXPECT_FALSE(parse(u"Afterglow"_s, u"Marlows"_s).has_value()) << what;
-        const std::vector<std::string> expected {
+        const std::vector<std::string> expected{
             "/Gracenote:Marlows:Afterglow",
             "/index.php?search=Afterglow+Marlows",
             "/index.php?search=Afterglow",

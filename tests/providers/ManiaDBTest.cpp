@@ -77,14 +77,17 @@ TEST_F(ManiaDBTest, AsksAllTwelveRequestTypesInOrderSendingEachAddressOnce)
     for (qsizetype type = 0; type < sent.size(); ++type) {
         const FakeHttpRequest& request = sent[type];
         const bool withArtist = expected[type].size() == 4;
-        EXPECT_EQ(queryKeys(request), withArtist ? (QList<QByteArray>{"key", "target", "option", "query", "option2", "query2"})
-                                                 : (QList<QByteArray>{"key", "target", "option", "query"}))
+        EXPECT_EQ(queryKeys(request),
+                  withArtist ? (QList<QByteArray>{"key", "target", "option", "query", "option2", "query2"})
+                             : (QList<QByteArray>{"key", "target", "option", "query"}))
             << type;
         EXPECT_EQ(queryValue(request, "key"), apiKey);
         EXPECT_EQ(queryValue(request, "target"), u"music"_s);
-        QStringList got{queryValue(request, "option").value_or(QString()), queryValue(request, "query").value_or(QString())};
+        QStringList got{queryValue(request, "option").value_or(QString()),
+                        queryValue(request, "query").value_or(QString())};
         if (withArtist)
-            got << queryValue(request, "option2").value_or(QString()) << queryValue(request, "query2").value_or(QString());
+            got << queryValue(request, "option2").value_or(QString())
+                << queryValue(request, "query2").value_or(QString());
         EXPECT_EQ(got, expected[type]) << type;
     }
     // A total of 0 asks for no details and no image.
@@ -112,12 +115,14 @@ TEST_F(ManiaDBTest, AnEmptyAlbumStillSendsAnEmptyQuery)
 TEST_F(ManiaDBTest, TakesTheFirstMatchingAlbumAndItsCoverFromTheSixDigitPath)
 {
     api.on("GET", "/api/search.asp", reply(200, searchAnswer({u"654321"_s, u"123456"_s, u"777777"_s}), "text/xml"));
-    serveDetails({{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
+    serveDetails(
+        {{u"123456"_s, details(u"Hush!"_s, u"The Marlows"_s)}, {u"777777"_s, details(u"Hush!"_s, u"The Marlows"_s)}});
     images.on("GET", "/images/album/123/123456_1_f.jpg", reply(200, jpeg(70, 60), "image/jpeg"));
     QStringList logged;
     SystemLog::setSink([&logged](const QString& line) { logged.append(line); });
 
-    const std::optional<Candidate> record = ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
+    const std::optional<Candidate> record =
+        ManiaDbProvider(song(u"Quiet Water"_s, u"The Marlows"_s, u"Hush!"_s)).parse();
 
     SystemLog::setSink({});
     EXPECT_FALSE(logged.join(u'\n').contains(apiKey));
@@ -163,8 +168,12 @@ TEST_F(ManiaDBTest, EachListedAlbumCostsOneDetailRequest)
 TEST_F(ManiaDBTest, CutsAnswers)
 {
     const QList<QPair<QString, std::optional<qint64>>> totals = {
-        {u"<total>3</total>"_s, 3},       {u"<total>0</total>"_s, 0},  {u"<total> 12abc</total>"_s, 12},
-        {u"<total>x</total>"_s, std::nullopt}, {u"<total></total>"_s, std::nullopt}, {u"no total"_s, std::nullopt},
+        {u"<total>3</total>"_s, 3},
+        {u"<total>0</total>"_s, 0},
+        {u"<total> 12abc</total>"_s, 12},
+        {u"<total>x</total>"_s, std::nullopt},
+        {u"<total></total>"_s, std::nullopt},
+        {u"no total"_s, std::nullopt},
         {u"<total>7"_s, 7},
     };
     for (const auto& [answer, expected] : totals)
@@ -217,4 +226,4 @@ TEST_F(ManiaDBTest, ABadDetailsAnswerEndsThatType)
     EXPECT_TRUE(images.requests().isEmpty());
 }
 
-}
+} // namespace

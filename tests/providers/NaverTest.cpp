@@ -19,9 +19,11 @@ namespace {
 QByteArray searchPage(const QByteArray& trackId)
 {
     return "<html><body><ul class=\"lyric_list\">"
-           "<li><a href=\"/lyric/index.nhn?trackId=" + trackId + "\" class=\"title\">Song</a></li>"
-           "<li><a href=\"/lyric/index.nhn?trackId=99999\" class=\"title\">Other</a></li>"
-           "</ul></body></html>";
+           "<li><a href=\"/lyric/index.nhn?trackId="
+        + trackId
+        + "\" class=\"title\">Song</a></li>"
+          "<li><a href=\"/lyric/index.nhn?trackId=99999\" class=\"title\">Other</a></li>"
+          "</ul></body></html>";
 }
 
 QByteArray noResultsPage()
@@ -32,9 +34,9 @@ QByteArray noResultsPage()
 QByteArray lyricsPage(const QString& title, const QString& artist, const QString& lyrics)
 {
     return (u"<html><body><div class=\"info\">"
-            "<a href=\"#\" class=\"title\" onclick=\"nclk(); return false;\" title=\""_s + title + u"\">"_s + title
-            + u"</a><span class=\"artist\"><a href=\"/artist?id=7\" title=\""_s + artist + u"\">"_s + artist
-            + u"</a></span></div><div id=\"lyricText\" class=\"show_lyrics\">"_s + lyrics
+            "<a href=\"#\" class=\"title\" onclick=\"nclk(); return false;\" title=\""_s
+            + title + u"\">"_s + title + u"</a><span class=\"artist\"><a href=\"/artist?id=7\" title=\""_s + artist
+            + u"\">"_s + artist + u"</a></span></div><div id=\"lyricText\" class=\"show_lyrics\">"_s + lyrics
             + u"</div><div class=\"footer\"><a onclick=\"x(); return false;\" title=\"more\">more</a></div>"
               "</body></html>"_s)
         .toUtf8();
@@ -111,10 +113,11 @@ TEST(NaverPages, TrackIdIsTheFirstListedAndMustBePlain)
 {
     EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage("3141592"))), u"3141592"_s);
     EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage("a1B2"))), u"a1B2"_s);
-    const QByteArray refused[] = {"", "12/../../admin", "12&where=x", "12?x", "12%26", "12 3", "12#x",
-                                  "@evil.example/x", "１２"};
+    const QByteArray refused[] = {"",     "12/../../admin", "12&where=x",      "12?x", "12%26",
+                                  "12 3", "12#x",           "@evil.example/x", "１２"};
     for (const QByteArray& id : refused)
-        EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage(id))), std::nullopt) << id.constData();
+        EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(searchPage(id))), std::nullopt)
+            << id.constData();
     EXPECT_EQ(NaverProvider::trackIdFromSearchPage(QString::fromUtf8(noResultsPage() + searchPage("1"))), std::nullopt);
     EXPECT_EQ(NaverProvider::trackIdFromSearchPage(u"<a href=\"/lyric/index.nhn\">x</a>"_s), std::nullopt);
 }
@@ -138,10 +141,11 @@ TEST(NaverPages, LyricsPageWithoutItsFieldsGivesNothing)
         QString::fromUtf8(lyricsPage(QString(), u"Marlows"_s, u"la"_s)),
         QString::fromUtf8(lyricsPage(u"Afterglow"_s, QString(), u"la"_s)),
         QString::fromUtf8(lyricsPage(u"Afterglow"_s, u"Marlows"_s, QString())),
-        QString::fromUtf8(lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s)),
-        QString(good).remove(u"return false;\" "_s),                    // no title marker
-        QString(good).remove(u"show_lyrics\">"_s),                      // no lyrics marker
-        good.left(good.indexOf(u"title=\"Marlows"_s)),                  // truncated before the artist
+        QString::fromUtf8(
+            lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s)),
+        QString(good).remove(u"return false;\" "_s), // no title marker
+        QString(good).remove(u"show_lyrics\">"_s), // no lyrics marker
+        good.left(good.indexOf(u"title=\"Marlows"_s)), // truncated before the artist
         // The artist's title attribute only before the title marker: nothing after it.
         u"<a title=\"Marlows\">M</a><a onclick=\"return false;\" title=\"Afterglow\">A</a>"
         "<div class=\"show_lyrics\">la</div>"_s,
@@ -194,8 +198,9 @@ TEST_F(NaverSites, SendsEveryQueryInTurnAndSkipsEqualNeighbours)
 TEST_F(NaverSites, EntitiesOfTitleAndArtistAreDecodedBeforeTheValidation)
 {
     serveSearch("Salt+%26+Pepper's+Nora+Vale", reply(200, searchPage("111")));
-    serveLyrics("trackId=111", reply(200, lyricsPage(u"Salt &amp; Pepper&#39;s"_s, u"&quot;Nora &#x56;ale&quot;"_s,
-                                                      u"la &amp; la"_s)));
+    serveLyrics(
+        "trackId=111",
+        reply(200, lyricsPage(u"Salt &amp; Pepper&#39;s"_s, u"&quot;Nora &#x56;ale&quot;"_s, u"la &amp; la"_s)));
     const auto record = NaverProvider(song(u"Salt & Pepper's"_s, u"Nora Vale"_s)).parse();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, u"Salt & Pepper's"_s);
@@ -233,8 +238,9 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     const ProviderAnswer rejected = parser.answer();
     EXPECT_EQ(rejected.candidate, std::nullopt);
     // The remix came closer (accuracy 61) than the other artist's song (17).
-    EXPECT_EQ(rejected.reason,
-              u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
+    EXPECT_EQ(
+        rejected.reason,
+        u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
     EXPECT_TRUE(Provider::isRejection(rejected.reason));
 
     // Nothing listed at all: the site's own answer is the reason.
@@ -276,29 +282,45 @@ TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
     struct Case {
         const char* what;
         FakeHttpAnswer search;
-        std::optional<FakeHttpAnswer> lyrics;  // none: the lyrics page must not be asked for
+        std::optional<FakeHttpAnswer> lyrics; // none: the lyrics page must not be asked for
     };
     const Case cases[] = {
         {"no results", reply(200, noResultsPage()), {}},
         {"no track id", reply(200, "<html><a href=\"/lyric/index.nhn\">x</a></html>"), {}},
         {"track id that would change the address", reply(200, searchPage("1&x=2")), {}},
-        {"search page in CP949", reply(200, *TextCodec::encode(u"<a href=\"?trackId=111\">별빛</a>"_s, TextCodec::Encoding::Cp949)), {}},
+        {"search page in CP949",
+         reply(200, *TextCodec::encode(u"<a href=\"?trackId=111\">별빛</a>"_s, TextCodec::Encoding::Cp949)),
+         {}},
         {"search error 500", reply(500, searchPage("111")), {}},
-        {"search reset", [] { FakeHttpAnswer a = reply(200, searchPage("111")); a.resetMidBody = true; return a; }(), {}},
+        {"search reset",
+         [] {
+             FakeHttpAnswer a = reply(200, searchPage("111"));
+             a.resetMidBody = true;
+             return a;
+         }(),
+         {}},
         {"search 16 MiB", reply(200, QByteArray(16 * 1024 * 1024, ' ') + searchPage("111")), {}},
-        {"search times out", [] { FakeHttpAnswer a = reply(200, searchPage("111")); a.delayMs = 3000; return a; }(), {}},
+        {"search times out",
+         [] {
+             FakeHttpAnswer a = reply(200, searchPage("111"));
+             a.delayMs = 3000;
+             return a;
+         }(),
+         {}},
         {"lyrics error 500", reply(200, searchPage("111")), reply(500, good)},
         {"lyrics reset", reply(200, searchPage("111")), reset},
         {"lyrics hang-up", reply(200, searchPage("111")), hangUp},
         {"lyrics 16 MiB", reply(200, searchPage("111")), big},
         {"lyrics times out", reply(200, searchPage("111")), slow},
         {"lyrics in CP949", reply(200, searchPage("111")),
-         reply(200, *TextCodec::encode(u"<a onclick=\"return false;\" title=\"별빛\"></a><a title=\"소녀\"></a>"
-                                                "<div class=\"show_lyrics\">가사</div>"_s, TextCodec::Encoding::Cp949))},
+         reply(200,
+               *TextCodec::encode(u"<a onclick=\"return false;\" title=\"별빛\"></a><a title=\"소녀\"></a>"
+                                  "<div class=\"show_lyrics\">가사</div>"_s,
+                                  TextCodec::Encoding::Cp949))},
         {"lyrics truncated", reply(200, searchPage("111")), reply(200, good.left(good.indexOf("show_lyrics")))},
-        {"age restricted",
-         reply(200, searchPage("111")),
-         reply(200, lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s))},
+        {"age restricted", reply(200, searchPage("111")),
+         reply(200,
+               lyricsPage(u"Afterglow"_s, u"Marlows"_s, u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s))},
     };
     const ScopedTimeout shortTimeout(1000);
     for (const Case& c : cases) {
@@ -322,4 +344,4 @@ TEST_F(NaverSites, EveryFailureGivesNothingAndTheNextQueryIsTried)
     }
 }
 
-}  // namespace
+} // namespace

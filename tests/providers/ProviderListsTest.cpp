@@ -35,9 +35,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         const QString path = QDir(dir.path()).filePath(u"song.mp3"_s);
         GeneratedAudio generated;
-        generated.seconds = 60;  // long enough for both fingerprints
+        generated.seconds = 60; // long enough for both fingerprints
         ASSERT_TRUE(AudioFiles::make(path, generated));
-        song = Song::fromTrack(FakeTrack::fixed(u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(path)));
+        song = Song::fromTrack(
+            FakeTrack::fixed(u"track-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s, QUrl::fromLocalFile(path)));
         ASSERT_TRUE(song);
         ASSERT_TRUE(song->lyricsCandidates());
     }

@@ -19,9 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList serviceKeys = { u"alsong"_s, u"gom"_s, u"naverSearch"_s, u"naverMusic"_s, u"gasazip"_s,
-                                  u"lyricwiki"_s, u"utamap"_s, u"bugsSearch"_s, u"bugsMusic"_s,
-                                  u"bugsImage"_s, u"coverholic"_s, u"lrclib"_s };
+const QStringList serviceKeys = {u"alsong"_s,    u"gom"_s,       u"naverSearch"_s, u"naverMusic"_s,
+                                 u"gasazip"_s,   u"lyricwiki"_s, u"utamap"_s,      u"bugsSearch"_s,
+                                 u"bugsMusic"_s, u"bugsImage"_s, u"coverholic"_s,  u"lrclib"_s};
 
 // The reasons of one search, by provider.
 QMap<QString, QString> reasonsOf(const std::shared_ptr<Song>& song, const QList<ProviderFactory>& providers)
@@ -56,10 +56,11 @@ TEST(ProviderOutcomeReasonTest, ErrorPagesAndAFileMissingAreNamed)
         services.push_back(std::make_unique<ScopedService>(key, server.baseUrl()));
 
     const QMap<QString, QString> lyrics = reasonsOf(songWithoutFile(), ProviderLists::lyricsProviders());
-    EXPECT_EQ(lyrics.keys(), (QStringList { u"Alsong"_s, u"Gasazip"_s, u"Gom"_s, u"LRCLIB"_s, u"LyricWiki"_s, u"Naver"_s, u"Utamap"_s }));
+    EXPECT_EQ(lyrics.keys(),
+              (QStringList{u"Alsong"_s, u"Gasazip"_s, u"Gom"_s, u"LRCLIB"_s, u"LyricWiki"_s, u"Naver"_s, u"Utamap"_s}));
     EXPECT_EQ(lyrics.value(u"Alsong"_s), u"no audio file"_s);
     EXPECT_EQ(lyrics.value(u"Gom"_s), u"no audio file"_s);
-    for (const QString& provider : { u"Naver"_s, u"Gasazip"_s })
+    for (const QString& provider : {u"Naver"_s, u"Gasazip"_s})
         EXPECT_EQ(lyrics.value(provider), u"HTTP status 404"_s) << provider.toStdString();
 
     const QMap<QString, QString> artwork = reasonsOf(songWithoutFile(), ProviderLists::artworkProviders());
@@ -74,11 +75,13 @@ TEST(ProviderOutcomeReasonTest, ProvidersUnderTheSearchDeadlineKeepTheirNamesAnd
     for (const QString& key : serviceKeys)
         services.push_back(std::make_unique<ScopedService>(key, server.baseUrl()));
     // Coverholic lists another artist's album: its reason is the rejection, with the accuracy.
-    server.on("GET", "/", providertest::reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
-                                     "<td class=\"rst_txt\"><p>Hush!</p><p>Someone Else</p></td>"));
-    const QMap<QString, QString> reasons
-        = reasonsOf(songWithoutFile(), ProviderLists::withDeadline(ProviderLists::artworkProviders()));
-    EXPECT_EQ(reasons.keys(), (QStringList { u"Bugs"_s, u"Coverholic"_s }));
+    server.on("GET", "/",
+              providertest::reply(200,
+                                  "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                                  "<td class=\"rst_txt\"><p>Hush!</p><p>Someone Else</p></td>"));
+    const QMap<QString, QString> reasons =
+        reasonsOf(songWithoutFile(), ProviderLists::withDeadline(ProviderLists::artworkProviders()));
+    EXPECT_EQ(reasons.keys(), (QStringList{u"Bugs"_s, u"Coverholic"_s}));
     EXPECT_EQ(reasons.value(u"Bugs"_s), u"HTTP status 404"_s);
     EXPECT_TRUE(reasons.value(u"Coverholic"_s)
                     .startsWith(u"rejected by validation: \u00abHush!\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))

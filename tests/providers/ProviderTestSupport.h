@@ -60,8 +60,8 @@ inline FakeHttpAnswer resetAfter(const QByteArray& body)
 }
 
 inline std::shared_ptr<Song> song(const QString& name, const QString& artist,
-                                    const std::optional<QString>& album = std::nullopt,
-                                    const std::optional<QString>& albumArtist = std::nullopt)
+                                  const std::optional<QString>& album = std::nullopt,
+                                  const std::optional<QString>& albumArtist = std::nullopt)
 {
     auto record = std::make_shared<Song>();
     record->setName(name);
@@ -80,4 +80,4 @@ inline QList<QByteArray> targets(const FakeHttpServer& server)
     return list;
 }
 
-}  // namespace providertest
+} // namespace providertest

@@ -49,14 +49,13 @@ inline const float kSentinel = SongTiming::timecodeToSeconds(QStringLiteral("99:
 struct AnswerCase {
     const char* what;
     QString answer;
-    std::optional<QList<float>> sync;  // none: no record
-    QStringList lines;                 // between the lead-in and the sentinel entries
+    std::optional<QList<float>> sync; // none: no record
+    QStringList lines; // between the lead-in and the sentinel entries
 };
 
 // Each answer read by parseAnswer gives the record of the case: the lines between two blank
 // lines at -1 and two at the sentinel, or no record at all.
-template <typename ParseAnswer>
-void expectAnswerCases(const QList<AnswerCase>& cases, ParseAnswer parseAnswer)
+template <typename ParseAnswer> void expectAnswerCases(const QList<AnswerCase>& cases, ParseAnswer parseAnswer)
 {
     for (const AnswerCase& c : cases) {
         const std::optional<Candidate> record = parseAnswer(c.answer);
@@ -64,8 +63,9 @@ void expectAnswerCases(const QList<AnswerCase>& cases, ParseAnswer parseAnswer)
         if (!record)
             continue;
         EXPECT_EQ(record->sync, (QList<float>{-1, -1} + *c.sync + QList<float>{kSentinel, kSentinel})) << c.what;
-        EXPECT_EQ(record->lyricsArray, QStringList({QStringLiteral(" "), QStringLiteral(" ")}) + c.lines
-                                           + QStringList({QStringLiteral(" "), QStringLiteral(" ")}))
+        EXPECT_EQ(record->lyricsArray,
+                  QStringList({QStringLiteral(" "), QStringLiteral(" ")}) + c.lines
+                      + QStringList({QStringLiteral(" "), QStringLiteral(" ")}))
             << c.what;
         EXPECT_EQ(record->lyricsString, record->lyricsArray->join(u'\n')) << c.what;
         EXPECT_EQ(record->accuracy, 1000) << c.what;
@@ -87,9 +87,9 @@ protected:
 
     // Runs parse on a worker of a queue that the server destroys while it answers the request
     // (which raises the worker's cancel flag); the future holds what parse gave.
-    std::future<std::optional<Candidate>> parseCancelledDuringTheAnswer(const QByteArray& method, const QByteArray& path,
-                                                                       const QByteArray& body,
-                                                                       std::function<std::optional<Candidate>()> parse)
+    std::future<std::optional<Candidate>> parseCancelledDuringTheAnswer(const QByteArray& method,
+                                                                        const QByteArray& path, const QByteArray& body,
+                                                                        std::function<std::optional<Candidate>()> parse)
     {
         auto queue = std::make_shared<std::unique_ptr<WorkQueue>>(std::make_unique<WorkQueue>(1));
         auto queueMutex = std::make_shared<std::mutex>();
@@ -110,7 +110,7 @@ protected:
     static std::shared_ptr<Song> songFor(std::optional<QUrl> file)
     {
         return Song::fromTrack(FakeTrack::fixed(QStringLiteral("stub-1"), QStringLiteral("노래 & Song"),
-                                                            QStringLiteral("앨범"), QStringLiteral("가수"), std::move(file)));
+                                                QStringLiteral("앨범"), QStringLiteral("가수"), std::move(file)));
     }
 
     // Short enough that a silent server fails the test quickly.
@@ -119,4 +119,4 @@ protected:
     FakeHttpServer server;
 };
 
-}  // namespace synced_test
+} // namespace synced_test

@@ -25,7 +25,8 @@ struct Row {
 // A result page as the site lays it out: one "<tr bgColor=" row per song, each cell on its line.
 QString resultPage(const QList<Row>& rows)
 {
-    QString page = u"<html><body>\n<p>全 %1 件</p>\n<table>\n<tr><th>曲名</th><th>歌手名</th></tr>\n"_s.arg(rows.size());
+    QString page =
+        u"<html><body>\n<p>全 %1 件</p>\n<table>\n<tr><th>曲名</th><th>歌手名</th></tr>\n"_s.arg(rows.size());
     for (const Row& row : rows) {
         page += u"<tr bgColor=#FFFFFF>\n<td class=ct160><a href=\"showkasi.php?surl=%1\">%2</A></td>\n"
                 "<td class=ct120>%3</td>\n<td class=ct120>作詞者</td>\n</tr>\n"_s.arg(row.id, row.title, row.artist);
@@ -52,15 +53,17 @@ const QString noHitsPage = u"<html><body><p>全 0 件</p></body></html>"_s;
 // The Naver artist search page naming one official artist.
 FakeHttpAnswer naverArtistPage(const QString& official)
 {
-    return reply(200, u"<ul><li><a href=\"/artist/index.nhn?artistId=77\"><strong>%1</strong></a></li></ul>"_s.arg(official).toUtf8());
+    return reply(200,
+                 u"<ul><li><a href=\"/artist/index.nhn?artistId=77\"><strong>%1</strong></a></li></ul>"_s.arg(official)
+                     .toUtf8());
 }
 
 const QByteArray titleSearch = "/searchkasi.php?searchname=title&sortname=1&pattern=1&word=";
 const QByteArray artistSearch = "/searchkasi.php?searchname=artist&sortname=1&pattern=1&word=";
 const QByteArray lyricsPath = "/phpflash/flashfalsephp.php?unum=";
 // Shift_JIS percent-encodings of the texts the songs below use.
-const QByteArray sakura = "%82%B3%82%AD%82%E7";     // さくら
-const QByteArray hanako = "%82%CD%82%C8%82%B1";     // はなこ
+const QByteArray sakura = "%82%B3%82%AD%82%E7"; // さくら
+const QByteArray hanako = "%82%CD%82%C8%82%B1"; // はなこ
 
 class UtamapTest : public ::testing::Test {
 protected:
@@ -118,14 +121,19 @@ protected:
     // The answers and their mutex come before the server, so that they outlive its threads
     // (members end in reverse order): a connection still served at the end reads them.
     std::mutex mutex;
-    std::function<FakeHttpAnswer(const FakeHttpRequest&)> titleAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
-    std::function<FakeHttpAnswer(const FakeHttpRequest&)> artistAnswer = [](const FakeHttpRequest&) { return sjisPage(noHitsPage); };
-    std::function<FakeHttpAnswer(const FakeHttpRequest&)> naverAnswer
-        = [](const FakeHttpRequest&) { return reply(200, u"검색결과가 없습니다"_s.toUtf8()); };
+    std::function<FakeHttpAnswer(const FakeHttpRequest&)> titleAnswer = [](const FakeHttpRequest&) {
+        return sjisPage(noHitsPage);
+    };
+    std::function<FakeHttpAnswer(const FakeHttpRequest&)> artistAnswer = [](const FakeHttpRequest&) {
+        return sjisPage(noHitsPage);
+    };
+    std::function<FakeHttpAnswer(const FakeHttpRequest&)> naverAnswer = [](const FakeHttpRequest&) {
+        return reply(200, u"검색결과가 없습니다"_s.toUtf8());
+    };
     FakeHttpAnswer lyricsAnswer = reply(200, u"test1=x&test2=さくら さくら\n弥生の空は"_s.toUtf8());
     FakeHttpServer server;
-    ScopedService utamap { u"utamap"_s, server.baseUrl() };
-    ScopedService naver { u"naverSearch"_s, server.baseUrl() };
+    ScopedService utamap{u"utamap"_s, server.baseUrl()};
+    ScopedService naver{u"naverSearch"_s, server.baseUrl()};
 };
 
 } // namespace
@@ -133,11 +141,11 @@ protected:
 TEST(UtamapPages, HitRowsCutTitleArtistAndId)
 {
     const QString page = resultPage({
-        { u"1001"_s, u"A~B"_s, u"Tom &amp; Jerry"_s },
-        { u""_s, u"No Id"_s, u"Someone"_s },
-        { u"1003"_s, u""_s, u"No Title"_s },
-        { u"1004"_s, u"No Artist"_s, u""_s },
-        { u"k-090101-05"_s, u"&quot;Q&quot; &apos;n&apos;"_s, u"はなこ"_s },
+        {u"1001"_s, u"A~B"_s, u"Tom &amp; Jerry"_s},
+        {u""_s, u"No Id"_s, u"Someone"_s},
+        {u"1003"_s, u""_s, u"No Title"_s},
+        {u"1004"_s, u"No Artist"_s, u""_s},
+        {u"k-090101-05"_s, u"&quot;Q&quot; &apos;n&apos;"_s, u"はなこ"_s},
     });
     const QList<UtamapProvider::Hit> hits = UtamapProvider::hitRows(page);
     ASSERT_EQ(hits.size(), 2);
@@ -158,12 +166,12 @@ TEST(UtamapPages, BrokenRowsGiveNothing)
     const QString cases[] = {
         u""_s,
         u"<tr bgColor="_s,
-        u"<tr bgColor=#fff><a href=\"x?surl=12\">T</A></td>\n"_s,                         // no artist cell
-        u"<tr bgColor=#fff><a href=\"x?surl=\">T</A></td>\n<td>A</td>\n"_s,                // empty id
-        u"<tr bgColor=#fff><a href=\"x\">T</A></td>\n<td>A</td>\n"_s,                      // no surl=
-        u"<tr bgColor=#fff><td>A</td>\n<td>A</td>\n surl=5"_s,                              // no title link
-        u"<tr bgColor=#fff>T</A><a href=\"x?surl=5\"></td>\n<td>A</td>\n"_s,              // markers reordered
-        u"<tr bgColor=#fff><a href=\"x?surl=5\">T</A></td>\n<td class=x"_s,                // truncated
+        u"<tr bgColor=#fff><a href=\"x?surl=12\">T</A></td>\n"_s, // no artist cell
+        u"<tr bgColor=#fff><a href=\"x?surl=\">T</A></td>\n<td>A</td>\n"_s, // empty id
+        u"<tr bgColor=#fff><a href=\"x\">T</A></td>\n<td>A</td>\n"_s, // no surl=
+        u"<tr bgColor=#fff><td>A</td>\n<td>A</td>\n surl=5"_s, // no title link
+        u"<tr bgColor=#fff>T</A><a href=\"x?surl=5\"></td>\n<td>A</td>\n"_s, // markers reordered
+        u"<tr bgColor=#fff><a href=\"x?surl=5\">T</A></td>\n<td class=x"_s, // truncated
     };
     for (const QString& page : cases)
         EXPECT_TRUE(UtamapProvider::hitRows(page).isEmpty()) << page.toStdString();
@@ -195,8 +203,8 @@ TEST(UtamapPages, RequestAddresses)
 TEST_F(UtamapTest, TitleSearchHitGivesLyrics)
 {
     setTitle(sjisPage(resultPage({
-        { u"900"_s, u"ほかの歌"_s, u"だれか"_s },
-        { u"901"_s, u"さくら"_s, u"はなこ"_s },
+        {u"900"_s, u"ほかの歌"_s, u"だれか"_s},
+        {u"901"_s, u"さくら"_s, u"はなこ"_s},
     })));
     const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
@@ -206,7 +214,8 @@ TEST_F(UtamapTest, TitleSearchHitGivesLyrics)
     EXPECT_EQ(result->lyricsString, u"さくら さくら\n弥生の空は"_s);
     ASSERT_TRUE(result->accuracy.has_value());
     EXPECT_GE(*result->accuracy, 70);
-    EXPECT_EQ(targets(), (std::vector<std::string> { (titleSearch + sakura).toStdString(), (lyricsPath + "901").toStdString() }));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{(titleSearch + sakura).toStdString(), (lyricsPath + "901").toStdString()}));
 }
 
 TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
@@ -214,8 +223,8 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
     // Row by row: the first row's artist is unknown to Naver and keeps its listed name (and is
     // rejected), the second one's official name matches the song.
     setArtist(sjisPage(resultPage({
-        { u"31"_s, u"さくら"_s, u"だれか"_s },
-        { u"32"_s, u"さくら"_s, u"HANAKO"_s },
+        {u"31"_s, u"さくら"_s, u"だれか"_s},
+        {u"32"_s, u"さくら"_s, u"HANAKO"_s},
     })));
     {
         std::lock_guard lock(mutex);
@@ -229,7 +238,7 @@ TEST_F(UtamapTest, NoTitleHitsLeadToArtistSearchWithOfficialArtists)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->sourceId, u"32"_s);
     EXPECT_EQ(result->artist, u"はなこ"_s);
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         (titleSearch + sakura).toStdString(),
         (artistSearch + hanako).toStdString(),
         "/search.naver?where=music_artist&query=%E3%81%A0%E3%82%8C%E3%81%8B",
@@ -243,14 +252,14 @@ TEST_F(UtamapTest, EachListedArtistIsLookedUpOnceInASearch)
 {
     // Three rows by one artist and one by another, none accepted: one lookup per artist.
     setArtist(sjisPage(resultPage({
-        { u"41"_s, u"ほかの歌"_s, u"HANAKO"_s },
-        { u"42"_s, u"べつの歌"_s, u"だれか"_s },
-        { u"43"_s, u"ちがう歌"_s, u"HANAKO"_s },
-        { u"44"_s, u"さいごの歌"_s, u"HANAKO"_s },
+        {u"41"_s, u"ほかの歌"_s, u"HANAKO"_s},
+        {u"42"_s, u"べつの歌"_s, u"だれか"_s},
+        {u"43"_s, u"ちがう歌"_s, u"HANAKO"_s},
+        {u"44"_s, u"さいごの歌"_s, u"HANAKO"_s},
     })));
     naverAnswer = [](const FakeHttpRequest&) { return naverArtistPage(u"はなこ"_s); };
     EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         (titleSearch + sakura).toStdString(),
         (artistSearch + hanako).toStdString(),
         "/search.naver?where=music_artist&query=HANAKO",
@@ -265,10 +274,10 @@ TEST_F(UtamapTest, EachListedArtistIsLookedUpOnceInASearch)
 
 TEST_F(UtamapTest, RejectedTitleHitsLeadToArtistSearch)
 {
-    setTitle(sjisPage(resultPage({ { u"1"_s, u"さくら"_s, u"だれか"_s } })));
-    setArtist(sjisPage(resultPage({ { u"2"_s, u"ほかの歌"_s, u"はなこ"_s } })));
+    setTitle(sjisPage(resultPage({{u"1"_s, u"さくら"_s, u"だれか"_s}})));
+    setArtist(sjisPage(resultPage({{u"2"_s, u"ほかの歌"_s, u"はなこ"_s}})));
     EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         (titleSearch + sakura).toStdString(),
         (artistSearch + hanako).toStdString(),
         "/search.naver?where=music_artist&query=%E3%81%AF%E3%81%AA%E3%81%93",
@@ -279,18 +288,18 @@ TEST_F(UtamapTest, RejectedTitleHitsLeadToArtistSearch)
 TEST_F(UtamapTest, TitlePageWithoutRowsStopsTheSearch)
 {
     // Neither "全 0 件" nor rows: no artist search follows. The same for an error page.
-    for (const FakeHttpAnswer& page : { sjisPage(u"<html>メンテナンス中</html>"_s), reply(500, {}) }) {
+    for (const FakeHttpAnswer& page : {sjisPage(u"<html>メンテナンス中</html>"_s), reply(500, {})}) {
         server.clearRequests();
         setTitle(page);
         EXPECT_FALSE(parse(u"さくら"_s, u"はなこ"_s).has_value());
-        EXPECT_EQ(targets(), std::vector<std::string> { (titleSearch + sakura).toStdString() });
+        EXPECT_EQ(targets(), std::vector<std::string>{(titleSearch + sakura).toStdString()});
     }
 }
 
 TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
 {
     std::atomic<int> calls = 0;
-    const QByteArray eucPage = encoded(resultPage({ { u"77"_s, u"さくら"_s, u"はなこ"_s } }), TextCodec::Encoding::EucJp);
+    const QByteArray eucPage = encoded(resultPage({{u"77"_s, u"さくら"_s, u"はなこ"_s}}), TextCodec::Encoding::EucJp);
     {
         std::lock_guard lock(mutex);
         titleAnswer = [&calls, eucPage](const FakeHttpRequest&) {
@@ -300,8 +309,9 @@ TEST_F(UtamapTest, FailedSearchIsRetriedOnceAndReadAsEucJp)
     const std::optional<Candidate> result = parse(u"さくら"_s, u"はなこ"_s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->sourceId, u"77"_s);
-    EXPECT_EQ(targets(), (std::vector<std::string> { (titleSearch + sakura).toStdString(), (titleSearch + sakura).toStdString(),
-                                                     (lyricsPath + "77").toStdString() }));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{(titleSearch + sakura).toStdString(), (titleSearch + sakura).toStdString(),
+                                        (lyricsPath + "77").toStdString()}));
 }
 
 TEST_F(UtamapTest, BrokenSearchAnswersEndTheSearch)
@@ -313,11 +323,11 @@ TEST_F(UtamapTest, BrokenSearchAnswersEndTheSearch)
     };
     const QByteArray huge(Http::maxBodyBytes + 1, 'a');
     const Case cases[] = {
-        { "not Shift_JIS", reply(200, "<tr bgColor=\x82\xff\xfe"), 1 },
-        { "reset twice", resetAfter("<tr bgColor="), 2 },
-        { "hung up twice", hungUp(), 2 },
-        { "16 MiB and more twice", reply(200, huge), 2 },
-        { "hangs past the time-out twice", delayed(10000), 2 },
+        {"not Shift_JIS", reply(200, "<tr bgColor=\x82\xff\xfe"), 1},
+        {"reset twice", resetAfter("<tr bgColor="), 2},
+        {"hung up twice", hungUp(), 2},
+        {"16 MiB and more twice", reply(200, huge), 2},
+        {"hangs past the time-out twice", delayed(10000), 2},
     };
     const ScopedTimeout timeout(1500);
     for (const Case& c : cases) {
@@ -330,7 +340,7 @@ TEST_F(UtamapTest, BrokenSearchAnswersEndTheSearch)
 
 TEST_F(UtamapTest, BrokenLyricsAnswersGiveNothing)
 {
-    setTitle(sjisPage(resultPage({ { u"5"_s, u"さくら"_s, u"はなこ"_s } })));
+    setTitle(sjisPage(resultPage({{u"5"_s, u"さくら"_s, u"はなこ"_s}})));
     const FakeHttpAnswer cases[] = {
         reply(500, "&test2=Internal Server Error"),
         reply(404, "Not Found"),
@@ -356,10 +366,11 @@ TEST_F(UtamapTest, WordsShiftJisCannotWriteSkipTheirSearch)
 {
     // A Hangul title skips the title search; the artist search still runs (its one row, another
     // song, is rejected).
-    setArtist(sjisPage(resultPage({ { u"8"_s, u"さくら"_s, u"はなこ"_s } })));
+    setArtist(sjisPage(resultPage({{u"8"_s, u"さくら"_s, u"はなこ"_s}})));
     EXPECT_FALSE(parse(u"사랑"_s, u"はなこ"_s).has_value());
-    EXPECT_EQ(targets(), (std::vector<std::string> { (artistSearch + hanako).toStdString(),
-                                                     "/search.naver?where=music_artist&query=%E3%81%AF%E3%81%AA%E3%81%93" }));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{(artistSearch + hanako).toStdString(),
+                                        "/search.naver?where=music_artist&query=%E3%81%AF%E3%81%AA%E3%81%93"}));
     // With both in Hangul nothing is asked.
     server.clearRequests();
     EXPECT_FALSE(parse(u"사랑"_s, u"별빛소녀"_s).has_value());
@@ -368,7 +379,7 @@ TEST_F(UtamapTest, WordsShiftJisCannotWriteSkipTheirSearch)
 
 TEST_F(UtamapTest, SongNumberFromThePageStaysOneValue)
 {
-    setTitle(sjisPage(resultPage({ { u"1&unum=2#x"_s, u"さくら"_s, u"はなこ"_s } })));
+    setTitle(sjisPage(resultPage({{u"1&unum=2#x"_s, u"さくら"_s, u"はなこ"_s}})));
     ASSERT_TRUE(parse(u"さくら"_s, u"はなこ"_s).has_value());
     const QList<FakeHttpRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 2);

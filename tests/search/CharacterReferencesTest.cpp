@@ -72,4 +72,4 @@ TEST(CharacterReferencesTest, LongInputsComeBackWhole)
     EXPECT_EQ(CharacterReferences::decode(openings), openings);
 }
 
-}  // namespace
+} // namespace

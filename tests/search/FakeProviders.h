@@ -91,7 +91,9 @@ struct Behaviour {
 class FakeProvider : public Provider {
 public:
     FakeProvider(const std::shared_ptr<Song>& song, Behaviour behaviour, std::shared_ptr<Probe> probe)
-        : Provider(song), behaviour_(std::move(behaviour)), probe_(std::move(probe))
+        : Provider(song)
+        , behaviour_(std::move(behaviour))
+        , probe_(std::move(probe))
     {
     }
 
@@ -137,7 +139,7 @@ private:
 
 // named: the providers carry their row's name as their source name.
 inline QList<ProviderFactory> fakes(const QList<Behaviour>& behaviours, const std::shared_ptr<Probe>& probe,
-                                      bool named = false)
+                                    bool named = false)
 {
     QList<ProviderFactory> factories;
     for (const Behaviour& behaviour : behaviours) {
@@ -166,4 +168,3 @@ inline QStringList namesOf(const CandidateList& list)
         names.append(record.name.value_or(QString()));
     return names;
 }
-

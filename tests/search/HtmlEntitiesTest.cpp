@@ -46,4 +46,4 @@ TEST(HtmlEntitiesTest, ReplacementListsRunInTheirOrder)
     EXPECT_EQ(HtmlEntities::replace(u"a&nbsp;b<br>c"_s, own), u"a bc"_s);
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,9 @@ public:
         l.found = [this](const Candidate& candidate, int order, const QList<Candidate>& ranked) {
             add(u"found %1 #%2 [%3]"_s.arg(candidate.name.value_or(QString())).arg(order).arg(names(ranked)));
         };
-        l.failed = [this](const QString& provider, const QString& reason) { add(u"failed %1: %2"_s.arg(provider, reason)); };
+        l.failed = [this](const QString& provider, const QString& reason) {
+            add(u"failed %1: %2"_s.arg(provider, reason));
+        };
         l.finished = [this](const QList<Candidate>& ranked) { add(u"finished [%1]"_s.arg(names(ranked))); };
         return l;
     }
@@ -80,15 +82,15 @@ TEST(SearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
     Reports reports;
     // Finish order: fault, nothing, b80, reason, a80 (late, but first in the list), empty, c90.
     SearchJob job(makeSong(),
-                    fakes({ { u"a80"_s, 400, Behaviour::GivesCandidate, 80 },
-                            { u"nothing"_s, 100, Behaviour::Nothing, 0 },
-                            { u"b80"_s, 200, Behaviour::GivesCandidate, 80 },
-                            { u"reason"_s, 300, Behaviour::NothingWithReason, 0 },
-                            { u"fault"_s, 0, Behaviour::Throws, 0 },
-                            { u"empty"_s, 0, Behaviour::EmptyRecord, 0 },
-                            { u"c90"_s, 500, Behaviour::GivesCandidate, 90 } },
-                          probe, true),
-                    reports.listener());
+                  fakes({{u"a80"_s, 400, Behaviour::GivesCandidate, 80},
+                         {u"nothing"_s, 100, Behaviour::Nothing, 0},
+                         {u"b80"_s, 200, Behaviour::GivesCandidate, 80},
+                         {u"reason"_s, 300, Behaviour::NothingWithReason, 0},
+                         {u"fault"_s, 0, Behaviour::Throws, 0},
+                         {u"empty"_s, 0, Behaviour::EmptyRecord, 0},
+                         {u"c90"_s, 500, Behaviour::GivesCandidate, 90}},
+                        probe, true),
+                  reports.listener());
     job.start();
     ASSERT_TRUE(job.waitUntilFinished(std::chrono::seconds(30)));
     const QStringList all = reports.all();
@@ -116,16 +118,16 @@ TEST(SearchJobTest, ProvidersWithoutANameAndAnEmptyListStillReport)
 {
     const auto probe = std::make_shared<Probe>();
     Reports unnamed;
-    SearchJob job(makeSong(), fakes({ { u"x"_s, 0, Behaviour::Nothing, 0 } }, probe), unnamed.listener());
+    SearchJob job(makeSong(), fakes({{u"x"_s, 0, Behaviour::Nothing, 0}}, probe), unnamed.listener());
     job.start();
     ASSERT_TRUE(job.waitUntilFinished(std::chrono::seconds(30)));
-    EXPECT_EQ(unnamed.all(), (QStringList { u"failed provider 1: nothing found"_s, u"finished []"_s }));
+    EXPECT_EQ(unnamed.all(), (QStringList{u"failed provider 1: nothing found"_s, u"finished []"_s}));
 
     Reports none;
     SearchJob empty(makeSong(), {}, none.listener());
     empty.start();
     ASSERT_TRUE(empty.waitUntilFinished(std::chrono::seconds(1)));
-    EXPECT_EQ(none.all(), QStringList { u"finished []"_s });
+    EXPECT_EQ(none.all(), QStringList{u"finished []"_s});
 }
 
 // Cancel sets the running providers' cancel flags and drops the rest; nothing is reported
@@ -136,8 +138,8 @@ TEST(SearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
     Reports reports;
     QList<Behaviour> rows;
     for (int i = 0; i < 5; ++i)
-        rows.append({ u"held%1"_s.arg(i), 0, Behaviour::UntilCancelled, 0, 5 });
-    rows.append({ u"late"_s, 0, Behaviour::GivesCandidate, 80 });
+        rows.append({u"held%1"_s.arg(i), 0, Behaviour::UntilCancelled, 0, 5});
+    rows.append({u"late"_s, 0, Behaviour::GivesCandidate, 80});
     auto job = std::make_unique<SearchJob>(makeSong(), fakes(rows, probe, true), reports.listener());
     job->start();
     probe->waitForRunning(5);
@@ -155,7 +157,7 @@ TEST(SearchJobTest, CancelStopsTheRunningProvidersAndEndsTheReports)
 TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
 {
     const auto probe = std::make_shared<Probe>();
-    std::atomic<int> calls { 0 };
+    std::atomic<int> calls{0};
     std::unique_ptr<SearchJob> job;
     SearchJob::Listener listener;
     listener.found = [&](const Candidate&, int, const QList<Candidate>&) {
@@ -165,7 +167,7 @@ TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
     listener.finished = [&](const QList<Candidate>&) { ++calls; };
     QList<Behaviour> rows;
     for (int i = 0; i < 8; ++i)
-        rows.append({ u"q%1"_s.arg(i), 20, Behaviour::GivesCandidate, 70 + i });
+        rows.append({u"q%1"_s.arg(i), 20, Behaviour::GivesCandidate, 70 + i});
     job = std::make_unique<SearchJob>(makeSong(), fakes(rows, probe, true), listener);
     job->start();
     ASSERT_TRUE(job->waitUntilFinished(std::chrono::seconds(30)));
@@ -176,7 +178,7 @@ TEST(SearchJobTest, ACancelFromAReportAndAJobDroppedEarlyAreSafe)
     {
         std::shared_ptr<Song> song = makeSong();
         watched = song;
-        SearchJob early(song, fakes({ { u"slow"_s, 200, Behaviour::GivesCandidate, 80 } }, probe), {});
+        SearchJob early(song, fakes({{u"slow"_s, 200, Behaviour::GivesCandidate, 80}}, probe), {});
         early.start();
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.expired(); }, 30000));

@@ -36,42 +36,40 @@ TEST_P(Normalisation, GivesTheSearchTermOrComparisonForm)
 
 const QString fullwidth = u"\uFF26\uFF55\uFF4C\uFF4C\uFF57\uFF49\uFF44\uFF54\uFF48"_s;
 
-INSTANTIATE_TEST_SUITE_P(Examples, Normalisation, ::testing::Values(
-    NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 1, u"Love+Song+(Acoustic+Ver.)"_s},
-    NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 2, u"Love+Song+Acoustic+Ver+"_s},
-    NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 4, u"Love+Song+"_s},
-    NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 10, u"Love Song Acoustic Ver "_s},
-    NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 12, u"Love Song "_s},
-    NormalisationCase{u"Hello feat. Someone"_s, 2, u"Hello+Someone"_s},
-    NormalisationCase{u"Hello feat. Someone"_s, 4, u"Hello+"_s},
-    NormalisationCase{u"Hello feat. Someone"_s, 12, u"Hello "_s},
-    NormalisationCase{u"The Feat Song"_s, 4, u"The+Song"_s},
-    NormalisationCase{u"Breathe (Remix"_s, 4, u"Breathe+"_s},
-    NormalisationCase{u"Breathe (Remix"_s, 10, u"Breathe Remix"_s},
-    NormalisationCase{u"Hey)(You"_s, 4, u"Hey+"_s},
-    NormalisationCase{u"Don't Stop [Live]"_s, 12, u"Don t Stop "_s},
-    NormalisationCase{u"Don't Stop [Live]"_s, 10, u"Don t Stop Live "_s},
-    NormalisationCase{u"AB/CD"_s, 1, u"AB/CD"_s},
-    NormalisationCase{u"AB/CD"_s, 10, u"AB CD"_s},
-    NormalisationCase{u"a       b"_s, 10, u"a b"_s},
-    // The remaining steps one by one.
-    NormalisationCase{u"Rock`n Roll"_s, 0, u"Rock'n Roll"_s},
-    NormalisationCase{u"Rock`n Roll"_s, 10, u"Rock n Roll"_s},
-    NormalisationCase{u"A B"_s, 9, u"A B"_s},
-    NormalisationCase{u"A B"_s, 8, u"A B"_s},
-    NormalisationCase{u"Song ft. Guest"_s, 12, u"Song "_s},
-    NormalisationCase{u"Song FT. Guest"_s, 10, u"Song Guest"_s},
-    NormalisationCase{u"Song featuring Guest"_s, 10, u"Song Guest"_s},
-    NormalisationCase{u"Defeated"_s, 10, u"De ed"_s},
-    NormalisationCase{u"Tune SINGLE OF THE WEEK"_s, 12, u"Tune "_s},
-    // Step 4 joined the words, so the phrase is no longer found.
-    NormalisationCase{u"Tune Single of the Week"_s, 5, u"Tune+Single+of+the+Week"_s},
-    NormalisationCase{u"a(b)c(d)e"_s, 12, u"a c d e"_s},
-    NormalisationCase{u"x]y[z"_s, 12, u"x y"_s},
-    NormalisationCase{u"'://?#[]@!$&\u2019()*+-,;=."_s, 10, u" "_s},
-    // Five single passes, not repeated: 208 spaces become one, 209 two.
-    NormalisationCase{u"a"_s + QString(209, u' ') + u"b"_s, 10, u"a  b"_s},
-    NormalisationCase{u"a"_s + QString(208, u' ') + u"b"_s, 10, u"a b"_s}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Normalisation,
+    ::testing::Values(NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 1, u"Love+Song+(Acoustic+Ver.)"_s},
+                      NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 2, u"Love+Song+Acoustic+Ver+"_s},
+                      NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 4, u"Love+Song+"_s},
+                      NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 10, u"Love Song Acoustic Ver "_s},
+                      NormalisationCase{u"Love Song (Acoustic Ver.)"_s, 12, u"Love Song "_s},
+                      NormalisationCase{u"Hello feat. Someone"_s, 2, u"Hello+Someone"_s},
+                      NormalisationCase{u"Hello feat. Someone"_s, 4, u"Hello+"_s},
+                      NormalisationCase{u"Hello feat. Someone"_s, 12, u"Hello "_s},
+                      NormalisationCase{u"The Feat Song"_s, 4, u"The+Song"_s},
+                      NormalisationCase{u"Breathe (Remix"_s, 4, u"Breathe+"_s},
+                      NormalisationCase{u"Breathe (Remix"_s, 10, u"Breathe Remix"_s},
+                      NormalisationCase{u"Hey)(You"_s, 4, u"Hey+"_s},
+                      NormalisationCase{u"Don't Stop [Live]"_s, 12, u"Don t Stop "_s},
+                      NormalisationCase{u"Don't Stop [Live]"_s, 10, u"Don t Stop Live "_s},
+                      NormalisationCase{u"AB/CD"_s, 1, u"AB/CD"_s}, NormalisationCase{u"AB/CD"_s, 10, u"AB CD"_s},
+                      NormalisationCase{u"a       b"_s, 10, u"a b"_s},
+                      // The remaining steps one by one.
+                      NormalisationCase{u"Rock`n Roll"_s, 0, u"Rock'n Roll"_s},
+                      NormalisationCase{u"Rock`n Roll"_s, 10, u"Rock n Roll"_s},
+                      NormalisationCase{u"A B"_s, 9, u"A B"_s}, NormalisationCase{u"A B"_s, 8, u"A B"_s},
+                      NormalisationCase{u"Song ft. Guest"_s, 12, u"Song "_s},
+                      NormalisationCase{u"Song FT. Guest"_s, 10, u"Song Guest"_s},
+                      NormalisationCase{u"Song featuring Guest"_s, 10, u"Song Guest"_s},
+                      NormalisationCase{u"Defeated"_s, 10, u"De ed"_s},
+                      NormalisationCase{u"Tune SINGLE OF THE WEEK"_s, 12, u"Tune "_s},
+                      // Step 4 joined the words, so the phrase is no longer found.
+                      NormalisationCase{u"Tune Single of the Week"_s, 5, u"Tune+Single+of+the+Week"_s},
+                      NormalisationCase{u"a(b)c(d)e"_s, 12, u"a c d e"_s}, NormalisationCase{u"x]y[z"_s, 12, u"x y"_s},
+                      NormalisationCase{u"'://?#[]@!$&\u2019()*+-,;=."_s, 10, u" "_s},
+                      // Five single passes, not repeated: 208 spaces become one, 209 two.
+                      NormalisationCase{u"a"_s + QString(209, u' ') + u"b"_s, 10, u"a  b"_s},
+                      NormalisationCase{u"a"_s + QString(208, u' ') + u"b"_s, 10, u"a b"_s}));
 
 TEST(NormalisationOptions, AbsentGivesNoneAndEmptyGivesEmptyForEveryOption)
 {
@@ -101,16 +99,11 @@ TEST(NormalisationOptions, TheArgumentIsNeverChanged)
 TEST(NormalisationBadInput, EndsOnEveryHostileTextInLinearTime)
 {
     const QList<QString> inputs = {
-        QString(100000, u'('),
-        QString(100000, u')') + u"("_s,
-        QString(100000, u' '),
-        u"a"_s + QString(200, u' ') + u"b"_s,
-        u"feat"_s.repeated(25000),
-        u"Single of the Week "_s.repeated(5000),
-        QString(100000, QChar(0xD800)),
-        QString(50000, QChar(0xDC00)) + QString(50000, QChar(0xD83D)),
-        u"x[y(z"_s.repeated(20000),
-        QString(100000, QChar(0xFDFA)),  // NFKC grows this ligature eighteen-fold
+        QString(100000, u'('),          QString(100000, u')') + u"("_s,
+        QString(100000, u' '),          u"a"_s + QString(200, u' ') + u"b"_s,
+        u"feat"_s.repeated(25000),      u"Single of the Week "_s.repeated(5000),
+        QString(100000, QChar(0xD800)), QString(50000, QChar(0xDC00)) + QString(50000, QChar(0xD83D)),
+        u"x[y(z"_s.repeated(20000),     QString(100000, QChar(0xFDFA)), // NFKC grows this ligature eighteen-fold
     };
     for (const QString& input : inputs) {
         for (int options : {1, 2, 4, 10, 12}) {
@@ -122,8 +115,7 @@ TEST(NormalisationBadInput, EndsOnEveryHostileTextInLinearTime)
             EXPECT_LT(timer.elapsed(), 20000) << options;
         }
     }
-    const std::optional<QString> spaces =
-        SearchTerms::normalized(u"a"_s + QString(200, u' ') + u"b"_s, 12);
+    const std::optional<QString> spaces = SearchTerms::normalized(u"a"_s + QString(200, u' ') + u"b"_s, 12);
     EXPECT_EQ(spaces, u"a b"_s);
     const std::optional<QString> surrogates = SearchTerms::normalized(QString(3, QChar(0xD800)), 12);
     EXPECT_EQ(surrogates, QString(3, QChar(0xD800)));
@@ -174,8 +166,8 @@ TEST_F(OfficialArtist, AnArtistCannotAddQueryParameters)
 {
     answer("none");
     const QList<QString> artists = {
-        u"AC/DC & Co=1?x#y"_s, u"a%26where%3Dother"_s, u"a;b=c"_s, u"x\r\nHost: evil"_s,
-        u"\uFF06page\uFF1D2"_s, u"a\tb\"c<d>e"_s,
+        u"AC/DC & Co=1?x#y"_s, u"a%26where%3Dother"_s, u"a;b=c"_s,
+        u"x\r\nHost: evil"_s,  u"\uFF06page\uFF1D2"_s, u"a\tb\"c<d>e"_s,
     };
     for (const QString& artist : artists) {
         server.clearRequests();

@@ -27,7 +27,8 @@ std::shared_ptr<Song> makeSong(const SongFields& fields)
     return song;
 }
 
-Candidate makeRecord(std::optional<QString> name, std::optional<QString> artist, std::optional<QString> album = std::nullopt)
+Candidate makeRecord(std::optional<QString> name, std::optional<QString> artist,
+                     std::optional<QString> album = std::nullopt)
 {
     Candidate record;
     record.name = std::move(name);
@@ -78,26 +79,38 @@ TEST_P(Validation, ScoresAndAcceptsAsTheRulesSay)
     EXPECT_EQ(record.album, c.record.album);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Validation, ::testing::Values(
-    ValidationCase{"exact title, artist without The", afterglow, makeRecord(u"Afterglow"_s, u"Marlows"_s), 682, std::nullopt, 82},
-    ValidationCase{"exact title and artist", afterglow, makeRecord(u"Afterglow"_s, u"The Marlows"_s), 682, std::nullopt, 82},
-    ValidationCase{"remix of the title", afterglow, makeRecord(u"Afterglow (Remix)"_s, u"The Marlows"_s), 508, std::nullopt, 0},
-    ValidationCase{"another artist", afterglow, makeRecord(u"Afterglow"_s, u"Someone Else"_s), 138, std::nullopt, 0},
-    ValidationCase{"another title", afterglow, makeRecord(u"Run Along Home"_s, u"The Marlows"_s), 310, std::nullopt, 0},
-    ValidationCase{"artwork by album", afterglow, makeRecord(std::nullopt, u"The Marlows"_s, u"Hush!"_s), 682, std::nullopt, 82},
-    ValidationCase{"album artist in pass 2", glow, makeRecord(u"Glow"_s, u"Starlight Girls"_s), 138, 830, 100},
-    ValidationCase{"empty album artist: no pass 2", glowWithoutAlbumArtist, makeRecord(u"Glow"_s, u"Starlight Girls"_s), 138, std::nullopt, 0},
-    ValidationCase{"not capped at 100", SongFields{u"Slow River Song"_s, u"Nora Vale"_s, std::nullopt, std::nullopt},
-                   makeRecord(u"Slow River Song"_s, u"Nora Vale"_s), 1500, std::nullopt, 180},
-    ValidationCase{"letter case is ignored", afterglow, makeRecord(u"AFTERGLOW"_s, u"mARLOWS"_s), 682, std::nullopt, 82},
-    ValidationCase{"the candidate is normalised to NFKC", afterglow,
-                   makeRecord(u"\uFF21\uFF46\uFF54\uFF45\uFF52\uFF47\uFF4C\uFF4F\uFF57"_s, u"Marlows"_s), 682, std::nullopt, 82},
-    ValidationCase{"plain removal of \"the \" inside words",
-                   SongFields{u"Breathe Easy"_s, u"Nora Vale"_s, std::nullopt, std::nullopt},
-                   makeRecord(u"BreaEasy"_s, u"Nora Vale"_s), 904, std::nullopt, 108},
-    ValidationCase{"an empty song title is never found",
-                   SongFields{QString(), u"Nora Vale"_s, std::nullopt, std::nullopt},
-                   makeRecord(QString(), u"Nora Vale"_s), 532, std::nullopt, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Validation,
+    ::testing::Values(
+        ValidationCase{"exact title, artist without The", afterglow, makeRecord(u"Afterglow"_s, u"Marlows"_s), 682,
+                       std::nullopt, 82},
+        ValidationCase{"exact title and artist", afterglow, makeRecord(u"Afterglow"_s, u"The Marlows"_s), 682,
+                       std::nullopt, 82},
+        ValidationCase{"remix of the title", afterglow, makeRecord(u"Afterglow (Remix)"_s, u"The Marlows"_s), 508,
+                       std::nullopt, 0},
+        ValidationCase{"another artist", afterglow, makeRecord(u"Afterglow"_s, u"Someone Else"_s), 138, std::nullopt,
+                       0},
+        ValidationCase{"another title", afterglow, makeRecord(u"Run Along Home"_s, u"The Marlows"_s), 310, std::nullopt,
+                       0},
+        ValidationCase{"artwork by album", afterglow, makeRecord(std::nullopt, u"The Marlows"_s, u"Hush!"_s), 682,
+                       std::nullopt, 82},
+        ValidationCase{"album artist in pass 2", glow, makeRecord(u"Glow"_s, u"Starlight Girls"_s), 138, 830, 100},
+        ValidationCase{"empty album artist: no pass 2", glowWithoutAlbumArtist,
+                       makeRecord(u"Glow"_s, u"Starlight Girls"_s), 138, std::nullopt, 0},
+        ValidationCase{"not capped at 100",
+                       SongFields{u"Slow River Song"_s, u"Nora Vale"_s, std::nullopt, std::nullopt},
+                       makeRecord(u"Slow River Song"_s, u"Nora Vale"_s), 1500, std::nullopt, 180},
+        ValidationCase{"letter case is ignored", afterglow, makeRecord(u"AFTERGLOW"_s, u"mARLOWS"_s), 682, std::nullopt,
+                       82},
+        ValidationCase{"the candidate is normalised to NFKC", afterglow,
+                       makeRecord(u"\uFF21\uFF46\uFF54\uFF45\uFF52\uFF47\uFF4C\uFF4F\uFF57"_s, u"Marlows"_s), 682,
+                       std::nullopt, 82},
+        ValidationCase{"plain removal of \"the \" inside words",
+                       SongFields{u"Breathe Easy"_s, u"Nora Vale"_s, std::nullopt, std::nullopt},
+                       makeRecord(u"BreaEasy"_s, u"Nora Vale"_s), 904, std::nullopt, 108},
+        ValidationCase{"an empty song title is never found",
+                       SongFields{QString(), u"Nora Vale"_s, std::nullopt, std::nullopt},
+                       makeRecord(QString(), u"Nora Vale"_s), 532, std::nullopt, 0}));
 
 TEST(ValidationRejects, RecordsOrSongsWithoutTheKeysItNeeds)
 {
@@ -106,7 +119,12 @@ TEST(ValidationRejects, RecordsOrSongsWithoutTheKeysItNeeds)
         Candidate{},
         makeRecord(u"Afterglow"_s, std::nullopt),
         makeRecord(std::nullopt, u"Marlows"_s),
-        [] { Candidate r; r.lyricsString = u"la la"_s; r.artist = u"Marlows"_s; return r; }(),
+        [] {
+            Candidate r;
+            r.lyricsString = u"la la"_s;
+            r.artist = u"Marlows"_s;
+            return r;
+        }(),
     };
     for (const Candidate& original : records) {
         Candidate record = original;
@@ -203,20 +221,15 @@ TEST(ValidationWords, OverlapCountsEachChosenWordOnce)
 TEST(ValidationBadInput, EndsOnHostileTexts)
 {
     const QList<QString> texts = {
-        QString(100000, u'a'),
-        QString(100000, u' '),
-        u"("_s.repeated(100000),
-        QString(100000, QChar(0xD800)),
-        u"the "_s.repeated(25000),
-        u"a b "_s.repeated(25000),
-        u"mix "_s.repeated(25000),
+        QString(100000, u'a'),     QString(100000, u' '),     u"("_s.repeated(100000),   QString(100000, QChar(0xD800)),
+        u"the "_s.repeated(25000), u"a b "_s.repeated(25000), u"mix "_s.repeated(25000),
     };
     // A long needle that almost matches everywhere: quadratic for a naive search.
     const QString nearMiss = u"b"_s + QString(50000, u'a');
     for (const QString& text : texts) {
         const std::shared_ptr<Song> song = makeSong({text, text, text, text});
-        for (const Candidate& original : {makeRecord(text, text), makeRecord(nearMiss, nearMiss),
-                                         makeRecord(std::nullopt, text, text)}) {
+        for (const Candidate& original :
+             {makeRecord(text, text), makeRecord(nearMiss, nearMiss), makeRecord(std::nullopt, text, text)}) {
             Candidate record = original;
             QElapsedTimer timer;
             timer.start();

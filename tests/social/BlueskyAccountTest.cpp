@@ -139,7 +139,7 @@ TEST_F(BlueskyAccountTest, ARefreshTokenThatIsSpentEndsTheLoginWithoutAnotherSig
 {
     signedIn();
     auto first = BlueskyAccount::init();
-    auto second = BlueskyAccount::init();  // the same stored pair
+    auto second = BlueskyAccount::init(); // the same stored pair
     bluesky.expireAccessTokens();
     ASSERT_TRUE(first->post(u"renews"_s));
     // The second one's refresh token was spent by the first one's renewal.
@@ -153,7 +153,7 @@ TEST_F(BlueskyAccountTest, ARefreshTokenThatIsSpentEndsTheLoginWithoutAnotherSig
 TEST_F(BlueskyAccountTest, TheLimitIs300GraphemesAnd3000Bytes)
 {
     auto account = BlueskyAccount::init();
-    const QString family = u"👨‍👩‍👧‍👦"_s;  // one grapheme of 25 bytes
+    const QString family = u"👨‍👩‍👧‍👦"_s; // one grapheme of 25 bytes
     struct Case {
         const char* what;
         QString text;

@@ -30,10 +30,11 @@ TEST_F(FacebookAccountTest, SignsInSavesLoadsAndPostsWithTheSongsLink)
     EXPECT_FALSE(account->post(u"too early"_s));
     const std::optional<QString> dialog = account->requestToken();
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->startsWith(server.baseUrl() + u"/dialog/oauth?redirect_uri="_s
-                                   + PercentEncoding::encodeComponentAndDots(server.baseUrl() + u"/yolvi/facebook.php"_s)
-                                   + u"&scope=publish_stream,offline_access&response_type=token&client_id="_s
-                                   + TestKeys::facebookClientId + u"&state="_s))
+    EXPECT_TRUE(
+        dialog->startsWith(server.baseUrl() + u"/dialog/oauth?redirect_uri="_s
+                           + PercentEncoding::encodeComponentAndDots(server.baseUrl() + u"/yolvi/facebook.php"_s)
+                           + u"&scope=publish_stream,offline_access&response_type=token&client_id="_s
+                           + TestKeys::facebookClientId + u"&state="_s))
         << dialog->toStdString();
     EXPECT_FALSE(account->accessToken(std::nullopt));
     EXPECT_EQ(facebook.requestCount(), 0);
@@ -91,7 +92,7 @@ TEST_F(FacebookAccountTest, FailuresGiveFalse)
     ASSERT_TRUE(limited->verified());
     EXPECT_FALSE(limited->post(u"status"_s));
     EXPECT_EQ(log().last(), u"Facebook Error: status 400"_s);
-    EXPECT_FALSE(FacebookAccount::init()->accessToken(u"any"_s));  // no "id" in the answer
+    EXPECT_FALSE(FacebookAccount::init()->accessToken(u"any"_s)); // no "id" in the answer
 
     Settings::setValue(u"services/facebookGraph"_s, u"http://127.0.0.1:%1"_s.arg(closedPort()));
     auto unreachable = FacebookAccount::init();
@@ -157,18 +158,19 @@ TEST_F(FacebookAccountTest, SucceedsOnlyWithA2xxGraphAnswerAndNoRedirectTakesThe
     FakeHttpServer graph;
     Settings::setValue(u"services/facebookGraph"_s, graph.baseUrl());
     const QByteArray feed = (u"/"_s + FakeFacebook::userId + u"/feed"_s).toUtf8();
-    expectPostAnswers(graph, feed,
-                      {
-                          {cannedAnswer(200, R"({"id":"1_2"})"), true},
-                          {cannedAnswer(503, R"({"id":"1_2"})"), false},
-                          {cannedAnswer(200, "<html>error</html>"), false},
-                          {cannedAnswer(200, R"({"error":{"message":"token EAAToken123 expired"}})"), false},
-                      },
-                      [] { return FacebookAccount::init(); }, u"message"_s,
-                      [this](const FakeHttpAnswer&) {
-                          EXPECT_TRUE(log().last().startsWith(u"Facebook Error: "_s));
-                          EXPECT_FALSE(log().last().contains(FakeFacebook::token));
-                      });
+    expectPostAnswers(
+        graph, feed,
+        {
+            {cannedAnswer(200, R"({"id":"1_2"})"), true},
+            {cannedAnswer(503, R"({"id":"1_2"})"), false},
+            {cannedAnswer(200, "<html>error</html>"), false},
+            {cannedAnswer(200, R"({"error":{"message":"token EAAToken123 expired"}})"), false},
+        },
+        [] { return FacebookAccount::init(); }, u"message"_s,
+        [this](const FakeHttpAnswer&) {
+            EXPECT_TRUE(log().last().startsWith(u"Facebook Error: "_s));
+            EXPECT_FALSE(log().last().contains(FakeFacebook::token));
+        });
 
     // The user query likewise: the id of an error answer is not a sign-in.
     graph.on("GET", "/me", cannedAnswer(401, R"({"id":"42"})"));

@@ -36,7 +36,7 @@ TEST_F(MastodonAccountTest, SignsInWithPkceOnTheServerNamedAndKeepsTheLoginInThe
     auto account = MastodonAccount::init();
     EXPECT_EQ(account->social(), 500);
     EXPECT_FALSE(account->verified());
-    EXPECT_FALSE(account->requestToken());  // no server named yet
+    EXPECT_FALSE(account->requestToken()); // no server named yet
     ASSERT_TRUE(account->setServer(server.baseUrl() + u"/"_s));
     const std::optional<QString> address = account->requestToken();
     ASSERT_TRUE(address);
@@ -78,7 +78,7 @@ TEST_F(MastodonAccountTest, TakesTheCodeOnlyFromThisSignInsPageAndExchangesItOnl
 {
     auto account = MastodonAccount::init();
     ASSERT_TRUE(account->setServer(server.baseUrl()));
-    EXPECT_FALSE(account->codeFromPage(QUrl(mastodon.nativePage(u"code-0"_s))));  // no sign-in yet
+    EXPECT_FALSE(account->codeFromPage(QUrl(mastodon.nativePage(u"code-0"_s)))); // no sign-in yet
     const QUrl address(account->requestToken().value_or(QString()));
     const QString state = QUrlQuery(address).queryItemValue(u"state"_s);
     const QString base = server.baseUrl();
@@ -217,9 +217,8 @@ TEST_F(MastodonAccountTest, LogoutRevokesTheTokenAndForgetsIt)
 
     // A server that does not revoke: the login is forgotten all the same, and its answer noted.
     signedIn();
-    server.onRequest("POST", "/oauth/revoke", [](const FakeHttpRequest&) {
-        return cannedAnswer(503, R"({"error":"Service unavailable"})");
-    });
+    server.onRequest("POST", "/oauth/revoke",
+                     [](const FakeHttpRequest&) { return cannedAnswer(503, R"({"error":"Service unavailable"})"); });
     auto refused = MastodonAccount::init();
     EXPECT_TRUE(refused->deleteUserTokens());
     EXPECT_FALSE(stored(u"mastodon"_s));

@@ -16,7 +16,7 @@ TEST_F(Me2dayAccountTest, SignsInSavesLoadsAndPosts)
     auto account = Me2dayAccount::init();
     EXPECT_EQ(account->social(), 150);
     EXPECT_FALSE(account->verified());
-    EXPECT_FALSE(account->accessToken());  // before requestToken: nothing is sent
+    EXPECT_FALSE(account->accessToken()); // before requestToken: nothing is sent
     EXPECT_FALSE(account->accessToken(u"value"_s));
     EXPECT_FALSE(account->post(u"too early"_s));
     EXPECT_EQ(me2day.requestCount(), 0);
@@ -63,9 +63,10 @@ TEST_F(Me2dayAccountTest, BasicCredentialsHaveNoLineBreak)
     ASSERT_TRUE(Keychain::write(u"me2day"_s, u"x"_s.repeated(300) + u'&' + FakeMe2day::userId));
     auto account = Me2dayAccount::init();
     ASSERT_TRUE(account->verified());
-    EXPECT_FALSE(account->post(u"status"_s));  // the fake knows another token
+    EXPECT_FALSE(account->post(u"status"_s)); // the fake knows another token
     const QByteArray header = server.requests().last().header("Authorization");
-    EXPECT_EQ(header, "Basic " + (FakeMe2day::userId + u":full_auth_token "_s + u"x"_s.repeated(300)).toUtf8().toBase64());
+    EXPECT_EQ(header,
+              "Basic " + (FakeMe2day::userId + u":full_auth_token "_s + u"x"_s.repeated(300)).toUtf8().toBase64());
     EXPECT_FALSE(header.contains('\n'));
     EXPECT_EQ(log().last(), u"Me2day Error: status 200, code 1007"_s);
 }
@@ -90,7 +91,7 @@ TEST_F(Me2dayAccountTest, FailuresAndStoredLogins)
     EXPECT_TRUE(account->verified());
     EXPECT_EQ(stored(u"me2day"_s), u"OldFull&olduser"_s);
     EXPECT_FALSE(Settings::contains(u"me2day"_s));
-    EXPECT_FALSE(account->post(u"status"_s));  // transport failure
+    EXPECT_FALSE(account->post(u"status"_s)); // transport failure
 }
 
 TEST_F(Me2dayAccountTest, SucceedsOnlyWithA2xxAnswerWithoutCodeAndKeepsTheKeyOnItsSite)
@@ -99,23 +100,23 @@ TEST_F(Me2dayAccountTest, SucceedsOnlyWithA2xxAnswerWithoutCodeAndKeepsTheKeyOnI
     FakeHttpServer site;
     Settings::setValue(u"services/me2day"_s, site.baseUrl());
     const QByteArray path = (u"/api/create_post/"_s + FakeMe2day::userId + u".json"_s).toUtf8();
-    expectPostAnswers(site, path,
-                      {
-                          {cannedAnswer(200, R"({"post_id":"p1","body":"my \"code\" song"})"), true},
-                          {cannedAnswer(503, R"({"post_id":"p1"})"), false},
-                          {cannedAnswer(401, "Unauthorized"), false},
-                          {cannedAnswer(200, R"({"code":"1007","description":"Authentication failed full0123456789"})"),
-                           false},
-                          {cannedAnswer(200, "<html>점검 중</html>"), false},
-                      },
-                      [] { return Me2dayAccount::init(); }, u"status with \"code\""_s,
-                      [this](const FakeHttpAnswer& answer) {
-                          if (answer.status == 307)
-                              return;
-                          EXPECT_TRUE(log().last().startsWith(u"Me2day Error: status %1"_s.arg(answer.status)))
-                              << log().last().toStdString();
-                          EXPECT_FALSE(log().last().contains(FakeMe2day::fullToken));
-                      });
+    expectPostAnswers(
+        site, path,
+        {
+            {cannedAnswer(200, R"({"post_id":"p1","body":"my \"code\" song"})"), true},
+            {cannedAnswer(503, R"({"post_id":"p1"})"), false},
+            {cannedAnswer(401, "Unauthorized"), false},
+            {cannedAnswer(200, R"({"code":"1007","description":"Authentication failed full0123456789"})"), false},
+            {cannedAnswer(200, "<html>점검 중</html>"), false},
+        },
+        [] { return Me2dayAccount::init(); }, u"status with \"code\""_s,
+        [this](const FakeHttpAnswer& answer) {
+            if (answer.status == 307)
+                return;
+            EXPECT_TRUE(log().last().startsWith(u"Me2day Error: status %1"_s.arg(answer.status)))
+                << log().last().toStdString();
+            EXPECT_FALSE(log().last().contains(FakeMe2day::fullToken));
+        });
 
     site.on("POST", "/api/get_auth_url.json", cannedAnswer(500, R"({"token":"t"})"));
     EXPECT_EQ(Me2dayAccount::init()->requestToken(), std::nullopt);

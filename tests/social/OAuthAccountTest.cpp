@@ -12,7 +12,7 @@ struct Network {
     const char* name;
     int code;
     QString storageKey;
-    QString authorizePage;  // path and query before the token
+    QString authorizePage; // path and query before the token
     QString archiveKey;
 };
 
@@ -287,11 +287,14 @@ TEST(OAuthSigningTest, NormalisesTheAddressAndKeepsTodaysSignatures)
                 + u"%26oauth_nonce%3D"_s + E(nonce) + u"%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D"_s
                 + timestamp + u"%26oauth_token%3D"_s + E(token) + u"%26oauth_version%3D1.0%26status%3D"_s
                 + U(U(status));
-            const QString base = OAuthAccount::signatureBaseString(
-                "POST", url,
-                {{u"status"_s, status}, {u"oauth_version"_s, u"1.0"_s}, {u"oauth_token"_s, token},
-                 {u"oauth_timestamp"_s, timestamp}, {u"oauth_signature_method"_s, u"HMAC-SHA1"_s},
-                 {u"oauth_nonce"_s, nonce}, {u"oauth_consumer_key"_s, consumerKey}});
+            const QString base = OAuthAccount::signatureBaseString("POST", url,
+                                                                   {{u"status"_s, status},
+                                                                    {u"oauth_version"_s, u"1.0"_s},
+                                                                    {u"oauth_token"_s, token},
+                                                                    {u"oauth_timestamp"_s, timestamp},
+                                                                    {u"oauth_signature_method"_s, u"HMAC-SHA1"_s},
+                                                                    {u"oauth_nonce"_s, nonce},
+                                                                    {u"oauth_consumer_key"_s, consumerKey}});
             EXPECT_EQ(base, fixed);
             EXPECT_EQ(OAuthAccount::signature(base, consumerSecret, tokenSecret),
                       Hmac::sha1Base64(fixed, consumerSecret + u'&' + tokenSecret));

@@ -65,8 +65,9 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
         std::lock_guard lock(mutex_);
         return json({{u"domain"_s, u"mastodon.test"_s},
                      {u"configuration"_s,
-                      QJsonObject{{u"statuses"_s, QJsonObject{{u"max_characters"_s, maxCharacters_},
-                                                              {u"characters_reserved_per_url"_s, perUrl_}}}}}});
+                      QJsonObject{{u"statuses"_s,
+                                   QJsonObject{{u"max_characters"_s, maxCharacters_},
+                                               {u"characters_reserved_per_url"_s, perUrl_}}}}}});
     });
     server.onRequest("GET", "/oauth/authorize", [this](const FakeHttpRequest& request) {
         const auto code = allow(QUrl(server_.baseUrl() + QString::fromLatin1(request.rawTarget)));
@@ -110,7 +111,7 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
         const QByteArray verifier = form.value(u"code_verifier"_s).toLatin1();
         const QByteArray computed = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const Grant grant = codes_.take(code);  // a code is good for one exchange, right or wrong
+        const Grant grant = codes_.take(code); // a code is good for one exchange, right or wrong
         if (verifier.size() < 43 || verifier.size() > 128 || QString::fromLatin1(computed) != grant.challenge) {
             lock.unlock();
             return refuse(u"verifier"_s, 400, "The provided authorization grant is invalid.");
@@ -159,8 +160,8 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
             dropped.hangUp = true;
             return dropped;
         }
-        return json({{u"id"_s, QString::number(1000 + index)},
-                     {u"content"_s, u"<p>"_s + text.toHtmlEscaped() + u"</p>"_s}});
+        return json(
+            {{u"id"_s, QString::number(1000 + index)}, {u"content"_s, u"<p>"_s + text.toHtmlEscaped() + u"</p>"_s}});
     });
     server.onRequest("POST", "/oauth/revoke", [this](const FakeHttpRequest& request) {
         const QMap<QString, QString> form = formMap(request.body);

@@ -64,9 +64,9 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, App> apps_;
     QMap<QString, Grant> codes_;
-    QMap<QString, QString> tokens_;  // token -> client id
+    QMap<QString, QString> tokens_; // token -> client id
     QStringList revoked_;
-    QMap<QString, int> keys_;        // idempotency key -> status index
+    QMap<QString, int> keys_; // idempotency key -> status index
     QList<Status> statuses_;
     QStringList refusals_;
     int postRequests_ = 0;

@@ -119,16 +119,15 @@ TEST_F(CredentialServiceTest, ServicesThatCarryCredentialsTakeHttpsOnly)
     const struct {
         const char* key;
         int social;
-    } services[] = {{"twitterApi", 140}, {"twitterMain", 140}, {"daumApi", 149}, {"facebookMain", 420},
-                    {"facebookGraph", 420}, {"appSite", 420}, {"me2day", 150}};
+    } services[] = {{"twitterApi", 140},    {"twitterMain", 140}, {"daumApi", 149}, {"facebookMain", 420},
+                    {"facebookGraph", 420}, {"appSite", 420},     {"me2day", 150}};
     for (const auto& service : services) {
         SCOPED_TRACE(service.key);
         const QString setting = u"services/"_s + QString::fromLatin1(service.key);
         const QVariant before = Settings::value(setting);
         // Loopback addresses are the machine itself (the tests' fakes): they pass.
         for (const QString& local : {server.baseUrl(), u"http://localhost:%1"_s.arg(server.port()),
-                                     u"http://[::1]:%1"_s.arg(server.port()), u"https://example.test"_s})
-        {
+                                     u"http://[::1]:%1"_s.arg(server.port()), u"https://example.test"_s}) {
             Settings::setValue(setting, local);
             EXPECT_EQ(account(service.social)->insecureService(), std::nullopt) << local.toStdString();
         }

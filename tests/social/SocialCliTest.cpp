@@ -92,7 +92,7 @@ TEST_F(SocialCliTest, LoginShareLogoutOnEveryNetwork)
         QString storageKey;
         QString prompt;
         std::function<QByteArray(const QString&)> loginInput;
-        QString page;  // the address login prints
+        QString page; // the address login prints
         std::function<QStringList()> posted;
     };
     const QString status = u"a&b=c+d%e \"따옴표\" 가"_s;
@@ -104,14 +104,16 @@ TEST_F(SocialCliTest, LoginShareLogoutOnEveryNetwork)
         // The token as the browser's address shows it, percent-encoded in part.
         {u"facebook"_s, u"facebook"_s, u"붙여 넣어"_s,
          [&](const QString& printed) { return facebookRedirect(printed, u"EAAToken%31%323"_s); },
-         u"/dialog/oauth?redirect_uri="_s, [&] {
+         u"/dialog/oauth?redirect_uri="_s,
+         [&] {
              QStringList messages;
              for (const auto& fields : facebook.posts())
                  messages.append(fields.value(u"message"_s));
              return messages;
          }},
         {u"me2day"_s, u"me2day"_s, u"Enter"_s, [](const QString&) { return QByteArray("\n"); },
-         u"/api/start_auth?token="_s + FakeMe2day::oneTimeToken, [&] {
+         u"/api/start_auth?token="_s + FakeMe2day::oneTimeToken,
+         [&] {
              QStringList bodies;
              for (const auto& fields : me2day.posts())
                  bodies.append(fields.value(u"post[body]"_s));
@@ -182,7 +184,8 @@ TEST_F(SocialCliTest, SharesTheSongOfAFileAndLogsOutOfAll)
 TEST_F(SocialCliTest, ComposeAndUsageErrors)
 {
     const QStringList song = {u"--title"_s, u"my song"_s, u"--artist"_s, u"the band"_s, u"--album"_s, u"first"_s};
-    const CliRun facebook = run(QStringList{u"compose"_s, u"--network"_s, u"facebook"_s, u"--lyrics"_s, u"la la"_s} + song);
+    const CliRun facebook =
+        run(QStringList{u"compose"_s, u"--network"_s, u"facebook"_s, u"--lyrics"_s, u"la la"_s} + song);
     EXPECT_EQ(facebook.code, 0) << facebook.err.toStdString();
     EXPECT_EQ(facebook.out, u"\"la la\" My Song - The Band\n"_s);
     EXPECT_TRUE(shortener.longUrls().isEmpty());
@@ -244,8 +247,8 @@ TEST_F(SocialCliTest, CredentialServicesOverPlainHttpAreRefusedWithTheSetting)
     QSettings settings(config, QSettings::IniFormat);
     settings.setValue(u"services/twitterApi"_s, u"http://api.twitter.example"_s);
     settings.sync();
-    for (const QStringList& words : {QStringList{u"share"_s, u"twitter"_s, u"--text"_s, u"hi"_s},
-                                     QStringList{u"login"_s, u"twitter"_s}}) {
+    for (const QStringList& words :
+         {QStringList{u"share"_s, u"twitter"_s, u"--text"_s, u"hi"_s}, QStringList{u"login"_s, u"twitter"_s}}) {
         const CliRun r = run(words, "8675309\n");
         EXPECT_EQ(r.code, 1) << words.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(u"services/twitterApi"_s) && r.err.contains(u"https"_s)) << r.err.toStdString();
@@ -264,8 +267,8 @@ public:
         environment_ = QProcessEnvironment::systemEnvironment();
         for (const char* folder : {"home", "data", "config", "runtime"})
             QDir(dir_.path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(dir_.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                             | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir_.filePath(u"runtime"_s),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment_.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus_.address());
         environment_.insert(u"HOME"_s, dir_.filePath(u"home"_s));
         environment_.insert(u"XDG_DATA_HOME"_s, dir_.filePath(u"data"_s));
@@ -320,7 +323,8 @@ TEST_F(SocialCliTest, ALockedKeyringIsNeitherALogoutNorAMissingLogin)
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.ready());
     const auto runIn = [&](const QStringList& words, const QByteArray& input = {}) {
-        return runAnswering(words, QString(), [&](const QString&) { return input; }, keyring.environment());
+        return runAnswering(
+            words, QString(), [&](const QString&) { return input; }, keyring.environment());
     };
     ASSERT_EQ(runIn({u"login"_s, u"twitter"_s}, "8675309\n").code, 0);
     ASSERT_EQ(runIn({u"share"_s, u"twitter"_s, u"--text"_s, u"before"_s}).code, 0);
@@ -359,9 +363,9 @@ TEST_F(SocialCliTest, MastodonAndBlueskyLoginShareAndLogout)
     EXPECT_TRUE(mastodonLogin.out.contains(u"Mastodon 에 로그인되었습니다"_s));
     ASSERT_TRUE(stored(u"mastodon"_s));
     // Bluesky: the app password from standard input, never echoed or printed.
-    const CliRun blueskyLogin = run({u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s,
-                                     server.baseUrl()},
-                                    (FakeBluesky::appPassword + u'\n').toUtf8());
+    const CliRun blueskyLogin =
+        run({u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
+            (FakeBluesky::appPassword + u'\n').toUtf8());
     ASSERT_EQ(blueskyLogin.code, 0) << blueskyLogin.err.toStdString();
     EXPECT_TRUE(blueskyLogin.out.contains(u"앱 비밀번호"_s)) << blueskyLogin.out.toStdString();
     EXPECT_FALSE(blueskyLogin.out.contains(FakeBluesky::appPassword));
@@ -403,16 +407,23 @@ TEST_F(SocialCliTest, MastodonAndBlueskyRefusalsSayWhyAndExit1)
         {"no server", {u"login"_s, u"mastodon"_s}, {}, 2, u"--instance"_s},
         {"plain http", {u"login"_s, u"mastodon"_s, u"--instance"_s, u"http://mastodon.example"_s}, {}, 1, u"https"_s},
         {"a path", {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl() + u"/@me"_s}, {}, 1, u"https"_s},
-        {"a wrong code", {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl()}, "code-999\n", 1,
+        {"a wrong code",
+         {u"login"_s, u"mastodon"_s, u"--instance"_s, server.baseUrl()},
+         "code-999\n",
+         1,
          u"The provided authorization grant is invalid."_s},
         {"no handle", {u"login"_s, u"bluesky"_s}, {}, 2, u"--handle"_s},
         {"the handle of the wrong network", {u"login"_s, u"mastodon"_s, u"--handle"_s, u"a.b"_s}, {}, 2, u"--handle"_s},
         {"the account password",
          {u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
-         (FakeBluesky::accountPassword + u'\n').toUtf8(), 1, u"앱 비밀번호가 아닙니다"_s},
+         (FakeBluesky::accountPassword + u'\n').toUtf8(),
+         1,
+         u"앱 비밀번호가 아닙니다"_s},
         {"a wrong app password",
          {u"login"_s, u"bluesky"_s, u"--handle"_s, FakeBluesky::handle, u"--service"_s, server.baseUrl()},
-         "aaaa-bbbb-cccc-dddd\n", 1, u"Invalid identifier or password"_s},
+         "aaaa-bbbb-cccc-dddd\n",
+         1,
+         u"Invalid identifier or password"_s},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.words, c.input);
@@ -447,8 +458,7 @@ TEST_F(SocialCliTest, ComposeCountsLikeTheOpenNetworks)
     const QStringList song = {u"--title"_s, u"my song"_s, u"--artist"_s, u"the band"_s, u"--album"_s, u"first"_s};
     // 440 syllables and the link: 497 as Mastodon counts (the link is 23), so the full form.
     const QString lyrics = QString(440, u'가');
-    const CliRun mastodon =
-        run(QStringList{u"compose"_s, u"--network"_s, u"mastodon"_s, u"--lyrics"_s, lyrics} + song);
+    const CliRun mastodon = run(QStringList{u"compose"_s, u"--network"_s, u"mastodon"_s, u"--lyrics"_s, lyrics} + song);
     EXPECT_EQ(mastodon.out, u"#nowplaying \""_s + lyrics + u"\" My Song - The Band https://goo.gl/yolvi\n"_s);
     const CliRun bluesky =
         run(QStringList{u"compose"_s, u"--network"_s, u"bluesky"_s, u"--lyrics"_s, u"la la"_s} + song);

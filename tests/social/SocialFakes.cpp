@@ -152,9 +152,9 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
             return refuse(u"verifier"_s);
         FakeHttpAnswer answer;
         answer.contentType = "text/html; charset=utf-8";
-        answer.body =
-            (u"oauth_token="_s + accessToken + u"&oauth_token_secret="_s + accessSecret + u"&user_id=1234&screen_name=yolvi"_s)
-                .toUtf8();
+        answer.body = (u"oauth_token="_s + accessToken + u"&oauth_token_secret="_s + accessSecret
+                       + u"&user_id=1234&screen_name=yolvi"_s)
+                          .toUtf8();
         return answer;
     });
     server.onRequest("POST", postPath, [this](const FakeHttpRequest& request) {
@@ -164,8 +164,8 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
         if (checked.oauth.value(u"oauth_token"_s) != accessToken)
             return refuse(u"token"_s);
         const QString field = twitter_ ? u"status"_s : u"message"_s;
-        if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
-            || checked.form.size() != 1 || !checked.form.contains(field))
+        if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded") || checked.form.size() != 1
+            || !checked.form.contains(field))
             return refuse(u"form"_s);
         std::lock_guard lock(mutex_);
         posted_.append(checked.form.value(field));
@@ -258,8 +258,8 @@ FakeOAuthNetwork::Checked FakeOAuthNetwork::verify(const FakeHttpRequest& reques
     if (host.endsWith(":80"))
         host.chop(3);
     const QByteArray baseUri = "http://" + host + request.path;
-    const QByteArray base = "POST&" + rfc3986(QString::fromUtf8(baseUri)) + '&'
-        + rfc3986(QString::fromUtf8(joined.join('&')));
+    const QByteArray base =
+        "POST&" + rfc3986(QString::fromUtf8(baseUri)) + '&' + rfc3986(QString::fromUtf8(joined.join('&')));
     const QByteArray key = rfc3986(consumerSecret) + '&' + rfc3986(tokenSecret);
     if (hmacSha1Base64(key, base) != oauth->value(u"oauth_signature"_s).toLatin1()) {
         refuse(u"signature"_s);
@@ -354,18 +354,17 @@ FakeFacebook::FakeFacebook(FakeHttpServer& server)
             return json(invalid, 400);
         return json((u"{\"id\":\""_s + userId + u"\",\"name\":\"Kim Yolvi\",\"locale\":\"ko_KR\"}"_s).toUtf8());
     });
-    server.onRequest("POST", (u"/"_s + userId + u"/feed"_s).toUtf8(),
-                     [this, invalid, tokenOf](const FakeHttpRequest& request) {
-                         std::lock_guard lock(mutex_);
-                         ++requests_;
-                         const QMap<QString, QString> fields = formMap(request.body);
-                         if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
-                             || tokenOf(request) != token || !fields.contains(u"message"_s))
-                             return json(invalid, 400);
-                         posts_.append(fields);
-                         return json((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s)
-                                         .toUtf8());
-                     });
+    server.onRequest(
+        "POST", (u"/"_s + userId + u"/feed"_s).toUtf8(), [this, invalid, tokenOf](const FakeHttpRequest& request) {
+            std::lock_guard lock(mutex_);
+            ++requests_;
+            const QMap<QString, QString> fields = formMap(request.body);
+            if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
+                || tokenOf(request) != token || !fields.contains(u"message"_s))
+                return json(invalid, 400);
+            posts_.append(fields);
+            return json((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s).toUtf8());
+        });
 }
 
 QStringList FakeFacebook::tokenPlaces() const
@@ -463,12 +462,10 @@ int FakeMe2day::requestCount() const
 
 namespace {
 
-template <typename Set>
-void writeSocialSettings(const QString& baseUrl, Set set)
+template <typename Set> void writeSocialSettings(const QString& baseUrl, Set set)
 {
-    for (const QString& key : {u"twitterApi"_s, u"twitterMain"_s, u"daumApi"_s, u"facebookMain"_s,
-                               u"facebookGraph"_s, u"appSite"_s, u"me2day"_s, u"bluesky"_s, u"youtube"_s,
-                               u"shortener"_s})
+    for (const QString& key : {u"twitterApi"_s, u"twitterMain"_s, u"daumApi"_s, u"facebookMain"_s, u"facebookGraph"_s,
+                               u"appSite"_s, u"me2day"_s, u"bluesky"_s, u"youtube"_s, u"shortener"_s})
         set(u"services/"_s + key, baseUrl);
     set(u"keys/twitterKey"_s, TestKeys::twitterKey);
     set(u"keys/twitterSecret"_s, TestKeys::twitterSecret);

@@ -28,8 +28,7 @@ struct TestKeys {
     static inline const QString twitterKey = QStringLiteral("Tw1tterConsumerKey0022");
     static inline const QString twitterSecret = QStringLiteral("TwitterConsumerSecretWith43CharactersAbcdef");
     static inline const QString yozmKey = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
-    static inline const QString yozmSecret =
-        QStringLiteral("Yozm_Consumer_Secret_With_56_Characters_abcdefghijklmno");
+    static inline const QString yozmSecret = QStringLiteral("Yozm_Consumer_Secret_With_56_Characters_abcdefghijklmno");
     static inline const QString facebookClientId = QStringLiteral("123456789012345");
     static inline const QString facebookSecret = QStringLiteral("0123456789abcdef0123456789abcdef");
     static inline const QString me2dayKey = QStringLiteral("fedcba9876543210fedcba9876543210");

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 std::shared_ptr<Song> song(std::optional<QString> name = u"my song"_s, std::optional<QString> artist = u"the band"_s,
-                             std::optional<QString> album = u"first"_s)
+                           std::optional<QString> album = u"first"_s)
 {
     auto s = std::make_shared<Song>();
     s->setName(std::move(name));
@@ -30,7 +30,7 @@ TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
     // Many "la" and a line break: the full status is too long for every network but Facebook.
     const QString longExcerpt = QStringList(45, u"la"_s).join(u' ') + u"\nla la"_s;
     const QString compactLong = u"La"_s.repeated(45) + u" LaLa"_s;
-    const QString name140 = QStringList(47, u"ab"_s).join(u' ').left(140);  // "ab ab ... a", 140 units
+    const QString name140 = QStringList(47, u"ab"_s).join(u' ').left(140); // "ab ab ... a", 140 units
     struct Case {
         const char* what;
         std::optional<QString> format;
@@ -42,21 +42,48 @@ TEST_F(StatusComposerTest, ComposesEveryNetworksFullAndCompactForms)
     };
     const Case cases[] = {
         {"twitter", std::nullopt, excerpt, 140, u"#nowplaying \"la la la la la\" My Song - The Band "_s + link, 1, {}},
-        {"twitter without excerpt", std::nullopt, std::nullopt, 140, u"#nowplaying My Song - The Band "_s + link, 1, {}},
+        {"twitter without excerpt",
+         std::nullopt,
+         std::nullopt,
+         140,
+         u"#nowplaying My Song - The Band "_s + link,
+         1,
+         {}},
         {"facebook", std::nullopt, excerpt, 420, u"\"la la la la la\" My Song - The Band"_s, 0, {}},
         {"me2day", std::nullopt, excerpt, 150, u"\"la la la la la\" My Song - The Band"_s, 0, {}},
         {"yozm", std::nullopt, excerpt, 149, u"\"la la la la la\" My Song - The Band "_s + link, 1, {}},
-        {"twitter compact", std::nullopt, longExcerpt, 140,
-         u"#NP \""_s + compactLong + u"\" MySong - TheBand "_s + link, 1, {}},
-        {"yozm compact", std::nullopt, longExcerpt, 149, u"\""_s + compactLong + u"\" MySong - TheBand "_s + link, 1, {}},
-        {"me2day compact keeps the emptied link's blank", std::nullopt, longExcerpt, 150,
-         u"\""_s + compactLong + u"\" MySong - TheBand "_s, 0, {}},
-        {"facebook has room", std::nullopt, longExcerpt, 420,
-         u"\""_s + QString(longExcerpt).replace(u'\n', u' ') + u"\" My Song - The Band"_s, 0, {}},
-        {"exactly the limit is full", u"[name]"_s, std::nullopt, 140,
-         QStringList(47, u"Ab"_s).join(u' ').left(140), 0, song(name140)},
-        {"one over the limit is compact", u"[name]!"_s, std::nullopt, 140,
-         u"Ab"_s.repeated(47) + u"!"_s, 0, song(name140)},
+        {"twitter compact",
+         std::nullopt,
+         longExcerpt,
+         140,
+         u"#NP \""_s + compactLong + u"\" MySong - TheBand "_s + link,
+         1,
+         {}},
+        {"yozm compact",
+         std::nullopt,
+         longExcerpt,
+         149,
+         u"\""_s + compactLong + u"\" MySong - TheBand "_s + link,
+         1,
+         {}},
+        {"me2day compact keeps the emptied link's blank",
+         std::nullopt,
+         longExcerpt,
+         150,
+         u"\""_s + compactLong + u"\" MySong - TheBand "_s,
+         0,
+         {}},
+        {"facebook has room",
+         std::nullopt,
+         longExcerpt,
+         420,
+         u"\""_s + QString(longExcerpt).replace(u'\n', u' ') + u"\" My Song - The Band"_s,
+         0,
+         {}},
+        {"exactly the limit is full", u"[name]"_s, std::nullopt, 140, QStringList(47, u"Ab"_s).join(u' ').left(140), 0,
+         song(name140)},
+        {"one over the limit is compact", u"[name]!"_s, std::nullopt, 140, u"Ab"_s.repeated(47) + u"!"_s, 0,
+         song(name140)},
         {"[TAG] is [tag]", u"[TAG] [Name]"_s, std::nullopt, 140, u"#nowplaying My Song"_s, 0, {}},
         {"[TAG] beside a blank goes", u"[TAG] [name] [Tag]"_s, std::nullopt, 149, u"My Song"_s, 0, {}},
         {"[tag] without a blank stays", u"x[tag]x"_s, std::nullopt, 420, u"x[tag]x"_s, 0, {}},

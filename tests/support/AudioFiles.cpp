@@ -71,8 +71,7 @@ bool finishMp3(const QString& path, const GeneratedAudio& generated)
 }
 
 // ffmpeg cannot put a picture into an Ogg file; it goes into the comment block here.
-template <typename OggFile>
-bool addOggPicture(const QString& path, const QByteArray& jpegBytes)
+template <typename OggFile> bool addOggPicture(const QString& path, const QByteArray& jpegBytes)
 {
     OggFile file(QFile::encodeName(path).constData(), false);
     if (!file.isValid())
@@ -100,8 +99,7 @@ bool AudioFiles::make(const QString& path, const GeneratedAudio& generated)
             return false;
     }
 
-    QStringList arguments{u"-f"_s, u"lavfi"_s, u"-i"_s,
-                          u"sine=frequency=440:duration=%1"_s.arg(generated.seconds)};
+    QStringList arguments{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=%1"_s.arg(generated.seconds)};
     const bool ogg = generated.format == u"ogg"_s || generated.format == u"opus"_s;
     const bool embedCover = generated.withPicture && !ogg;
     if (embedCover)
@@ -158,8 +156,9 @@ QByteArray AudioFiles::jpeg(int width, int height, unsigned rgb)
 QString AudioFiles::probedTags(const QString& path)
 {
     QProcess ffprobe;
-    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s,
-                                 u"default=noprint_wrappers=1"_s, path});
+    ffprobe.start(
+        u"ffprobe"_s,
+        {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags"_s, u"-of"_s, u"default=noprint_wrappers=1"_s, path});
     ffprobe.waitForFinished(60000);
     return QString::fromUtf8(ffprobe.readAllStandardOutput());
 }

@@ -7,12 +7,12 @@
 
 // What an audio file made for a test holds: its format, length, tags and cover.
 struct GeneratedAudio {
-    QString format = QStringLiteral("mp3");  // mp3, m4a, flac, ogg
+    QString format = QStringLiteral("mp3"); // mp3, m4a, flac, ogg
     double seconds = 2.0;
     QString title, artist, album, albumArtist, lyrics;
-    bool withPicture = false;  // embeds a small JPEG cover
-    int padTagBytes = 0;       // for mp3: extra ID3v2 padding, to make a large tag
-    bool id3v1 = false;        // for mp3: also an ID3v1 tag (from the same texts, as ffmpeg writes it)
+    bool withPicture = false; // embeds a small JPEG cover
+    int padTagBytes = 0; // for mp3: extra ID3v2 padding, to make a large tag
+    bool id3v1 = false; // for mp3: also an ID3v1 tag (from the same texts, as ffmpeg writes it)
 };
 
 class AudioFiles {

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 struct CliRun {
-    int code = -1;  // -1 when the program did not start or did not end by itself
+    int code = -1; // -1 when the program did not start or did not end by itself
     QString out;
     QString err;
 };

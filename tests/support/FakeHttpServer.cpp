@@ -32,20 +32,34 @@ constexpr qsizetype maxBodyBytes = 64 * 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -229,9 +243,8 @@ bool FakeHttpServer::Private::readRequest(int fd, FakeHttpRequest& request)
 FakeHttpAnswer FakeHttpServer::Private::answerFor(const FakeHttpRequest& request)
 {
     // A route matches the decoded path or the path as sent; HEAD falls back to GET.
-    const QByteArray rawPath = request.rawTarget.left(request.rawTarget.indexOf('?') < 0
-                                                          ? request.rawTarget.size()
-                                                          : request.rawTarget.indexOf('?'));
+    const QByteArray rawPath = request.rawTarget.left(
+        request.rawTarget.indexOf('?') < 0 ? request.rawTarget.size() : request.rawTarget.indexOf('?'));
     QList<QPair<QByteArray, QByteArray>> keys = {{request.method, request.path}, {request.method, rawPath}};
     if (request.method == "HEAD")
         keys += {{"GET", request.path}, {"GET", rawPath}};
@@ -293,8 +306,8 @@ void FakeHttpServer::Private::serve(int fd)
         head += "Content-Type: " + answer.contentType + "\r\n";
     if (!chunked && !hasHeader(answer.headers, "Content-Length")) {
         // A cut answer promises more than it sends.
-        const qsizetype promised = answer.resetMidBody ? std::max<qsizetype>(answer.body.size(), 1024) * 2
-                                                       : answer.body.size();
+        const qsizetype promised =
+            answer.resetMidBody ? std::max<qsizetype>(answer.body.size(), 1024) * 2 : answer.body.size();
         head += "Content-Length: " + QByteArray::number(promised) + "\r\n";
     }
     for (const auto& [name, value] : answer.headers)

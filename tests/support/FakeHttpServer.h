@@ -15,13 +15,13 @@
 
 struct FakeHttpRequest {
     QByteArray method;
-    QByteArray path;          // without the query
-    QByteArray rawTarget;     // path and query exactly as received on the request line
-    QByteArray query;         // the raw query text after "?" (still percent-encoded)
-    QList<QPair<QByteArray, QByteArray>> headers;  // in the order received
+    QByteArray path; // without the query
+    QByteArray rawTarget; // path and query exactly as received on the request line
+    QByteArray query; // the raw query text after "?" (still percent-encoded)
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received
     QByteArray body;
 
-    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when absent
+    QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
 };
 
 struct FakeHttpAnswer {

@@ -18,8 +18,9 @@ FakeHttpAnswer json(int status, const QByteArray& body)
 
 FakeHttpAnswer incorrectToken()
 {
-    return json(400, R"({"code":400,"name":"IncorrectPublishTokenError",)"
-                     R"("message":"The provided publish token is incorrect"})");
+    return json(400,
+                R"({"code":400,"name":"IncorrectPublishTokenError",)"
+                R"("message":"The provided publish token is incorrect"})");
 }
 
 QByteArray randomPrefix()

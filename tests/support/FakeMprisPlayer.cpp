@@ -84,10 +84,7 @@ struct FakeMprisObject : QDBusVirtualObject {
     QDBusConnection connection() const { return QDBusConnection(connectionName); }
 
     // Callers hold the mutex.
-    double position() const
-    {
-        return positionBase + (status == u"Playing"_s ? clock.nsecsElapsed() / 1e9 : 0.0);
-    }
+    double position() const { return positionBase + (status == u"Playing"_s ? clock.nsecsElapsed() / 1e9 : 0.0); }
 
     QVariantMap metadata() const
     {

@@ -11,15 +11,15 @@
 #include <memory>
 
 struct FakeMprisTrack {
-    QString trackId = QStringLiteral("/org/mpris/MediaPlayer2/Track/1");  // mpris:trackid
-    QString url;          // xesam:url (e.g. file:///tmp/a.mp3); empty for none
+    QString trackId = QStringLiteral("/org/mpris/MediaPlayer2/Track/1"); // mpris:trackid
+    QString url; // xesam:url (e.g. file:///tmp/a.mp3); empty for none
     QString title, artist, album, albumArtist;
-    qint64 lengthUs = 0;  // mpris:length
-    QString asText;       // xesam:asText (the lyrics the player gives); empty for none
+    qint64 lengthUs = 0; // mpris:length
+    QString asText; // xesam:asText (the lyrics the player gives); empty for none
 };
 
 struct FakeMprisPlaylist {
-    QString id;  // object path, e.g. /org/yolvi/playlist/1
+    QString id; // object path, e.g. /org/yolvi/playlist/1
     QString name;
 };
 

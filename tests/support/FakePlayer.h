@@ -22,7 +22,9 @@ struct FakeTrackInfo {
     std::optional<QUrl> location;
 };
 
-class FakePlayer : public Player, public std::enable_shared_from_this<FakePlayer> {
+class FakePlayer
+    : public Player
+    , public std::enable_shared_from_this<FakePlayer> {
 public:
     void setRunning(bool running)
     {
@@ -55,7 +57,7 @@ public:
             made->album = track->album;
             made->albumArtist = track->artist;
             made->location = track->location;
-            made->failing = { QStringLiteral("setLyrics"), QStringLiteral("setArtworkData") };
+            made->failing = {QStringLiteral("setLyrics"), QStringLiteral("setArtworkData")};
         }
         {
             std::lock_guard lock(mutex_);
@@ -132,7 +134,7 @@ private:
     std::shared_ptr<FakeTrackState> track_;
     double position_ = 0;
     QElapsedTimer clock_;
-    std::atomic<int> positionReads_ { 0 };
+    std::atomic<int> positionReads_{0};
     std::function<void()> wake_;
 };
 

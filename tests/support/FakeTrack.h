@@ -63,7 +63,7 @@ public:
         fixedState->artist = artist;
         fixedState->albumArtist = std::nullopt;
         fixedState->location = std::move(file);
-        fixedState->failing = { QStringLiteral("setLyrics"), QStringLiteral("setArtworkData") };
+        fixedState->failing = {QStringLiteral("setLyrics"), QStringLiteral("setArtworkData")};
         return std::make_shared<FakeTrack>(fixedState);
     }
 
@@ -129,8 +129,7 @@ private:
     {
         return now.failing.contains(QLatin1String(operation));
     }
-    template <typename T>
-    std::optional<T> read(const char* operation, std::optional<T> FakeTrackState::*field) const
+    template <typename T> std::optional<T> read(const char* operation, std::optional<T> FakeTrackState::*field) const
     {
         const std::shared_ptr<FakeTrackState> now = currentState();
         return !now || fails(*now, operation) ? std::nullopt : (*now).*field;

@@ -29,14 +29,14 @@ struct ShownTexts {
 
 inline void PrintTo(const ShownTexts& shown, std::ostream* os)
 {
-    *os << '(' << shown.top.toStdString() << " | " << shown.middle.toStdString() << " | "
-        << shown.bottom.toStdString() << ')';
+    *os << '(' << shown.top.toStdString() << " | " << shown.middle.toStdString() << " | " << shown.bottom.toStdString()
+        << ')';
 }
 
 // A track whose tags are made from its id.
 inline FakeTrackInfo trackInfo(const QString& id, const std::optional<QUrl>& location)
 {
-    return { id, QStringLiteral("노래 ") + id, QStringLiteral("가수 ") + id, QStringLiteral("앨범 ") + id, location };
+    return {id, QStringLiteral("노래 ") + id, QStringLiteral("가수 ") + id, QStringLiteral("앨범 ") + id, location};
 }
 
 // Runs the main thread's events until the condition holds or the time is up.
@@ -126,15 +126,17 @@ protected:
     // the record (other texts may come between).
     bool waitForSequence(const QList<ShownTexts>& sequence, qsizetype from = 0, int timeoutMs = 20000)
     {
-        return waitUntil([&] {
-            qsizetype next = 0;
-            const QList<ShownTexts> record = shown();
-            for (qsizetype i = from; i < record.size() && next < sequence.size(); ++i) {
-                if (record.at(i) == sequence.at(next))
-                    ++next;
-            }
-            return next == sequence.size();
-        }, timeoutMs);
+        return waitUntil(
+            [&] {
+                qsizetype next = 0;
+                const QList<ShownTexts> record = shown();
+                for (qsizetype i = from; i < record.size() && next < sequence.size(); ++i) {
+                    if (record.at(i) == sequence.at(next))
+                        ++next;
+                }
+                return next == sequence.size();
+            },
+            timeoutMs);
     }
 
     static inline QTemporaryDir* configDir_ = nullptr;

@@ -17,16 +17,16 @@ QString escaped(const QString& text)
 
 QByteArray KeyedArchives::xml(const QString& key, const QString& text, bool mutableString)
 {
-    const QString object = mutableString
-        ? u"<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>"
-          "<key>NS.string</key><string>%1</string></dict>"_s.arg(escaped(text))
-        : u"<string>%1</string>"_s.arg(escaped(text));
+    const QString object = mutableString ? u"<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>"
+                                           "<key>NS.string</key><string>%1</string></dict>"_s.arg(escaped(text))
+                                         : u"<string>%1</string>"_s.arg(escaped(text));
     const QString classes = mutableString
         ? u"<dict><key>$classes</key><array><string>NSMutableString</string><string>NSString</string>"
           "<string>NSObject</string></array><key>$classname</key><string>NSMutableString</string></dict>"_s
         : QString();
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
             "<plist version=\"1.0\"><dict>"
             "<key>$archiver</key><string>NSKeyedArchiver</string>"
             "<key>$objects</key><array><string>$null</string>%1%2</array>"

@@ -62,4 +62,3 @@ private:
     bool environmentSet_ = false;
     std::optional<QByteArray> previousAddress_;
 };
-

@@ -39,8 +39,8 @@ inline QList<RefusedSettingsPath> refusedSettingsPaths(const QTemporaryDir& dir)
     if (::geteuid() == 0) {
         const QString device = dir.filePath(QStringLiteral("zero.conf"));
         const QString others = dir.filePath(QStringLiteral("others"));
-        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0
-            || !QDir().mkdir(others) || ::chown(QFile::encodeName(others).constData(), 65534, 65534) != 0)
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0 || !QDir().mkdir(others)
+            || ::chown(QFile::encodeName(others).constData(), 65534, 65534) != 0)
             return {};
         paths.append({device, S_IFCHR, notAFile});
         paths.append({others + QStringLiteral("/yolvi.conf"), 0, QStringLiteral("은 다른 사용자의 것이어서")});

@@ -21,8 +21,8 @@
 #include "support/TestSettings.h"
 
 struct TraceEvent {
-    double seconds = 0;  // CLOCK_MONOTONIC
-    int label = 0;       // 1, 2 or 3
+    double seconds = 0; // CLOCK_MONOTONIC
+    int label = 0; // 1, 2 or 3
     QString text;
 };
 
@@ -31,8 +31,7 @@ public:
     // Writes the settings (player and service hosts) and starts the program; `adjust` may change
     // its environment (offscreen by default) before it starts.
     YolviProgram(const QString& configPath, const QMap<QString, QString>& settings, const QString& screenshotPath = {},
-                 const QStringList& arguments = {},
-                 const std::function<void(QProcessEnvironment&)>& adjust = {})
+                 const QStringList& arguments = {}, const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         {
             QSettings file(configPath, QSettings::IniFormat);
@@ -44,7 +43,8 @@ public:
                 file.setValue(it.key(), it.value());
             if (!settings.contains(QStringLiteral("services/connectivity"))) {
                 connectivity_ = std::make_unique<FakeHttpServer>();
-                connectivity_->on("GET", "/library/test/success.html", FakeHttpAnswer { 200, "Success", "text/html", {}, 0, false, false });
+                connectivity_->on("GET", "/library/test/success.html",
+                                  FakeHttpAnswer{200, "Success", "text/html", {}, 0, false, false});
                 file.setValue(QStringLiteral("services/connectivity"), connectivity_->baseUrl());
             }
         }
@@ -128,7 +128,8 @@ public:
     {
         QString out;
         for (const TraceEvent& event : events_)
-            out += QString::number(event.seconds, 'f', 3) + u' ' + QString::number(event.label) + u' ' + event.text + u'\n';
+            out += QString::number(event.seconds, 'f', 3) + u' ' + QString::number(event.label) + u' ' + event.text
+                + u'\n';
         return out;
     }
 

@@ -60,19 +60,21 @@ struct LabelShadow {
 LabelShadow labelShadow(NowPlayingView& controller)
 {
     const auto* label = qobject_cast<ShadowedLabel*>(controller.infoText2());
-    return { label->shadowOffset(), label->shadowBlurRadius() };
+    return {label->shadowOffset(), label->shadowBlurRadius()};
 }
 
 // The dark-background shadow one pixel below, and the halo of a clear background.
-const LabelShadow crisp { QPointF(0, 1), 0 };
-const LabelShadow halo { QPointF(0, 0), 1 };
+const LabelShadow crisp{QPointF(0, 1), 0};
+const LabelShadow halo{QPointF(0, 0), 1};
 
 // Records every set of texts the now-playing labels were given.
 struct ShownLog {
     explicit ShownLog(NowPlayingView& controller)
     {
         QObject::connect(&controller, &NowPlayingView::infoTextsShown, &controller,
-                         [this](const QString& a, const QString& b, const QString& c) { texts.append({ a, b, c }); });
+                         [this](const QString& a, const QString& b, const QString& c) {
+                             texts.append({a, b, c});
+                         });
     }
     qsizetype indexOf(const QStringList& wanted, qsizetype from = 0) const
     {
@@ -121,15 +123,15 @@ TEST(ApplicationTest, SetsUpTheWindowFromTheStoredSettings)
         bool shadow;
         LabelShadow labels;
     } cases[] = {
-        { "first launch", std::nullopt, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp },
-        { "alpha 0", std::nullopt, u"0.000000"_s, FloatingWindow::defaultWidth, 0, false, halo },
-        { "alpha 0.4", std::nullopt, u"0.400000"_s, FloatingWindow::defaultWidth, 0.4, true, crisp },
-        { "alpha just below 0.4", std::nullopt, u"0.399999"_s, FloatingWindow::defaultWidth, 0.399999, true, halo },
-        { "alpha not a number", std::nullopt, u"abc"_s, FloatingWindow::defaultWidth, 0, false, halo },
-        { "alpha above 1", std::nullopt, u"7"_s, FloatingWindow::defaultWidth, 1, true, crisp },
-        { "sizX 0 keeps the layout's width", u"0"_s, u"0.800000"_s, FloatingWindow::defaultWidth, 0.8, true, crisp },
-        { "sizX 500", u"500"_s, std::nullopt, 500, 0.8, true, crisp },
-        { "sizX not a number", u"wide"_s, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp },
+        {"first launch", std::nullopt, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp},
+        {"alpha 0", std::nullopt, u"0.000000"_s, FloatingWindow::defaultWidth, 0, false, halo},
+        {"alpha 0.4", std::nullopt, u"0.400000"_s, FloatingWindow::defaultWidth, 0.4, true, crisp},
+        {"alpha just below 0.4", std::nullopt, u"0.399999"_s, FloatingWindow::defaultWidth, 0.399999, true, halo},
+        {"alpha not a number", std::nullopt, u"abc"_s, FloatingWindow::defaultWidth, 0, false, halo},
+        {"alpha above 1", std::nullopt, u"7"_s, FloatingWindow::defaultWidth, 1, true, crisp},
+        {"sizX 0 keeps the layout's width", u"0"_s, u"0.800000"_s, FloatingWindow::defaultWidth, 0.8, true, crisp},
+        {"sizX 500", u"500"_s, std::nullopt, 500, 0.8, true, crisp},
+        {"sizX not a number", u"wide"_s, std::nullopt, FloatingWindow::defaultWidth, 0.8, true, crisp},
     };
     for (const auto& c : cases) {
         setOrRemove(u"sizX"_s, c.sizX);
@@ -151,7 +153,7 @@ TEST(ApplicationTest, NarrowerStopsAt432WiderHasNoLimitAndTheWidthIsStoredTrunca
 {
     const struct {
         int width, narrower, wider;
-    } steps[] = { { 450, 432, 490 }, { 432, 432, 472 }, { 473, 433, 513 }, { 400, 400, 440 }, { 5000, 4960, 5040 } };
+    } steps[] = {{450, 432, 490}, {432, 432, 472}, {473, 433, 513}, {400, 400, 440}, {5000, 4960, 5040}};
     for (const auto& s : steps) {
         EXPECT_EQ(FloatingWindow::narrowerWidth(s.width), s.narrower) << s.width;
         EXPECT_EQ(FloatingWindow::widerWidth(s.width), s.wider) << s.width;
@@ -198,15 +200,15 @@ TEST(ApplicationTest, AStoredPositionOffEveryScreenComesBackOnOne)
         QRect frame;
         QPoint expected;
     } cases[] = {
-        { QRect(100, 200, 432, 143), QPoint(100, 200) },       // on the first screen
-        { QRect(2000, 500, 432, 143), QPoint(2000, 500) },     // on the second
-        { QRect(1800, 100, 432, 143), QPoint(1920, 100) },     // mostly on the second: moved into it
-        { QRect(-5000, -5000, 432, 143), QPoint(0, 0) },       // on a screen that is gone: the first
-        { QRect(9000, 900, 432, 143), QPoint(1488, 900) },     // right of every screen: the first
-        { QRect(1500, 1000, 432, 143), QPoint(1488, 937) },    // hangs off the bottom right
-        { QRect(10, 10, 2500, 143), QPoint(0, 10) },           // wider than any screen
+        {QRect(100, 200, 432, 143), QPoint(100, 200)}, // on the first screen
+        {QRect(2000, 500, 432, 143), QPoint(2000, 500)}, // on the second
+        {QRect(1800, 100, 432, 143), QPoint(1920, 100)}, // mostly on the second: moved into it
+        {QRect(-5000, -5000, 432, 143), QPoint(0, 0)}, // on a screen that is gone: the first
+        {QRect(9000, 900, 432, 143), QPoint(1488, 900)}, // right of every screen: the first
+        {QRect(1500, 1000, 432, 143), QPoint(1488, 937)}, // hangs off the bottom right
+        {QRect(10, 10, 2500, 143), QPoint(0, 10)}, // wider than any screen
     };
-    const QList<QRect> screens { left, right };
+    const QList<QRect> screens{left, right};
     for (const auto& c : cases)
         EXPECT_EQ(FloatingWindow::keptOnScreens(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
 
@@ -228,22 +230,24 @@ TEST(ApplicationTest, AFirstStartPutsTheWindowNearTheTopOfThePrimaryScreen)
         QRect area;
         QPoint expected;
     } cases[] = {
-        { QRect(0, 0, 1920, 1080), QPoint(760, 216) },
-        { QRect(1920, 24, 1280, 1000), QPoint(2360, 224) },   // a screen right of another, below a top bar
-        { QRect(0, 0, 800, 600), QPoint(200, 120) },
-        { QRect(0, 0, 300, 100), QPoint(0, 0) },              // smaller than the window: its corner stays on it
+        {QRect(0, 0, 1920, 1080), QPoint(760, 216)},
+        {QRect(1920, 24, 1280, 1000), QPoint(2360, 224)}, // a screen right of another, below a top bar
+        {QRect(0, 0, 800, 600), QPoint(200, 120)},
+        {QRect(0, 0, 300, 100), QPoint(0, 0)}, // smaller than the window: its corner stays on it
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FloatingWindow::firstPosition(QSize(400, 143), c.area), c.expected) << c.area.width() << "x" << c.area.height();
+        EXPECT_EQ(FloatingWindow::firstPosition(QSize(400, 143), c.area), c.expected)
+            << c.area.width() << "x" << c.area.height();
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const std::optional<QString>& posX : { std::optional<QString>(), std::optional<QString>(u"left"_s) }) {
+    for (const std::optional<QString>& posX : {std::optional<QString>(), std::optional<QString>(u"left"_s)}) {
         setOrRemove(u"posX"_s, posX);
         setOrRemove(u"posY"_s, posX ? std::optional<QString>(u"20"_s) : std::nullopt);
         Application application;
         application.setUpWindow();
         const FloatingWindow* window = application.nowPlayingView()->window();
-        EXPECT_EQ(window->pos(), FloatingWindow::firstPosition(window->size(), area)) << posX.value_or(u"none"_s).toStdString();
+        EXPECT_EQ(window->pos(), FloatingWindow::firstPosition(window->size(), area))
+            << posX.value_or(u"none"_s).toStdString();
         EXPECT_NE(window->pos(), area.topLeft());
         EXPECT_TRUE(area.contains(window->geometry()));
         EXPECT_NEAR(window->geometry().center().x(), area.center().x(), 1);
@@ -257,7 +261,8 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
 {
     FakeHttpServer lrclib;
     Settings::setValue(u"services/lrclib"_s, lrclib.baseUrl());
-    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"bus-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    CurrentSong::instance().setSong(
+        Song::fromTrack(FakeTrack::fixed(u"bus-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
     Application application;
     application.setUpWindow();
     application.prepareControls();
@@ -282,9 +287,9 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
         const char* way;
         std::function<void()> toggle;
     } ways[] = {
-        { "the bus", [&] { bus.ToggleSearchPanel(); } },
-        { "the menu item", [&] { item->trigger(); } },
-        { "the button", [&] { QTest::mouseClick(application.nowPlayingView()->panelButton(), Qt::LeftButton); } },
+        {"the bus", [&] { bus.ToggleSearchPanel(); }},
+        {"the menu item", [&] { item->trigger(); }},
+        {"the button", [&] { QTest::mouseClick(application.nowPlayingView()->panelButton(), Qt::LeftButton); }},
     };
     for (const auto& opening : ways) {
         for (const auto& closing : ways) {
@@ -292,7 +297,8 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
             opening.toggle();
             ASSERT_TRUE(waitFor([&] { return panel->loaded() && !window->geometryAnimating(); }, 5000)) << opening.way;
             EXPECT_EQ(window->height(), SearchPanel::openHeight) << opening.way;
-            EXPECT_TRUE(waitFor([&] { return !lrclib.requests().isEmpty(); }, 10000)) << opening.way << ": no site was asked";
+            EXPECT_TRUE(waitFor([&] { return !lrclib.requests().isEmpty(); }, 10000))
+                << opening.way << ": no site was asked";
             emit application.contextMenu()->aboutToShow();
             EXPECT_EQ(item->text(), Application::closeSearchPanelText()) << opening.way;
             closing.toggle();
@@ -311,7 +317,8 @@ TEST(ApplicationTest, TheBusMethodAndTheMenuItemOpenTheSearchPanelAsItsButtonDoe
 // screen.
 TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
 {
-    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"pos-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    CurrentSong::instance().setSong(
+        Song::fromTrack(FakeTrack::fixed(u"pos-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
     Application application;
     application.setUpWindow();
     application.prepareControls();
@@ -329,28 +336,36 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
         QPoint drag;
         int toggles;
     } cases[] = {
-        { "open", area.topLeft() + QPoint(100, 300), {}, 1 },
-        { "dragged while open", area.topLeft() + QPoint(100, 300), QPoint(30, 10), 1 },
-        { "a burst of toggles", area.topLeft() + QPoint(100, 300), {}, 25 },
-        { "opened at the top of the screen", area.topLeft(), {}, 1 },
-        { "closed again", area.topLeft() + QPoint(50, 250), {}, 2 },
+        {"open", area.topLeft() + QPoint(100, 300), {}, 1},
+        {"dragged while open", area.topLeft() + QPoint(100, 300), QPoint(30, 10), 1},
+        {"a burst of toggles", area.topLeft() + QPoint(100, 300), {}, 25},
+        {"opened at the top of the screen", area.topLeft(), {}, 1},
+        {"closed again", area.topLeft() + QPoint(50, 250), {}, 2},
     };
     for (const auto& c : cases) {
         window->move(c.at);
         for (int i = 0; i < c.toggles; ++i)
             application.toggleSearchPanel();
         const bool open = c.toggles % 2 == 1;
-        ASSERT_TRUE(waitFor([&] { return !window->geometryAnimating() && window->height() == (open ? SearchPanel::openHeight : FloatingWindow::defaultHeight); }, 5000))
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !window->geometryAnimating()
+                    && window->height() == (open ? SearchPanel::openHeight : FloatingWindow::defaultHeight);
+            },
+            5000))
             << c.name;
         EXPECT_EQ(panel->loaded(), open) << c.name;
         window->move(window->pos() + c.drag);
         application.saveWindowGeometry();
         const QPoint closed = c.at + c.drag;
         EXPECT_EQ(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), closed) << c.name;
-        EXPECT_EQ(window->closedGeometry(), QRect(closed, QSize(window->width(), FloatingWindow::defaultHeight))) << c.name;
+        EXPECT_EQ(window->closedGeometry(), QRect(closed, QSize(window->width(), FloatingWindow::defaultHeight)))
+            << c.name;
         if (open) {
             application.toggleSearchPanel();
-            ASSERT_TRUE(waitFor([&] { return !window->geometryAnimating() && window->height() == FloatingWindow::defaultHeight; }, 5000))
+            ASSERT_TRUE(waitFor(
+                [&] { return !window->geometryAnimating() && window->height() == FloatingWindow::defaultHeight; },
+                5000))
                 << c.name;
             EXPECT_EQ(window->pos(), closed) << c.name << ": closes back to where it was";
         }
@@ -359,7 +374,8 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
     // A window left off the screen is stored on it.
     window->move(area.topLeft() - QPoint(500, 900));
     application.saveWindowGeometry();
-    EXPECT_TRUE(area.contains(QRect(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), window->size())));
+    EXPECT_TRUE(area.contains(
+        QRect(QPoint(Settings::value(u"posX"_s).toInt(), Settings::value(u"posY"_s).toInt()), window->size())));
     CurrentSong::instance().setSong(nullptr);
 }
 
@@ -453,7 +469,8 @@ TEST(ApplicationTest, AnIdleWindowHidesOnlyWhenAskedAndComesBackWithTheLines)
 // there as a picture of the whole screen (on a real X server it shows what leaves the screen).
 TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
 {
-    CurrentSong::instance().setSong(Song::fromTrack(FakeTrack::fixed(u"edge-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
+    CurrentSong::instance().setSong(
+        Song::fromTrack(FakeTrack::fixed(u"edge-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
     Application application;
     application.setUpWindow();
     application.prepareControls();
@@ -483,7 +500,7 @@ TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
         QDir().mkpath(dir);
         QTest::qWait(300);
         QPixmap picture = QGuiApplication::platformName() == u"xcb"_s ? QGuiApplication::primaryScreen()->grabWindow(0)
-                                                                    : window->grab();
+                                                                      : window->grab();
         EXPECT_TRUE(picture.save(QDir(dir).filePath(u"window-"_s + state + u".png"_s), "PNG"));
     };
 
@@ -491,8 +508,8 @@ TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
         QString name;
         QPoint at;
     } places[] = {
-        { u"top-left"_s, area.topLeft() },
-        { u"bottom-edge"_s, QPoint(area.center().x() - window->width() / 2, area.bottom() + 1 - window->height()) },
+        {u"top-left"_s, area.topLeft()},
+        {u"bottom-edge"_s, QPoint(area.center().x() - window->width() / 2, area.bottom() + 1 - window->height())},
     };
     for (const auto& place : places) {
         window->move(place.at);
@@ -558,26 +575,29 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QStringList titles;
     for (QAction* item : application.contextMenu()->actions())
         titles << (item->isSeparator() ? u"-"_s : item->text());
-    EXPECT_EQ(titles, (QStringList { u"도움말"_s, u"-"_s, u"가사 검색"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s, u"잠금 (클릭 통과)"_s,
-                                     u"-"_s, u"환경설정..."_s, u"-"_s, u"가사 싱크"_s, u"-"_s, u"빠른 공유"_s, u"로그아웃"_s, u"-"_s,
-                                     u"숨기기"_s, u"종료"_s }));
+    EXPECT_EQ(titles,
+              (QStringList{u"도움말"_s, u"-"_s, u"가사 검색"_s, u"넓게"_s, u"좁게"_s, u"항상 위에"_s,
+                           u"잠금 (클릭 통과)"_s, u"-"_s, u"환경설정..."_s, u"-"_s, u"가사 싱크"_s, u"-"_s,
+                           u"빠른 공유"_s, u"로그아웃"_s, u"-"_s, u"숨기기"_s, u"종료"_s}));
     EXPECT_EQ(application.menuItem(u"searchPanel"_s)->shortcut(), QKeySequence(u"Ctrl+F"_s));
     QStringList shares;
     for (QAction* item : application.contextMenu()->actions().at(12)->menu()->actions())
         shares << item->text() + (item->isEnabled() ? u""_s : u" (off)"_s);
-    EXPECT_EQ(shares, (QStringList { u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s, u"마스토돈"_s, u"블루스카이"_s }));
+    EXPECT_EQ(shares,
+              (QStringList{u"트위터"_s, u"페이스북"_s, u"미투데이"_s, u"요즘"_s, u"마스토돈"_s, u"블루스카이"_s}));
     EXPECT_TRUE(application.menuItem(u"logout"_s)->isEnabled());
     QStringList timing;
     for (QAction* item : application.contextMenu()->actions().at(10)->menu()->actions())
         timing << item->text() + u' ' + item->shortcut().toString();
-    EXPECT_EQ(timing, (QStringList { u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
-                                     u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s, u"잘못된 가사로 표시 "_s }));
+    EXPECT_EQ(timing,
+              (QStringList{u"0.1초 빠르게 Ctrl+Right"_s, u"0.1초 늦게 Ctrl+Left"_s, u"0.5초 빠르게 Ctrl+Shift+Right"_s,
+                           u"0.5초 늦게 Ctrl+Shift+Left"_s, u"원래대로 Ctrl+0"_s, u"잘못된 가사로 표시 "_s}));
     // Each step moves the offset of the lines; the bus interface does the same.
     const struct {
         const char* item;
         int offset;
-    } steps[] = { { "offsetEarlier", 100 }, { "offsetMuchEarlier", 600 }, { "offsetLater", 500 }, { "offsetMuchLater", 0 },
-                  { "offsetMuchLater", -500 }, { "offsetReset", 0 } };
+    } steps[] = {{"offsetEarlier", 100}, {"offsetMuchEarlier", 600}, {"offsetLater", 500},
+                 {"offsetMuchLater", 0}, {"offsetMuchLater", -500},  {"offsetReset", 0}};
     for (const auto& step : steps) {
         application.menuItem(QString::fromLatin1(step.item))->trigger();
         EXPECT_EQ(application.offset(), step.offset) << step.item;
@@ -621,7 +641,7 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     QDesktopServices::setUrlHandler(u"http"_s, &catcher, "open");
     application.menuItem(u"help"_s)->trigger();
     QDesktopServices::unsetUrlHandler(u"http"_s);
-    EXPECT_EQ(catcher.opened, QList<QUrl> { QUrl(u"http://127.0.0.1:9/help/index.html"_s) });
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(u"http://127.0.0.1:9/help/index.html"_s)});
 
     // 환경설정... opens the preferences.
     application.menuItem(u"preferences"_s)->trigger();
@@ -683,9 +703,9 @@ TEST(ApplicationTest, NativeOnWaylandWithoutATrayTheWindowAlwaysHasAWayBack)
         std::function<void()> putAway;
         bool minimized;
     } ways[] = {
-        { "the menu's 최소화", [&] { application.menuItem(u"hide"_s)->trigger(); }, true },
-        { "Hide() on the bus", [&] { bus.Hide(); }, false },
-        { "the menu's 최소화 once more", [&] { application.menuItem(u"hide"_s)->trigger(); }, true },
+        {"the menu's 최소화", [&] { application.menuItem(u"hide"_s)->trigger(); }, true},
+        {"Hide() on the bus", [&] { bus.Hide(); }, false},
+        {"the menu's 최소화 once more", [&] { application.menuItem(u"hide"_s)->trigger(); }, true},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -738,9 +758,9 @@ TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPass
     const QString marker = dir.filePath(u"player-started"_s);
     FakeHttpServer connectivity;
     constexpr int firstAnswerMs = 8000;
-    std::atomic<int> asked { 0 };
+    std::atomic<int> asked{0};
     QElapsedTimer clock;
-    std::atomic<qint64> secondAskedAt { 0 };
+    std::atomic<qint64> secondAskedAt{0};
     connectivity.onRequest("GET", "/library/test/success.html", [&](const FakeHttpRequest&) {
         FakeHttpAnswer answer;
         // The first answer is slow and an error page; the second is the page.
@@ -768,30 +788,32 @@ TEST(ApplicationTest, TheNetworkTestRunsOffTheMainThreadAndIsRepeatedUntilItPass
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticker.start();
 
     clock.start();
     application.launchWindow();
-    const QStringList contacting { QString(), QString(), Application::contactingPlayerText() };
+    const QStringList contacting{QString(), QString(), Application::contactingPlayerText()};
     ASSERT_TRUE(waitFor([&] { return log.indexOf(contacting) >= 0; }, 5000)) << log.dump().toStdString();
     const qsizetype contactingAt = log.indexOf(contacting);
-    const qsizetype loadingAt = log.indexOf({ QString(), QString(), NowPlayingFollower::loadingText() }, contactingAt);
+    const qsizetype loadingAt = log.indexOf({QString(), QString(), NowPlayingFollower::loadingText()}, contactingAt);
     EXPECT_GT(loadingAt, contactingAt) << log.dump().toStdString();
     // No player answers on the bus: it was started, and the loop says the player is absent,
     // while the first network test still waits for its answer.
     EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerAbsentText() }, loadingAt) >= 0; }, 5000))
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return log.indexOf({QString(), QString(), NowPlayingFollower::playerAbsentText()}, loadingAt) >= 0;
+        },
+        5000))
         << log.dump().toStdString();
     EXPECT_LT(clock.elapsed(), firstAnswerMs) << "the launch waited for the network test";
 
     ASSERT_TRUE(waitFor([&] { return asked == 2; }, 30000));
     EXPECT_GE(secondAskedAt, firstAnswerMs + Application::networkRetryMs - 500);
     EXPECT_LT(longestGap, 2500) << "the main thread was blocked";
-    EXPECT_TRUE(log.indexOf({ QString(), NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() }) < 0)
+    EXPECT_TRUE(log.indexOf({QString(), NowPlayingFollower::offlineText(), NowPlayingFollower::retryText()}) < 0)
         << "no track needed the network: " << log.dump().toStdString();
     // Passed: it is not asked again.
     QTest::qWait(500);
@@ -808,23 +830,25 @@ TEST(ApplicationTest, NoPlayerIsStartedWhenOneRunsWithOrWithoutTheNetwork)
     Settings::setValue(u"playerCommand"_s, u"touch "_s + marker);
     Player::setShared(nullptr);
 
-    for (const bool reachable : { false, true }) {
+    for (const bool reachable : {false, true}) {
         FakeHttpServer connectivity;
         FakeHttpAnswer page;
         page.body = "Success";
         connectivity.on("GET", "/library/test/success.html", page);
-        Settings::setValue(u"services/connectivity"_s, reachable ? connectivity.baseUrl() : u"http://127.0.0.1:%1"_s.arg(closedPort()));
+        Settings::setValue(u"services/connectivity"_s,
+                           reachable ? connectivity.baseUrl() : u"http://127.0.0.1:%1"_s.arg(closedPort()));
         Application application;
         ShownLog log(*application.nowPlayingView());
         application.setUpWindow();
         application.launchWindow();
-        ASSERT_TRUE(waitFor([&] { return log.indexOf({ QString(), QString(), NowPlayingFollower::playerStoppedText() }) >= 0; }))
-            << log.dump().toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            return log.indexOf({QString(), QString(), NowPlayingFollower::playerStoppedText()}) >= 0;
+        })) << log.dump().toStdString();
         if (reachable) {
             EXPECT_TRUE(waitFor([&] { return connectivity.requests().size() == 1; }, 5000));
             EXPECT_EQ(connectivity.requests().first().rawTarget, "/library/test/success.html");
         }
-        EXPECT_GE(log.indexOf({ QString(), QString(), Application::contactingPlayerText() }), 0);
+        EXPECT_GE(log.indexOf({QString(), QString(), Application::contactingPlayerText()}), 0);
         application.stopFollowing(5000);
     }
     QThread::msleep(300);
@@ -839,16 +863,17 @@ TEST(ApplicationTest, TheConnectivityAnswerCountsOnlyAsAPageInUtf8)
         QByteArray body;
         bool passed;
     } cases[] = {
-        { true, 200, "Success", true },
-        { true, 200, "", true },
-        { true, 204, "", true },
-        { false, 0, "", false },
-        { true, 404, "Not Found", false },
-        { true, 503, "Service Unavailable", false },
-        { true, 200, "\xff\xfe bad", false },
+        {true, 200, "Success", true},
+        {true, 200, "", true},
+        {true, 204, "", true},
+        {false, 0, "", false},
+        {true, 404, "Not Found", false},
+        {true, 503, "Service Unavailable", false},
+        {true, 200, "\xff\xfe bad", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Application::connectivityPassed(c.answered, c.status, c.body), c.passed) << c.status << " " << c.body.toStdString();
+        EXPECT_EQ(Application::connectivityPassed(c.answered, c.status, c.body), c.passed)
+            << c.status << " " << c.body.toStdString();
 }
 
 // The whole application started without a network: its connectivity page answers with an error
@@ -871,7 +896,9 @@ protected:
         application_ = std::make_unique<Application>();
         NowPlayingView* view = application_->nowPlayingView();
         QObject::connect(view, &NowPlayingView::infoTextsShown, view,
-                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
+                         [this](const QString& a, const QString& b, const QString& c) {
+                             shown_.append({a, b, c});
+                         });
         application_->setUpWindow();
         application_->prepareControls();
         application_->launchWindow();
@@ -885,12 +912,12 @@ protected:
     ShownTexts now() const override
     {
         const NowPlayingView* view = application_->nowPlayingView();
-        return { view->infoText1()->text(), view->infoText2()->text(), view->infoText3()->text() };
+        return {view->infoText1()->text(), view->infoText2()->text(), view->infoText3()->text()};
     }
     QList<ShownTexts> shown() const override { return shown_; }
 
     FakeHttpServer connectivity_;
-    std::atomic<bool> online_ { false };
+    std::atomic<bool> online_{false};
     std::unique_ptr<Application> application_;
     QList<ShownTexts> shown_;
 };
@@ -906,13 +933,14 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
     lrc.write("[00:01.00]로컬 첫 줄\n[00:02.50]로컬 둘째 줄\n[00:04.00]로컬 셋째 줄\n");
     lrc.close();
     const QUrl remote = makeAudioFile(u"remote.mp3"_s);
-    alsongKnows(remote, alsongBody("제목", "가수", "앨범", { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" }));
+    alsongKnows(remote,
+                alsongBody("제목", "가수", "앨범", {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(2.6);
     player_->setTrack(trackInfo(u"local"_s, local));
 
     start();
-    const ShownTexts localLines { u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s };
+    const ShownTexts localLines{u"로컬 첫 줄"_s, u"로컬 둘째 줄"_s, u"로컬 셋째 줄"_s};
     ASSERT_TRUE(waitForShown(localLines, 10000));
     // The network test has failed meanwhile; the lines stay.
     ASSERT_TRUE(waitUntil([&] { return !connectivity_.requests().isEmpty(); }, 5000));
@@ -922,13 +950,13 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
         EXPECT_NE(texts.middle, NowPlayingFollower::offlineText());
 
     player_->setTrack(trackInfo(u"remote"_s, remote));
-    const ShownTexts notice { u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText() };
+    const ShownTexts notice{u""_s, NowPlayingFollower::offlineText(), NowPlayingFollower::retryText()};
     ASSERT_TRUE(waitForShown(notice, 10000));
     EXPECT_TRUE(alsong_.server.requests().isEmpty()) << "a service was asked without the network";
 
     // The next test (at most 10 s later) passes: the waiting track is looked up and followed.
     online_ = true;
-    EXPECT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, Application::networkRetryMs + 10000));
+    EXPECT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, Application::networkRetryMs + 10000));
     EXPECT_FALSE(alsong_.server.requests().isEmpty());
 }
 
@@ -969,16 +997,17 @@ TEST_F(ApplicationOfflineTest, LinesMarkedWrongGiveWayToTheNextSourcesThenToNone
     ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
     lrc.write("[00:01.00]파일 첫 줄\n[00:02.50]파일 둘째 줄\n[00:04.00]파일 셋째 줄\n");
     lrc.close();
-    alsongKnows(audio, alsongBody("제목", "가수", "앨범", { "[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄" }));
+    alsongKnows(audio,
+                alsongBody("제목", "가수", "앨범", {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(2.6);
     player_->setTrack(trackInfo(u"wrong"_s, audio));
 
     start();
-    ASSERT_TRUE(waitForShown({ u"파일 첫 줄"_s, u"파일 둘째 줄"_s, u"파일 셋째 줄"_s }, 10000));
+    ASSERT_TRUE(waitForShown({u"파일 첫 줄"_s, u"파일 둘째 줄"_s, u"파일 셋째 줄"_s}, 10000));
     application_->menuItem(u"lyricsWrong"_s)->trigger();
-    ASSERT_TRUE(waitForShown({ u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s }, 10000));
-    const ShownTexts none { u"가수 wrong"_s, u"노래 wrong"_s, NowPlayingFollower::notFoundText() };
+    ASSERT_TRUE(waitForShown({u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s}, 10000));
+    const ShownTexts none{u"가수 wrong"_s, u"노래 wrong"_s, NowPlayingFollower::notFoundText()};
     {
         BusInterface bus(*application_);
         EXPECT_TRUE(bus.MarkLyricsWrong());

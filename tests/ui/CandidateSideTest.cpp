@@ -38,14 +38,13 @@ protected:
     void SetUp() override
     {
         CurrentSong::instance().setSong(song);
-        QObject::connect(&side, &CandidateSide::previewChanged, [this](const Candidate& c, bool) {
-            previews.append(c.name.value_or(QString()));
-        });
+        QObject::connect(&side, &CandidateSide::previewChanged,
+                         [this](const Candidate& c, bool) { previews.append(c.name.value_or(QString())); });
     }
     void TearDown() override { CurrentSong::instance().setSong(nullptr); }
 
-    std::shared_ptr<Song> song
-        = Song::fromTrack(FakeTrack::fixed(u"t1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+    std::shared_ptr<Song> song =
+        Song::fromTrack(FakeTrack::fixed(u"t1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
     CandidateSide side{CandidateSide::Kind::Lyrics};
     QSignalSpy presented{&side, &CandidateSide::presented};
     QSignalSpy entries{&side, &CandidateSide::entriesChanged};
@@ -115,9 +114,10 @@ TEST_F(CandidateSideTest, ItsSearchReportsUntilItEndsAndNothingOnceGivenUp)
 {
     QSignalSpy searching(&side, &CandidateSide::searchingChanged);
     const auto probe = std::make_shared<Probe>();
-    side.search(song, fakes({{u"quick"_s, 0, Behaviour::GivesCandidate, 80},
-                             {u"later"_s, 200, Behaviour::GivesCandidate, 90}},
-                            probe));
+    side.search(
+        song,
+        fakes({{u"quick"_s, 0, Behaviour::GivesCandidate, 80}, {u"later"_s, 200, Behaviour::GivesCandidate, 90}},
+              probe));
     EXPECT_TRUE(side.searching());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !side.searching(); }, 20000));
     EXPECT_EQ(names(side.items()), (QStringList{u"later"_s, u"quick"_s}));

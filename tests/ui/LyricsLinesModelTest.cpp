@@ -23,14 +23,14 @@ TEST(LyricsLinesModelTest, TextsBecomeRowsAndTheNormalisedText)
         QStringList rows;
     };
     const Case cases[] = {
-        { "no text", std::nullopt, std::nullopt, { u"저장된 가사가 없습니다."_s } },
-        { "the empty text", u""_s, u""_s, { u""_s } },
-        { "one line", u"하나"_s, u"하나"_s, { u"하나"_s } },
-        { "CR LF, lone CR and LF", u"a\r\nb\rc\n"_s, u"a\nb\nc\n"_s, { u"a"_s, u"b"_s, u"c"_s, u""_s } },
-        { "empty lines stay", u"a\n\n\nb"_s, u"a\n\n\nb"_s, { u"a"_s, u""_s, u""_s, u"b"_s } },
-        { "CR CR LF is two breaks", u"a\r\r\nb"_s, u"a\n\nb"_s, { u"a"_s, u""_s, u"b"_s } },
-        { "full-width letters and digits", u"ＡＢＣ１２３　ｌｏｖｅ"_s, u"ABC123 love"_s, { u"ABC123 love"_s } },
-        { "composed Hangul from its jamo", u"\u1112\u1161\u11AB"_s, u"한"_s, { u"한"_s } },
+        {"no text", std::nullopt, std::nullopt, {u"저장된 가사가 없습니다."_s}},
+        {"the empty text", u""_s, u""_s, {u""_s}},
+        {"one line", u"하나"_s, u"하나"_s, {u"하나"_s}},
+        {"CR LF, lone CR and LF", u"a\r\nb\rc\n"_s, u"a\nb\nc\n"_s, {u"a"_s, u"b"_s, u"c"_s, u""_s}},
+        {"empty lines stay", u"a\n\n\nb"_s, u"a\n\n\nb"_s, {u"a"_s, u""_s, u""_s, u"b"_s}},
+        {"CR CR LF is two breaks", u"a\r\r\nb"_s, u"a\n\nb"_s, {u"a"_s, u""_s, u"b"_s}},
+        {"full-width letters and digits", u"ＡＢＣ１２３　ｌｏｖｅ"_s, u"ABC123 love"_s, {u"ABC123 love"_s}},
+        {"composed Hangul from its jamo", u"\u1112\u1161\u11AB"_s, u"한"_s, {u"한"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,7 +45,7 @@ protected:
     {
         templates_ = new QTemporaryDir;
         GeneratedAudio generated;
-        generated.seconds = 60;  // long enough for Alsong's fingerprint
+        generated.seconds = 60; // long enough for Alsong's fingerprint
         generated.title = title;
         generated.artist = artist;
         generated.album = u"Hush!"_s;
@@ -153,10 +153,12 @@ protected:
 
     bool windowShows(const QString& text)
     {
-        return waitFor([&] {
-            return main->infoText1()->text() == text || main->infoText2()->text() == text
-                || main->infoText3()->text() == text;
-        }, 10000);
+        return waitFor(
+            [&] {
+                return main->infoText1()->text() == text || main->infoText2()->text() == text
+                    || main->infoText3()->text() == text;
+            },
+            10000);
     }
 
     static inline QTemporaryDir* templates_ = nullptr;
@@ -190,7 +192,7 @@ TEST_F(LyricsTimingViewTest, StampsTakeBacksAndNudgesDriveThePlayerAndTheWindowF
 
     struct Press {
         const char* what;
-        double position;  // where the player is held before the key (-1: left where it is)
+        double position; // where the player is held before the key (-1: left where it is)
         int key;
         // Afterwards: the time of each line (-1 untimed), where the player is (-1: not checked).
         QList<double> times;
@@ -229,7 +231,8 @@ TEST_F(LyricsTimingViewTest, StampsTakeBacksAndNudgesDriveThePlayerAndTheWindowF
     EXPECT_TRUE(waitFor([&] { return std::abs(player.positionSeconds() - 7.95) < 1e-3; }, 5000));
     EXPECT_TRUE(view->list()->item(3)->font().bold());
     EXPECT_FALSE(view->list()->item(2)->font().bold());
-    EXPECT_TRUE(view->list()->item(2)->text().startsWith(u"[00:12.85]"_s)) << view->list()->item(2)->text().toStdString();
+    EXPECT_TRUE(view->list()->item(2)->text().startsWith(u"[00:12.85]"_s))
+        << view->list()->item(2)->text().toStdString();
 
     // The window follows the lines as stamped, at the player's position.
     player.setPositionSeconds(12.9);

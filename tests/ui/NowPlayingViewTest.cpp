@@ -24,13 +24,15 @@ protected:
     {
         controller_ = std::make_unique<NowPlayingView>();
         QObject::connect(controller_.get(), &NowPlayingView::infoTextsShown, controller_.get(),
-                         [this](const QString& a, const QString& b, const QString& c) { shown_.append({ a, b, c }); });
+                         [this](const QString& a, const QString& b, const QString& c) {
+                             shown_.append({a, b, c});
+                         });
         controller_->realtimeSync();
     }
     void stopFollowing() override { controller_.reset(); }
     ShownTexts now() const override
     {
-        return { controller_->infoText1()->text(), controller_->infoText2()->text(), controller_->infoText3()->text() };
+        return {controller_->infoText1()->text(), controller_->infoText2()->text(), controller_->infoText3()->text()};
     }
     QList<ShownTexts> shown() const override { return shown_; }
 
@@ -60,10 +62,11 @@ TEST(NowPlayingWindow, IsAFramelessTranslucentPanelThatCanBeActive)
     EXPECT_EQ(window->height(), FloatingWindow::defaultHeight);
     // Hidden and disabled until a track loads.
     EXPECT_FALSE(controller.panelButton()->isEnabled());
-    for (QLabel* label : { controller.infoText1(), controller.infoText2(), controller.infoText3() }) {
+    for (QLabel* label : {controller.infoText1(), controller.infoText2(), controller.infoText3()}) {
         EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
         if (QFontDatabase::families().contains(u"NanumGothic"_s)) {
-            EXPECT_TRUE(QFontInfo(label->font()).family().startsWith(u"Nanum"_s)) << QFontInfo(label->font()).family().toStdString();
+            EXPECT_TRUE(QFontInfo(label->font()).family().startsWith(u"Nanum"_s))
+                << QFontInfo(label->font()).family().toStdString();
         }
     }
 }
@@ -73,14 +76,16 @@ TEST(NowPlayingWindow, IsAFramelessTranslucentPanelThatCanBeActive)
 TEST_F(NowPlayingViewTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
 {
     const QUrl file = makeAudioFile(u"shot.mp3"_s);
-    alsongKnows(file, alsongBody("봄날", "방탄소년단", "YOU NEVER WALK ALONE",
-                                 { "[00:01.00]보고 싶다 이렇게 말하니까", "[00:03.00]더 보고 싶다", "[00:05.00]너희 사진을 보고 있어도" }));
+    alsongKnows(file,
+                alsongBody("봄날", "방탄소년단", "YOU NEVER WALK ALONE",
+                           {"[00:01.00]보고 싶다 이렇게 말하니까", "[00:03.00]더 보고 싶다",
+                            "[00:05.00]너희 사진을 보고 있어도"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(3.5);
     player_->setTrack(trackInfo(u"shot"_s, file));
     start();
     controller_->window()->show();
-    const ShownTexts lines { u"보고 싶다 이렇게 말하니까"_s, u"더 보고 싶다"_s, u"너희 사진을 보고 있어도"_s };
+    const ShownTexts lines{u"보고 싶다 이렇게 말하니까"_s, u"더 보고 싶다"_s, u"너희 사진을 보고 있어도"_s};
     ASSERT_TRUE(waitForShown(lines));
 
     const QImage shot = controller_->window()->grab().toImage();
@@ -94,7 +99,8 @@ TEST_F(NowPlayingViewTest, TheFollowingWindowShowsKoreanLinesOnItsBlackPanel)
     EXPECT_NEAR(qAlpha(background), 204, 3);
     EXPECT_LT(qRed(background), 10);
     int white = 0;
-    const int middle = controller_->infoText2()->geometry().center().y() + controller_->infoText2()->parentWidget()->y();
+    const int middle =
+        controller_->infoText2()->geometry().center().y() + controller_->infoText2()->parentWidget()->y();
     for (int x = 0; x < shot.width(); ++x) {
         for (int y = middle - 6; y <= middle + 6; ++y) {
             if (qRed(shot.pixel(x, y)) > 200)
@@ -111,15 +117,16 @@ TEST_F(NowPlayingViewTest, AServiceThatHangsUntilItsTimeOutLeavesTheWindowRespon
     setAlsongFault(slow);
     player_->setTrack(trackInfo(u"slow"_s, makeAudioFile(u"slow.mp3"_s)));
     start();
-    ASSERT_TRUE(waitForShown({ u""_s, u""_s, NowPlayingFollower::loadingText() }));
+    ASSERT_TRUE(waitForShown({u""_s, u""_s, NowPlayingFollower::loadingText()}));
 
     // While the loop waits for the service, the main thread goes on painting and posting.
     bool ran = false;
-    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(waitUntil([&] { return ran; }, 2000));
     EXPECT_FALSE(controller_->window()->grab().isNull());
 
-    EXPECT_TRUE(waitForShown({ u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText() }, 60000));
+    EXPECT_TRUE(waitForShown({u"가수 slow"_s, u"노래 slow"_s, NowPlayingFollower::notFoundText()}, 60000));
 }
 
 // The colour of the sung part in a column of the middle label's picture: how many of its pixels
@@ -144,15 +151,16 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
     Settings::setValue(u"textOutline"_s, true);
     Settings::setValue(u"showRomanization"_s, true);
     const QUrl file = makeAudioFile(u"words.mp3"_s);
-    alsongKnows(file, alsongBody("달빛", "가수", "앨범",
-                                 { "[00:01.00]<00:01.00>달빛이 <00:02.00>같이 <00:03.00>걸어요<00:04.00>",
-                                   "[00:01.00]Moonlight walks with us", "[00:06.00]다음 줄" }));
+    alsongKnows(file,
+                alsongBody("달빛", "가수", "앨범",
+                           {"[00:01.00]<00:01.00>달빛이 <00:02.00>같이 <00:03.00>걸어요<00:04.00>",
+                            "[00:01.00]Moonlight walks with us", "[00:06.00]다음 줄"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"words"_s, file));
     start();
     controller_->window()->show();
-    ASSERT_TRUE(waitForShown({ u" "_s, u"달빛이 같이 걸어요"_s, u"다음 줄"_s }));
+    ASSERT_TRUE(waitForShown({u" "_s, u"달빛이 같이 걸어요"_s, u"다음 줄"_s}));
     ASSERT_TRUE(waitUntil([&] { return controller_->readingLabel()->isVisible(); }, 10000));
     EXPECT_EQ(controller_->translationLabel()->text(), u"Moonlight walks with us"_s);
     EXPECT_TRUE(controller_->translationLabel()->isVisible());
@@ -163,8 +171,8 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
     const std::optional<qreal> edge = line->sungEdge();
     ASSERT_TRUE(edge) << "the first word is being sung";
     const QFontMetricsF metrics(line->font());
-    const qreal start = (line->contentsRect().width() - metrics.horizontalAdvance(line->text())) / 2
-        + line->contentsRect().left();
+    const qreal start =
+        (line->contentsRect().width() - metrics.horizontalAdvance(line->text())) / 2 + line->contentsRect().left();
     const qreal firstWord = metrics.horizontalAdvance(u"달빛이 "_s);
     EXPECT_NEAR(*edge, start + firstWord / 2, 2.0) << "half way through the first word, as the clock is";
     EXPECT_FALSE(controller_->isFilling()) << "a paused player: nothing moves, nothing wakes";
@@ -197,12 +205,12 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
         QString shot;
     };
     const QList<Case> cases = {
-        { "the reading instead of the translation", [](auto& look) { look.romanizationInstead = true; }, false, true, true,
-          u"reading-instead"_s },
-        { "no reading: the translation again", [](auto& look) { look.romanization = false; }, true, false, true,
-          u"translation-only"_s },
-        { "no translation either", [](auto& look) { look.translation = false; }, false, false, true, QString() },
-        { "no word fill", [](auto& look) { look.wordFill = false; }, false, false, false, QString() },
+        {"the reading instead of the translation", [](auto& look) { look.romanizationInstead = true; }, false, true,
+         true, u"reading-instead"_s},
+        {"no reading: the translation again", [](auto& look) { look.romanization = false; }, true, false, true,
+         u"translation-only"_s},
+        {"no translation either", [](auto& look) { look.translation = false; }, false, false, true, QString()},
+        {"no word fill", [](auto& look) { look.wordFill = false; }, false, false, false, QString()},
     };
     WindowLook::LyricsLook look = controller_->lyricsLook();
     for (const Case& c : cases) {
@@ -221,8 +229,8 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
     controller_->applyLyricsLook(look);
     controller_->window()->setBackgroundAlpha(1.0);
     EXPECT_EQ(controller_->window()->backgroundColor(), QColor(Qt::white));
-    const QImage outlined
-        = controller_->window()->grab(QRect(line->mapTo(controller_->window(), QPoint(0, 0)), line->size())).toImage();
+    const QImage outlined =
+        controller_->window()->grab(QRect(line->mapTo(controller_->window(), QPoint(0, 0)), line->size())).toImage();
     int dark = 0;
     for (int y = 0; y < outlined.height(); ++y) {
         for (int x = 0; x < outlined.width(); ++x)
@@ -239,8 +247,9 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
 TEST_F(NowPlayingViewTest, TheFillRunsOnlyWhileALineFills)
 {
     const QUrl file = makeAudioFile(u"fill.mp3"_s);
-    alsongKnows(file, alsongBody("채움", "가수", "앨범",
-                                 { "[00:01.00]<00:01.00>하나 <00:03.00>둘 <00:05.00>셋<00:07.00>", "[00:09.00]plain line" }));
+    alsongKnows(file,
+                alsongBody("채움", "가수", "앨범",
+                           {"[00:01.00]<00:01.00>하나 <00:03.00>둘 <00:05.00>셋<00:07.00>", "[00:09.00]plain line"}));
     player_->setState(PlaybackState::Playing);
     player_->setPosition(1.2);
     player_->setTrack(trackInfo(u"fill"_s, file));

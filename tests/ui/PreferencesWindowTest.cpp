@@ -53,11 +53,9 @@ TEST(PreferencesWindowTest, TheSliderStoresItsValueAndTheWindowFollowsIt)
             QPointF offset;
             qreal radius;
         } moves[] = {
-            { 40, "0.400000", 0.4, true, QPointF(0, 1), 0 },
-            { 0, "0.000000", 0, false, QPointF(0, 0), 1 },
-            { 39, "0.390000", 0.39, true, QPointF(0, 0), 1 },
-            { 100, "1.000000", 1, true, QPointF(0, 1), 0 },
-            { 40, "0.400000", 0.4, true, QPointF(0, 1), 0 },
+            {40, "0.400000", 0.4, true, QPointF(0, 1), 0},  {0, "0.000000", 0, false, QPointF(0, 0), 1},
+            {39, "0.390000", 0.39, true, QPointF(0, 0), 1}, {100, "1.000000", 1, true, QPointF(0, 1), 0},
+            {40, "0.400000", 0.4, true, QPointF(0, 1), 0},
         };
         for (const auto& move : moves) {
             preferences.slider()->setValue(move.position);
@@ -143,7 +141,8 @@ TEST(PreferencesWindowTest, TheAutostartBoxWritesAndRemovesTheLoginEntry)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-        EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains("\nType=Application\n"));
 
         // Reopened, the box shows the entry that is there.
@@ -171,12 +170,12 @@ TEST(PreferencesWindowTest, TheAutostartCommandIsOneArgumentWhateverThePathHolds
         QString path;
         QString exec;
     } cases[] = {
-        { u"/usr/bin/yolvi"_s, u"\"/usr/bin/yolvi\""_s },
-        { u"/opt/my apps/yolvi"_s, u"\"/opt/my apps/yolvi\""_s },
+        {u"/usr/bin/yolvi"_s, u"\"/usr/bin/yolvi\""_s},
+        {u"/opt/my apps/yolvi"_s, u"\"/opt/my apps/yolvi\""_s},
         // Inside the quotes " ` $ \ are escaped; the desktop entry then doubles every backslash.
-        { u"/a\"b$c`d\\e"_s, u"\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\""_s },
+        {u"/a\"b$c`d\\e"_s, u"\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\""_s},
         // "%" would start a field code.
-        { u"/home/100%/yolvi"_s, u"\"/home/100%%/yolvi\""_s },
+        {u"/home/100%/yolvi"_s, u"\"/home/100%%/yolvi\""_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Autostart::execArgument(c.path), c.exec) << c.path.toStdString();

@@ -102,7 +102,7 @@ protected:
     {
         templates_ = new QTemporaryDir;
         GeneratedAudio generated;
-        generated.seconds = 60;  // long enough for both fingerprints
+        generated.seconds = 60; // long enough for both fingerprints
         generated.title = u"Afterglow"_s;
         generated.artist = u"The Marlows"_s;
         generated.album = u"Hush!"_s;
@@ -131,10 +131,12 @@ protected:
 
         ASSERT_TRUE(alsong.know(QUrl::fromLocalFile(pathA),
                                 FakeAlsong::lyricsBody("Afterglow", "The Marlows", "Hush!",
-                                                       { "[00:01.00]alsong one", "[00:02.00]alsong two" })));
+                                                       {"[00:01.00]alsong one", "[00:02.00]alsong two"})));
         gomKey = Fingerprint::md5OfFile(QUrl::fromLocalFile(pathA), 102400)->toLatin1();
         gom.onRequest("GET", gomPath, [this](const FakeHttpRequest& request) {
-            FakeHttpAnswer answer = reply(200, request.query.contains(gomKey) ? gomAnswer : QByteArray("<lyrics_reply result=\"1\"></lyrics_reply>"));
+            FakeHttpAnswer answer = reply(
+                200,
+                request.query.contains(gomKey) ? gomAnswer : QByteArray("<lyrics_reply result=\"1\"></lyrics_reply>"));
             answer.delayMs = gomDelayMs;
             return answer;
         });
@@ -178,10 +180,12 @@ protected:
     std::shared_ptr<Song> newSong()
     {
         std::shared_ptr<Song> song;
-        PlayerTest::waitFor([&] {
-            song = Song::fromCurrentTrack();
-            return song && song->location() == QUrl::fromLocalFile(currentPath);
-        }, 10000);
+        PlayerTest::waitFor(
+            [&] {
+                song = Song::fromCurrentTrack();
+                return song && song->location() == QUrl::fromLocalFile(currentPath);
+            },
+            10000);
         CurrentSong::instance().setSong(song);
         return song;
     }
@@ -191,14 +195,17 @@ protected:
     void serveArtwork()
     {
         bugs.on("GET", "/album",
-                reply(200, (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
-                            + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
-                              "<a class=\"artistname\">The Marlows</a>"_s)
-                               .toUtf8()));
-        bugs.on("GET", "/album/images/original/123456/12345678.jpg", reply(200, artworktest::jpeg(20, 20, 0xcc3333), "image/jpeg"));
+                reply(200,
+                      (u"<dl class=\"albumInfo\"><a href=\""_s + musicSite
+                       + u"/album/12345678\" class=\"t\"><strong>Hush</strong></a>"
+                         "<a class=\"artistname\">The Marlows</a>"_s)
+                          .toUtf8()));
+        bugs.on("GET", "/album/images/original/123456/12345678.jpg",
+                reply(200, artworktest::jpeg(20, 20, 0xcc3333), "image/jpeg"));
         coverholic.on("GET", "/",
-                      reply(200, "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
-                                 "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
+                      reply(200,
+                            "<td class=\"rst_img\"><a id=\"thumb1\" href=\"/c/1.jpg\"></a></td>"
+                            "<td class=\"rst_txt\"><p>Hush!</p><p>The Marlows</p></td>"));
         FakeHttpAnswer late = reply(200, artworktest::jpeg(30, 30, 0x3366cc), "image/jpeg");
         late.delayMs = coverholicDelayMs;
         coverholic.on("GET", "//c/1.jpg", late);
@@ -223,11 +230,13 @@ protected:
 
     bool transitionsEnded()
     {
-        return PlayerTest::waitFor([&] {
-            return Effects::runningTransition(panel->albumView()).isEmpty()
-                && Effects::runningTransition(panel->lyricsView()).isEmpty()
-                && Effects::runningTransition(panel->lyricsView()->viewport()).isEmpty();
-        }, 5000);
+        return PlayerTest::waitFor(
+            [&] {
+                return Effects::runningTransition(panel->albumView()).isEmpty()
+                    && Effects::runningTransition(panel->lyricsView()).isEmpty()
+                    && Effects::runningTransition(panel->lyricsView()->viewport()).isEmpty();
+            },
+            5000);
     }
 
     QStringList rows() const
@@ -266,7 +275,7 @@ protected:
     QString pathB = dir.filePath(u"b.flac"_s);
     QString currentPath = pathA;
     QString name = PlayerTest::uniqueName("yolvipanel");
-    FakeMprisPlayer player { name };
+    FakeMprisPlayer player{name};
     FakeAlsong alsong;
     FakeHttpServer gom;
     QByteArray gomKey;
@@ -274,13 +283,13 @@ protected:
     int coverholicDelayMs = 300;
     FakeHttpServer bugs;
     FakeHttpServer coverholic;
-    ScopedService alsongService { u"alsong"_s, alsong.server.baseUrl() };
-    ScopedService gomService { u"gom"_s, gom.baseUrl() };
-    ScopedService bugsSearch { u"bugsSearch"_s, bugs.baseUrl() };
-    ScopedService bugsMusic { u"bugsMusic"_s, musicSite };
-    ScopedService bugsImage { u"bugsImage"_s, bugs.baseUrl() };
-    ScopedService coverholicSite { u"coverholic"_s, coverholic.baseUrl() };
-    ScopedTimeout timeout { 5000 };
+    ScopedService alsongService{u"alsong"_s, alsong.server.baseUrl()};
+    ScopedService gomService{u"gom"_s, gom.baseUrl()};
+    ScopedService bugsSearch{u"bugsSearch"_s, bugs.baseUrl()};
+    ScopedService bugsMusic{u"bugsMusic"_s, musicSite};
+    ScopedService bugsImage{u"bugsImage"_s, bugs.baseUrl()};
+    ScopedService coverholicSite{u"coverholic"_s, coverholic.baseUrl()};
+    ScopedTimeout timeout{5000};
     std::unique_ptr<NowPlayingView> main;
     std::unique_ptr<SearchPanel> panel;
 };
@@ -302,20 +311,24 @@ TEST_F(SearchPanelTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     screenshot(window(), u"2-searching"_s);
 
     // Candidates: the first arrivals show at once, the pop-ups fill as the others come.
-    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
+    ASSERT_TRUE(PlayerTest::waitFor(
+        [&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
     ASSERT_TRUE(searchesEnded());
     EXPECT_TRUE(panel->lyricsButton()->isVisible());
     EXPECT_TRUE(panel->lyricsPopUpButton()->isVisible());
     EXPECT_TRUE(panel->albumButton()->isVisible());
     EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 255, 0));
     EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 255, 0));
-    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SearchPanel::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
+    EXPECT_EQ(panel->lyricsView()->geometry(),
+              QRect(156, SearchPanel::openHeight - 39 - 353, panel->lyricsView()->width(), 353));
     const QList<Candidate> lyrics = CurrentSong::instance().song()->lyricsCandidates()->items();
     ASSERT_EQ(lyrics.size(), 2);
-    EXPECT_EQ(panel->lyricsPopUpButton()->itemText(0),
-              u"%1 - %2  (%3, %4)"_s.arg(*lyrics[0].name, *lyrics[0].artist, *lyrics[0].source).arg(*lyrics[0].accuracy));
+    EXPECT_EQ(
+        panel->lyricsPopUpButton()->itemText(0),
+        u"%1 - %2  (%3, %4)"_s.arg(*lyrics[0].name, *lyrics[0].artist, *lyrics[0].source).arg(*lyrics[0].accuracy));
     EXPECT_EQ(rows(), LyricsLinesModel(lyrics[0].lyricsString).array());
-    EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush!  (Coverholic, "_s)) << panel->albumPopUpButton()->itemText(0).toStdString();
+    EXPECT_TRUE(panel->albumPopUpButton()->itemText(0).startsWith(u"Hush!  (Coverholic, "_s))
+        << panel->albumPopUpButton()->itemText(0).toStdString();
     EXPECT_TRUE(panel->albumPopUpButton()->itemText(1).startsWith(u"Hush  (Bugs, "_s));
     ASSERT_TRUE(transitionsEnded());
     screenshot(window(), u"3-candidates"_s);
@@ -353,16 +366,18 @@ TEST_F(SearchPanelTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     editor->insertPlainText(u"고친 둘째 줄"_s);
     QTest::mouseClick(panel->overlay()->findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
     EXPECT_FALSE(panel->overlay());
-    EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
+    EXPECT_EQ(rows(), QStringList({u"first edit"_s, u"고친 둘째 줄"_s}));
     EXPECT_FALSE(AudioFileTags::readLyrics(pathA).value_or(QString()).contains(u"고친"_s));
 
     // Save both sides; each returns to the stored look, now showing what the file holds.
     QList<QPair<QString, bool>> saves;
-    QObject::connect(panel.get(), &SearchPanel::saveEnded, [&](const QString& side, bool ok) { saves.append({ side, ok }); });
+    QObject::connect(panel.get(), &SearchPanel::saveEnded, [&](const QString& side, bool ok) {
+        saves.append({side, ok});
+    });
     click(panel->lyricsButton(), 1);
     click(panel->albumButton(), 1);
     ASSERT_TRUE(PlayerTest::waitFor([&] { return saves.size() == 2; }));
-    EXPECT_EQ(saves, (QList<QPair<QString, bool>> { { u"lyrics"_s, true }, { u"album"_s, true } }));
+    EXPECT_EQ(saves, (QList<QPair<QString, bool>>{{u"lyrics"_s, true}, {u"album"_s, true}}));
     EXPECT_EQ(AudioFileTags::readLyrics(pathA), u"first edit\n고친 둘째 줄"_s);
     const std::optional<QList<QByteArray>> pictures = AudioFileTags::readPictures(pathA);
     ASSERT_TRUE(pictures && !pictures->isEmpty());
@@ -374,8 +389,9 @@ TEST_F(SearchPanelTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
     EXPECT_FALSE(panel->albumButton()->isVisible());
     EXPECT_EQ(shadowOf(panel->albumView()), QColor(0, 0, 0));
     EXPECT_EQ(shadowOf(panel->lyricsView()), QColor(0, 0, 0));
-    EXPECT_EQ(panel->lyricsView()->geometry(), QRect(156, SearchPanel::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
-    EXPECT_EQ(rows(), QStringList({ u"first edit"_s, u"고친 둘째 줄"_s }));
+    EXPECT_EQ(panel->lyricsView()->geometry(),
+              QRect(156, SearchPanel::openHeight - 20 - 372, panel->lyricsView()->width(), 372));
+    EXPECT_EQ(rows(), QStringList({u"first edit"_s, u"고친 둘째 줄"_s}));
     screenshot(window(), u"7-saved"_s);
 
     // Closing gives the window back its height and place.
@@ -389,7 +405,8 @@ TEST_F(SearchPanelTest, OpenSearchPickEnlargeEditAndSaveIntoTheFile)
 TEST_F(SearchPanelTest, ASaveAfterThePlayerMovedOnFailsWithTheAlertAndWritesNothing)
 {
     clickOpenControl();
-    ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
+    ASSERT_TRUE(PlayerTest::waitFor(
+        [&] { return panel->lyricsPopUpButton()->count() == 2 && panel->albumPopUpButton()->count() == 2; }));
     ASSERT_TRUE(searchesEnded());
     const QByteArray before = AudioFiles::contents(pathA);
     const QByteArray beforeB = AudioFiles::contents(pathB);
@@ -457,7 +474,7 @@ TEST_F(SearchPanelTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
     EXPECT_EQ(songA->lyricsCandidates()->count(), 2);
     // ...but the panel shows B: nothing found, so its stored lyrics and no pop-ups; only the
     // lyrics' 편집/저장 control stays, so that B's lyrics can still be typed and timed.
-    EXPECT_EQ(rows(), QStringList({ u"B에 저장된 가사"_s, u"둘째 줄"_s }));
+    EXPECT_EQ(rows(), QStringList({u"B에 저장된 가사"_s, u"둘째 줄"_s}));
     EXPECT_TRUE(panel->lyricsButton()->isVisible());
     EXPECT_FALSE(panel->lyricsPopUpButton()->isVisible());
     EXPECT_FALSE(panel->albumButton()->isVisible());
@@ -471,7 +488,7 @@ TEST_F(SearchPanelTest, ATrackChangeDuringASearchShowsOnlyTheNewSongsOutcome)
 // above it. The preview follows the best one until the user picks an entry.
 TEST_F(SearchPanelTest, CandidatesAppearAsTheyArriveAndAPickStaysPut)
 {
-    for (const bool pick : { false, true }) {
+    for (const bool pick : {false, true}) {
         SCOPED_TRACE(pick ? "picked" : "not picked");
         coverholicDelayMs = 900;
         serveArtwork();
@@ -622,18 +639,18 @@ TEST_F(SearchPanelTest, ProgressCount)
 {
     struct Case {
         const char* name;
-        QList<int> steps;  // 1 counts in, 0 counts out, -1 is a reset
+        QList<int> steps; // 1 counts in, 0 counts out, -1 is a reset
         qint64 count;
         bool spinning;
     };
     const Case cases[] = {
-        { "one task", { 1 }, 1, true },
-        { "two tasks, one ended", { 1, 1, 0 }, 1, true },
-        { "both ended", { 1, 1, 0, 0 }, 0, false },
-        { "never below zero", { 0, 0 }, 0, false },
-        { "below zero, then one", { 0, 1 }, 1, true },
-        { "a reset takes one off", { 1, 1, -1 }, 1, true },
-        { "after a reset the first end hides it", { 1, 1, -1, 0 }, 0, false },
+        {"one task", {1}, 1, true},
+        {"two tasks, one ended", {1, 1, 0}, 1, true},
+        {"both ended", {1, 1, 0, 0}, 0, false},
+        {"never below zero", {0, 0}, 0, false},
+        {"below zero, then one", {0, 1}, 1, true},
+        {"a reset takes one off", {1, 1, -1}, 1, true},
+        {"after a reset the first end hides it", {1, 1, -1, 0}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,7 +663,8 @@ TEST_F(SearchPanelTest, ProgressCount)
                 panel->showProgressIndicator(step == 1);
         }
         EXPECT_EQ(panel->progressCount(), c.count);
-        EXPECT_TRUE(PlayerTest::waitFor([&] { return panel->progressIndicator()->isVisibleTo(panel->view()) == c.spinning; }, 2000));
+        EXPECT_TRUE(PlayerTest::waitFor(
+            [&] { return panel->progressIndicator()->isVisibleTo(panel->view()) == c.spinning; }, 2000));
         EXPECT_EQ(panel->progressText()->isVisibleTo(panel->view()), c.spinning);
     }
 }
@@ -665,12 +683,12 @@ TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
     panel->showLyricsButtons(true);
     QTest::qWait(100);
     QWidget* panelButton = main->panelButton();
-    const QList<QPair<const char*, QWidget*>> controls {
-        { "panel button", panelButton },
-        { "artwork segment", panel->albumButton()->segment(0) },
-        { "lyrics segment", panel->lyricsButton()->segment(1) },
-        { "artwork pop-up", panel->albumPopUpButton() },
-        { "lyrics pop-up", panel->lyricsPopUpButton() },
+    const QList<QPair<const char*, QWidget*>> controls{
+        {"panel button", panelButton},
+        {"artwork segment", panel->albumButton()->segment(0)},
+        {"lyrics segment", panel->lyricsButton()->segment(1)},
+        {"artwork pop-up", panel->albumPopUpButton()},
+        {"lyrics pop-up", panel->lyricsPopUpButton()},
     };
     for (const auto& [what, control] : controls) {
         ASSERT_TRUE(control->isVisible()) << what;
@@ -701,7 +719,8 @@ TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
             QTest::qWait(50);
             const Look disabled = lookOf(window(), control);
             EXPECT_GE(disabled.contrast, 3) << what << " disabled";
-            EXPECT_LT(luminance(disabled.brightest), luminance(rest.brightest)) << what << ": disabled looks like enabled";
+            EXPECT_LT(luminance(disabled.brightest), luminance(rest.brightest))
+                << what << ": disabled looks like enabled";
             control->setEnabled(true);
         }
     }

@@ -47,8 +47,8 @@ int largestDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q)) });
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     }
     return largest;
@@ -150,9 +150,9 @@ TEST(ShadowedLabel, TheImageIsMadeOncePerTextAndRepaintsOnlyDrawIt)
 TEST(ShadowedLabel, TheNowPlayingLabelsFollowTheBackgroundOpacity)
 {
     NowPlayingView controller;
-    const auto labels = { controller.infoText1(), controller.infoText2(), controller.infoText3() };
-    const QList<std::tuple<double, qreal, QPointF>> cases { { 0.8, 0, QPointF(0, 1) }, { 0.4, 0, QPointF(0, 1) },
-                                                             { 0.39, 1, QPointF(0, 0) }, { 0, 1, QPointF(0, 0) } };
+    const auto labels = {controller.infoText1(), controller.infoText2(), controller.infoText3()};
+    const QList<std::tuple<double, qreal, QPointF>> cases{
+        {0.8, 0, QPointF(0, 1)}, {0.4, 0, QPointF(0, 1)}, {0.39, 1, QPointF(0, 0)}, {0, 1, QPointF(0, 0)}};
     for (const auto& [alpha, radius, offset] : cases) {
         controller.applyLabelShadow(alpha);
         for (QLabel* label : labels) {

@@ -79,7 +79,8 @@ protected:
             logLines.append(line);
         });
 
-        std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        std::shared_ptr<Song> song =
+            Song::fromTrack(FakeTrack::fixed(u"share-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         ASSERT_TRUE(song);
         song->setLyrics(lyrics);
         CurrentSong::instance().setSong(song);
@@ -129,11 +130,11 @@ protected:
         main->showSubButton(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return main->panelButton()->isEnabled(); }, 5000));
         QTest::mouseClick(main->panelButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->loaded() && main->window()->height() == SearchPanel::openHeight; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return panel->loaded() && main->window()->height() == SearchPanel::openHeight; }, 5000));
         // The searches (every source unreachable here) end and leave the stored lyrics listed.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return panel->progressCount() == 0 && panel->searchesRunning() == 0;
-        }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return panel->progressCount() == 0 && panel->searchesRunning() == 0; }, 60000));
         QTest::qWait(50);
     }
 
@@ -179,13 +180,25 @@ protected:
     void serveSignInPages()
     {
         server.on("GET", "/oauth/authorize",
-                  {200, GetParam().segment == SharePanel::TwitterSegment
-                            ? "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>"
-                            : "<html><body><div class=\"code\"><span id=\"OAuthCode\">8675309</span></div></body></html>",
-                   "text/html", {}, 0, false, false});
-        server.on("GET", "/yolvi/facebook.php", {200, "<html><body>Yolvi</body></html>", "text/html", {}, 0, false, false});
+                  {200,
+                   GetParam().segment == SharePanel::TwitterSegment
+                       ? "<html><body><div id=\"oauth_pin\"><code>8675309</code></div></body></html>"
+                       : "<html><body><div class=\"code\"><span id=\"OAuthCode\">8675309</span></div></body></html>",
+                   "text/html",
+                   {},
+                   0,
+                   false,
+                   false});
+        server.on("GET", "/yolvi/facebook.php",
+                  {200, "<html><body>Yolvi</body></html>", "text/html", {}, 0, false, false});
         server.on("GET", "/api/start_auth",
-                  {200, "<html><body><p>Yolvi 앱을 수락했습니다</p></body></html>", "text/html; charset=utf-8", {}, 0, false, false});
+                  {200,
+                   "<html><body><p>Yolvi 앱을 수락했습니다</p></body></html>",
+                   "text/html; charset=utf-8",
+                   {},
+                   0,
+                   false,
+                   false});
     }
 
     // What the network's fake accepted, as the status texts posted.
@@ -232,14 +245,17 @@ protected:
         selectRows({2, 0});
         QSignalSpy posts(share(), &SharePanel::posted);
         choose(GetParam().segment, u"공유..."_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000)) << "the sign-in overlay";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->signInOverlay() != nullptr; }, 30000))
+            << "the sign-in overlay";
         EXPECT_EQ(Effects::filterName(panel->view()), Effects::instance().blurFilter().name);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000)) << "the post view after the sign-in";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000))
+            << "the post view after the sign-in";
         screenshot(u"post-"_s + QString::fromLatin1(GetParam().name));
         EXPECT_EQ(share()->signInOverlay(), nullptr);
         EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
         const QString status = share()->statusTextView()->toPlainText();
-        EXPECT_TRUE(status.contains(u"셋째 줄 = three"_s) && status.contains(u"첫째 줄 & one"_s)) << status.toStdString();
+        EXPECT_TRUE(status.contains(u"셋째 줄 = three"_s) && status.contains(u"첫째 줄 & one"_s))
+            << status.toStdString();
         EXPECT_LT(status.indexOf(u"첫째"_s), status.indexOf(u"셋째"_s)) << "the excerpt keeps the row order";
         QTest::mouseClick(share()->postButton(), Qt::LeftButton);
         ASSERT_TRUE(posts.wait(30000));
@@ -281,7 +297,9 @@ TEST_P(SharePanelTest, SignInThroughTheNetworksPageThenPostTheExcerpt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, SharePanelTest, ::testing::ValuesIn(networks),
-                         [](const ::testing::TestParamInfo<Network>& network) { return std::string(network.param.name); });
+                         [](const ::testing::TestParamInfo<Network>& network) {
+                             return std::string(network.param.name);
+                         });
 
 class SharePanelTwitterTest : public SharePanelTest {};
 
@@ -293,13 +311,15 @@ TEST_P(SharePanelTwitterTest, FailedPostOffersRetryWithTheSameAccountAndLogOut)
     Settings::setValue(u"services/twitterApi"_s, u"http://127.0.0.1:9"_s);
 
     choose(SharePanel::TwitterSegment, u"공유..."_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "signed in: straight to the post view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000))
+        << "signed in: straight to the post view";
     const std::shared_ptr<SocialAccount> account = share()->socialAccount();
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
     screenshot(u"failure-alert"_s, share()->alert());
     ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"재시도"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000)) << "retry shows the post view again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000))
+        << "retry shows the post view again";
     EXPECT_EQ(share()->socialAccount(), account) << "with the same account";
 
     QTest::mouseClick(share()->postButton(), Qt::LeftButton);
@@ -317,11 +337,17 @@ TEST_P(SharePanelTwitterTest, APinShownByAnotherSiteSignsNobodyIn)
                  {200,
                   "<html><body style=\"font-family: sans-serif\"><h3>Sign in to continue</h3>"
                   "<div id=\"oauth_pin\"><code>8675309</code></div></body></html>",
-                  "text/html", {}, 0, false, false});
-    server.on("GET", "/oauth/authorize", {302, "", "text/html", {{"Location", (elsewhere.baseUrl() + u"/pin"_s).toUtf8()}}, 0, false, false});
+                  "text/html",
+                  {},
+                  0,
+                  false,
+                  false});
+    server.on("GET", "/oauth/authorize",
+              {302, "", "text/html", {{"Location", (elsewhere.baseUrl() + u"/pin"_s).toUtf8()}}, 0, false, false});
     openPanel();
     choose(SharePanel::TwitterSegment, u"공유..."_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !elsewhere.requests().isEmpty(); }, 30000)) << "the other site's page was loaded";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !elsewhere.requests().isEmpty(); }, 30000))
+        << "the other site's page was loaded";
     QTest::qWait(1500);
     settle();
     screenshot(u"sign-in"_s);
@@ -370,8 +396,8 @@ TEST_P(SharePanelTwitterTest, TheCounterNeverCoversTheText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 30000));
     QPlainTextEdit* text = share()->statusTextView();
     QLabel* counter = share()->counter();
-    for (const QString& status : { u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen"_s,
-                                   QString(200, u'가'), u"x"_s }) {
+    for (const QString& status : {u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen"_s,
+                                  QString(200, u'가'), u"x"_s}) {
         text->setPlainText(status);
         text->moveCursor(QTextCursor::Start);
         QTest::qWait(50);
@@ -393,8 +419,13 @@ TEST_P(SharePanelTwitterTest, AFailedSignInEndsTheShareWithoutThePostView)
 {
     // The page shows a PIN the network does not know: both exchanges fail.
     server.on("GET", "/oauth/authorize",
-              {200, "<html><body><div id=\"oauth_pin\"><code>0000000</code></div></body></html>", "text/html", {}, 0,
-               false, false});
+              {200,
+               "<html><body><div id=\"oauth_pin\"><code>0000000</code></div></body></html>",
+               "text/html",
+               {},
+               0,
+               false,
+               false});
     openPanel();
     choose(SharePanel::TwitterSegment, u"공유..."_s);
     ASSERT_TRUE(answerAlert(u"로그인 실패"_s, u"확인"_s));
@@ -594,7 +625,8 @@ protected:
         for (const QString& key : keys)
             Keychain::remove(key);
         Settings::setValue(u"shareFormat"_s, u"[tag] [name] - [artist]"_s);
-        std::shared_ptr<Song> song = Song::fromTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
+        std::shared_ptr<Song> song =
+            Song::fromTrack(FakeTrack::fixed(u"menu-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s));
         CurrentSong::instance().setSong(song);
         application.setUpWindow();
         application.prepareControls();
@@ -607,7 +639,8 @@ protected:
     // A login as the OAuth fake hands it out, stored as a sign-in leaves it.
     static void storeTwitterLogin()
     {
-        ASSERT_TRUE(Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
+        ASSERT_TRUE(
+            Keychain::write(u"twitter"_s, FakeOAuthNetwork::accessSecret + u'&' + FakeOAuthNetwork::accessToken));
     }
 
     SharePanel* share() const { return application.searchPanel()->sharePanel(); }
@@ -682,7 +715,8 @@ TEST_F(ShareMenuTest, LogOutForgetsAllSixLoginsOnlyWhenConfirmed)
     ASSERT_TRUE(onBluesky->signIn(FakeBluesky::handle, FakeBluesky::appPassword));
     ASSERT_TRUE(onBluesky->saveUserTokens());
     const auto answer = [&](const QString& button) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->isVisible(); },
+                                    10000));
         for (QAbstractButton* candidate : application.logoutAlert()->buttons()) {
             if (candidate->text() == button) {
                 candidate->click();
@@ -701,8 +735,11 @@ TEST_F(ShareMenuTest, LogOutForgetsAllSixLoginsOnlyWhenConfirmed)
 
     application.menuItem(u"logout"_s)->trigger();
     answer(u"확인"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; }, 10000));
-    EXPECT_EQ(application.logoutAlert()->text(), u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return application.logoutAlert() && application.logoutAlert()->windowTitle() == u"로그아웃 완료"_s; },
+        10000));
+    EXPECT_EQ(application.logoutAlert()->text(),
+              u"로그아웃이 완료되었습니다.\n공유를 다시 사용하시려면 로그인 하여 주십시오."_s);
     for (const QString& key : keys)
         EXPECT_EQ(Keychain::read(key, &text), Keychain::Lookup::Missing) << key.toStdString();
     EXPECT_EQ(mastodon.revokedTokens().size(), 1) << "the token is revoked on the server";

@@ -16,7 +16,13 @@ TEST(SignInWebViewTest, HelperReportsEachFinishedLoadWithAddressAndBody)
 {
     FakeHttpServer server;
     server.on("GET", "/oauth/authorize",
-              {200, "<html><body><div id=\"oauth_pin\"><code>8152</code></div></body></html>", "text/html", {}, 0, false, false});
+              {200,
+               "<html><body><div id=\"oauth_pin\"><code>8152</code></div></body></html>",
+               "text/html",
+               {},
+               0,
+               false,
+               false});
     SignInWebView view(helper);
     QSignalSpy loads(&view, &SignInWebView::loadFinished);
     QSignalSpy closed(&view, &SignInWebView::closed);
@@ -51,7 +57,11 @@ TEST(SignInWebViewTest, AddressAndBodyOfAReportBelongTogether)
                " history.replaceState(null, '', '/after#access_token=x');"
                " document.body.innerHTML = '<p>' + 'after' + '-page</p>'; }, 0));"
                "</script></body></html>",
-               "text/html", {}, 0, false, false});
+               "text/html",
+               {},
+               0,
+               false,
+               false});
     SignInWebView view(helper);
     QSignalSpy loads(&view, &SignInWebView::loadFinished);
     ASSERT_TRUE(view.load(server.baseUrl() + u"/before"_s, QRect(100, 100, 322, 300)));

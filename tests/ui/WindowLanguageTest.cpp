@@ -30,7 +30,7 @@ QStringList koreanTexts(const QWidget* root)
         if (hangul.match(text).hasMatch())
             found.append(where + u": "_s + text);
     };
-    QList<const QWidget*> widgets { root };
+    QList<const QWidget*> widgets{root};
     for (const QWidget* child : root->findChildren<QWidget*>())
         widgets.append(child);
     for (const QWidget* widget : widgets) {
@@ -84,14 +84,31 @@ TEST(WindowLanguageTest, TheMenuThePreferencesAndThePanelSpeakEnglish)
 
     QStringList titles;
     menuTexts(application.contextMenu(), titles);
-    EXPECT_EQ(titles, (QStringList { u"Help"_s, u"Find Lyrics"_s, u"Wider"_s, u"Narrower"_s, u"Always on Top"_s,
-                                     u"Lock (Click Through)"_s, u"Preferences..."_s, u"Lyrics Timing"_s, u"0.1 s Earlier"_s,
-                                     u"0.1 s Later"_s,
-                                     u"0.5 s Earlier"_s, u"0.5 s Later"_s, u"Original Timing"_s,
-                                     u"Mark Lyrics as Wrong"_s, u"Quick Share"_s,
-                                     u"Twitter"_s, u"Facebook"_s, u"Me2day"_s, u"Yozm"_s, u"Mastodon"_s, u"Bluesky"_s,
-                                     u"Log Out"_s, u"Hide"_s,
-                                     u"Quit"_s }));
+    EXPECT_EQ(titles,
+              (QStringList{u"Help"_s,
+                           u"Find Lyrics"_s,
+                           u"Wider"_s,
+                           u"Narrower"_s,
+                           u"Always on Top"_s,
+                           u"Lock (Click Through)"_s,
+                           u"Preferences..."_s,
+                           u"Lyrics Timing"_s,
+                           u"0.1 s Earlier"_s,
+                           u"0.1 s Later"_s,
+                           u"0.5 s Earlier"_s,
+                           u"0.5 s Later"_s,
+                           u"Original Timing"_s,
+                           u"Mark Lyrics as Wrong"_s,
+                           u"Quick Share"_s,
+                           u"Twitter"_s,
+                           u"Facebook"_s,
+                           u"Me2day"_s,
+                           u"Yozm"_s,
+                           u"Mastodon"_s,
+                           u"Bluesky"_s,
+                           u"Log Out"_s,
+                           u"Hide"_s,
+                           u"Quit"_s}));
     EXPECT_EQ(koreanTexts(window), QStringList());
 
     application.preferences()->openWindow();

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString albumMarker = u"<dl class=\"albumInfo\">"_s;
 const QString noResults = u"검색 결과가 없습니다"_s;
-}
+} // namespace
 
 QStringList BugsProvider::queryList() const
 {
@@ -41,7 +41,8 @@ std::optional<Candidate> BugsProvider::findArtwork(const std::optional<QString>&
         const std::optional<QString> path = imagePath(*record.sourceId);
         if (!path)
             return std::nullopt;
-        return ArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"bugsImage"_s) + *path).toUtf8());
+        return ArtworkFetch::withCover(requests_, std::move(record),
+                                       (Settings::service(u"bugsImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
@@ -91,8 +92,8 @@ std::optional<QString> BugsProvider::imagePath(const QString& id)
 
 QByteArray BugsProvider::searchAddress(const QString& query)
 {
-    return PercentEncoding::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s) + "?q="
-        + PercentEncoding::queryValue(query);
+    return PercentEncoding::encodeUrl(Settings::service(u"bugsSearch"_s) + u"/album"_s)
+        + "?q=" + PercentEncoding::queryValue(query);
 }
 
 QString BugsProvider::albumPagePrefix()

@@ -26,7 +26,7 @@ bool startsWithHttpScheme(const QString& link)
     }
     return false;
 }
-}
+} // namespace
 
 QStringList CoverholicProvider::queryList() const
 {
@@ -89,7 +89,8 @@ QList<Candidate> CoverholicProvider::coverEntries(const QString& page)
         if (!title)
             continue;
         const std::optional<QString> cell = ProviderRequests::piece(entry, textMarker, 1);
-        const std::optional<QString> artistName = cell ? ProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
+        const std::optional<QString> artistName =
+            cell ? ProviderRequests::cut(*cell, u"</p><p>"_s, u"</p>"_s) : std::nullopt;
         if (!artistName)
             continue;
         Candidate record;
@@ -118,6 +119,6 @@ std::optional<QByteArray> CoverholicProvider::imageAddress(const QString& link, 
 
 QByteArray CoverholicProvider::searchAddress(const QString& query)
 {
-    return PercentEncoding::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s) + "?page=1&opt=all&sch="
-        + PercentEncoding::queryValue(query);
+    return PercentEncoding::encodeUrl(Settings::service(u"coverholic"_s) + u"/"_s)
+        + "?page=1&opt=all&sch=" + PercentEncoding::queryValue(query);
 }

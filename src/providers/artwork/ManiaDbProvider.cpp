@@ -15,10 +15,10 @@ using namespace Qt::StringLiterals;
 namespace {
 QByteArray interfaceAddress(const QString& path)
 {
-    return PercentEncoding::encodeUrl(Settings::service(u"maniadbApi"_s) + path) + "?key="
-        + PercentEncoding::queryValue(Settings::key(u"maniadb"_s));
+    return PercentEncoding::encodeUrl(Settings::service(u"maniadbApi"_s) + path)
+        + "?key=" + PercentEncoding::queryValue(Settings::key(u"maniadb"_s));
 }
-}
+} // namespace
 
 std::optional<Candidate> ManiaDbProvider::parse()
 {
@@ -44,12 +44,14 @@ std::optional<QByteArray> ManiaDbProvider::searchAddress(int type) const
     const bool withArtist = type % 6 < 3;
     const int options = optionsOf[type % 3];
     const std::optional<QString> subject = bySong ? name() : album();
-    QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option="
-        + (bySong ? "song" : "album") + "&query="
-        + PercentEncoding::queryValue(SearchTerms::normalized(subject.value_or(QString()), options).value_or(QString()));
+    QByteArray address = interfaceAddress(u"/api/search.asp"_s) + "&target=music&option=" + (bySong ? "song" : "album")
+        + "&query="
+        + PercentEncoding::queryValue(
+                             SearchTerms::normalized(subject.value_or(QString()), options).value_or(QString()));
     if (withArtist) {
         address += "&option2=artist&query2="
-            + PercentEncoding::queryValue(SearchTerms::normalized(artist().value_or(QString()), options).value_or(QString()));
+            + PercentEncoding::queryValue(
+                       SearchTerms::normalized(artist().value_or(QString()), options).value_or(QString()));
     }
     return address;
 }
@@ -92,7 +94,8 @@ std::optional<Candidate> ManiaDbProvider::findArtwork(int type)
         const std::optional<QString> path = imagePath(id);
         if (!path)
             return std::nullopt;
-        return ArtworkFetch::withCover(requests_, std::move(record), (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
+        return ArtworkFetch::withCover(requests_, std::move(record),
+                                       (Settings::service(u"maniadbImage"_s) + *path).toUtf8());
     }
     return std::nullopt;
 }
@@ -131,8 +134,8 @@ QStringList ManiaDbProvider::itemIds(const QString& answer)
 
 std::optional<QPair<QString, QString>> ManiaDbProvider::albumDetails(const QString& details)
 {
-    const std::optional<QString> shortTitle
-        = ProviderRequests::cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
+    const std::optional<QString> shortTitle =
+        ProviderRequests::cut(details, u"<maniadb:shorttitle><![CDATA["_s, u"]]></maniadb:shorttitle>"_s);
     if (!shortTitle)
         return std::nullopt;
     const std::optional<QString> artistName = ProviderRequests::cut(details, u"<name><![CDATA["_s, u"]]></name>"_s);

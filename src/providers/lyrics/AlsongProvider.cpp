@@ -12,22 +12,21 @@ using namespace Qt::StringLiterals;
 
 QByteArray AlsongProvider::envelope(const QString& checksum)
 {
-    const QString text =
-        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<SOAP-ENV:Envelope"
-        " xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\""
-        " xmlns:SOAP-ENC=\"http://www.w3.org/2003/05/soap-encoding\""
-        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-        " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-        " xmlns:ns2=\"ALSongWebServer/Service1Soap\""
-        " xmlns:ns1=\"ALSongWebServer\""
-        " xmlns:ns3=\"ALSongWebServer/Service1Soap12\">"
-        "<SOAP-ENV:Body><ns1:GetLyric5><ns1:stQuery>"
-        "<ns1:strChecksum>%1</ns1:strChecksum>"
-        "<ns1:strVersion>2.0 beta2</ns1:strVersion>"
-        "<ns1:strMACAddress>ffffffffffff</ns1:strMACAddress>"
-        "<ns1:strIPAddress>255.255.255.0</ns1:strIPAddress>"
-        "</ns1:stQuery></ns1:GetLyric5></SOAP-ENV:Body></SOAP-ENV:Envelope>"_s;
+    const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                         "<SOAP-ENV:Envelope"
+                         " xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\""
+                         " xmlns:SOAP-ENC=\"http://www.w3.org/2003/05/soap-encoding\""
+                         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                         " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                         " xmlns:ns2=\"ALSongWebServer/Service1Soap\""
+                         " xmlns:ns1=\"ALSongWebServer\""
+                         " xmlns:ns3=\"ALSongWebServer/Service1Soap12\">"
+                         "<SOAP-ENV:Body><ns1:GetLyric5><ns1:stQuery>"
+                         "<ns1:strChecksum>%1</ns1:strChecksum>"
+                         "<ns1:strVersion>2.0 beta2</ns1:strVersion>"
+                         "<ns1:strMACAddress>ffffffffffff</ns1:strMACAddress>"
+                         "<ns1:strIPAddress>255.255.255.0</ns1:strIPAddress>"
+                         "</ns1:stQuery></ns1:GetLyric5></SOAP-ENV:Body></SOAP-ENV:Envelope>"_s;
     // The checksum is 32 hexadecimal digits; anything else must not shape the document.
     return text.arg(checksum.toHtmlEscaped()).toUtf8();
 }
@@ -90,7 +89,7 @@ std::optional<Candidate> AlsongProvider::parseAnswerBytes(const QByteArray& body
 
 std::optional<Candidate> AlsongProvider::parse()
 {
-    const std::optional<QByteArray> body = ProviderRequests::fingerprintAnswer(
-        query(), {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
+    const std::optional<QByteArray> body =
+        ProviderRequests::fingerprintAnswer(query(), {u"mp3"_s, u"m4a"_s, u"flac"_s}, fingerprintBytes, request);
     return body ? parseAnswerBytes(*body) : std::nullopt;
 }

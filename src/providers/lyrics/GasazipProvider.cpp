@@ -15,7 +15,7 @@ namespace {
 const QString noResults = u"0개의 가사가 검색"_s;
 const QString hitMarker = u"view.html?no="_s;
 
-}  // namespace
+} // namespace
 
 std::optional<Candidate> GasazipProvider::parse()
 {
@@ -24,7 +24,7 @@ std::optional<Candidate> GasazipProvider::parse()
     if (!songName || !songArtist)
         return std::nullopt;
     return ProviderRequests::firstFound(ProviderRequests::queryList(*songName, *songArtist, albumArtist()),
-                                          [this](const QString& query) { return findLyrics(query); });
+                                        [this](const QString& query) { return findLyrics(query); });
 }
 
 std::optional<Candidate> GasazipProvider::findLyrics(const std::optional<QString>& query)
@@ -37,9 +37,8 @@ std::optional<Candidate> GasazipProvider::findLyrics(const std::optional<QString
     const std::optional<QString> searchPage = requests_.fetchText(*search);
     if (!searchPage)
         return std::nullopt;
-    std::optional<Candidate> record = firstAcceptedHit(*searchPage, [this](Candidate& hit) {
-        return judgeCandidate(hit) != 0;
-    });
+    std::optional<Candidate> record =
+        firstAcceptedHit(*searchPage, [this](Candidate& hit) { return judgeCandidate(hit) != 0; });
     // Once a hit is accepted no other is tried: every failure from here gives none.
     if (!record || WorkQueue::isCancelled())
         return std::nullopt;
@@ -93,7 +92,8 @@ std::optional<Candidate> GasazipProvider::hitFromPiece(const QString& hitPiece)
     const std::optional<QString> title = ProviderRequests::piece(linkText, u" - "_s, 0);
     if (!title || title->isEmpty())
         return std::nullopt;
-    const std::optional<QString> artistName = linkText ? ProviderRequests::cut(*linkText, u" - "_s, u"</a>"_s) : std::nullopt;
+    const std::optional<QString> artistName =
+        linkText ? ProviderRequests::cut(*linkText, u" - "_s, u"</a>"_s) : std::nullopt;
     if (!artistName)
         return std::nullopt;
 
@@ -105,7 +105,7 @@ std::optional<Candidate> GasazipProvider::hitFromPiece(const QString& hitPiece)
 }
 
 std::optional<Candidate> GasazipProvider::firstAcceptedHit(const QString& page,
-                                                          const std::function<bool(Candidate&)>& accept)
+                                                           const std::function<bool(Candidate&)>& accept)
 {
     if (isNoResultsPage(page))
         return std::nullopt;
@@ -135,7 +135,8 @@ QList<Candidate> GasazipProvider::hitsFromSearchPage(const QString& page)
 std::optional<QString> GasazipProvider::lyricsFromLyricsPage(const QString& page)
 {
     const std::optional<QString> afterTitle = ProviderRequests::piece(page, u"class=\"blackbb\">"_s, 1);
-    const std::optional<QString> cell = ProviderRequests::piece(ProviderRequests::piece(afterTitle, u"<td>"_s, 1), u"</td>"_s, 0);
+    const std::optional<QString> cell =
+        ProviderRequests::piece(ProviderRequests::piece(afterTitle, u"<td>"_s, 1), u"</td>"_s, 0);
     std::optional<QString> lyrics = ProviderRequests::piece(cell, u"<table"_s, 0);
     if (!lyrics || lyrics->isEmpty())
         return std::nullopt;

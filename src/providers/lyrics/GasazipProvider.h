@@ -34,7 +34,7 @@ public:
     // Walks the hits of a search page in page order and gives the first one that accept takes
     // (accept may add to the record); none for the no-results page or when no hit is taken.
     static std::optional<Candidate> firstAcceptedHit(const QString& page,
-                                                    const std::function<bool(Candidate&)>& accept);
+                                                     const std::function<bool(Candidate&)>& accept);
     // Every usable hit of a search page in page order.
     static QList<Candidate> hitsFromSearchPage(const QString& page);
     // The cleaned lyrics of a lyrics page; none when the markers are missing or the text is empty.

@@ -69,13 +69,14 @@ float lenientNumber(QStringView text)
     return float(value);
 }
 
-}  // namespace
+} // namespace
 
 HttpRequest GomProvider::request(const QString& checksum)
 {
     HttpRequest request;
     request.method = "GET";
-    request.url = PercentEncoding::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
+    request.url =
+        PercentEncoding::encodeUrl(Settings::service(u"gom"_s) + u"/cgi-bin/lyrics.cgi?cmd=find_get_lyrics&file_key="_s)
         + PercentEncoding::encodeComponent(checksum);
     request.timeoutMs = Settings::requestTimeoutMs();
     return request;
@@ -123,8 +124,8 @@ std::optional<Candidate> GomProvider::parseAnswerBytes(const QByteArray& body)
 
 std::optional<Candidate> GomProvider::parse()
 {
-    const std::optional<QByteArray> body
-        = ProviderRequests::fingerprintAnswer(query(), {u"mp3"_s}, fingerprintBytes, request);
+    const std::optional<QByteArray> body =
+        ProviderRequests::fingerprintAnswer(query(), {u"mp3"_s}, fingerprintBytes, request);
     std::optional<Candidate> record = body ? parseAnswerBytes(*body) : std::nullopt;
     if (record) {
         record->name = name();

@@ -38,13 +38,29 @@ QString plain(const QString& text)
     QString result = text.normalized(QString::NormalizationForm_KC);
     for (QChar& c : result) {
         switch (c.unicode()) {
-        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: case 0x0060:
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x2032:
+        case 0x00B4:
+        case 0x0060:
             c = u'\'';
             break;
-        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2033:
             c = u'"';
             break;
-        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015:
+        case 0x2212:
             c = u'-';
             break;
         default:
@@ -84,11 +100,13 @@ Note classify(const QString& part)
             {re(u"demo(?: version)?"_s), NoteKind::Significant, u"demo"_s},
             {re(u"extended(?: version| mix| edit)?"_s), NoteKind::Significant, u"extended"_s},
             {re(u"(?:\\d{4} )?(?:digital(?:ly)? )?remaster(?:ed)?(?: \\d{4})?(?: version| edition)?"_s),
-             NoteKind::Cosmetic, {}},
+             NoteKind::Cosmetic,
+             {}},
             {re(u"(?:feat\\.?|ft\\.?|featuring|with) .+"_s), NoteKind::Cosmetic, {}},
             {re(u"explicit(?: version)?|clean(?: version)?|album version|single version|lp version|mono|stereo|"
                 "bonus track|(?:deluxe|expanded|anniversary)(?: edition| version)?|(?:from|theme from) .+"_s),
-             NoteKind::Cosmetic, {}},
+             NoteKind::Cosmetic,
+             {}},
         };
     }();
     for (const Pattern& pattern : patterns) {
@@ -113,8 +131,7 @@ SplitTitle splitTitle(const QString& title, const QString& artist)
     SplitTitle split;
     QString text = plain(title);
     const QString credit = plain(artist);
-    if (!credit.isEmpty() && text.size() > credit.size() + 3
-        && text.startsWith(credit + u" - "_s, Qt::CaseInsensitive))
+    if (!credit.isEmpty() && text.size() > credit.size() + 3 && text.startsWith(credit + u" - "_s, Qt::CaseInsensitive))
         text = text.mid(credit.size() + 3).trimmed();
 
     // Bracketed notes anywhere, innermost groups only, so nothing is cut across a bracket.
@@ -166,8 +183,8 @@ SplitTitle splitTitle(const QString& title, const QString& artist)
 // The artist without a featured artist: "A feat. B", "A ft. B", "A (feat. B)".
 QString withoutFeatured(const QString& artist)
 {
-    static const QRegularExpression featured(
-        u"\\s*(?:[\\(\\[]\\s*)?(?:\\bfeat\\.?|\\bft\\.|\\bfeaturing)\\s+.*$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression featured(u"\\s*(?:[\\(\\[]\\s*)?(?:\\bfeat\\.?|\\bft\\.|\\bfeaturing)\\s+.*$"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
     const QString text = plain(artist);
     const QRegularExpressionMatch match = featured.match(text);
     if (match.hasMatch() && match.capturedStart() > 0)

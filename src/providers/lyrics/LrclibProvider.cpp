@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 HttpRequest LrclibProvider::request(const QString& name, const QString& artist, const std::optional<QString>& album,
                                     std::optional<double> durationSeconds)
 {
-    QByteArray query = "track_name=" + PercentEncoding::encodeComponent(name) + "&artist_name=" + PercentEncoding::encodeComponent(artist);
+    QByteArray query = "track_name=" + PercentEncoding::encodeComponent(name)
+        + "&artist_name=" + PercentEncoding::encodeComponent(artist);
     if (album && !album->isEmpty())
         query += "&album_name=" + PercentEncoding::encodeComponent(*album);
     if (durationSeconds && std::isfinite(*durationSeconds) && *durationSeconds >= 0.5 && *durationSeconds < 1e7)
@@ -36,9 +37,9 @@ QByteArray LrclibProvider::userAgent()
 
 HttpRequest LrclibProvider::searchRequest(const QString& name, const QString& artist)
 {
-    const QByteArray query = artist.isEmpty()
-        ? "q=" + PercentEncoding::encodeComponent(name)
-        : "track_name=" + PercentEncoding::encodeComponent(name) + "&artist_name=" + PercentEncoding::encodeComponent(artist);
+    const QByteArray query = artist.isEmpty() ? "q=" + PercentEncoding::encodeComponent(name)
+                                              : "track_name=" + PercentEncoding::encodeComponent(name)
+            + "&artist_name=" + PercentEncoding::encodeComponent(artist);
     HttpRequest request;
     request.method = "GET";
     request.url = PercentEncoding::encodeUrl(Settings::service(u"lrclib"_s) + u"/api/search?"_s) + query;
@@ -84,8 +85,8 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
     // Then the search: by the cleaned title and artist, then by their words alone.
     const QString cleanTitle = LrclibMatch::cleanTitle(tags.title, tags.artist);
     const QString mainArtist = artists.size() > 1 ? artists.last() : artists.value(0);
-    for (const HttpRequest& search : {searchRequest(cleanTitle, mainArtist),
-                                      searchRequest(cleanTitle + u' ' + mainArtist, QString())}) {
+    for (const HttpRequest& search :
+         {searchRequest(cleanTitle, mainArtist), searchRequest(cleanTitle + u' ' + mainArtist, QString())}) {
         if (chosen)
             break;
         const HttpResponse response = Http::send(search);

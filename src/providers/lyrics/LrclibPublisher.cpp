@@ -92,11 +92,15 @@ std::optional<QString> LrclibPublisher::refusal(const Submission& submission)
     bool anyTimed = false;
     for (const LyricLine& line : submission.lines) {
         if (LrcParser::hasWordTimes(line.text))
-            return QCoreApplication::translate("LrclibPublisher", "가사에 단어별 시간 태그(<mm:ss.xx>)가 남아 있습니다: %1").arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher",
+                                               "가사에 단어별 시간 태그(<mm:ss.xx>)가 남아 있습니다: %1")
+                .arg(quoted(line.text));
         if (!line.seconds && !line.text.trimmed().isEmpty())
-            return QCoreApplication::translate("LrclibPublisher", "시간이 없는 가사 줄이 있습니다: %1").arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher", "시간이 없는 가사 줄이 있습니다: %1")
+                .arg(quoted(line.text));
         if (line.seconds && (!std::isfinite(*line.seconds) || *line.seconds < 0))
-            return QCoreApplication::translate("LrclibPublisher", "시간이 잘못된 가사 줄이 있습니다: %1").arg(quoted(line.text));
+            return QCoreApplication::translate("LrclibPublisher", "시간이 잘못된 가사 줄이 있습니다: %1")
+                .arg(quoted(line.text));
         anyTimed = anyTimed || line.seconds;
     }
     if (!anyTimed)
@@ -211,7 +215,8 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
     Outcome outcome;
     const auto finish = [&](QString reason) {
         outcome.cancelled = isCancelled() && !outcome.published;
-        outcome.reason = outcome.cancelled ? QCoreApplication::translate("LrclibPublisher", "취소했습니다.") : std::move(reason);
+        outcome.reason =
+            outcome.cancelled ? QCoreApplication::translate("LrclibPublisher", "취소했습니다.") : std::move(reason);
         outcome.hashesTried = hashes_.load();
         setStage(Stage::Done, progress);
         return outcome;
@@ -219,7 +224,8 @@ LrclibPublisher::Outcome LrclibPublisher::publish(const Submission& submission,
     if (const std::optional<QString> refused = refusal(submission))
         return finish(*refused);
     if (Settings::service(u"lrclib"_s).isEmpty())
-        return finish(QCoreApplication::translate("LrclibPublisher", "설정 services/lrclib 이 올바른 주소가 아닙니다."));
+        return finish(
+            QCoreApplication::translate("LrclibPublisher", "설정 services/lrclib 이 올바른 주소가 아닙니다."));
     if (isCancelled())
         return finish({});
 

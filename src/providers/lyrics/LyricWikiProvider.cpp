@@ -24,7 +24,8 @@ QString capitalizedWords(const QString& text)
     out.reserve(text.size());
     bool wordStart = true;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         const QString character = text.mid(i, length);
         if (character.size() == 1 && character.at(0).isSpace()) {
             out += character;
@@ -53,12 +54,12 @@ std::optional<Candidate> LyricWikiProvider::parse()
     }
 
     return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist().value_or(QString())),
-                                          [this](const QString& query) -> std::optional<Candidate> {
-                                              std::optional<Candidate> found = findLyrics(query);
-                                              if (found && judgeCandidate(*found) != 0)
-                                                  return found;
-                                              return std::nullopt;
-                                          });
+                                        [this](const QString& query) -> std::optional<Candidate> {
+                                            std::optional<Candidate> found = findLyrics(query);
+                                            if (found && judgeCandidate(*found) != 0)
+                                                return found;
+                                            return std::nullopt;
+                                        });
 }
 
 std::optional<Candidate> LyricWikiProvider::findLyrics(const std::optional<QString>& query)
@@ -89,7 +90,8 @@ std::optional<Candidate> LyricWikiProvider::findLyrics(const std::optional<QStri
     return fetchPage(pageNameFor(*songArtist, *songName), *songArtist, *songName);
 }
 
-std::optional<Candidate> LyricWikiProvider::fetchPage(const QString& pageName, const QString& pageArtist, const QString& pageTitle)
+std::optional<Candidate> LyricWikiProvider::fetchPage(const QString& pageName, const QString& pageArtist,
+                                                      const QString& pageTitle)
 {
     QString wikiName = pageName;
     wikiName.replace(u' ', u'_');
@@ -118,7 +120,8 @@ std::optional<Candidate> LyricWikiProvider::fetchPage(const QString& pageName, c
     return record;
 }
 
-QStringList LyricWikiProvider::queryList(const QString& songName, const QString& songArtist, const QString& songAlbumArtist)
+QStringList LyricWikiProvider::queryList(const QString& songName, const QString& songArtist,
+                                         const QString& songAlbumArtist)
 {
     return ProviderRequests::queryList(songName, songArtist, songAlbumArtist);
 }
@@ -152,7 +155,7 @@ std::optional<std::pair<QString, QString>> LyricWikiProvider::splitPageName(cons
         return std::nullopt;
     const qsizetype second = pageName.indexOf(u':', first + 1);
     const QString title = second < 0 ? pageName.mid(first + 1) : pageName.mid(first + 1, second - first - 1);
-    return std::pair { pageName.left(first), title };
+    return std::pair{pageName.left(first), title};
 }
 
 bool LyricWikiProvider::needsContent(const QString& page)
@@ -182,7 +185,8 @@ std::optional<QString> LyricWikiProvider::lyricsFromPage(const QString& page)
     if (comment >= 0)
         lyrics.truncate(comment);
     lyrics.replace(u"<br />"_s, u"\n"_s);
-    for (const QString& tag : { u"<ruby>"_s, u"<rb>"_s, u"</rb>"_s, u"<rp>"_s, u"</rp>"_s, u"<rt>"_s, u"</rt>"_s, u"</ruby>"_s })
+    for (const QString& tag :
+         {u"<ruby>"_s, u"<rb>"_s, u"</rb>"_s, u"<rp>"_s, u"</rp>"_s, u"<rt>"_s, u"</rt>"_s, u"</ruby>"_s})
         lyrics.remove(tag);
     return CharacterReferences::decode(lyrics);
 }

@@ -16,7 +16,7 @@ const QString noResults = u"검색결과가 없습니다"_s;
 const QString ageRestricted = u"해당 컨텐츠는 19세 미만의 청소년은 이용하실 수 없습니다"_s;
 const QString titleMarker = u"return false;\" title=\""_s;
 
-}  // namespace
+} // namespace
 
 std::optional<Candidate> NaverProvider::parse()
 {
@@ -25,7 +25,7 @@ std::optional<Candidate> NaverProvider::parse()
     if (!songName || !songArtist)
         return std::nullopt;
     return ProviderRequests::firstFound(queryList(*songName, *songArtist, albumArtist()),
-                                          [this](const QString& query) { return findLyrics(query); });
+                                        [this](const QString& query) { return findLyrics(query); });
 }
 
 std::optional<Candidate> NaverProvider::findLyrics(const std::optional<QString>& query)
@@ -93,8 +93,8 @@ std::optional<Candidate> NaverProvider::recordFromLyricsPage(const QString& page
     if (!title)
         return std::nullopt;
     // The artist is the next title attribute after the title marker.
-    const std::optional<QString> artistName
-        = ProviderRequests::cut(*ProviderRequests::piece(page, titleMarker, 1), u"title=\""_s, u"\""_s);
+    const std::optional<QString> artistName =
+        ProviderRequests::cut(*ProviderRequests::piece(page, titleMarker, 1), u"title=\""_s, u"\""_s);
     if (!artistName)
         return std::nullopt;
     std::optional<QString> lyrics = ProviderRequests::cut(page, u"show_lyrics\">"_s, u"</div>"_s);

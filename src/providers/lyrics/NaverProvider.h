@@ -21,8 +21,7 @@ public:
 
     // The queries in the order they are tried. Entry 0 is always the empty string and is never
     // sent; it only stands before entry 1 for the neighbour comparison.
-    static QStringList queryList(const QString& name, const QString& artist,
-                                 const std::optional<QString>& albumArtist);
+    static QStringList queryList(const QString& name, const QString& artist, const std::optional<QString>& albumArtist);
 
     // The lyrics search address for a query; none when the query cannot be encoded.
     static std::optional<QByteArray> searchUrl(const QString& baseUrl, const QString& query);

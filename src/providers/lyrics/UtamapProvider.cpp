@@ -30,8 +30,8 @@ std::optional<Candidate> UtamapProvider::parse()
 
     // A title that Shift_JIS cannot write (Hangul, for one) cannot be on this site under that
     // name: the title search is skipped as if it had found nothing.
-    const std::optional<QByteArray> titleUrl
-        = searchUrl(base, u"title"_s, SearchTerms::normalized(songName, SearchTerms::PlusSeparated).value_or(QString()));
+    const std::optional<QByteArray> titleUrl =
+        searchUrl(base, u"title"_s, SearchTerms::normalized(songName, SearchTerms::PlusSeparated).value_or(QString()));
     if (titleUrl) {
         const std::optional<QString> page = searchPage(*titleUrl);
         if (!page)
@@ -46,8 +46,8 @@ std::optional<Candidate> UtamapProvider::parse()
 
     if (WorkQueue::isCancelled())
         return std::nullopt;
-    const std::optional<QByteArray> artistUrl
-        = searchUrl(base, u"artist"_s, SearchTerms::normalized(songArtist, SearchTerms::PlusSeparated).value_or(QString()));
+    const std::optional<QByteArray> artistUrl = searchUrl(
+        base, u"artist"_s, SearchTerms::normalized(songArtist, SearchTerms::PlusSeparated).value_or(QString()));
     if (!artistUrl)
         return std::nullopt;
     const std::optional<QString> page = searchPage(*artistUrl);
@@ -95,8 +95,8 @@ std::optional<Candidate> UtamapProvider::withLyrics(Candidate record)
     if (WorkQueue::isCancelled())
         return std::nullopt;
     // The whole answer becomes the lyrics, so an error page must not pass for them.
-    const std::optional<QString> answer
-        = ProviderRequests::fetchText(lyricsUrl(Settings::service(u"utamap"_s), record.sourceId.value_or(QString())));
+    const std::optional<QString> answer =
+        ProviderRequests::fetchText(lyricsUrl(Settings::service(u"utamap"_s), record.sourceId.value_or(QString())));
     if (!answer)
         return std::nullopt;
     record.lyricsString = lyricsFromAnswer(*answer);
@@ -141,7 +141,7 @@ QList<UtamapProvider::Hit> UtamapProvider::hitRows(const QString& page)
         if (!artistText || artistText->isEmpty())
             continue;
 
-        Hit hit { id->toString(), title->toString(), artistText->toString() };
+        Hit hit{id->toString(), title->toString(), artistText->toString()};
         hit.name.replace(u"~"_s, u" ~ "_s);
         hits.append(hit);
     }
@@ -157,12 +157,14 @@ QString UtamapProvider::lyricsFromAnswer(const QString& answer)
 
 std::optional<QByteArray> UtamapProvider::searchUrl(const QString& base, const QString& field, const QString& word)
 {
-    const QByteArray head = PercentEncoding::encodeUrl(
-        base + u"/searchkasi.php?searchname="_s + field + u"&sortname=1&pattern=1&word="_s, TextCodec::Encoding::ShiftJis);
+    const QByteArray head =
+        PercentEncoding::encodeUrl(base + u"/searchkasi.php?searchname="_s + field + u"&sortname=1&pattern=1&word="_s,
+                                   TextCodec::Encoding::ShiftJis);
     if (head.isEmpty())
         return std::nullopt;
     // The words are joined by "+"; an "&" of a title must not end the word and start a new key.
-    const std::optional<QByteArray> value = PercentEncoding::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
+    const std::optional<QByteArray> value =
+        PercentEncoding::encodeUrlEscaping(word, u"&", TextCodec::Encoding::ShiftJis);
     if (!value)
         return std::nullopt;
     return head + *value;
