@@ -258,6 +258,18 @@ TEST(WaylandDesktopTest, TheWindowFloatsKeepsThePanelOnTheScreenAndComesBack)
                                environment.insert(u"WAYLAND_DISPLAY"_s, sway.waylandDisplay());
                                environment.insert(u"DISPLAY"_s, sway.display());
                                environment.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+                               // Built with a sanitizer, the program's end is checked for leaks
+                               // and races; Qt's Wayland and xcb clients, built without it, keep
+                               // allocations to the end and touch memory from threads of their
+                               // own. This test is about the window on the compositor: the other
+                               // program tests check leaks and races, on the offscreen platform.
+                               // A memory error still ends the program with a failure here.
+                               const auto appendOption = [&](const QString& name, const QString& option) {
+                                   const QString options = environment.value(name);
+                                   environment.insert(name, options.isEmpty() ? option : options + u":"_s + option);
+                               };
+                               appendOption(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+                               appendOption(u"TSAN_OPTIONS"_s, u"exitcode=0"_s);
                            });
         const qint64 pid = yolvi.process().processId();
         std::optional<ShownWindow> shown;
