@@ -1,5 +1,9 @@
 #include "core/MprisPlayerView.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -307,8 +311,14 @@ MprisPlayerView::~MprisPlayerView()
     }
     // After the application has gone the bus layer has too and must not be told of the
     // receiver's end; the process is ending, so it is left as it is.
-    if (!application)
-        static_cast<void>(receiver_.release());
+    if (!application) {
+        QObject* kept = receiver_.release();
+#if defined(__SANITIZE_ADDRESS__)
+        // Kept on purpose to the process's end: not a leak to report.
+        __lsan_ignore_object(kept);
+#endif
+        static_cast<void>(kept);
+    }
 }
 
 void MprisPlayerView::setRefreshInterval(std::chrono::milliseconds interval)
