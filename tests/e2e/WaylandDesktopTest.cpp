@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/FakeMprisPlayer.h"
+#include "support/RunningInstance.h"
 #include "support/YolviProgram.h"
 #include "ui/BusInterface.h"
 #include "ui/SearchPanel.h"
@@ -172,26 +173,8 @@ std::optional<ShownWindow> shownWindow(const HeadlessSway& sway, qint64 pid)
     return found;
 }
 
-bool call(const QString& service, const QString& method)
-{
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(service, BusInterface::objectPath, BusInterface::interfaceName, method);
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
-    YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
-    return pending.isFinished() && !pending.isError();
-}
-
-std::optional<bool> visible(const QString& service)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath,
-                                                          u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    message << BusInterface::interfaceName << u"Visible"_s;
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
-    YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
-    if (!pending.isFinished() || pending.isError())
-        return std::nullopt;
-    return pending.reply().arguments().value(0).value<QDBusVariant>().variant().toBool();
-}
+using RunningInstance::call;
+using RunningInstance::visible;
 
 } // namespace
 
