@@ -643,6 +643,17 @@ bool writeLine(const QString& line)
     return std::fflush(stdout) == 0 && written;
 }
 
+// How often a follower's main thread looks at the reader (and, for a bar, at the player's state).
+constexpr int followPassMs = 250;
+
+// True when the reader of standard output is gone: a pipe whose reader closed it reports an
+// error on its writing end, also while nothing changes (a pause) and nothing is written.
+bool readerLeft()
+{
+    pollfd output{STDOUT_FILENO, 0, 0};
+    return ::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP));
+}
+
 // Follows as the window does, printing a line for a status bar at each change, until interrupted
 // or until the reader closes the pipe: then it ends quietly with 0 (SIGPIPE is ignored, so a
 // broken pipe is an error of the write, not a signal that kills the program mid-line).
@@ -654,12 +665,8 @@ int followForStatusBar(StatusLinePrinter::Format format, const std::shared_ptr<P
     NowPlayingFollower follower(printer);
     follower.start();
     // The follower reports lines, not a pause: the state is looked at here, a few times a second.
-    constexpr int statePassMs = 250;
-    while (!follower.waitUntilStopped(statePassMs)) {
-        // A pipe whose reader is gone reports an error on its writing end: the bar was closed,
-        // also while nothing changes (a pause) and nothing is written.
-        pollfd output{STDOUT_FILENO, 0, 0};
-        if (::poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)))
+    while (!follower.waitUntilStopped(followPassMs)) {
+        if (readerLeft())
             printer.setReaderGone();
         if (printer.readerGone()) {
             follower.stop();
@@ -720,11 +727,19 @@ int now(const QStringList& words)
     if (format)
         return followForStatusBar(*format, player);
 
-    // Follows as the window does, until interrupted.
+    // Follows as the window does, until interrupted or until the reader closes the pipe: then it
+    // ends quietly with 0, as for a bar (a write into the closed pipe fails; none kills it).
+    std::signal(SIGPIPE, SIG_IGN);
     FollowPrinter printer(mpris);
     NowPlayingFollower follower(printer);
     printer.setFirstOffset(&follower, offset);
     follower.start();
+    while (!follower.waitUntilStopped(followPassMs)) {
+        if (readerLeft() || std::ferror(stdout)) {
+            follower.stop();
+            break;
+        }
+    }
     follower.waitUntilStopped(-1);
     return exitFound;
 }

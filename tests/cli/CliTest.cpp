@@ -1125,6 +1125,27 @@ TEST_F(CliTest, NowFollowsAsPlainTextAndEndsQuietlyWhenTheReaderLeaves)
     EXPECT_EQ(run({u"now"_s, u"--follow"_s, u"--format"_s, u"xml"_s}).code, 2);
 }
 
+// Whatever the format, a reader that leaves (a bar closed, `| head -1`) ends the follower quietly
+// with 0, never by SIGPIPE (status 141).
+TEST_F(CliTest, NowFollowEndsQuietlyWhenTheReaderLeavesInEveryFormat)
+{
+    followedSong(u"Playing"_s, 3.0);
+    const struct {
+        const char* name;
+        QString options;
+    } cases[] = {
+        {"the lines (the default)", QString()},
+        {"plain", u" --format plain"_s},
+        {"waybar", u" --format waybar"_s},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runScript(
+            u"\"$0\" now --follow%1 | head -n 1 >/dev/null; echo \"status=${PIPESTATUS[0]}\""_s.arg(c.options));
+        EXPECT_EQ(r.out, u"status=0\n"_s) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err, QString()) << c.name;
+    }
+}
+
 // yolvi-cli on a bus of the test's own, where only the test's players are.
 CliRun runOnBus(const QString& busAddress, const QStringList& arguments, const QString& config)
 {
