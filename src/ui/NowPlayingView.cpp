@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "follow/LineProgress.h"
 #include "platform/MainThread.h"
 #include "ui/ShadowedLabel.h"
 #include <algorithm>
@@ -277,48 +278,25 @@ void NowPlayingView::fill()
         label->setSung(-1, -1, 0);
         return;
     }
-    const QList<LyricWord>& words = currentLine_->words;
-    const auto now = std::chrono::steady_clock::now();
-    const double sung = currentLine_->positionAt(now) - double(currentLine_->start);
-    // The word being sung: the last one started.
-    qsizetype word = -1;
-    qsizetype from = 0;
-    for (qsizetype k = 0; k < words.size() && double(words.at(k).start) <= sung; ++k) {
-        if (word >= 0)
-            from += words.at(word).text.size();
-        word = k;
-    }
+    const LineProgress progress = LineProgress::at(*currentLine_, std::chrono::steady_clock::now());
+    const double sung = progress.sung;
     ++fillTicks_;
-    if (word < 0) {
+    if (progress.word < 0) {
         label->setSung(-1, -1, 0);
         if (currentLine_->rate > 0)
-            fillTimer_.start(int(std::ceil((double(words.first().start) - sung) / currentLine_->rate * 1000)));
+            fillTimer_.start(int(std::ceil((progress.start - sung) / currentLine_->rate * 1000)));
         return;
     }
-    const LyricWord& current = words.at(word);
-    // A word ends where the next begins; the last one, without an end of its own, takes as long as
-    // the words before it took on average (at most until the next line).
-    double end = 0;
-    if (word + 1 < words.size()) {
-        end = double(words.at(word + 1).start);
-    } else {
-        const double average = word > 0 ? double(current.start) / double(word) : 1.0;
-        end = double(current.start) + std::clamp(average, 0.2, 2.0);
-        if (currentLine_->next)
-            end = std::min(end, double(*currentLine_->next - currentLine_->start));
-    }
-    const double span = std::max(end - double(current.start), 0.001);
-    const double fraction = std::clamp((sung - double(current.start)) / span, 0.0, 1.0);
-    label->setSung(from, from + current.text.size(), fraction);
-    const bool lastWord = word + 1 >= words.size() || (word + 2 == words.size() && words.last().text.isEmpty());
-    if (currentLine_->rate <= 0 || (lastWord && fraction >= 1.0))
+    label->setSung(progress.from, progress.from + progress.length, progress.fraction);
+    if (currentLine_->rate <= 0 || (progress.last && progress.fraction >= 1.0))
         return;
+    const double span = std::max(progress.end - progress.start, 0.001);
     // Within a word the fill moves when its edge has gone on by a pixel and a half (at most 60
     // times a second); between words it waits for the next.
     const double pixelsPerSecond = label->sungSpanWidth() / span * currentLine_->rate;
     const int frame = pixelsPerSecond > 0 ? std::clamp(int(1500.0 / pixelsPerSecond), 16, 100) : 100;
-    const double untilEnd = (end - sung) / currentLine_->rate * 1000;
-    fillTimer_.start(fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));
+    const double untilEnd = (progress.end - sung) / currentLine_->rate * 1000;
+    fillTimer_.start(progress.fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));
 }
 
 void NowPlayingView::setImageViewOpacity(double opacity)
