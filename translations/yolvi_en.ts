@@ -1327,132 +1327,12 @@ forgotten all the same).
         <translation>These lyrics cannot be opened in the editor.</translation>
     </message>
     <message>
-        <source>싱크 가사를 어디에 저장할까요?</source>
-        <translation>Where should the timed lyrics be saved?</translation>
-    </message>
-    <message>
-        <source>LRC 파일</source>
-        <translation>LRC file</translation>
-    </message>
-    <message>
-        <source>가사 태그</source>
-        <translation>Lyrics tag</translation>
-    </message>
-    <message>
-        <source>둘 다</source>
-        <translation>Both</translation>
-    </message>
-    <message>
-        <source>취소</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.</source>
         <translation>A line of %1 characters is longer than the longest line the editor opens (%2 characters).</translation>
     </message>
     <message>
         <source>가사가 1 MiB보다 큽니다.</source>
         <translation>The lyrics are larger than 1 MiB.</translation>
-    </message>
-    <message>
-        <source>시간이 있는 줄이 없습니다.</source>
-        <translation>No line has a time.</translation>
-    </message>
-    <message>
-        <source>이 곡은 파일이 없습니다.</source>
-        <translation>This song has no file.</translation>
-    </message>
-    <message>
-        <source>LRC 파일: %1
-가사 태그: %2</source>
-        <translation>LRC file: %1
-Lyrics tag: %2</translation>
-    </message>
-    <message>
-        <source>이 곡의 싱크 조절 값(%1)을 시간에 반영</source>
-        <translation>Write this song&apos;s timing offset (%1) into the times</translation>
-    </message>
-    <message>
-        <source>%1 파일이 이미 있습니다.</source>
-        <translation>The file %1 already exists.</translation>
-    </message>
-    <message>
-        <source>새 싱크 가사로 바꾸시겠습니까?</source>
-        <translation>Replace it with the new timed lyrics?</translation>
-    </message>
-    <message>
-        <source>바꾸기</source>
-        <translation>Replace</translation>
-    </message>
-    <message>
-        <source>LRC 파일 저장 실패</source>
-        <translation>Could not save the LRC file</translation>
-    </message>
-    <message>
-        <source>LRC 파일을 저장했습니다.</source>
-        <translation>Saved the LRC file.</translation>
-    </message>
-    <message>
-        <source>가사 태그에 저장했습니다.</source>
-        <translation>Saved into the lyrics tag.</translation>
-    </message>
-    <message>
-        <source>LRCLIB에 올릴 수 없습니다.</source>
-        <translation>Cannot publish to LRCLIB.</translation>
-    </message>
-    <message>
-        <source>이 싱크 가사를 LRCLIB에 올릴까요?</source>
-        <translation>Publish these timed lyrics to LRCLIB?</translation>
-    </message>
-    <message>
-        <source>제목: %1
-아티스트: %2
-앨범: %3
-길이: %4
-
-올린 가사는 누구나 보고 쓸 수 있습니다.</source>
-        <translation>Title: %1
-Artist: %2
-Album: %3
-Length: %4
-
-Published lyrics can be seen and used by anyone.</translation>
-    </message>
-    <message>
-        <source>올리기</source>
-        <translation>Publish</translation>
-    </message>
-    <message>
-        <source>작업 증명을 요청하는 중...</source>
-        <translation>Asking for the proof of work...</translation>
-    </message>
-    <message>
-        <source>작업 증명을 계산하는 중... (해시 %L1개)</source>
-        <translation>Working out the proof of work... (%L1 hashes)</translation>
-    </message>
-    <message>
-        <source>가사를 보내는 중...</source>
-        <translation>Sending the lyrics...</translation>
-    </message>
-    <message>
-        <source>LRCLIB에 올렸습니다.</source>
-        <translation>Published to LRCLIB.</translation>
-    </message>
-    <message>
-        <source>LRCLIB에 올리지 못했습니다.</source>
-        <translation>Could not publish to LRCLIB.</translation>
-    </message>
-    <message>
-        <source>가사:
-%1
-
-싱크 가사:
-%2</source>
-        <translation>Lyrics:
-%1
-
-Timed lyrics:
-%2</translation>
     </message>
 </context>
 <context>
@@ -1661,6 +1541,145 @@ Logging out deletes the stored login.</translation>
     <message>
         <source>싱크 %1%2초</source>
         <translation>Timing %1%2 s</translation>
+    </message>
+</context>
+<context>
+    <name>TimedLyricsSaver</name>
+    <message>
+        <source>싱크 가사를 어디에 저장할까요?</source>
+        <translation>Where should the timed lyrics be saved?</translation>
+    </message>
+    <message>
+        <source>LRC 파일</source>
+        <translation>LRC file</translation>
+    </message>
+    <message>
+        <source>가사 태그</source>
+        <translation>Lyrics tag</translation>
+    </message>
+    <message>
+        <source>둘 다</source>
+        <translation>Both</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>알 수 없음</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>가사 저장 실패</source>
+        <translation>Could not save the lyrics</translation>
+    </message>
+    <message>
+        <source>시간이 있는 줄이 없습니다.</source>
+        <translation>No line has a time.</translation>
+    </message>
+    <message>
+        <source>이 곡은 파일이 없습니다.</source>
+        <translation>This song has no file.</translation>
+    </message>
+    <message>
+        <source>LRC 파일: %1
+가사 태그: %2</source>
+        <translation>LRC file: %1
+Lyrics tag: %2</translation>
+    </message>
+    <message>
+        <source>이 곡의 싱크 조절 값(%1)을 시간에 반영</source>
+        <translation>Write this song&apos;s timing offset (%1) into the times</translation>
+    </message>
+    <message>
+        <source>%1 파일이 이미 있습니다.</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>새 싱크 가사로 바꾸시겠습니까?</source>
+        <translation>Replace it with the new timed lyrics?</translation>
+    </message>
+    <message>
+        <source>바꾸기</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>LRC 파일 저장 실패</source>
+        <translation>Could not save the LRC file</translation>
+    </message>
+    <message>
+        <source>LRC 파일을 저장했습니다.</source>
+        <translation>Saved the LRC file.</translation>
+    </message>
+    <message>
+        <source>다시 시도하여 주십시오.</source>
+        <translation>Please try again.</translation>
+    </message>
+    <message>
+        <source>가사 태그에 저장했습니다.</source>
+        <translation>Saved into the lyrics tag.</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올릴 수 없습니다.</source>
+        <translation>Cannot publish to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>이 싱크 가사를 LRCLIB에 올릴까요?</source>
+        <translation>Publish these timed lyrics to LRCLIB?</translation>
+    </message>
+    <message>
+        <source>제목: %1
+아티스트: %2
+앨범: %3
+길이: %4
+
+올린 가사는 누구나 보고 쓸 수 있습니다.</source>
+        <translation>Title: %1
+Artist: %2
+Album: %3
+Length: %4
+
+Published lyrics can be seen and used by anyone.</translation>
+    </message>
+    <message>
+        <source>올리기</source>
+        <translation>Publish</translation>
+    </message>
+    <message>
+        <source>가사:
+%1
+
+싱크 가사:
+%2</source>
+        <translation>Lyrics:
+%1
+
+Timed lyrics:
+%2</translation>
+    </message>
+    <message>
+        <source>작업 증명을 요청하는 중...</source>
+        <translation>Asking for the proof of work...</translation>
+    </message>
+    <message>
+        <source>작업 증명을 계산하는 중... (해시 %L1개)</source>
+        <translation>Working out the proof of work... (%L1 hashes)</translation>
+    </message>
+    <message>
+        <source>가사를 보내는 중...</source>
+        <translation>Sending the lyrics...</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올렸습니다.</source>
+        <translation>Published to LRCLIB.</translation>
+    </message>
+    <message>
+        <source>LRCLIB에 올리지 못했습니다.</source>
+        <translation>Could not publish to LRCLIB.</translation>
     </message>
 </context>
 <context>

@@ -1,25 +1,17 @@
 #include "ui/SearchPanel.h"
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <malloc.h>
 
-#include "core/AudioFileTags.h"
 #include "core/CurrentSong.h"
 #include "core/LrcFile.h"
-#include "core/LrcParser.h"
 #include "core/Song.h"
-#include "core/SyncOffsets.h"
 #include "core/TimedLyrics.h"
 #include "core/TrackWriter.h"
-#include "providers/lyrics/LrclibPublisher.h"
 #include "platform/MainThread.h"
 #include "ui/Effects.h"
 #include "ui/FloatingWindow.h"
@@ -64,14 +56,6 @@ QString SearchPanel::saveAsLrcText()
 QString SearchPanel::editorRefusedText()
 {
     return tr("이 가사는 편집기에서 열 수 없습니다.");
-}
-QString SearchPanel::saveWhereText()
-{
-    return tr("싱크 가사를 어디에 저장할까요?");
-}
-QStringList SearchPanel::saveWhereAnswers()
-{
-    return {tr("LRC 파일"), tr("가사 태그"), tr("둘 다"), tr("취소")};
 }
 
 namespace {
@@ -143,8 +127,11 @@ QLabel#progressText { color: rgba(255, 255, 255, 200); }
 SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
     : QObject(parent)
     , nowPlayingView_(nowPlayingView)
+    , timedLyricsSaver_(nowPlayingView ? nowPlayingView->window() : nullptr, saveQueue_,
+                        [this](const std::shared_ptr<Song>& song) { return offsetOf(song); })
     , self_(this)
 {
+    connect(&timedLyricsSaver_, &TimedLyricsSaver::alertShown, this, &SearchPanel::alertShown);
     buildView();
     connectSide(lyricsSide_);
     connectSide(albumSide_);
@@ -152,9 +139,6 @@ SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
 
 SearchPanel::~SearchPanel()
 {
-    // A publish still running is given up; its worker ends before the queue goes.
-    if (publisher_)
-        publisher_->cancel();
     // Started searches and saves hold only shared state and a guarded pointer to the panel.
     delete overlay_.data();
     delete view_.data();
@@ -790,15 +774,15 @@ void SearchPanel::timingButtonClicked(QAbstractButton* sender)
                                                      view->timing().record().value_or(TimedLyrics::record({}, {})));
     });
     connect(view, &LyricsTimingView::saveRequested, this,
-            [this, view, song] { saveTimedLyrics(song, view->timing().timedLines()); });
+            [this, view, song] { timedLyricsSaver_.save(song, view->timing().timedLines()); });
     connect(view, &LyricsTimingView::publishRequested, this,
-            [this, view, song] { publishTimedLyrics(song, view->timing().timedLines()); });
+            [this, view, song] { timedLyricsSaver_.publish(song, view->timing().timedLines()); });
     // Closed with stamps, the list shows the lines as timed (a save from the panel keeps them).
     connect(close, &QAbstractButton::clicked, this, [this, view, song] {
         const QList<LyricLine> timed = view->timing().timedLines();
         if (timed.isEmpty())
             return;
-        setDataSource(lrcOf(song, timed, 0));
+        setDataSource(TimedLyricsSaver::lrcText(song, timed, 0));
         lyricsSide_.keepPreview();
     });
     overlay->show();
@@ -819,229 +803,14 @@ std::optional<QList<LyricLine>> SearchPanel::shownTimedLines() const
     return lines;
 }
 
+int SearchPanel::offsetOf(const std::shared_ptr<Song>& song) const
+{
+    return nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
+}
+
 void SearchPanel::saveAsLrcButtonClicked()
 {
     const std::optional<QList<LyricLine>> lines = shownTimedLines();
     if (lines)
-        saveTimedLyrics(lyricsSide_.song() ? lyricsSide_.song() : CurrentSong::instance().song(), *lines);
-}
-
-namespace {
-
-std::optional<QString> localFileOf(const std::shared_ptr<Song>& song)
-{
-    const std::optional<QUrl> location = song ? song->location() : std::nullopt;
-    if (!location || !location->isLocalFile())
-        return std::nullopt;
-    return location->toLocalFile();
-}
-
-// The track's length: the audio file's, else what the player says while the song plays.
-std::optional<double> lengthOf(const std::shared_ptr<Song>& song)
-{
-    if (const std::optional<QString> path = localFileOf(song)) {
-        if (const std::optional<double> seconds = AudioFileTags::readTextTags(*path).seconds)
-            return seconds;
-    }
-    const std::shared_ptr<Player> player = Player::shared();
-    if (player && song && CurrentSong::instance().song() == song)
-        return player->currentTrack()->duration();
-    return std::nullopt;
-}
-
-QString lengthText(std::optional<double> seconds)
-{
-    if (!seconds)
-        return unknownValue();
-    const long whole = std::lround(*seconds);
-    return u"%1:%2"_s.arg(whole / 60).arg(whole % 60, 2, 10, QChar(u'0'));
-}
-
-} // namespace
-
-QString SearchPanel::lrcOf(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines, int offsetMs)
-{
-    LrcFile::Tags tags;
-    if (song) {
-        tags.title = song->name();
-        tags.artist = song->artist();
-        tags.album = song->album();
-    }
-    tags.lengthSeconds = lengthOf(song);
-    return LrcFile::format(lines, tags, offsetMs);
-}
-
-void SearchPanel::saveTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines)
-{
-    QWidget* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    const std::optional<QString> path = localFileOf(song);
-    if (lines.isEmpty() || !path) {
-        emit alertShown(PanelWidgets::showAlert(
-            window, QMessageBox::Warning, QString(), lyricsSaveFailedText(),
-            lines.isEmpty() ? tr("시간이 있는 줄이 없습니다.") : tr("이 곡은 파일이 없습니다."), {confirmText()}));
-        return;
-    }
-    const int offset =
-        nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
-    const QFileInfo audio(*path);
-    const QString lrcName = LrcParser::sidecarFor(*path).value_or(audio.completeBaseName() + u".lrc"_s);
-    // Made after the box, read when it is answered.
-    const auto withOffset = std::make_shared<QPointer<QCheckBox>>();
-    QMessageBox* box =
-        PanelWidgets::showAlert(window, QMessageBox::Question, QString(), saveWhereText(),
-                                tr("LRC 파일: %1\n가사 태그: %2").arg(QFileInfo(lrcName).fileName(), audio.fileName()),
-                                saveWhereAnswers(), [this, self = self_, song, lines, offset, withOffset](int answer) {
-                                    if (!self || answer < 0 || answer > 2)
-                                        return;
-                                    const int written = *withOffset && (*withOffset)->isChecked() ? offset : 0;
-                                    const QString text = lrcOf(song, lines, written);
-                                    if (answer == 1)
-                                        saveLrcTag(song, text);
-                                    else
-                                        saveLrcFile(song, text, false, answer == 2);
-                                });
-    if (offset != 0) {
-        // An offset chosen for the track goes into the times only when asked.
-        auto* check = new QCheckBox(tr("이 곡의 싱크 조절 값(%1)을 시간에 반영").arg(SyncOffsets::label(offset)), box);
-        check->setObjectName(u"writeOffset"_s);
-        box->setCheckBox(check);
-        *withOffset = check;
-    }
-    emit alertShown(box);
-}
-
-void SearchPanel::saveLrcFile(const std::shared_ptr<Song>& song, const QString& text, bool overwrite, bool thenTag)
-{
-    QWidget* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    const QString path = localFileOf(song).value_or(QString());
-    QString target;
-    QString error;
-    const LrcFile::Saved saved = LrcFile::saveSidecar(path, text, overwrite, target, error);
-    if (saved == LrcFile::Saved::AlreadyThere) {
-        // Never replaced without a second yes.
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Question, QString(),
-                                                tr("%1 파일이 이미 있습니다.").arg(QFileInfo(target).fileName()),
-                                                tr("새 싱크 가사로 바꾸시겠습니까?"), {tr("바꾸기"), tr("취소")},
-                                                [this, self = self_, song, text, thenTag, target](int answer) {
-                                                    if (!self)
-                                                        return;
-                                                    if (answer == 0)
-                                                        saveLrcFile(song, text, true, thenTag);
-                                                    else
-                                                        emit timedSaveEnded(u"file"_s, false, target);
-                                                }));
-        return;
-    }
-    const bool ok = saved == LrcFile::Saved::Written;
-    if (!ok) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(), tr("LRC 파일 저장 실패"),
-                                                error, {confirmText()}));
-    } else if (!thenTag) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Information, QString(),
-                                                tr("LRC 파일을 저장했습니다."), target, {confirmText()}));
-    }
-    emit timedSaveEnded(u"file"_s, ok, target);
-    if (ok && thenTag)
-        saveLrcTag(song, text);
-}
-
-void SearchPanel::saveLrcTag(const std::shared_ptr<Song>& song, const QString& text)
-{
-    // The write replaces the audio file (a copy written beside it): off the main thread, after
-    // any other save of the panel, and only while the song is still the player's track.
-    saveQueue_.enqueue([self = self_, song, text] {
-        const bool ok = song && TrackWriter().writeLyrics(text, song);
-        if (ok)
-            song->refresh();
-        MainThread::post([self, song, ok] {
-            if (!self)
-                return;
-            QWidget* window = self->nowPlayingView_ ? self->nowPlayingView_->window() : nullptr;
-            if (!ok)
-                self->showAlert(lyricsSaveFailedText());
-            else
-                emit self->alertShown(PanelWidgets::showAlert(window, QMessageBox::Information, QString(),
-                                                              tr("가사 태그에 저장했습니다."), QString(),
-                                                              {confirmText()}));
-            emit self->timedSaveEnded(u"tag"_s, ok, localFileOf(song).value_or(QString()));
-        });
-    });
-}
-
-void SearchPanel::publishTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines)
-{
-    QWidget* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    if (publisher_ || !song)
-        return;
-    LrclibPublisher::Submission submission;
-    submission.trackName = song->name().value_or(QString());
-    submission.artistName = song->artist().value_or(QString());
-    submission.albumName = song->album().value_or(QString());
-    submission.durationSeconds = lengthOf(song);
-    submission.lines = lines;
-    if (lines.isEmpty()) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(),
-                                                tr("LRCLIB에 올릴 수 없습니다."), tr("시간이 있는 줄이 없습니다."),
-                                                {confirmText()}));
-        return;
-    }
-    if (const std::optional<QString> refused = LrclibPublisher::refusal(submission)) {
-        emit alertShown(PanelWidgets::showAlert(window, QMessageBox::Warning, QString(),
-                                                tr("LRCLIB에 올릴 수 없습니다."), *refused, {confirmText()}));
-        return;
-    }
-    // What is sent, all of it, before anything is.
-    QMessageBox* box = PanelWidgets::showAlert(
-        window, QMessageBox::Question, QString(), tr("이 싱크 가사를 LRCLIB에 올릴까요?"),
-        tr("제목: %1\n아티스트: %2\n앨범: %3\n길이: %4\n\n올린 가사는 누구나 보고 쓸 수 있습니다.")
-            .arg(submission.trackName, submission.artistName, submission.albumName,
-                 lengthText(submission.durationSeconds)),
-        {tr("올리기"), tr("취소")}, [this, self = self_, submission](int answer) {
-            if (!self || answer != 0 || publisher_)
-                return;
-            auto publisher = std::make_shared<LrclibPublisher>();
-            publisher_ = publisher;
-            auto* progress = new QProgressDialog(tr("작업 증명을 요청하는 중..."), tr("취소"), 0, 0,
-                                                 nowPlayingView_ ? nowPlayingView_->window() : nullptr);
-            progress->setObjectName(u"publishProgress"_s);
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setAutoClose(false);
-            progress->setAutoReset(false);
-            progress->setMinimumDuration(0);
-            publishProgress_ = progress;
-            connect(progress, &QProgressDialog::canceled, progress, [publisher] { publisher->cancel(); });
-            auto* poll = new QTimer(progress);
-            connect(poll, &QTimer::timeout, progress, [progress, publisher] {
-                const LrclibPublisher::Progress now = publisher->progress();
-                if (now.stage == LrclibPublisher::Stage::Solving)
-                    progress->setLabelText(tr("작업 증명을 계산하는 중... (해시 %L1개)").arg(now.hashesTried));
-                else if (now.stage == LrclibPublisher::Stage::Publishing)
-                    progress->setLabelText(tr("가사를 보내는 중..."));
-            });
-            poll->start(200);
-            progress->show();
-            publishQueue_.enqueue([self, publisher, submission] {
-                const LrclibPublisher::Outcome outcome = publisher->publish(submission);
-                MainThread::post([self, outcome] {
-                    if (!self)
-                        return;
-                    self->publisher_.reset();
-                    if (self->publishProgress_)
-                        self->publishProgress_->deleteLater();
-                    self->publishProgress_ = nullptr;
-                    QWidget* owner = self->nowPlayingView_ ? self->nowPlayingView_->window() : nullptr;
-                    if (outcome.published)
-                        emit self->alertShown(PanelWidgets::showAlert(owner, QMessageBox::Information, QString(),
-                                                                      tr("LRCLIB에 올렸습니다."), QString(),
-                                                                      {confirmText()}));
-                    else if (!outcome.cancelled)
-                        emit self->alertShown(PanelWidgets::showAlert(owner, QMessageBox::Warning, QString(),
-                                                                      tr("LRCLIB에 올리지 못했습니다."), outcome.reason,
-                                                                      {confirmText()}));
-                    emit self->publishEnded(outcome.published, outcome.published ? QString() : outcome.reason);
-                });
-            });
-        });
-    box->setDetailedText(tr("가사:\n%1\n\n싱크 가사:\n%2").arg(submission.plainLyrics(), submission.syncedLyrics()));
-    emit alertShown(box);
+        timedLyricsSaver_.save(lyricsSide_.song() ? lyricsSide_.song() : CurrentSong::instance().song(), *lines);
 }

@@ -5,7 +5,6 @@
 #include <QListView>
 #include <QObject>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <atomic>
 #include <memory>
@@ -18,8 +17,8 @@
 #include "ui/LyricsLinesModel.h"
 #include "ui/LyricsTimingView.h"
 #include "ui/SegmentedControl.h"
+#include "ui/TimedLyricsSaver.h"
 
-class LrclibPublisher;
 class NowPlayingView;
 class QMessageBox;
 class SharePanel;
@@ -34,7 +33,8 @@ class Song;
 //
 // The view: what each side shows and how arrivals change it is its CandidateSide (one for the
 // lyrics, one for the artwork), whose searches are CandidateSearches, bounded by the setting
-// services/deadlineMs as `yolvi-cli search` is. The share side is the SharePanel.
+// services/deadlineMs as `yolvi-cli search` is. The share side is the SharePanel. The timed
+// lines of the timing mode and of "save as LRC" are saved or published by a TimedLyricsSaver.
 //
 // search, reset, loaded, showProgressIndicator, showAlbum, showLyrics and the showButtons pair
 // may be called from any thread (the sync loop calls search on its worker); they post every
@@ -61,9 +61,6 @@ public:
     // The longest line the editor opens: a longer one would hold the window up while it is laid
     // out (far beyond any line of lyrics), so the editor says why it does not open instead.
     static constexpr qsizetype editorLineLimit = 5000;
-    // The question of a save of timed lines, and its answers.
-    static QString saveWhereText();
-    static QStringList saveWhereAnswers();
 
     explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
     ~SearchPanel() override;
@@ -99,15 +96,6 @@ public:
     // lines are; nothing when they have no times.
     void saveAsLrcButtonClicked();
 
-    // Saves timed lines of the song as LRC with headers from the track, after asking where:
-    // the LRC file beside the audio file (an existing one only replaced after a second
-    // question), the lyrics tag, or both. A track offset other than 0 is offered to be written
-    // into the times.
-    void saveTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines);
-    // Gives timed lines of the song to LRCLIB after a confirmation that shows what is sent, with
-    // the search's progress and a cancel; says what came of it.
-    void publishTimedLyrics(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines);
-
     // Opens or closes the panel in the now-playing view's window; the body of its
     // toggleSearchPanel.
     void openOrClose(QAbstractButton* sender);
@@ -128,8 +116,8 @@ public:
     QAbstractButton* saveAsLrcButton() const { return saveAsLrcButton_; }
     // The timing mode's view while it is open, else null.
     LyricsTimingView* timingView() const { return timingView_; }
-    // The progress of a publish while it runs, else null.
-    QProgressDialog* publishProgress() const { return publishProgress_; }
+    // Where the timed lines of the timing mode and of "save as LRC" are saved or published.
+    TimedLyricsSaver* timedLyricsSaver() { return &timedLyricsSaver_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
     QLabel* progressText() const { return progressText_; }
     // What each side shows.
@@ -165,15 +153,10 @@ signals:
     void lookShown(const QString& side, bool candidates);
     // A save has ended, with its outcome.
     void saveEnded(const QString& side, bool ok);
-    // An alert is up (it does not block; it closes itself with "확인").
+    // An alert is up (it does not block; it closes itself with "확인"), the timed lines' too.
     void alertShown(QMessageBox* alert);
     // An overlay was closed by its close button (a share in progress ends then).
     void overlayClosed();
-    // A save of timed lines into the LRC file ("file", with its path) or the lyrics tag ("tag")
-    // has ended.
-    void timedSaveEnded(const QString& where, bool ok, const QString& path);
-    // A publish has ended: published, or the reason it was not.
-    void publishEnded(bool published, const QString& reason);
 
 private:
     struct Progress {
@@ -214,10 +197,8 @@ private:
     // Saves what the side shows into the track of the side's song.
     void save(CandidateSide& side);
     void showAlert(const QString& message);
-    // The LRC text of timed lines of the song, headers from the track.
-    static QString lrcOf(const std::shared_ptr<Song>& song, const QList<LyricLine>& lines, int offsetMs);
-    void saveLrcFile(const std::shared_ptr<Song>& song, const QString& text, bool overwrite, bool thenTag);
-    void saveLrcTag(const std::shared_ptr<Song>& song, const QString& text);
+    // The window's timing offset of the song while it is the current one, else 0.
+    int offsetOf(const std::shared_ptr<Song>& song) const;
     // The timed lines of the candidate the lyrics list shows, if it has times.
     std::optional<QList<LyricLine>> shownTimedLines() const;
 
@@ -227,6 +208,8 @@ private:
     // Saves run one after another: two writers of one file at once would each rename their
     // copy over the file, and the first change would be lost.
     WorkQueue saveQueue_{1};
+    // Its tag writes wait in saveQueue_ too.
+    TimedLyricsSaver timedLyricsSaver_;
     std::atomic<bool> loaded_{false};
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
     QPointer<SearchPanel> self_;
@@ -253,8 +236,4 @@ private:
     QPointer<QWidget> overlay_;
     QPointer<QAbstractButton> saveAsLrcButton_;
     QPointer<LyricsTimingView> timingView_;
-    QPointer<QProgressDialog> publishProgress_;
-    std::shared_ptr<LrclibPublisher> publisher_;
-    // One publish at a time, off the main thread.
-    WorkQueue publishQueue_{1};
 };

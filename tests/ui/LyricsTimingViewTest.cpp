@@ -30,6 +30,7 @@
 #include "ui/LyricsTimingView.h"
 #include "ui/NowPlayingView.h"
 #include "ui/SearchPanel.h"
+#include "ui/TimedLyricsSaver.h"
 
 using namespace Qt::StringLiterals;
 using PlayerTest::waitFor;
@@ -90,7 +91,7 @@ protected:
     {
         for (const QPointer<QMessageBox>& box : alerts)
             delete box.data();
-        waitFor([&] { return panel->searchesRunning() == 0 && !panel->publishProgress(); });
+        waitFor([&] { return panel->searchesRunning() == 0 && !saver()->publishProgress(); });
         main->stop();
         main->waitUntilStopped(10000);
         panel.reset();
@@ -106,6 +107,7 @@ protected:
     }
 
     FloatingWindow* window() const { return main->window(); }
+    TimedLyricsSaver* saver() const { return panel->timedLyricsSaver(); }
 
     // The panel open with Alsong's candidate shown, and its editor.
     QPlainTextEdit* openEditor()
@@ -328,7 +330,7 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
     QTest::keyClick(view, Qt::Key_Space);
     player.setPositionSeconds(5.5);
     QTest::keyClick(view, Qt::Key_Space);
-    QSignalSpy saved(panel.get(), &SearchPanel::timedSaveEnded);
+    QSignalSpy saved(saver(), &TimedLyricsSaver::saveEnded);
 
     // Both: the LRC file beside the audio file and the lyrics tag, with the track's headers.
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
@@ -371,7 +373,7 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
     EXPECT_TRUE(LrcParser::readText(lrcPath)->contains(u"[00:05.85]둘"_s));
 
     // Publishing: the confirmation shows what is sent; nothing is sent before the yes.
-    QSignalSpy published(panel.get(), &SearchPanel::publishEnded);
+    QSignalSpy published(saver(), &TimedLyricsSaver::publishEnded);
     QTest::mouseClick(view->publishButton(), Qt::LeftButton);
     QMessageBox* confirm = lastAlert(8);
     ASSERT_TRUE(confirm);
@@ -411,13 +413,13 @@ TEST_F(LyricsTimingViewTest, APublishIsCancelledFromItsProgress)
     QTest::keyClick(view, Qt::Key_Space);
     // A target no search meets in the life of the test.
     lrclib.setTarget(FakeLrclib::target(36));
-    QSignalSpy published(panel.get(), &SearchPanel::publishEnded);
+    QSignalSpy published(saver(), &TimedLyricsSaver::publishEnded);
     QTest::mouseClick(view->publishButton(), Qt::LeftButton);
     answer(lastAlert(1), u"올리기"_s);
-    ASSERT_TRUE(waitFor([&] { return panel->publishProgress() && panel->publishProgress()->isVisible(); }));
-    EXPECT_TRUE(waitFor([&] { return panel->publishProgress()->labelText().contains(u"해시"_s); }));
+    ASSERT_TRUE(waitFor([&] { return saver()->publishProgress() && saver()->publishProgress()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return saver()->publishProgress()->labelText().contains(u"해시"_s); }));
     QPushButton* cancel = nullptr;
-    for (QPushButton* button : panel->publishProgress()->findChildren<QPushButton*>()) {
+    for (QPushButton* button : saver()->publishProgress()->findChildren<QPushButton*>()) {
         if (button->text() == u"취소"_s)
             cancel = button;
     }
@@ -433,7 +435,7 @@ TEST_F(LyricsTimingViewTest, LinesFoundOnTheNetworkAreSavedAsLrcWithTheOffsetWhe
     QTest::mouseClick(main->panelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return panel->saveAsLrcButton()->isVisible(); }));
     main->follower().setOffsetMs(500);
-    QSignalSpy saved(panel.get(), &SearchPanel::timedSaveEnded);
+    QSignalSpy saved(saver(), &TimedLyricsSaver::saveEnded);
     struct Case {
         bool withOffset;
         QString firstLine;

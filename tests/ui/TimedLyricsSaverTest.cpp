@@ -1,0 +1,171 @@
+// Saving and publishing timed lines as the search panel's timing mode and its "save as LRC" do,
+// without a window, a player or the bus: the alerts answered as a user answers them, a real MP3
+// file made by ffmpeg.
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/LrcParser.h"
+#include "core/Song.h"
+#include "support/AudioFiles.h"
+#include "ui/TimedLyricsSaver.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TimedLyricsSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GeneratedAudio generated;
+        generated.seconds = 3;
+        ASSERT_TRUE(AudioFiles::make(audioPath, generated));
+        QObject::connect(&saver, &TimedLyricsSaver::alertShown, [this](QMessageBox* box) { alerts.append(box); });
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<QMessageBox>& box : alerts)
+            delete box.data();
+    }
+
+    // A song of the test's audio file (or of none), with its tags.
+    std::shared_ptr<Song> song(bool withFile, const QString& artist = u"The Marlows"_s) const
+    {
+        auto made = std::make_shared<Song>();
+        made->setName(u"Afterglow"_s);
+        made->setArtist(artist);
+        made->setAlbum(u"Hush!"_s);
+        if (withFile)
+            made->setLocation(QUrl::fromLocalFile(audioPath));
+        return made;
+    }
+
+    static void answer(QMessageBox* box, const QString& button)
+    {
+        ASSERT_TRUE(box);
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString() << " in " << box->text().toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString audioPath = dir.filePath(u"a.mp3"_s);
+    QString lrcPath = dir.filePath(u"a.lrc"_s);
+    const QList<LyricLine> lines{{2.0, u"하나"_s}, {4.5, u"둘"_s}};
+    WorkQueue tagWrites{1};
+    int offsetMs = 0;
+    TimedLyricsSaver saver{nullptr, tagWrites, [this](const std::shared_ptr<Song>&) { return offsetMs; }};
+    QList<QPointer<QMessageBox>> alerts;
+};
+
+// What cannot be saved or published is said at once, and nothing is asked, written or sent.
+TEST_F(TimedLyricsSaverTest, WhatCannotBeSavedOrPublishedIsSaidAtOnce)
+{
+    const struct {
+        const char* name;
+        bool publish;
+        bool withFile;
+        bool withLines;
+        QString artist;
+        QString text;
+        QString informativeText; // empty: any reason
+    } cases[] = {
+        {"a save without lines", false, true, false, u"The Marlows"_s, u"가사 저장 실패"_s,
+         u"시간이 있는 줄이 없습니다."_s},
+        {"a save of a song without a file", false, false, true, u"The Marlows"_s, u"가사 저장 실패"_s,
+         u"이 곡은 파일이 없습니다."_s},
+        {"a publish without lines", true, true, false, u"The Marlows"_s, u"LRCLIB에 올릴 수 없습니다."_s,
+         u"시간이 있는 줄이 없습니다."_s},
+        {"a publish the database would refuse", true, true, true, QString(), u"LRCLIB에 올릴 수 없습니다."_s, {}},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy saved(&saver, &TimedLyricsSaver::saveEnded);
+        QSignalSpy published(&saver, &TimedLyricsSaver::publishEnded);
+        const qsizetype before = alerts.size();
+        const QList<LyricLine> given = c.withLines ? lines : QList<LyricLine>();
+        if (c.publish)
+            saver.publish(song(c.withFile, c.artist), given);
+        else
+            saver.save(song(c.withFile, c.artist), given);
+        ASSERT_EQ(alerts.size(), before + 1) << c.name;
+        QMessageBox* alert = alerts.last();
+        ASSERT_TRUE(alert) << c.name;
+        EXPECT_EQ(alert->icon(), QMessageBox::Warning) << c.name;
+        EXPECT_EQ(alert->text(), c.text) << c.name;
+        if (c.informativeText.isEmpty())
+            EXPECT_FALSE(alert->informativeText().isEmpty()) << c.name;
+        else
+            EXPECT_EQ(alert->informativeText(), c.informativeText) << c.name;
+        EXPECT_FALSE(saver.publishProgress()) << c.name;
+        answer(alert, u"확인"_s);
+        EXPECT_TRUE(saved.isEmpty()) << c.name;
+        EXPECT_TRUE(published.isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(lrcPath)) << c.name;
+    }
+}
+
+// The question says where the lines would go; cancelled, nothing is written. The LRC file gets
+// the track's headers, and the window's offset only when its box is ticked.
+TEST_F(TimedLyricsSaverTest, TheQuestionSaysWhereAndTheFileGetsTheHeadersAndTheOffsetWhenAsked)
+{
+    QSignalSpy saved(&saver, &TimedLyricsSaver::saveEnded);
+    saver.save(song(true), lines);
+    ASSERT_EQ(alerts.size(), 1);
+    QMessageBox* question = alerts.last();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), TimedLyricsSaver::saveWhereText());
+    EXPECT_TRUE(question->informativeText().contains(u"a.lrc"_s)) << question->informativeText().toStdString();
+    EXPECT_TRUE(question->informativeText().contains(u"a.mp3"_s)) << question->informativeText().toStdString();
+    QStringList buttons;
+    for (QAbstractButton* button : question->buttons())
+        buttons.append(button->text());
+    EXPECT_EQ(buttons, TimedLyricsSaver::saveWhereAnswers());
+    // No offset, no box to write it with.
+    EXPECT_FALSE(question->findChild<QCheckBox*>(u"writeOffset"_s));
+    answer(question, u"취소"_s);
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_FALSE(QFile::exists(lrcPath));
+
+    const struct {
+        bool withOffset;
+        QString firstLine;
+    } cases[] = {{false, u"[00:02.00]하나"_s}, {true, u"[00:01.50]하나"_s}};
+    offsetMs = 500;
+    for (const auto& c : cases) {
+        QFile::remove(lrcPath);
+        saved.clear();
+        saver.save(song(true), lines);
+        QMessageBox* box = alerts.last();
+        ASSERT_TRUE(box);
+        auto* check = box->findChild<QCheckBox*>(u"writeOffset"_s);
+        ASSERT_TRUE(check);
+        EXPECT_FALSE(check->isChecked());
+        check->setChecked(c.withOffset);
+        answer(box, u"LRC 파일"_s);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved.at(0).at(0).toString(), u"file"_s);
+        EXPECT_TRUE(saved.at(0).at(1).toBool());
+        EXPECT_EQ(QFileInfo(saved.at(0).at(2).toString()), QFileInfo(lrcPath));
+        const std::optional<QString> text = LrcParser::readText(lrcPath);
+        ASSERT_TRUE(text);
+        for (const QString& expected :
+             {u"[ti:Afterglow]"_s, u"[ar:The Marlows]"_s, u"[al:Hush!]"_s, u"[length:00:03]"_s, c.firstLine + u'\n'})
+            EXPECT_TRUE(text->contains(expected)) << expected.toStdString() << " in " << text->toStdString();
+        QMessageBox* done = alerts.last();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->text(), u"LRC 파일을 저장했습니다."_s);
+        answer(done, u"확인"_s);
+    }
+}
+
+} // namespace
