@@ -687,12 +687,12 @@ void SearchPanel::save(CandidateSide& side)
         MainThread::post([self, song, album, ok] {
             if (!self)
                 return;
-            CandidateSide& side = album ? self->albumSide_ : self->lyricsSide_;
+            CandidateSide& savedSide = album ? self->albumSide_ : self->lyricsSide_;
             if (!ok)
                 self->showAlert(album ? albumSaveFailedText() : lyricsSaveFailedText());
-            else if (side.song() == song)
-                side.present(song, false, {});
-            emit self->saveEnded(sideName(side), ok);
+            else if (savedSide.song() == song)
+                savedSide.present(song, false, {});
+            emit self->saveEnded(sideName(savedSide), ok);
         });
     });
 }
