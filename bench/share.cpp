@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         QMetaObject::Connection connection;
         QElapsedTimer timer;
         timer.start();
-        share->shareMenuClicked();
+        share->startShare();
         if (!runUntil(
                 [&] {
                     if (!connection && share->webView())
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         idle(1000);
         during.append(megabytes(self, "VmRSS"));
         helper.append(megabytes(share->webView()->processId(), "VmRSS"));
-        share->closeButtonClicked();
+        share->endShare();
         runUntil([&] { return !share->webView()->isRunning(); }, 10000);
         idle(2000);
         after.append(megabytes(self, "VmRSS"));

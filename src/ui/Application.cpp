@@ -342,7 +342,7 @@ void Application::quickShare(int segment)
     // The sign-in needs the window area of the panel; a stored login posts without it.
     if (!panel->loaded() && !account->verified())
         nowPlayingView_->toggleSearchPanel(nullptr);
-    panel->fastShareMenuClicked();
+    panel->shareQuickly();
     // A post from the closed panel made it only for the share: it goes once the share is done.
     if (!panel->loaded())
         releaseClosedPanelLater();

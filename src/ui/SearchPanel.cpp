@@ -158,10 +158,10 @@ void SearchPanel::buildView()
 
     albumPopUpButton_ = new QComboBox(view_);
     albumPopUpButton_->setFont(panelFont(10));
-    connect(albumPopUpButton_, &QComboBox::activated, this, [this] { albumPopUpButtonClicked(albumPopUpButton_); });
+    connect(albumPopUpButton_, &QComboBox::activated, this, [this] { pickArtwork(albumPopUpButton_); });
     albumButton_ = new SegmentedControl({tr("확대"), tr("저장")}, view_);
     albumButton_->setFont(panelFont(11));
-    connect(albumButton_, &SegmentedControl::clicked, this, [this] { albumButtonClicked(albumButton_); });
+    connect(albumButton_, &SegmentedControl::clicked, this, [this] { enlargeOrSaveArtwork(albumButton_); });
 
     lyricsView_ = new QListView(view_);
     lyricsView_->setFont(panelFont(12));
@@ -174,16 +174,16 @@ void SearchPanel::buildView()
 
     lyricsPopUpButton_ = new QComboBox(view_);
     lyricsPopUpButton_->setFont(panelFont(10));
-    connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { lyricsPopUpButtonClicked(lyricsPopUpButton_); });
+    connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { pickLyrics(lyricsPopUpButton_); });
     lyricsButton_ = new SegmentedControl({tr("편집"), tr("저장")}, view_);
     lyricsButton_->setFont(panelFont(11));
-    connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { lyricsButtonClicked(lyricsButton_); });
+    connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { editOrSaveLyrics(lyricsButton_); });
     auto* saveAsLrc = new QToolButton(view_);
     saveAsLrc->setObjectName(u"saveAsLrcButton"_s);
     saveAsLrc->setText(saveAsLrcText());
     saveAsLrc->setFont(panelFont(10));
     saveAsLrc->hide();
-    connect(saveAsLrc, &QToolButton::clicked, this, [this] { saveAsLrcButtonClicked(); });
+    connect(saveAsLrc, &QToolButton::clicked, this, [this] { saveShownLinesAsLrc(); });
     saveAsLrcButton_ = saveAsLrc;
 
     progressIndicator_ = new Spinner(view_);
@@ -488,12 +488,12 @@ void SearchPanel::setDataSource(const std::optional<QString>& text, const Candid
     lyricsView_->scrollToTop();
 }
 
-void SearchPanel::albumPopUpButtonClicked(QComboBox* sender)
+void SearchPanel::pickArtwork(QComboBox* sender)
 {
     albumSide_.pick(sender ? sender->currentIndex() : -1);
 }
 
-void SearchPanel::lyricsPopUpButtonClicked(QComboBox* sender)
+void SearchPanel::pickLyrics(QComboBox* sender)
 {
     lyricsSide_.pick(sender ? sender->currentIndex() : -1);
 }
@@ -509,7 +509,7 @@ QWidget* SearchPanel::makeOverlay()
 QAbstractButton* SearchPanel::makeCloseButton(QWidget* overlay, int x, int y)
 {
     QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
-    connect(close, &QToolButton::clicked, this, [this, close] { closeButtonClicked(close); });
+    connect(close, &QToolButton::clicked, this, [this, close] { closeOverlay(close); });
     return close;
 }
 
@@ -524,7 +524,7 @@ void SearchPanel::removeOverlay(QWidget* overlay)
         overlay_ = nullptr;
 }
 
-void SearchPanel::albumButtonClicked(SegmentedControl* sender)
+void SearchPanel::enlargeOrSaveArtwork(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
     if (segment == 0) {
@@ -544,7 +544,7 @@ void SearchPanel::albumButtonClicked(SegmentedControl* sender)
     }
 }
 
-void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
+void SearchPanel::editOrSaveLyrics(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
     if (segment == 0) {
@@ -586,11 +586,11 @@ void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
         auto* confirm = new QPushButton(confirmText(), overlay);
         confirm->setObjectName(u"confirmButton"_s);
         confirm->setGeometry(fromBottom(318, 60, 70, 42));
-        connect(confirm, &QPushButton::clicked, this, [this, confirm] { confirmButtonClicked(confirm); });
+        connect(confirm, &QPushButton::clicked, this, [this, confirm] { acceptEditedLyrics(confirm); });
         auto* timing = new QPushButton(timingText(), overlay);
         timing->setObjectName(u"timingButton"_s);
         timing->setGeometry(fromBottom(60, 60, 110, 42));
-        connect(timing, &QPushButton::clicked, this, [this, timing] { timingButtonClicked(timing); });
+        connect(timing, &QPushButton::clicked, this, [this, timing] { startTiming(timing); });
         makeCloseButton(overlay, 40, 338);
         overlay->show();
         overlay->raise();
@@ -600,7 +600,7 @@ void SearchPanel::lyricsButtonClicked(SegmentedControl* sender)
     }
 }
 
-void SearchPanel::confirmButtonClicked(QAbstractButton* sender)
+void SearchPanel::acceptEditedLyrics(QAbstractButton* sender)
 {
     QWidget* overlay = sender ? sender->parentWidget() : nullptr;
     auto* editor = overlay ? overlay->findChild<QPlainTextEdit*>() : nullptr;
@@ -646,13 +646,13 @@ void SearchPanel::setSocialAccount(std::shared_ptr<SocialAccount> control)
         share_->setSocialAccount(std::move(control));
 }
 
-void SearchPanel::fastShareMenuClicked()
+void SearchPanel::shareQuickly()
 {
     if (share_)
-        share_->fastShareMenuClicked();
+        share_->shareQuickly();
 }
 
-void SearchPanel::closeButtonClicked(QAbstractButton* sender)
+void SearchPanel::closeOverlay(QAbstractButton* sender)
 {
     // Any overlay's close ends a share in progress.
     setSocialAccount(nullptr);
@@ -754,7 +754,7 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
     }
 }
 
-void SearchPanel::timingButtonClicked(QAbstractButton* sender)
+void SearchPanel::startTiming(QAbstractButton* sender)
 {
     QWidget* editorOverlay = sender ? sender->parentWidget() : nullptr;
     auto* editor = editorOverlay ? editorOverlay->findChild<QPlainTextEdit*>() : nullptr;
@@ -808,7 +808,7 @@ int SearchPanel::offsetOf(const std::shared_ptr<Song>& song) const
     return nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
 }
 
-void SearchPanel::saveAsLrcButtonClicked()
+void SearchPanel::saveShownLinesAsLrc()
 {
     const std::optional<QList<LyricLine>> lines = shownTimedLines();
     if (lines)

@@ -82,19 +82,23 @@ public:
     void showLyrics(bool flag);
 
     // Actions of the widgets (main thread).
-    void albumPopUpButtonClicked(QComboBox* sender);
-    void albumButtonClicked(SegmentedControl* sender);
-    void lyricsPopUpButtonClicked(QComboBox* sender);
-    void lyricsButtonClicked(SegmentedControl* sender);
-    void confirmButtonClicked(QAbstractButton* sender);
+    // A side's pop-up: the candidate picked there is shown.
+    void pickArtwork(QComboBox* sender);
+    void pickLyrics(QComboBox* sender);
+    // A side's control: the artwork enlarged or the lyrics editor opened (segment 0), or what the
+    // side shows saved into the track (segment 1).
+    void enlargeOrSaveArtwork(SegmentedControl* sender);
+    void editOrSaveLyrics(SegmentedControl* sender);
+    // The editor's 확인: the edited text shown, and kept over later candidates.
+    void acceptEditedLyrics(QAbstractButton* sender);
     // The close button of an overlay: removes the overlay and the blur.
-    void closeButtonClicked(QAbstractButton* sender);
+    void closeOverlay(QAbstractButton* sender);
     // The editor's timing button: the edited text in the timing mode, the track played from its
     // start, the lines as stamped followed in the window.
-    void timingButtonClicked(QAbstractButton* sender);
+    void startTiming(QAbstractButton* sender);
     // "save as LRC": the timed lines the lyrics side shows (a candidate's), saved as timed
     // lines are; nothing when they have no times.
-    void saveAsLrcButtonClicked();
+    void saveShownLinesAsLrc();
 
     // Opens or closes the panel in the now-playing view's window; the body of its
     // toggleSearchPanel.
@@ -130,7 +134,7 @@ public:
     std::shared_ptr<SocialAccount> socialAccount() const;
     void setSocialAccount(std::shared_ptr<SocialAccount> control);
     // Quick share with the attached account: posts at once with a stored login, else signs in.
-    void fastShareMenuClicked();
+    void shareQuickly();
     // The lines of the selected rows of the lyrics list in row order, joined by line feeds;
     // none when no line is selected.
     std::optional<QString> selectedLyrics() const;

@@ -111,7 +111,7 @@ SharePanel::SharePanel(QWidget* panelView, QWidget* shareArea, Host host, QObjec
     auto* row = new QHBoxLayout(shareArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(control);
-    connect(control, &SegmentedControl::clicked, this, &SharePanel::shareButtonClicked);
+    connect(control, &SegmentedControl::clicked, this, &SharePanel::openShareMenu);
     shareButton_ = control;
 
     notice_ = new QLabel(panelView);
@@ -158,7 +158,7 @@ std::function<void()> SharePanel::pendingStep()
     };
 }
 
-void SharePanel::shareButtonClicked(int segment)
+void SharePanel::openShareMenu(int segment)
 {
     notice_->hide();
     socialAccount_ = accountForSegment(segment);
@@ -170,10 +170,10 @@ void SharePanel::shareButtonClicked(int segment)
     QAction* logout = menu_->addAction(tr("로그아웃..."));
     logout->setEnabled(socialAccount_->verified());
     if (socialAccount_->verified())
-        connect(logout, &QAction::triggered, this, &SharePanel::logoutMenuClicked);
+        connect(logout, &QAction::triggered, this, &SharePanel::askToLogOut);
     menu_->addSeparator();
-    connect(menu_->addAction(tr("빠른 공유")), &QAction::triggered, this, &SharePanel::fastShareMenuClicked);
-    connect(menu_->addAction(tr("공유...")), &QAction::triggered, this, &SharePanel::shareMenuClicked);
+    connect(menu_->addAction(tr("빠른 공유")), &QAction::triggered, this, &SharePanel::shareQuickly);
+    connect(menu_->addAction(tr("공유...")), &QAction::triggered, this, &SharePanel::startShare);
 
     // Below the chosen segment of the share control.
     QAbstractButton* button = shareButton_->segment(segment);
@@ -181,7 +181,7 @@ void SharePanel::shareButtonClicked(int segment)
     menu_->popup(at);
 }
 
-void SharePanel::logoutMenuClicked()
+void SharePanel::askToLogOut()
 {
     if (!socialAccount_)
         return;
@@ -204,7 +204,7 @@ void SharePanel::logoutMenuClicked()
               });
 }
 
-void SharePanel::fastShareMenuClicked()
+void SharePanel::shareQuickly()
 {
     if (!socialAccount_)
         return;
@@ -212,10 +212,10 @@ void SharePanel::fastShareMenuClicked()
     if (socialAccount_->verified())
         loadPostView();
     else
-        shareMenuClicked();
+        startShare();
 }
 
-void SharePanel::shareMenuClicked()
+void SharePanel::startShare()
 {
     if (!socialAccount_)
         return;
@@ -277,7 +277,7 @@ void SharePanel::showSignIn(const QString& address)
     if (!webView_) {
         webView_ = new SignInWebView(signInProgram_, this);
         connect(webView_, &SignInWebView::loadFinished, this, &SharePanel::signInPageLoaded);
-        connect(webView_, &SignInWebView::closed, this, &SharePanel::closeButtonClicked);
+        connect(webView_, &SignInWebView::closed, this, &SharePanel::endShare);
     }
     const QRect screen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
     if (!webView_->load(address, screen)) {
@@ -455,7 +455,7 @@ void SharePanel::finishSignIn(bool accessOk)
     if (!accessOk) {
         // Nothing to keep and nothing to post with: the share ends and says why.
         SystemLog::log(signInFailedLog);
-        closeButtonClicked();
+        endShare();
         showAlert(QMessageBox::Warning, tr("로그인 실패"), signInFailedText(), {tr("확인")}, {});
         return;
     }
@@ -538,7 +538,7 @@ void SharePanel::showPostView(const std::optional<QString>& status)
     auto* post = new QPushButton(tr("보내기"), overlay);
     post->setObjectName(u"postButton"_s);
     post->setGeometry(fromBottom(315, 120, 70, 42, height));
-    connect(post, &QPushButton::clicked, this, &SharePanel::postButtonClicked);
+    connect(post, &QPushButton::clicked, this, &SharePanel::postStatus);
     postButton_ = post;
 
     makeCloseButton(overlay, 38, 237);
@@ -564,7 +564,7 @@ void SharePanel::updateCounter()
     postButton_->setEnabled(!red);
 }
 
-void SharePanel::postButtonClicked()
+void SharePanel::postStatus()
 {
     if (!statusText_)
         return;
@@ -618,7 +618,7 @@ void SharePanel::share(const std::optional<QString>& text)
     });
 }
 
-void SharePanel::closeButtonClicked()
+void SharePanel::endShare()
 {
     exchanging_ = false;
     if (webView_)
@@ -638,7 +638,7 @@ QWidget* SharePanel::makeOverlay()
 QWidget* SharePanel::makeCloseButton(QWidget* overlay, int x, int y)
 {
     QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
-    connect(close, &QToolButton::clicked, this, &SharePanel::closeButtonClicked);
+    connect(close, &QToolButton::clicked, this, &SharePanel::endShare);
     return close;
 }
 

@@ -90,17 +90,22 @@ public:
     SegmentedControl* shareButton() const { return shareButton_; }
     QLabel* noticeLabel() const { return notice_; }
 
-    void shareButtonClicked(int segment);
-    void logoutMenuClicked();
-    void fastShareMenuClicked();
-    void shareMenuClicked();
+    // The share control's segment: an account of that network and its menu below the segment.
+    void openShareMenu(int segment);
+    // After a yes, the attached account's stored login is deleted.
+    void askToLogOut();
+    // Posts at once with a stored login, else signs in first.
+    void shareQuickly();
+    // The post view with a stored login, else the sign-in first.
+    void startShare();
     void loadPostView();
-    void postButtonClicked();
+    // The post view's button: its text posted.
+    void postStatus();
     void share(const std::optional<QString>& text);
     // A finished load of the sign-in web view.
     void signInPageLoaded(bool ok, const QString& url, const QString& html);
     // The close button of any overlay: ends the share.
-    void closeButtonClicked();
+    void endShare();
     // The form's sign-in button: the server's registration and page (Mastodon) or the session
     // (Bluesky), in the background.
     void signInFormSubmitted();

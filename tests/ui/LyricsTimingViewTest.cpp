@@ -487,7 +487,7 @@ TEST_F(LyricsTimingViewTest, TheEditorRefusesAHugeLineAndSaysWhy)
     answer(refused, u"확인"_s);
     ASSERT_TRUE(waitFor([&] { return !gone || !gone->isVisible(); }));
     panel->lyricsPopUpButton()->setCurrentIndex(0);
-    panel->lyricsPopUpButtonClicked(panel->lyricsPopUpButton());
+    panel->pickLyrics(panel->lyricsPopUpButton());
     ASSERT_TRUE(panel->dataSource()->string()->contains(u"alsong one"_s));
     QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
     ASSERT_TRUE(panel->overlay());

@@ -453,7 +453,7 @@ public:
 TEST_P(SharePanelTwitterTest, ALogOutThatCouldNotRemoveTheLoginSaysSo)
 {
     share()->setSocialAccount(std::make_shared<UnremovableLogin>());
-    share()->logoutMenuClicked();
+    share()->askToLogOut();
     ASSERT_TRUE(answerAlert(u"로그아웃"_s, u"확인"_s));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return share()->alert() && share()->alert()->windowTitle() == SharePanel::logoutFailedTitle(); }, 30000))
