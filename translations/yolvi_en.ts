@@ -155,6 +155,17 @@ gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi
     </message>
 </context>
 <context>
+    <name>BlueskyAccount</name>
+    <message>
+        <source>핸들이 올바르지 않습니다: %1</source>
+        <translation>Not a valid handle: %1</translation>
+    </message>
+    <message>
+        <source>앱 비밀번호가 아닙니다 (xxxx-xxxx-xxxx-xxxx). 계정 비밀번호는 보내지 않습니다.</source>
+        <translation>This is not an app password (xxxx-xxxx-xxxx-xxxx). The account password is never sent.</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>알 수 없는 옵션입니다: %1</source>
@@ -1125,6 +1136,17 @@ forgotten all the same).
     </message>
 </context>
 <context>
+    <name>MastodonAccount</name>
+    <message>
+        <source>Mastodon 서버의 주소가 정해지지 않았습니다.</source>
+        <translation>No Mastodon server address has been given.</translation>
+    </message>
+    <message>
+        <source>이 로그인의 인증 코드가 아닙니다.</source>
+        <translation>This is not an authorization code of this sign-in.</translation>
+    </message>
+</context>
+<context>
     <name>NowPlayingFollower</name>
     <message>
         <source>음악 플레이어를 실행하여 주십시오</source>
@@ -1534,6 +1556,54 @@ Logging out deletes the stored login.</translation>
     <message>
         <source>설정 %1 의 주소가 https 가 아닙니다. 로그인 정보는 https 로만 보냅니다.</source>
         <translation>The address in the setting %1 is not https. Logins are sent over https only.</translation>
+    </message>
+    <message>
+        <source>서버 주소를 쓸 수 없습니다: %1 (https 주소의 호스트만 받습니다, 예: https://mastodon.social)</source>
+        <translation>The server address cannot be used: %1 (only the host of an https address is taken, e.g. https://mastodon.social)</translation>
+    </message>
+    <message>
+        <source>서버가 응답하지 않습니다</source>
+        <translation>The server does not answer</translation>
+    </message>
+    <message>
+        <source>서버에 연결할 수 없습니다</source>
+        <translation>Cannot connect to the server</translation>
+    </message>
+    <message>
+        <source>취소했습니다</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>로그인 정보는 https 주소로만 보냅니다</source>
+        <translation>Logins are sent to https addresses only</translation>
+    </message>
+    <message>
+        <source>서버가 다른 곳으로 보내려 하여 따르지 않았습니다</source>
+        <translation>The server sent the request elsewhere; it was not followed</translation>
+    </message>
+    <message>
+        <source>서버의 응답이 너무 큽니다</source>
+        <translation>The server's answer is too large</translation>
+    </message>
+    <message>
+        <source>서버 주소가 올바르지 않습니다</source>
+        <translation>The server address is not valid</translation>
+    </message>
+    <message>
+        <source>서버와 통신할 수 없습니다: %1</source>
+        <translation>Cannot talk to the server: %1</translation>
+    </message>
+    <message>
+        <source>서버가 알 수 없는 응답을 보냈습니다 (상태 %1)</source>
+        <translation>The server sent an unexpected answer (status %1)</translation>
+    </message>
+    <message>
+        <source>서버가 요청을 받지 않았습니다 (상태 %1)</source>
+        <translation>The server refused the request (status %1)</translation>
+    </message>
+    <message>
+        <source>%1 (상태 %2)</source>
+        <translation>%1 (status %2)</translation>
     </message>
 </context>
 <context>

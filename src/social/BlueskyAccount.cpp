@@ -1,5 +1,6 @@
 #include "social/BlueskyAccount.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,11 +131,13 @@ bool BlueskyAccount::signIn(const QString& typedHandle, const QString& appPasswo
     setLastFailure({});
     const std::optional<QString> handle = handleFrom(typedHandle);
     if (!handle) {
-        setLastFailure(u"핸들이 올바르지 않습니다: %1"_s.arg(typedHandle.trimmed()));
+        setLastFailure(
+            QCoreApplication::translate("BlueskyAccount", "핸들이 올바르지 않습니다: %1").arg(typedHandle.trimmed()));
         return false;
     }
     if (!isAppPassword(appPassword.trimmed())) {
-        setLastFailure(u"앱 비밀번호가 아닙니다 (xxxx-xxxx-xxxx-xxxx). 계정 비밀번호는 보내지 않습니다."_s);
+        setLastFailure(QCoreApplication::translate(
+            "BlueskyAccount", "앱 비밀번호가 아닙니다 (xxxx-xxxx-xxxx-xxxx). 계정 비밀번호는 보내지 않습니다."));
         return false;
     }
     const QString typed = typedService.trimmed().isEmpty() ? Settings::service(u"bluesky"_s) : typedService;

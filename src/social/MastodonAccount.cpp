@@ -1,5 +1,6 @@
 #include "social/MastodonAccount.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +90,7 @@ HttpRequest MastodonAccount::formPost(const QString& path, const QList<QPair<QSt
 std::optional<QString> MastodonAccount::requestToken()
 {
     if (server().isEmpty()) {
-        setLastFailure(u"no server"_s);
+        setLastFailure(QCoreApplication::translate("MastodonAccount", "Mastodon 서버의 주소가 정해지지 않았습니다."));
         return std::nullopt;
     }
     setLastFailure({});
@@ -171,7 +172,7 @@ bool MastodonAccount::accessToken(const std::optional<QString>& code)
         verifier = verifier_;
     }
     if (!code || !isPlainCode(code->trimmed()) || verifier.isEmpty()) {
-        setLastFailure(u"no code of this sign-in"_s);
+        setLastFailure(QCoreApplication::translate("MastodonAccount", "이 로그인의 인증 코드가 아닙니다."));
         return false;
     }
     const Answer answer = send(formPost(u"/oauth/token"_s,

@@ -229,8 +229,10 @@ std::optional<QString> SocialAccount::serverOrigin(const QString& typed)
 
 QString SocialAccount::serverAddressRefusal(const QString& typed)
 {
-    return u"서버 주소를 쓸 수 없습니다: %1 (https 주소의 호스트만 받습니다, 예: https://mastodon.social)"_s.arg(
-        typed.trimmed());
+    return QCoreApplication::translate(
+               "SocialAccount",
+               "서버 주소를 쓸 수 없습니다: %1 (https 주소의 호스트만 받습니다, 예: https://mastodon.social)")
+        .arg(typed.trimmed());
 }
 
 template <typename Result>
@@ -369,10 +371,30 @@ std::optional<QJsonObject> SocialAccount::jsonObject(const Answer& answer)
     return document.object();
 }
 
+QString SocialAccount::transportMessage(const QString& error)
+{
+    if (error == u"timeout"_s)
+        return QCoreApplication::translate("SocialAccount", "서버가 응답하지 않습니다");
+    if (error == u"refused"_s)
+        return QCoreApplication::translate("SocialAccount", "서버에 연결할 수 없습니다");
+    if (error == u"cancelled"_s)
+        return QCoreApplication::translate("SocialAccount", "취소했습니다");
+    if (error == u"not https"_s)
+        return QCoreApplication::translate("SocialAccount", "로그인 정보는 https 주소로만 보냅니다");
+    if (error == u"redirect refused"_s)
+        return QCoreApplication::translate("SocialAccount", "서버가 다른 곳으로 보내려 하여 따르지 않았습니다");
+    if (error == u"too large"_s)
+        return QCoreApplication::translate("SocialAccount", "서버의 응답이 너무 큽니다");
+    if (error == u"bad url"_s)
+        return QCoreApplication::translate("SocialAccount", "서버 주소가 올바르지 않습니다");
+    // The transfer library's own words (a name that does not resolve, a certificate refused...).
+    return QCoreApplication::translate("SocialAccount", "서버와 통신할 수 없습니다: %1").arg(error);
+}
+
 QString SocialAccount::serverMessage(const Answer& answer)
 {
     if (!answer.ok)
-        return answer.failure();
+        return transportMessage(answer.error);
     const std::optional<QJsonObject> object = jsonObject(answer);
     QString message;
     for (const QString& key : {u"error_description"_s, u"message"_s, u"error"_s}) {
@@ -382,8 +404,13 @@ QString SocialAccount::serverMessage(const Answer& answer)
         }
     }
     if (message.isEmpty())
-        return answer.succeeded() ? u"unexpected answer (status %1)"_s.arg(answer.status) : answer.failure();
-    return u"%1 (status %2)"_s.arg(message).arg(answer.status);
+        return answer.succeeded()
+            ? QCoreApplication::translate("SocialAccount", "서버가 알 수 없는 응답을 보냈습니다 (상태 %1)")
+                  .arg(answer.status)
+            : QCoreApplication::translate("SocialAccount", "서버가 요청을 받지 않았습니다 (상태 %1)")
+                  .arg(answer.status);
+    // The server's own words stay as it wrote them.
+    return QCoreApplication::translate("SocialAccount", "%1 (상태 %2)").arg(message).arg(answer.status);
 }
 
 QByteArray SocialAccount::formBody(const QList<QPair<QString, QString>>& fields)

@@ -174,6 +174,8 @@ protected:
     // error ("error_description", "message" or "error", at most 300 characters) with the
     // status, or the transport failure.
     static QString serverMessage(const Answer& answer);
+    // What a transport failure of Answer::error means, for the user.
+    static QString transportMessage(const QString& error);
     // "name=value&..." with every name and value form-encoded, so that no text can add or
     // change a parameter.
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);

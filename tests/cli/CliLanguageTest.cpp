@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CliRun runIn(const QMap<QString, QString>& variables, const QStringList& arguments, const QString& config)
+CliRun runIn(const QMap<QString, QString>& variables, const QStringList& arguments, const QString& config,
+             const QByteArray& input = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -24,6 +25,9 @@ CliRun runIn(const QMap<QString, QString>& variables, const QStringList& argumen
     environment.insert(u"YOLVI_CONFIG"_s, config);
     process.setProcessEnvironment(environment);
     process.start(cliProgram(), arguments);
+    process.waitForStarted(10000);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -112,5 +116,53 @@ TEST(CliLanguageTest, TheSettingsFileIsSpokenOfInTheDesktopLanguage)
         const CliRun refused = runIn({{u"LANGUAGE"_s, QString::fromLatin1(c.language)}}, {u"now"_s}, folder);
         EXPECT_EQ(refused.code, 1) << c.language;
         EXPECT_EQ(refused.err, c.expected.arg(folder)) << c.language;
+    }
+}
+
+// What the Mastodon and Bluesky accounts refuse before anything is sent, in each language: a
+// server address, a handle, a password that is no app password.
+TEST(CliLanguageTest, TheAccountsRefusalsAreInTheDesktopLanguage)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QByteArray input;
+        QString english, korean;
+    } cases[] = {
+        {"a plain http server",
+         {u"login"_s, u"mastodon"_s, u"--instance"_s, u"http://mastodon.example"_s},
+         {},
+         u"yolvi-cli: The server address cannot be used: http://mastodon.example (only the host of an https address "
+         u"is taken, e.g. https://mastodon.social)\n"_s,
+         u"yolvi-cli: 서버 주소를 쓸 수 없습니다: http://mastodon.example (https 주소의 호스트만 받습니다, 예: "
+         u"https://mastodon.social)\n"_s},
+        {"a handle that is no name",
+         {u"login"_s, u"bluesky"_s, u"--handle"_s, u"not a handle"_s},
+         "abcd-2345-efgh-6789\n",
+         u"Not a valid handle: not a handle"_s,
+         u"핸들이 올바르지 않습니다: not a handle"_s},
+        {"the account password",
+         {u"login"_s, u"bluesky"_s, u"--handle"_s, u"yolvi.bsky.social"_s},
+         "correct horse battery\n",
+         u"This is not an app password (xxxx-xxxx-xxxx-xxxx). The account password is never sent."_s,
+         u"앱 비밀번호가 아닙니다 (xxxx-xxxx-xxxx-xxxx). 계정 비밀번호는 보내지 않습니다."_s},
+        {"a plain http service",
+         {u"login"_s, u"bluesky"_s, u"--handle"_s, u"yolvi.bsky.social"_s, u"--service"_s, u"http://pds.example"_s},
+         "abcd-2345-efgh-6789\n",
+         u"The server address cannot be used: http://pds.example"_s,
+         u"서버 주소를 쓸 수 없습니다: http://pds.example"_s},
+    };
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun english = runIn({{u"LANGUAGE"_s, u"en"_s}}, c.arguments, config, c.input);
+        EXPECT_EQ(english.code, 1);
+        EXPECT_TRUE(english.err.contains(c.english)) << english.err.toStdString();
+        EXPECT_FALSE(hangul.match(english.err).hasMatch()) << english.err.toStdString();
+        const CliRun korean = runIn({{u"LANGUAGE"_s, u"ko"_s}}, c.arguments, config, c.input);
+        EXPECT_EQ(korean.code, 1);
+        EXPECT_TRUE(korean.err.contains(c.korean)) << korean.err.toStdString();
     }
 }

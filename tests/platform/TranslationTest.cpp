@@ -160,7 +160,7 @@ TEST(TranslationTest, EverySourceTextIsKorean)
 // shown later is not seen here; the tests of each program in English see those.)
 TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
 {
-    const QStringList folders{u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s};
+    const QStringList folders{u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s, u"social"_s};
     QStringList files;
     for (const QString& folder : folders) {
         const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
@@ -171,7 +171,7 @@ TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
     const QRegularExpression shown(
         u"\\b(err|out|usageError|fprintf|fputs|puts|printf|QMessageBox|setText|setToolTip|setWindowTitle|addAction|"
         "setPlaceholderText|QAction|QLabel|QPushButton|QCheckBox|showMessage|setInformativeText|addButton|"
-        "setStatusTip|setApplicationDescription)\\s*\\("_s);
+        "setStatusTip|setApplicationDescription|setLastFailure)\\s*\\("_s);
     const QRegularExpression literal(u"\"((?:[^\"\\\\]|\\\\.)*)\""_s);
     const QRegularExpression phrase(u"[A-Za-z]{2,} [A-Za-z]{2,}"_s);
     const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
@@ -195,4 +195,39 @@ TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
         }
     }
     EXPECT_TRUE(found.isEmpty()) << "English shown without tr():\n" << found.join(u'\n').toStdString();
+}
+
+// A Korean text written as a plain string in the programs' user-facing code never reaches an
+// English reader translated: every Korean text shown goes through tr() (whose texts are plain
+// "..." literals). A Korean string literal there is only something compared with what a page or
+// the user gave (a "==" or a contains() on its line).
+TEST(TranslationTest, NoKoreanTextIsShownWithoutTheTranslation)
+{
+    const QStringList folders{u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s, u"social"_s};
+    const QRegularExpression literal(u"(?:\\bu|QStringLiteral\\()\"((?:[^\"\\\\]|\\\\.)*)\""_s);
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
+    QStringList found;
+    int files = 0;
+    for (const QString& folder : folders) {
+        const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
+        for (const QString& name : dir.entryList({u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+            ++files;
+            int number = 0;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine());
+                ++number;
+                if (line.trimmed().startsWith(u"//"_s) || line.contains(u"=="_s) || line.contains(u"contains("_s))
+                    continue;
+                for (auto it = literal.globalMatch(line); it.hasNext();) {
+                    const QString text = it.next().captured(1);
+                    if (hangul.match(text).hasMatch())
+                        found.append(folder + u'/' + name + u':' + QString::number(number) + u": "_s + text);
+                }
+            }
+        }
+    }
+    ASSERT_GT(files, 40);
+    EXPECT_TRUE(found.isEmpty()) << "Korean shown without tr():\n" << found.join(u'\n').toStdString();
 }

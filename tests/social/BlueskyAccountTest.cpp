@@ -110,7 +110,7 @@ TEST_F(BlueskyAccountTest, NeverSendsWhatIsNotAnAppPasswordOrAHandle)
     // A wrong app password goes to the service, which says why it refused.
     auto account = BlueskyAccount::init();
     EXPECT_FALSE(account->signIn(FakeBluesky::handle, u"zzzz-zzzz-zzzz-zzzz"_s, server.baseUrl()));
-    EXPECT_EQ(account->lastFailure(), u"Invalid identifier or password (status 401)"_s);
+    EXPECT_EQ(account->lastFailure(), u"Invalid identifier or password (상태 401)"_s);
     EXPECT_FALSE(account->saveUserTokens());
     EXPECT_FALSE(stored(u"bluesky"_s));
 }
@@ -145,7 +145,7 @@ TEST_F(BlueskyAccountTest, ARefreshTokenThatIsSpentEndsTheLoginWithoutAnotherSig
     // The second one's refresh token was spent by the first one's renewal.
     EXPECT_FALSE(second->post(u"cannot renew"_s));
     EXPECT_FALSE(second->verified());
-    EXPECT_EQ(second->lastFailure(), u"Token has been revoked (status 400)"_s);
+    EXPECT_EQ(second->lastFailure(), u"Token has been revoked (상태 400)"_s);
     EXPECT_EQ(bluesky.sessionsCreated(), 1);
     EXPECT_EQ(bluesky.records().size(), 1);
 }

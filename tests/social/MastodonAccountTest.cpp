@@ -193,7 +193,7 @@ TEST_F(MastodonAccountTest, CountsAsTheServerCountsAndSaysWhatItAnswered)
     const QString tooLong = QString(501, u'가');
     EXPECT_FALSE(account->statusFits(tooLong));
     EXPECT_FALSE(account->post(tooLong));
-    EXPECT_EQ(account->lastFailure(), u"Validation failed: Text character limit of 500 exceeded (status 422)"_s);
+    EXPECT_EQ(account->lastFailure(), u"Validation failed: Text character limit of 500 exceeded (상태 422)"_s);
 
     // A server configured otherwise is counted its way.
     mastodon.setLimits(1000, 30);
@@ -222,7 +222,7 @@ TEST_F(MastodonAccountTest, LogoutRevokesTheTokenAndForgetsIt)
     auto refused = MastodonAccount::init();
     EXPECT_TRUE(refused->deleteUserTokens());
     EXPECT_FALSE(stored(u"mastodon"_s));
-    EXPECT_EQ(refused->lastFailure(), u"Service unavailable (status 503)"_s);
+    EXPECT_EQ(refused->lastFailure(), u"Service unavailable (상태 503)"_s);
 }
 
 TEST_F(MastodonAccountTest, ServerAddressesAreHttpsOriginsOnly)

@@ -450,7 +450,7 @@ TEST_F(SocialCliTest, MastodonAndBlueskyRefusalsSayWhyAndExit1)
     });
     const CliRun refused = run({u"share"_s, u"bluesky"_s, u"--text"_s, u"hi"_s});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(u"Record/text must be shorter (status 400)"_s)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(u"Record/text must be shorter (상태 400)"_s)) << refused.err.toStdString();
 }
 
 TEST_F(SocialCliTest, ComposeCountsLikeTheOpenNetworks)

@@ -604,7 +604,7 @@ TEST_P(SharePanelOpenNetworkTest, AFailedShareSaysWhatTheServerAnswered)
     });
     choose(SharePanel::BlueskySegment, u"빠른 공유"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->alert() && share()->alert()->isVisible(); }, 30000));
-    EXPECT_EQ(share()->alert()->informativeText(), u"Record/text must be shorter (status 400)"_s);
+    EXPECT_EQ(share()->alert()->informativeText(), u"Record/text must be shorter (상태 400)"_s);
     screenshot(u"failure-bluesky"_s, share()->alert());
     ASSERT_TRUE(answerAlert(u"공유 실패"_s, u"확인"_s));
 }
