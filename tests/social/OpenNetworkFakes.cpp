@@ -23,6 +23,37 @@ FakeHttpAnswer json(const QJsonObject& object, int status = 200)
     return answer;
 }
 
+// The server's page that asks the user to authorize the application: what it asks, and the
+// Authorize button of a form that carries the request on. The page's script is the user, who
+// presses the button when the server's decision step lets go.
+FakeHttpAnswer authorizationPage(const QUrlQuery& query)
+{
+    QString fields;
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
+        fields +=
+            u"<input type=\"hidden\" name=\"%1\" value=\"%2\">"_s.arg(name.toHtmlEscaped(), value.toHtmlEscaped());
+    QString scopes;
+    for (const QString& scope : query.queryItemValue(u"scope"_s, QUrl::FullyDecoded).split(u' ', Qt::SkipEmptyParts))
+        scopes += u"<li>"_s + scope.toHtmlEscaped() + u"</li>"_s;
+    FakeHttpAnswer answer;
+    answer.contentType = "text/html; charset=utf-8";
+    answer.body =
+        (u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Mastodon</title><style>"
+         u"body{font-family:sans-serif;font-size:13px;background:#191b22;color:#d9e1e8;margin:12px}"
+         u"h2{font-size:16px;color:#fff;margin:0 0 8px}ul{padding-left:18px;margin:6px 0}"
+         u"button{border:0;border-radius:4px;padding:7px 12px;font-size:13px;margin-right:6px}"
+         u"#allow{background:#6364ff;color:#fff}#deny{background:#c6403f;color:#fff}</style></head><body>"
+         u"<h2>Authorization required</h2><p><strong>Yolvi</strong> would like permission to access your account."
+         u" It is a third-party application. If you do not trust it, then you should not authorize it.</p>"
+         u"<p>Review permissions:</p><ul>"_s
+         + scopes + u"</ul><form method=\"post\" action=\"/oauth/authorize\">"_s + fields
+         + u"<button id=\"allow\" type=\"submit\">Authorize</button><button id=\"deny\" type=\"button\">Deny"
+           u"</button></form><script>fetch('/oauth/authorize/decision').then(function (answer) {"
+           u" if (answer.ok) document.getElementById('allow').click(); });</script></body></html>"_s)
+            .toUtf8();
+    return answer;
+}
+
 int graphemeCount(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -40,7 +71,52 @@ QString bearerOf(const FakeHttpRequest& request)
 
 } // namespace
 
+// ---- holds ----------------------------------------------------------------------------------
+
+void FakeHold::hold()
+{
+    std::lock_guard lock(mutex_);
+    held_ = !ended_;
+}
+
+void FakeHold::release()
+{
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+}
+
+bool FakeHold::waiting() const
+{
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0;
+}
+
+bool FakeHold::pass()
+{
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    const bool released = changed_.wait_for(lock, std::chrono::minutes(1), [this] { return !held_ || ended_; });
+    --waiting_;
+    return released && !ended_;
+}
+
+void FakeHold::end()
+{
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    held_ = false;
+    changed_.notify_all();
+}
+
 // ---- Mastodon -------------------------------------------------------------------------------
+
+FakeMastodon::~FakeMastodon()
+{
+    decision_->end();
+    exchange_->end();
+    std::lock_guard lock(mutex_);
+}
 
 FakeMastodon::FakeMastodon(FakeHttpServer& server)
     : server_(server)
@@ -70,7 +146,28 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
                                                {u"characters_reserved_per_url"_s, perUrl_}}}}}});
     });
     server.onRequest("GET", "/oauth/authorize", [this](const FakeHttpRequest& request) {
-        const auto code = allow(QUrl(server_.baseUrl() + QString::fromLatin1(request.rawTarget)));
+        const QUrlQuery query(QString::fromLatin1(request.query));
+        {
+            std::lock_guard lock(mutex_);
+            if (authorizable(query))
+                return authorizationPage(query);
+        }
+        return refuse(u"authorize"_s, 400, "The request is missing a required parameter.");
+    });
+    server.onRequest("GET", "/oauth/authorize/decision", [decision = decision_](const FakeHttpRequest&) {
+        FakeHttpAnswer answer;
+        answer.status = decision->pass() ? 204 : 503;
+        return answer;
+    });
+    // The Authorize button: the form's fields are those of the page's address.
+    server.onRequest("POST", "/oauth/authorize", [this](const FakeHttpRequest& request) {
+        QUrlQuery query;
+        const QMap<QString, QString> form = formMap(request.body);
+        for (auto it = form.begin(); it != form.end(); ++it)
+            query.addQueryItem(it.key(), QString(it.value()).replace(u'%', u"%25"_s));
+        QUrl address(server_.baseUrl() + u"/oauth/authorize"_s);
+        address.setQuery(query);
+        const auto code = allow(address);
         if (!code)
             return refuse(u"authorize"_s, 400, "The request is missing a required parameter.");
         // The server shows the code on its own page, as with every out-of-band application.
@@ -89,7 +186,9 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
                           .toUtf8();
         return answer;
     });
-    server.onRequest("POST", "/oauth/token", [this](const FakeHttpRequest& request) {
+    server.onRequest("POST", "/oauth/token", [this, exchange = exchange_](const FakeHttpRequest& request) {
+        if (!exchange->pass())
+            return cannedAnswer(503, "{}");
         const QMap<QString, QString> form = formMap(request.body);
         std::unique_lock lock(mutex_);
         const QString clientId = form.value(u"client_id"_s);
@@ -180,25 +279,31 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
     });
 }
 
-std::optional<QString> FakeMastodon::allow(const QUrl& authorizeAddress)
+bool FakeMastodon::authorizable(const QUrlQuery& query) const
 {
-    const QUrlQuery query(authorizeAddress);
     const auto item = [&](const QString& name) { return query.queryItemValue(name, QUrl::FullyDecoded); };
-    std::unique_lock lock(mutex_);
     const QString clientId = item(u"client_id"_s);
     const App app = apps_.value(clientId);
     const QStringList asked = item(u"scope"_s).split(u' ', Qt::SkipEmptyParts);
     bool scopesKnown = !asked.isEmpty();
     for (const QString& scope : asked)
         scopesKnown = scopesKnown && app.scopes.contains(scope);
-    const QString challenge = item(u"code_challenge"_s);
-    if (item(u"response_type"_s) != u"code"_s || !apps_.contains(clientId) || item(u"redirect_uri"_s) != app.redirect
-        || !scopesKnown || item(u"code_challenge_method"_s) != u"S256"_s || challenge.size() != 43) {
+    return item(u"response_type"_s) == u"code"_s && apps_.contains(clientId) && item(u"redirect_uri"_s) == app.redirect
+        && scopesKnown && item(u"code_challenge_method"_s) == u"S256"_s && item(u"code_challenge"_s).size() == 43;
+}
+
+std::optional<QString> FakeMastodon::allow(const QUrl& authorizeAddress)
+{
+    const QUrlQuery query(authorizeAddress);
+    std::unique_lock lock(mutex_);
+    if (!authorizable(query)) {
         refusals_.append(u"authorize"_s);
         return std::nullopt;
     }
     const QString code = u"code-%1"_s.arg(++serial_);
-    codes_.insert(code, {clientId, challenge});
+    codes_.insert(code,
+                  {query.queryItemValue(u"client_id"_s, QUrl::FullyDecoded),
+                   query.queryItemValue(u"code_challenge"_s, QUrl::FullyDecoded)});
     return code;
 }
 

@@ -14,15 +14,40 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUrlQuery>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "support/FakeHttpServer.h"
 
+// A step of a fake that waits, while held, for the test to let it go (a minute at most), as a
+// user takes time over a page. Shared with the server's handlers, so that it outlives the fake.
+class FakeHold {
+public:
+    void hold();
+    void release();
+    // Whether a request waits at the step now.
+    bool waiting() const;
+    // Called by a handler: returns once the step is let go (true), or when the fake is gone or
+    // the minute is over (false: the handler answers without touching the fake).
+    bool pass();
+    // The fake is going: every waiting request goes on, and nothing waits any more.
+    void end();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool ended_ = false;
+    int waiting_ = 0;
+};
+
 class FakeMastodon {
 public:
     explicit FakeMastodon(FakeHttpServer& server);
-    ~FakeMastodon() { std::lock_guard lock(mutex_); }
+    ~FakeMastodon();
 
     struct Status {
         QString text;
@@ -31,6 +56,12 @@ public:
     // What the user's "allow" on the authorization page gives: the code the server shows, for
     // the page's address; none (and a refusal noted) when the address is not a good request.
     std::optional<QString> allow(const QUrl& authorizeAddress);
+    // The authorization page (GET /oauth/authorize) shows what the application asks with the
+    // Authorize button, which the user presses once decision() lets go (at once unless held):
+    // the page asks the server's /oauth/authorize/decision, then submits its form. The code
+    // exchange (POST /oauth/token) waits at exchange() likewise, the code page still shown.
+    FakeHold& decision() { return *decision_; }
+    FakeHold& exchange() { return *exchange_; }
     // The address of the server's page that shows the code, as the browser reaches it.
     QString nativePage(const QString& code) const;
 
@@ -50,6 +81,8 @@ public:
 private:
     FakeHttpAnswer refuse(const QString& reason, int status, const QByteArray& error);
     std::optional<QString> bearer(const FakeHttpRequest& request) const;
+    // Whether the authorization request is one the server takes; mutex_ held.
+    bool authorizable(const QUrlQuery& query) const;
 
     struct App {
         QString secret;
@@ -74,6 +107,8 @@ private:
     int drops_ = 0;
     int maxCharacters_ = 500;
     int perUrl_ = 23;
+    std::shared_ptr<FakeHold> decision_ = std::make_shared<FakeHold>();
+    std::shared_ptr<FakeHold> exchange_ = std::make_shared<FakeHold>();
 };
 
 class FakeBluesky {

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -469,8 +470,8 @@ INSTANTIATE_TEST_SUITE_P(Twitter, SharePanelTwitterTest, ::testing::Values(netwo
 
 namespace {
 
-// The two open networks in the panel: the sign-in form, the Mastodon server's own code page in
-// the sign-in helper, and the post view counting as each network counts.
+// The two open networks in the panel: the sign-in form, the Mastodon server's own authorization
+// and code pages in the sign-in helper, and the post view counting as each network counts.
 class SharePanelOpenNetworkTest : public SharePanelTest {
 protected:
     QLineEdit* formField(const QString& name) const
@@ -518,11 +519,36 @@ TEST_P(SharePanelOpenNetworkTest, MastodonSignsInOnTheServerNamedAndCountsAnAddr
     EXPECT_EQ(mastodon.registrations(), 0) << "nothing is sent to a plain http server";
     screenshot(u"mastodon-server"_s);
 
+    // The user reads the server's authorization page before pressing Authorize, and the code
+    // page stays while the code is exchanged: nothing is taken from the first, the sign-in
+    // ends with the code of the second.
+    mastodon.decision().hold();
+    mastodon.exchange().hold();
     formField(u"serverField"_s)->setText(server.baseUrl());
     submitForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mastodon.decision().waiting(); }, 60000))
+        << "the authorization page in the sign-in helper";
+    screenshot(u"mastodon-authorize"_s);
+    EXPECT_EQ(share()->postOverlay(), nullptr);
+    EXPECT_TRUE(mastodon.liveTokens().isEmpty()) << "no code before the user allows";
+    mastodon.decision().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mastodon.exchange().waiting(); }, 60000)) << "the code exchanged";
+    screenshot(u"mastodon-code"_s);
+    mastodon.exchange().release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return share()->postOverlay() != nullptr; }, 60000))
         << "the post view after the server's code page";
     screenshot(u"post-mastodon"_s);
+    ASSERT_EQ(mastodon.liveTokens().size(), 1) << "one token, for the code the server's page showed";
+    QStringList shown;
+    QStringList exchanged;
+    for (const FakeHttpRequest& request : server.requests()) {
+        if (request.path == "/oauth/authorize/native")
+            shown.append(QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(u"code"_s));
+        else if (request.path == "/oauth/token")
+            exchanged.append(formMap(request.body).value(u"code"_s));
+    }
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(exchanged, shown) << "the code exchanged is the one the page showed";
     EXPECT_EQ(share()->signInForm(), nullptr);
     EXPECT_TRUE(log().contains(SharePanel::tokensSavedLog));
     ASSERT_TRUE(storedText(u"mastodon"_s));
