@@ -22,6 +22,23 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The expiry that an access token (a JWT) names in its payload, in seconds since 1970; none when
+// it is no JWT or names none. Only read, never trusted: the service checks the token itself.
+std::optional<qint64> expiryOf(const QString& token)
+{
+    const QStringList parts = token.split(u'.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto payload = QByteArray::fromBase64Encoding(
+        parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!payload)
+        return std::nullopt;
+    const QJsonValue expiry = QJsonDocument::fromJson(*payload).object().value(u"exp"_s);
+    if (!expiry.isDouble())
+        return std::nullopt;
+    return static_cast<qint64>(expiry.toDouble());
+}
+
 } // namespace
 
 std::shared_ptr<BlueskyAccount> BlueskyAccount::init()
@@ -212,6 +229,17 @@ bool BlueskyAccount::post(const std::optional<QString>& text)
                                {u"record"_s, postRecord(*text, QDateTime::currentDateTimeUtc())}};
         return send(xrpcPost(u"com.atproto.repo.createRecord"_s, compact(body), access), true);
     };
+    // A token that has expired, or will within the margin, is renewed first: that saves the round
+    // trip of a refused post. The service's own ExpiredToken still renews it (its clock counts).
+    std::optional<qint64> expiry;
+    {
+        std::lock_guard lock(mutex_);
+        expiry = expiryOf(accessJwt_);
+    }
+    if (expiry && *expiry - QDateTime::currentSecsSinceEpoch() <= renewalMarginSeconds && !refresh()) {
+        setVerified(false);
+        return false;
+    }
     Answer answer = createRecord();
     const std::optional<QJsonObject> refusal = answer.ok && !answer.succeeded() ? jsonObject(answer) : std::nullopt;
     if (refusal && refusal->value(u"error"_s).toString() == u"ExpiredToken"_s) {

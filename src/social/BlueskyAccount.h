@@ -10,11 +10,16 @@
 // password, and the password is not kept); the session's tokens, the account's DID and handle and
 // the service are kept in the credential store under "bluesky", as JSON. A post is
 // com.atproto.repo.createRecord of an app.bsky.feed.post with createdAt now and a link facet for
-// every web address of the text and a tag facet for every hashtag, at their UTF-8 byte offsets. An expired access token
-// is renewed with com.atproto.server.refreshSession and the new pair stored at once (the old refresh token is spent);
-// when that fails the user signs in again. Logout is deleteSession with the refresh token, then the login is forgotten.
+// every web address of the text and a tag facet for every hashtag, at their UTF-8 byte offsets. An access token that
+// its JWT says has expired or is about to, or that the service calls expired, is renewed with
+// com.atproto.server.refreshSession and the new pair stored at once (the old refresh token is spent); when that fails
+// the user signs in again. Logout is deleteSession with the refresh token, then the login is forgotten.
 class BlueskyAccount : public SocialAccount {
 public:
+    // An access token whose JWT says it expires within this many seconds is renewed before a
+    // post: a post then never takes a token that ends on its way.
+    static constexpr int renewalMarginSeconds = 300;
+
     // An account with its stored login loaded.
     static std::shared_ptr<BlueskyAccount> init();
 

@@ -135,6 +135,39 @@ TEST_F(BlueskyAccountTest, AnExpiredTokenIsRefreshedAndTheNewPairKeptWithoutSign
     EXPECT_EQ(bluesky.sessionsCreated(), 1);
 }
 
+// The access token's own expiry (its JWT's "exp") is read before a post: one that has expired or
+// is about to is renewed first, so that no post is sent to be refused.
+TEST_F(BlueskyAccountTest, ATokenThatExpiresSoonIsRenewedBeforeThePost)
+{
+    const struct {
+        const char* what;
+        int lifetime;
+        int refreshes;
+    } cases[] = {
+        {"two hours left", 7200, 0},
+        {"a minute left", 60, 1},
+        {"within the margin", BlueskyAccount::renewalMarginSeconds, 1},
+        {"expired", -10, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bluesky.setAccessLifetime(c.lifetime);
+        signedIn();
+        auto account = BlueskyAccount::init();
+        const int refreshes = bluesky.refreshes();
+        server.clearRequests();
+        bluesky.setAccessLifetime(7200);
+        ASSERT_TRUE(account->post(u"now"_s));
+        EXPECT_EQ(bluesky.refreshes() - refreshes, c.refreshes);
+        int posts = 0;
+        for (const FakeHttpRequest& request : server.requests())
+            posts += request.path == "/xrpc/com.atproto.repo.createRecord";
+        EXPECT_EQ(posts, 1) << "no post refused for its token";
+        EXPECT_TRUE(bluesky.refusals().isEmpty()) << bluesky.refusals().join(u", "_s).toStdString();
+        EXPECT_EQ(storedLogin().value(u"refreshJwt"_s).toString(), bluesky.liveRefreshToken());
+    }
+}
+
 TEST_F(BlueskyAccountTest, ARefreshTokenThatIsSpentEndsTheLoginWithoutAnotherSignIn)
 {
     signedIn();

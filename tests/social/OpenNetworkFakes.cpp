@@ -421,7 +421,8 @@ FakeBluesky::FakeBluesky(FakeHttpServer& server)
         const QString token = bearerOf(request);
         {
             std::lock_guard lock(mutex_);
-            if (expired_.contains(token)) {
+            if (expired_.contains(token)
+                || (access_.contains(token) && access_.value(token) <= QDateTime::currentSecsSinceEpoch())) {
                 refusals_.append(u"expired"_s);
                 return json({{u"error"_s, u"ExpiredToken"_s}, {u"message"_s, u"Token has expired"_s}}, 400);
             }
@@ -469,9 +470,24 @@ FakeBluesky::FakeBluesky(FakeHttpServer& server)
 
 FakeHttpAnswer FakeBluesky::newSession()
 {
-    const QString access = u"access-jwt-%1"_s.arg(++serial_);
+    // An access token as the service makes it: a JWT whose payload names its subject and expiry.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto part = [](const QJsonObject& object) {
+        return QJsonDocument(object)
+            .toJson(QJsonDocument::Compact)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray header = part({{u"typ"_s, u"at+jwt"_s}, {u"alg"_s, u"ES256K"_s}});
+    const QByteArray payload = part({{u"scope"_s, u"com.atproto.access"_s},
+                                     {u"sub"_s, did},
+                                     {u"iat"_s, now},
+                                     {u"exp"_s, now + accessLifetime_},
+                                     {u"jti"_s, u"access-%1"_s.arg(++serial_)}});
+    const QString access = QString::fromLatin1(
+        header + '.' + payload + '.'
+        + QByteArray("fake-signature").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     refresh_ = u"refresh-jwt-%1"_s.arg(serial_);
-    access_.insert(access);
+    access_.insert(access, now + accessLifetime_);
     return json({{u"accessJwt"_s, access},
                  {u"refreshJwt"_s, refresh_},
                  {u"handle"_s, handle},
@@ -513,8 +529,15 @@ int FakeBluesky::refreshes() const
 void FakeBluesky::expireAccessTokens()
 {
     std::lock_guard lock(mutex_);
-    expired_.unite(access_);
+    for (auto it = access_.begin(); it != access_.end(); ++it)
+        expired_.insert(it.key());
     access_.clear();
+}
+
+void FakeBluesky::setAccessLifetime(int seconds)
+{
+    std::lock_guard lock(mutex_);
+    accessLifetime_ = seconds;
 }
 
 QString FakeBluesky::liveRefreshToken() const

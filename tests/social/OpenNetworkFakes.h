@@ -126,8 +126,11 @@ public:
     QStringList refusals() const;
     int sessionsCreated() const;
     int refreshes() const;
-    // Every access token handed out so far expires now.
+    // Every access token handed out so far expires now (before the time its JWT names).
     void expireAccessTokens();
+    // How long the access tokens of the sessions made from now on live (the "exp" of their JWT,
+    // which the service holds them to); two hours unless set.
+    void setAccessLifetime(int seconds);
     // The refresh token that would be taken now; empty after a deleteSession.
     QString liveRefreshToken() const;
     // Refresh tokens that were used or ended: never good again.
@@ -138,7 +141,7 @@ private:
     FakeHttpAnswer newSession();
 
     mutable std::mutex mutex_;
-    QSet<QString> access_;
+    QMap<QString, qint64> access_; // token -> its expiry, seconds since 1970
     QSet<QString> expired_;
     QString refresh_;
     QStringList spent_;
@@ -147,4 +150,5 @@ private:
     int sessions_ = 0;
     int refreshes_ = 0;
     int serial_ = 0;
+    int accessLifetime_ = 7200;
 };
