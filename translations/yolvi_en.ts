@@ -501,6 +501,7 @@ A JPEG cut short is refused.
 
 플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.
 --follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).
+터미널에서는 단어마다 시간이 있는 줄이 불리는 대로 설정 sungColor 의 색으로 차오릅니다 (설정 wordFill).
 --format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,
 alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).
 --format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.
@@ -509,6 +510,7 @@ alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음
 
 Prints the current song of the player (the setting player; when empty, the player yolvi-cli players marks with *).
 --follow: prints the previous, current and next lines of the synced lyrics at each change (Ctrl-C ends).
+In a terminal a line that times its words fills as it is sung, in the colour of the setting sungColor (the setting wordFill).
 --format waybar: at each change one JSON line as Waybar&apos;s custom module reads it (text: the current line,
 alt and class: playing, paused, no-lyrics, tooltip: artist, title, next line).
 --format plain: at each change the current line alone. When the reader closes the pipe it ends quietly with 0.

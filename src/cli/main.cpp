@@ -29,6 +29,7 @@
 #include "cli/RomanizeCommand.h"
 #include "cli/SocialCommands.h"
 #include "cli/StatusLinePrinter.h"
+#include "cli/TerminalLineFill.h"
 #include "core/AudioFileTags.h"
 #include "core/Fingerprint.h"
 #include "core/LrcFile.h"
@@ -537,21 +538,23 @@ int writeArtwork(const QStringList& words)
     return exitFound;
 }
 
-void printTrack(const QString& busName, const std::optional<QString>& artist, const std::optional<QString>& name,
-                const std::optional<QString>& album, const std::optional<QUrl>& location)
+QString trackText(const QString& busName, const std::optional<QString>& artist, const std::optional<QString>& name,
+                  const std::optional<QString>& album, const std::optional<QUrl>& location)
 {
-    out(CliText::tr("플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n")
-            .arg(busName, artist.value_or(QString()), name.value_or(QString()), album.value_or(QString()),
-                 location ? location->toLocalFile() : QString()));
+    return CliText::tr("플레이어: %1\n아티스트: %2\n제목: %3\n앨범: %4\n파일: %5\n")
+        .arg(busName, artist.value_or(QString()), name.value_or(QString()), album.value_or(QString()),
+             location ? location->toLocalFile() : QString());
 }
 
 // Prints what the follower reports: each new track, then its lines whenever they change; the
 // prompts and "not found" once each until something else is printed. Called on the follower's
-// worker, the only thread that prints while following.
+// worker, the only thread that prints while following; in a terminal (fill), through the fill
+// of the line being sung.
 class FollowPrinter : public NowPlayingListener {
 public:
-    explicit FollowPrinter(MprisPlayer* mpris)
+    FollowPrinter(MprisPlayer* mpris, TerminalLineFill* fill)
         : mpris_(mpris)
+        , fill_(fill)
     {
     }
 
@@ -567,11 +570,11 @@ public:
         if (follower_ && firstOffset_)
             follower_->setOffsetMs(*std::exchange(firstOffset_, std::nullopt));
         if (printedAny_)
-            out(u"\n"_s);
+            print(u"\n"_s);
         printedAny_ = true;
         lastNotice_.clear();
-        printTrack(mpris_ ? mpris_->busName() : QString(), song->artist(), song->name(), song->album(),
-                   song->location());
+        print(trackText(mpris_ ? mpris_->busName() : QString(), song->artist(), song->name(), song->album(),
+                        song->location()));
     }
 
     void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override
@@ -579,23 +582,30 @@ public:
         switch (what) {
         case Shown::Lines:
             lastNotice_.clear();
-            out(u"\n%1\n> %2\n%3%4\n"_s.arg(infoText1, infoText2, extrasOf(infoText2), infoText3));
+            if (fill_ && current_ && current_->text == infoText2)
+                fill_->printLine(u"\n%1\n"_s.arg(infoText1), u"> "_s, *current_,
+                                 u"%1%2\n"_s.arg(extrasOf(infoText2), infoText3));
+            else
+                print(u"\n%1\n> %2\n%3%4\n"_s.arg(infoText1, infoText2, extrasOf(infoText2), infoText3));
             return;
         case Shown::Offset:
-            out(infoText3 + u'\n');
+            if (fill_)
+                fill_->printBelow(infoText3 + u'\n');
+            else
+                out(infoText3 + u'\n');
             return;
         case Shown::PlayerAbsent:
         case Shown::PlayerStopped:
         case Shown::NotFound:
             if (infoText3 != lastNotice_)
-                out(infoText3 + u'\n');
+                print(infoText3 + u'\n');
             lastNotice_ = infoText3;
             return;
         case Shown::Offline: {
             // Two labels' worth in the window; one line here.
             const QString notice = infoText2 + u' ' + infoText3;
             if (notice != lastNotice_)
-                out(notice + u'\n');
+                print(notice + u'\n');
             lastNotice_ = notice;
             return;
         }
@@ -606,9 +616,22 @@ public:
         }
     }
 
-    void showCurrentLine(const CurrentLine& line) override { current_ = line; }
+    void showCurrentLine(const CurrentLine& line) override
+    {
+        current_ = line;
+        if (fill_)
+            fill_->setClock(line);
+    }
 
 private:
+    void print(const QString& text)
+    {
+        if (fill_)
+            fill_->print(text);
+        else
+            out(text);
+    }
+
     // Under the line being sung, as the window shows them: its translation and its Latin reading
     // (or the reading in the translation's place), each on a line of its own after "  ", as the
     // settings "showTranslation", "showRomanization" and "romanizationInstead" say.
@@ -628,6 +651,7 @@ private:
     }
 
     MprisPlayer* mpris_;
+    TerminalLineFill* fill_;
     std::optional<CurrentLine> current_;
     NowPlayingFollower* follower_ = nullptr;
     std::optional<int> firstOffset_;
@@ -720,7 +744,7 @@ int now(const QStringList& words)
     if (!args.has(u"follow"_s)) {
         const auto track = player->currentTrack();
         const auto file = track->get() ? track->get()->location() : std::nullopt;
-        printTrack(mpris ? mpris->busName() : QString(), track->artist(), track->name(), track->album(), file);
+        out(trackText(mpris ? mpris->busName() : QString(), track->artist(), track->name(), track->album(), file));
         return exitFound;
     }
 
@@ -728,9 +752,13 @@ int now(const QStringList& words)
         return followForStatusBar(*format, player);
 
     // Follows as the window does, until interrupted or until the reader closes the pipe: then it
-    // ends quietly with 0, as for a bar (a write into the closed pipe fails; none kills it).
+    // ends quietly with 0, as for a bar (a write into the closed pipe fails; none kills it). In a
+    // terminal the line being sung fills as it is sung.
     std::signal(SIGPIPE, SIG_IGN);
-    FollowPrinter printer(mpris);
+    std::unique_ptr<TerminalLineFill> fill;
+    if (const std::optional<QByteArray> style = TerminalLineFill::sungStyle())
+        fill = std::make_unique<TerminalLineFill>(*style);
+    FollowPrinter printer(mpris, fill.get());
     NowPlayingFollower follower(printer);
     printer.setFirstOffset(&follower, offset);
     follower.start();
@@ -827,6 +855,7 @@ const QList<Command>& commands()
              "사용법: yolvi-cli now [--follow [--format waybar|plain | --offset MS]]\n\n"
              "플레이어(설정 player, 비어 있으면 yolvi-cli players 가 * 로 표시하는 플레이어)의 현재 곡을 출력합니다.\n"
              "--follow: 싱크 가사의 이전, 현재, 다음 줄을 바뀔 때마다 출력합니다 (Ctrl-C 로 끝).\n"
+             "터미널에서는 단어마다 시간이 있는 줄이 불리는 대로 설정 sungColor 의 색으로 차오릅니다 (설정 wordFill).\n"
              "--format waybar: 바뀔 때마다 Waybar 의 custom 모듈이 읽는 JSON 한 줄 (text: 현재 줄,\n"
              "alt 와 class: playing, paused, no-lyrics, tooltip: 아티스트, 제목, 다음 줄).\n"
              "--format plain: 바뀔 때마다 현재 줄 하나. 읽는 쪽이 파이프를 닫으면 조용히 0 으로 끝납니다.\n"),

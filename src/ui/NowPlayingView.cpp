@@ -296,7 +296,8 @@ void NowPlayingView::fill()
     const double pixelsPerSecond = label->sungSpanWidth() / span * currentLine_->rate;
     const int frame = pixelsPerSecond > 0 ? std::clamp(int(1500.0 / pixelsPerSecond), 16, 100) : 100;
     const double untilEnd = (progress.end - sung) / currentLine_->rate * 1000;
-    fillTimer_.start(progress.fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd))) : std::clamp(int(untilEnd), 1, frame));
+    fillTimer_.start(progress.fraction >= 1.0 ? std::max(1, int(std::ceil(untilEnd)))
+                                              : std::clamp(int(untilEnd), 1, frame));
 }
 
 void NowPlayingView::setImageViewOpacity(double opacity)
