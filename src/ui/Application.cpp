@@ -448,7 +448,9 @@ void Application::setUpWindow()
         const QSignalBlocker blocker(alwaysOnTopMenu_);
         alwaysOnTopMenu_->setChecked(Settings::value(u"alwaysOnTop"_s, false).toBool());
     }
-    applyAlwaysOnTop();
+    // The stored choice is only applied: writing it back would flush the settings file (a lock
+    // file and the file itself, each synced to the disk) before the window shows.
+    keepWindowOnTop(alwaysOnTopMenu_->isChecked());
 }
 
 void Application::prepareControls()
@@ -657,6 +659,14 @@ void Application::applyAlwaysOnTop()
     if (!WindowSystem::canKeepOnTop())
         return;
     const bool on = alwaysOnTopMenu_->isChecked();
+    keepWindowOnTop(on);
+    Settings::setValue(u"alwaysOnTop"_s, on);
+}
+
+void Application::keepWindowOnTop(bool on)
+{
+    if (!WindowSystem::canKeepOnTop())
+        return;
     FloatingWindow* window = nowPlayingView_->window();
     if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
         const Qt::WindowFlags flags = window->windowFlags() ^ Qt::WindowStaysOnTopHint;
@@ -669,7 +679,6 @@ void Application::applyAlwaysOnTop()
             window->setWindowFlags(flags);
         }
     }
-    Settings::setValue(u"alwaysOnTop"_s, on);
 }
 
 void Application::openPreferences()

@@ -151,6 +151,8 @@ private:
     void testNetwork();
     void networkTested(bool passed);
     void applyFonts();
+    // The window kept above the others or not, where the desktop can; nothing is stored.
+    void keepWindowOnTop(bool on);
     void releaseClosedPanelLater();
     void releaseClosedPanel();
 

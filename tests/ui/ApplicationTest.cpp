@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <optional>
+#include <sys/stat.h>
 
 #include "core/CurrentSong.h"
 #include "core/Player.h"
@@ -554,6 +555,38 @@ TEST(ApplicationTest, AlwaysOnTopIsAppliedStoredAndReadBack)
         EXPECT_FALSE(application.nowPlayingView()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_FALSE(Settings::value(u"alwaysOnTop"_s).toBool());
     }
+}
+
+// Setting the window up from the settings only reads them: every write flushes the file to the
+// disk (a lock file and the file), which on a busy disk took longer than the rest of the start.
+TEST(ApplicationTest, SettingUpTheWindowWritesNothingIntoTheSettings)
+{
+    Settings::setValue(u"alwaysOnTop"_s, true);
+    Settings::setValue(u"alphaValue"_s, u"0.6"_s);
+    const QString path = Settings::fileName();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    struct stat was {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+    {
+        Application application;
+        application.setUpWindow();
+        application.prepareControls();
+        EXPECT_TRUE(application.alwaysOnTopMenu()->isChecked());
+        if (WindowSystem::canKeepOnTop()) {
+            EXPECT_TRUE(application.nowPlayingView()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        }
+    }
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+    // A write replaces the file by a new one.
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    Settings::remove(u"alwaysOnTop"_s);
+    Settings::remove(u"alphaValue"_s);
 }
 
 // The menu as a user meets it, and what each item does. The context menu is opened by a right
