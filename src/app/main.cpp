@@ -21,6 +21,7 @@
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
 #include "ui/BusInterface.h"
+#include "ui/Trace.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -156,6 +157,9 @@ void openPanelAtStart(NowPlayingView& controller)
 
 int main(int argc, char** argv)
 {
+    // With YOLVI_TRACE=1 the steps of the start are marked on standard error ("yolvi-event"), up
+    // to "windowShown" at the first paint: where the time to the window goes.
+    Trace::event("started");
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
     // A settings path that is not a file this user may keep is refused before anything opens it
@@ -191,6 +195,7 @@ int main(int argc, char** argv)
     quitOnSignals(app);
     tellUnsavedSettings();
     Http::initialize();
+    Trace::event("applicationMade");
 
     int status = 0;
     {
@@ -206,11 +211,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message.toUtf8().constData());
             return 1;
         }
+        Trace::event("busClaimed");
         application.setUpWindow();
         application.prepareControls();
         screenshotOnFirstLines(*application.nowPlayingView());
+        Trace::event("windowReady");
         application.launchWindow();
         openPanelAtStart(*application.nowPlayingView());
+        Trace::event("launched");
         status = app.exec();
 
         // The loop's worker may be waiting for the player or a service; it is not waited for

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QString>
 #include <QThread>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ public:
             adjust(environment);
         process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readTrace(); });
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        startedAt_ = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
         process_.start(program(), arguments);
         process_.waitForStarted(10000);
     }
@@ -81,6 +85,8 @@ public:
     }
 
     QProcess& process() { return process_; }
+    // CLOCK_MONOTONIC seconds just before the process was started (its settings already written).
+    double startedAt() const { return startedAt_; }
     const QList<TraceEvent>& events() const { return events_; }
     // The search panel's lines ("search", "lyrics 2", "album -", ...), label 0.
     const QList<TraceEvent>& panelEvents() const { return panelEvents_; }
@@ -177,6 +183,7 @@ private:
 
     std::unique_ptr<FakeHttpServer> connectivity_;
     QProcess process_;
+    double startedAt_ = 0;
     QByteArray pending_;
     QMap<QByteArray, double> programEvents_;
     QList<TraceEvent> events_;
