@@ -5,7 +5,6 @@ using namespace Qt::StringLiterals;
 const QString MprisNames::prefix = u"org.mpris.MediaPlayer2."_s;
 const QString MprisNames::objectPath = u"/org/mpris/MediaPlayer2"_s;
 const QString MprisNames::playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
-const QString MprisNames::playlistsInterface = u"org.mpris.MediaPlayer2.Playlists"_s;
 const QString MprisNames::propertiesInterface = u"org.freedesktop.DBus.Properties"_s;
 const QString MprisNames::busService = u"org.freedesktop.DBus"_s;
 const QString MprisNames::busPath = u"/org/freedesktop/DBus"_s;

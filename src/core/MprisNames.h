@@ -9,7 +9,6 @@ namespace MprisNames {
 extern const QString prefix; // "org.mpris.MediaPlayer2."
 extern const QString objectPath; // "/org/mpris/MediaPlayer2"
 extern const QString playerInterface; // "org.mpris.MediaPlayer2.Player"
-extern const QString playlistsInterface; // "org.mpris.MediaPlayer2.Playlists"
 extern const QString propertiesInterface; // "org.freedesktop.DBus.Properties"
 extern const QString busService; // "org.freedesktop.DBus", also its interface
 extern const QString busPath; // "/org/freedesktop/DBus"

@@ -1,10 +1,8 @@
 #include "FakeMprisPlayer.h"
 
 #include <QAtomicInteger>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -23,40 +21,7 @@ namespace {
 const QString objectPath = u"/org/mpris/MediaPlayer2"_s;
 const QString rootInterface = u"org.mpris.MediaPlayer2"_s;
 const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
-const QString playlistsInterface = u"org.mpris.MediaPlayer2.Playlists"_s;
 const QString propertiesInterface = u"org.freedesktop.DBus.Properties"_s;
-
-struct PlaylistEntry {
-    QDBusObjectPath id;
-    QString name;
-    QString icon;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(PlaylistEntry)
-
-namespace {
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PlaylistEntry& entry)
-{
-    argument.beginStructure();
-    argument << entry.id << entry.name << entry.icon;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PlaylistEntry& entry)
-{
-    argument.beginStructure();
-    argument >> entry.id >> entry.name >> entry.icon;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-namespace {
 
 // The player object on the bus; it lives in the player's thread, which answers every call.
 struct FakeMprisObject : QDBusVirtualObject {
@@ -74,7 +39,6 @@ struct FakeMprisObject : QDBusVirtualObject {
     QElapsedTimer clock;
     int answerDelayMs = 0;
     bool answerErrors = false;
-    std::optional<QList<FakeMprisPlaylist>> playlists;
     int positionReads = 0;
     int calls = 0;
     QHash<QString, int> methodCalls;
@@ -130,9 +94,6 @@ struct FakeMprisObject : QDBusVirtualObject {
             map[u"Volume"_s] = 1.0;
             for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
                 map[QString::fromLatin1(can)] = true;
-        } else if (interface == playlistsInterface && playlists) {
-            map[u"PlaylistCount"_s] = QVariant::fromValue(uint(playlists->size()));
-            map[u"Orderings"_s] = QStringList{u"UserDefined"_s, u"Alphabetical"_s};
         }
         return map;
     }
@@ -227,19 +188,10 @@ struct FakeMprisObject : QDBusVirtualObject {
             } else if (member == u"Seek"_s && args.size() == 1) {
                 seekTo(std::max(0.0, position() + args[0].toLongLong() / 1e6));
             }
-            if (interface == playerInterface || member != u"GetPlaylists"_s)
-                return message.createReply();
+            return message.createReply();
         }
         if (interface == rootInterface)
             return message.createReply();
-        if ((interface == playlistsInterface || interface.isEmpty()) && member == u"GetPlaylists"_s && playlists) {
-            QList<PlaylistEntry> entries;
-            const int start = args.value(0).toInt();
-            const int count = args.value(1).toInt();
-            for (int i = start; i < playlists->size() && i < start + count; ++i)
-                entries.append({QDBusObjectPath((*playlists)[i].id), (*playlists)[i].name, QString()});
-            return message.createReply(QVariant::fromValue(entries));
-        }
         return message.createErrorReply(u"org.freedesktop.DBus.Error.UnknownMethod"_s,
                                         u"no method %1.%2"_s.arg(interface, member));
     }
@@ -252,7 +204,7 @@ struct FakeMprisObject : QDBusVirtualObject {
 
     QString introspect(const QString&) const override
     {
-        QString xml = uR"xml(<interface name="org.mpris.MediaPlayer2">
+        return uR"xml(<interface name="org.mpris.MediaPlayer2">
   <method name="Raise"/><method name="Quit"/>
   <property name="Identity" type="s" access="read"/>
 </interface>
@@ -268,17 +220,6 @@ struct FakeMprisObject : QDBusVirtualObject {
   <signal name="Seeked"><arg name="Position" type="x"/></signal>
 </interface>
 )xml"_s;
-        std::lock_guard lock(mutex);
-        if (playlists)
-            xml += uR"xml(<interface name="org.mpris.MediaPlayer2.Playlists">
-  <method name="GetPlaylists">
-    <arg direction="in" type="u"/><arg direction="in" type="u"/><arg direction="in" type="s"/>
-    <arg direction="in" type="b"/><arg direction="out" type="a(oss)"/>
-  </method>
-  <property name="PlaylistCount" type="u" access="read"/>
-</interface>
-)xml"_s;
-        return xml;
     }
 };
 
@@ -294,8 +235,6 @@ FakeMprisPlayer::FakeMprisPlayer(const QString& name, const QString& busAddress)
     : d(std::make_unique<Private>())
 {
     static QAtomicInteger<int> serial;
-    qDBusRegisterMetaType<PlaylistEntry>();
-    qDBusRegisterMetaType<QList<PlaylistEntry>>();
     d->object.name = name;
     d->object.connectionName = u"yolvi-fake-mpris-%1"_s.arg(serial.fetchAndAddOrdered(1));
     d->object.clock.start();
@@ -400,12 +339,6 @@ void FakeMprisPlayer::setAnswerErrors(bool errors)
 {
     std::lock_guard lock(d->object.mutex);
     d->object.answerErrors = errors;
-}
-
-void FakeMprisPlayer::setPlaylists(const QList<FakeMprisPlaylist>& playlists)
-{
-    std::lock_guard lock(d->object.mutex);
-    d->object.playlists = playlists;
 }
 
 int FakeMprisPlayer::methodCalls(const QString& member) const

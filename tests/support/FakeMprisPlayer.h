@@ -5,7 +5,6 @@
 // player it announces changes: PropertiesChanged for Metadata and PlaybackStatus, Seeked when the
 // position is set (by the test, or by SetPosition and Seek on the bus).
 
-#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -16,11 +15,6 @@ struct FakeMprisTrack {
     QString title, artist, album, albumArtist;
     qint64 lengthUs = 0; // mpris:length
     QString asText; // xesam:asText (the lyrics the player gives); empty for none
-};
-
-struct FakeMprisPlaylist {
-    QString id; // object path, e.g. /org/yolvi/playlist/1
-    QString name;
 };
 
 class FakeMprisPlayer {
@@ -51,9 +45,6 @@ public:
     int positionReads() const;
     // Every call is answered with an error (the player failing) while set.
     void setAnswerErrors(bool errors);
-    // Offers the org.mpris.MediaPlayer2.Playlists interface with these playlists
-    // (not offered until called).
-    void setPlaylists(const QList<FakeMprisPlaylist>& playlists);
     // Number of calls of the Player method named (e.g. "Next").
     int methodCalls(const QString& member) const;
     // Number of calls of any kind the player has answered.
