@@ -134,14 +134,6 @@ To share again, please sign in.</translation>
         <translation>Lock (Click Through)</translation>
     </message>
     <message>
-        <source>잠긴 창은 모든 클릭을 아래로 통과시킵니다. 이 데스크톱에는 트레이가 없어 메뉴로 풀 수 없습니다.
-잠금을 풀려면 yolvi 를 한 번 더 실행하거나 다음을 실행하십시오:
-gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi.Yolvi.SetLocked false</source>
-        <translation>A locked window lets every click through to what lies beneath. This desktop has no tray, so the menu cannot unlock it.
-To unlock it, start yolvi once more or run:
-gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi.Yolvi.SetLocked false</translation>
-    </message>
-    <message>
         <source>잠그기</source>
         <translation>Lock</translation>
     </message>
@@ -152,6 +144,14 @@ gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi --method org.yolvi
     <message>
         <source>블루스카이</source>
         <translation>Bluesky</translation>
+    </message>
+    <message>
+        <source>잠긴 창은 모든 클릭을 아래로 통과시킵니다. 이 데스크톱에는 트레이가 없어 메뉴로 풀 수 없습니다.
+잠금을 풀려면 yolvi 를 한 번 더 실행하거나 터미널에서 다음을 실행하십시오:
+%1</source>
+        <translation>A locked window lets every click through to what lies beneath. This desktop has no tray, so the menu cannot unlock it.
+To unlock it, start yolvi once more or run in a terminal:
+%1</translation>
     </message>
 </context>
 <context>
@@ -809,62 +809,6 @@ or the input cannot be read, 2 usage error.
 </translation>
     </message>
     <message>
-        <source>사용법: yolvi-cli &lt;명령&gt; [옵션...]
-
-Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
-씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
-
-명령:
-  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
-  normalize --options K TEXT       검색어 정규화
-  match ...                        후보의 정확도 (0 이면 거부)
-  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
-  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
-  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
-  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
-  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
-  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
-  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
-  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
-  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day, mastodon, bluesky)
-  login NETWORK                    공유할 네트워크에 로그인
-  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
-  logout [NETWORK]                 저장된 로그인 정보 지우기
-
-  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
-  --version                        버전
-
-종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
-</source>
-        <translation>Usage: yolvi-cli &lt;command&gt; [options...]
-
-Yolvi&apos;s synced lyrics and searches from a terminal. The settings are the same file as the
-desktop program&apos;s (YOLVI_CONFIG names another file).
-
-Commands:
-  fingerprint [--bytes N] FILE     the audio file&apos;s fingerprint (MD5, 32 hex digits)
-  normalize --options K TEXT       normalize a search term
-  match ...                        a candidate&apos;s accuracy (0 means rejected)
-  synced FILE [--lrc | --json]     find synced lyrics (--save: into the .lrc file beside FILE)
-  search lyrics|artwork ...        search every lyrics or artwork provider at once
-  write-lyrics FILE [TEXTFILE]     store lyrics in the file&apos;s tags (standard input without TEXTFILE)
-  write-artwork FILE IMAGE         store artwork in the file&apos;s tags
-  now [--follow [--format F]]      the song the player plays (--follow: follow its lyrics)
-  players                          the players on the bus (* before the one followed)
-  publish FILE [LRC]               publish synced lyrics to LRCLIB (shows what is sent, then asks)
-  romanize [--language L] [TEXT]   the Latin reading of lyric lines (Korean, Japanese, Chinese, Cyrillic, ...)
-  compose --network N ...          make the status to share (twitter, yozm, facebook, me2day, mastodon, bluesky)
-  login NETWORK                    sign in to a network to share on
-  share NETWORK [FILE] ...         share the playing song or FILE
-  logout [NETWORK]                 forget the stored logins
-
-  --help                           this help (after a command: that command&apos;s help)
-  --version                        the version
-
-Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
-</translation>
-    </message>
-    <message>
         <source>--network 가 필요합니다 (twitter, yozm, facebook, me2day, mastodon, bluesky).</source>
         <translation>--network is needed (twitter, yozm, facebook, me2day, mastodon, bluesky).</translation>
     </message>
@@ -1013,6 +957,92 @@ login. The length is counted as the network counts it (Mastodon: 500 characters,
 Forgets the stored logins (of all six networks when none is named). Mastodon&apos;s token is revoked on its server and
 Bluesky&apos;s session ended; when a server does not answer, its answer is printed and it exits 1 (the login is
 forgotten all the same).
+</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: 실행 중인 Yolvi 창이 없습니다.</source>
+        <translation>yolvi-cli: no Yolvi window is running.</translation>
+    </message>
+    <message>
+        <source>yolvi-cli: Yolvi 창이 응답하지 않습니다: %1</source>
+        <translation>yolvi-cli: the Yolvi window does not answer: %1</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli lock
+       yolvi-cli unlock
+
+lock: 실행 중인 Yolvi 창을 잠급니다. 잠긴 창은 모든 클릭을 아래에 있는 것으로 통과시킵니다.
+unlock: 잠금을 풉니다 (트레이가 없는 데스크톱에서 잠긴 창을 푸는 방법입니다).
+같은 설정 파일 (YOLVI_CONFIG) 의 창에 적용됩니다.
+
+종료 코드: 0 성공, 1 실행 중인 창이 없거나 응답하지 않음, 2 사용법 오류.
+</source>
+        <translation>Usage: yolvi-cli lock
+       yolvi-cli unlock
+
+lock: locks the running Yolvi window. A locked window lets every click through to what lies beneath.
+unlock: unlocks it (the way to unlock a locked window on a desktop without a tray).
+Both act on the window of the same settings file (YOLVI_CONFIG).
+
+Exit codes: 0 success, 1 no window is running or it does not answer, 2 usage error.
+</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli &lt;명령&gt; [옵션...]
+
+Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스크톱 프로그램과 같은 파일을
+씁니다 (YOLVI_CONFIG 로 다른 파일을 지정할 수 있습니다).
+
+명령:
+  fingerprint [--bytes N] FILE     오디오 파일의 지문 (MD5, 32자리 16진수)
+  normalize --options K TEXT       검색어 정규화
+  match ...                        후보의 정확도 (0 이면 거부)
+  synced FILE [--lrc | --json]     싱크 가사 찾기 (--save: FILE 옆의 .lrc 파일로 저장)
+  search lyrics|artwork ...        모든 가사 또는 앨범 아트 제공자에서 동시에 검색
+  write-lyrics FILE [TEXTFILE]     가사를 파일의 태그에 저장 (없으면 표준 입력)
+  write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
+  now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
+  players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
+  lock, unlock                     실행 중인 창을 잠금 (클릭 통과) 또는 잠금 풀기
+  publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
+  romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
+  compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day, mastodon, bluesky)
+  login NETWORK                    공유할 네트워크에 로그인
+  share NETWORK [FILE] ...         재생 중인 곡이나 FILE 을 공유
+  logout [NETWORK]                 저장된 로그인 정보 지우기
+
+  --help                           이 도움말 (명령 뒤에 쓰면 그 명령의 도움말)
+  --version                        버전
+
+종료 코드: 0 성공, 1 찾지 못함 또는 저장이나 게시 실패, 2 사용법 오류.
+</source>
+        <translation>Usage: yolvi-cli &lt;command&gt; [options...]
+
+Yolvi&apos;s synced lyrics and searches from a terminal. The settings are the same file as the
+desktop program&apos;s (YOLVI_CONFIG names another file).
+
+Commands:
+  fingerprint [--bytes N] FILE     the audio file&apos;s fingerprint (MD5, 32 hex digits)
+  normalize --options K TEXT       normalize a search term
+  match ...                        a candidate&apos;s accuracy (0 means rejected)
+  synced FILE [--lrc | --json]     find synced lyrics (--save: into the .lrc file beside FILE)
+  search lyrics|artwork ...        search every lyrics or artwork provider at once
+  write-lyrics FILE [TEXTFILE]     store lyrics in the file&apos;s tags (standard input without TEXTFILE)
+  write-artwork FILE IMAGE         store artwork in the file&apos;s tags
+  now [--follow [--format F]]      the song the player plays (--follow: follow its lyrics)
+  players                          the players on the bus (* before the one followed)
+  lock, unlock                     lock the running window (clicks go through) or unlock it
+  publish FILE [LRC]               publish synced lyrics to LRCLIB (shows what is sent, then asks)
+  romanize [--language L] [TEXT]   the Latin reading of lyric lines (Korean, Japanese, Chinese, Cyrillic, ...)
+  compose --network N ...          make the status to share (twitter, yozm, facebook, me2day, mastodon, bluesky)
+  login NETWORK                    sign in to a network to share on
+  share NETWORK [FILE] ...         share the playing song or FILE
+  logout [NETWORK]                 forget the stored logins
+
+  --help                           this help (after a command: that command&apos;s help)
+  --version                        the version
+
+Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
 </translation>
     </message>
 </context>
@@ -1585,7 +1615,7 @@ Logging out deletes the stored login.</translation>
     </message>
     <message>
         <source>서버의 응답이 너무 큽니다</source>
-        <translation>The server's answer is too large</translation>
+        <translation>The server&apos;s answer is too large</translation>
     </message>
     <message>
         <source>서버 주소가 올바르지 않습니다</source>

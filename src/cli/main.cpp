@@ -25,6 +25,7 @@
 #include "cli/CliOutput.h"
 #include "cli/CliText.h"
 #include "cli/FileTrack.h"
+#include "cli/LockCommand.h"
 #include "cli/PublishCommand.h"
 #include "cli/RomanizeCommand.h"
 #include "cli/SocialCommands.h"
@@ -83,6 +84,7 @@ Yolvi의 싱크 가사와 검색을 터미널에서 씁니다. 설정은 데스�
   write-artwork FILE IMAGE         앨범 아트를 파일의 태그에 저장
   now [--follow [--format F]]      플레이어에서 재생 중인 곡 (--follow: 가사를 따라감)
   players                          버스의 플레이어 목록 (따라가는 플레이어에 *)
+  lock, unlock                     실행 중인 창을 잠금 (클릭 통과) 또는 잠금 풀기
   publish FILE [LRC]               싱크 가사를 LRCLIB 에 게시 (보낼 내용을 보여 주고 확인)
   romanize [--language L] [TEXT]   가사 줄의 로마자 읽기 (한국어, 일본어, 중국어, 키릴 문자, ...)
   compose --network N ...          공유할 글 만들기 (twitter, yozm, facebook, me2day, mastodon, bluesky)
@@ -868,6 +870,8 @@ const QList<Command>& commands()
                      "그다음 마지막으로 재생을 시작한 플레이어가 이깁니다. ignoredPlayers 의 플레이어는 따라가지\n"
                      "않습니다 (두 설정 모두 쉼표로 나눈 MPRIS 이름).\n"),
          players},
+        {u"lock"_s, LockCommand::help(), LockCommand::lock},
+        {u"unlock"_s, LockCommand::help(), LockCommand::unlock},
         {PublishCommand::name, PublishCommand::help(), PublishCommand::run},
         {u"romanize"_s, RomanizeCommand::help(), RomanizeCommand::run},
     };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,21 @@
 #include "ui/WindowSystem.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The command that unlocks this window from a terminal: with the settings file named when this
+// instance has one of its own, so that it reaches this window and no other.
+QString unlockCommand()
+{
+    if (qEnvironmentVariableIsEmpty("YOLVI_CONFIG"))
+        return u"yolvi-cli unlock"_s;
+    QString path = QFileInfo(Settings::fileName()).absoluteFilePath();
+    path.replace(u"'"_s, u"'\\''"_s);
+    return u"YOLVI_CONFIG='"_s + path + u"' yolvi-cli unlock"_s;
+}
+
+} // namespace
 
 QString Application::contactingPlayerText()
 {
@@ -602,10 +618,9 @@ void Application::askToLock()
     // Without a tray nothing of the desktop can reach the locked window: how to unlock it first.
     auto* box = new QMessageBox(QMessageBox::Information, tr("잠금 (클릭 통과)"),
                                 tr("잠긴 창은 모든 클릭을 아래로 통과시킵니다. 이 데스크톱에는 트레이가 없어 메뉴로 "
-                                   "풀 수 없습니다.\n잠금을 풀려면 yolvi 를 한 번 더 실행하거나 다음을 실행하십시오:\n"
-                                   "gdbus call --session --dest %1 --object-path /org/yolvi/Yolvi "
-                                   "--method org.yolvi.Yolvi.SetLocked false")
-                                    .arg(BusInterface::serviceName()),
+                                   "풀 수 없습니다.\n잠금을 풀려면 yolvi 를 한 번 더 실행하거나 터미널에서 다음을 "
+                                   "실행하십시오:\n%1")
+                                    .arg(unlockCommand()),
                                 QMessageBox::NoButton, nowPlayingView_->window());
     box->setObjectName(u"lockAlert"_s);
     QPushButton* lock = box->addButton(tr("잠그기"), QMessageBox::AcceptRole);

@@ -1,19 +1,17 @@
 #include "ui/BusInterface.h"
 
-#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QFileInfo>
 
-#include "platform/Settings.h"
+#include "platform/InstanceBus.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 
-const QString BusInterface::objectPath = u"/org/yolvi/Yolvi"_s;
-const QString BusInterface::interfaceName = u"org.yolvi.Yolvi"_s;
+const QString BusInterface::objectPath = InstanceBus::objectPath.toString();
+const QString BusInterface::interfaceName = InstanceBus::interfaceName.toString();
 
 namespace {
 
@@ -24,16 +22,12 @@ constexpr int handOverTimeoutMs = 3000;
 
 QString BusInterface::serviceName()
 {
-    if (qEnvironmentVariableIsEmpty("YOLVI_CONFIG"))
-        return interfaceName;
-    return serviceNameFor(Settings::fileName());
+    return InstanceBus::serviceName();
 }
 
 QString BusInterface::serviceNameFor(const QString& settingsFile)
 {
-    const QString path = QFileInfo(settingsFile).absoluteFilePath();
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return interfaceName + u".s"_s + QString::fromLatin1(digest);
+    return InstanceBus::serviceNameFor(settingsFile);
 }
 
 BusInterface::BusInterface(Application& application, QObject* parent)

@@ -408,7 +408,8 @@ TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
         const auto alert = [window] { return window->findChild<QMessageBox*>(u"lockAlert"_s); };
         item->trigger();
         ASSERT_TRUE(waitFor([&] { return alert() && alert()->isVisible(); }, 5000));
-        EXPECT_TRUE(alert()->text().contains(u"SetLocked false"_s)) << alert()->text().toStdString();
+        // The way out: the command that unlocks this instance's window from a terminal.
+        EXPECT_TRUE(alert()->text().contains(u"' yolvi-cli unlock"_s)) << alert()->text().toStdString();
         EXPECT_FALSE(bus.locked()) << "nothing is locked before the way out is known";
         for (QAbstractButton* button : alert()->buttons()) {
             if (alert()->buttonRole(button) == QMessageBox::RejectRole) {
