@@ -2,16 +2,20 @@
 //
 // The real `yolvi` program follows the fake MPRIS player, which changes track again and again
 // between three files: one with an LRC file beside it, one with LRC text in its lyrics tag, and
-// one that only the first service (a fake Alsong on 127.0.0.1) knows. From the program's label
-// trace (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for each change, the time from the moment
-// the program saw the change (the loading text) to the title card of the track's lyrics, and
-// from the player's change itself to that title card.
+// one that only the first service (a fake Alsong on 127.0.0.1) knows. What the window shows is
+// read from the program's label trace (YOLVI_TRACE=1: every change of a label with its
+// CLOCK_MONOTONIC time, the clock this benchmark reads too). For each change it measures the time
+// from the player's change (just before the fake player sends its Metadata signal) to the title
+// card of the track's lyrics, the first thing the window shows of them.
 //
 // Then Alsong hangs (it answers nothing for a minute) while the open database (a fake LRCLIB)
-// knows each new track: the time from the database's answer to the title card of its lines,
-// which must not wait for Alsong's time-out. Last, each of those tracks plays again: the time from
-// the change seen to the title card of its lines kept in the cache, and the requests it made
-// (none expected).
+// knows each new track: the time from the database's answer (when the fake sent it) to the title
+// card of its lines, which must not wait for Alsong's time-out. Last, each of those tracks plays
+// again: the time from the player's change to the title card of its lines kept in the cache, and
+// the requests the replays made (none expected).
+//
+// The machine's load (the 1-minute load average and the cores) is printed before and after: the
+// figures of a shared machine are only worth as much as it was idle.
 //
 // Run it inside a private session bus: bench/lookup.sh [build dir] [changes per source].
 
@@ -21,10 +25,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -40,8 +44,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Track changes per source; the first argument overrides it.
-constexpr int defaultRounds = 10;
-const QString loadingText = u"불러오는 중..."_s;
+constexpr int defaultRounds = 20;
+// How long each track plays before the next: past its title card (1.5 s), into its lines.
+constexpr int playMs = 1800;
 
 double monotonicSeconds()
 {
@@ -59,11 +64,24 @@ double percentile(QList<double> values, double p)
     return values.at(index);
 }
 
+void printFigures(const char* what, const QList<double>& values)
+{
+    std::printf("  %s: median %.2f ms, p90 %.2f ms, max %.2f ms\n", what, percentile(values, 50),
+                percentile(values, 90), percentile(values, 100));
+}
+
+void printLoad(const char* when)
+{
+    QFile file(u"/proc/loadavg"_s);
+    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+    std::printf("machine load %s: %s (load averages 1, 5, 15 min; %d cores)\n", when, load.constData(),
+                QThread::idealThreadCount());
+}
+
 struct Source {
     const char* what;
     QString file;
     QString album; // the title card's bottom line, which only these lyrics give
-    QList<double> afterSeen;
     QList<double> afterChange;
     int missing = 0;
 };
@@ -74,6 +92,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : defaultRounds;
+    printLoad("at the start");
     QTemporaryDir dir;
     // A cache of its own, empty at the start.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(u"cache"_s)));
@@ -91,8 +110,10 @@ int main(int argc, char** argv)
     GeneratedAudio serviceSpec = sidecarSpec;
     serviceSpec.seconds = 45; // long enough for the fingerprint
     const QString serviceAudio = dir.filePath(u"service.mp3"_s);
+    const QString databaseAudio = dir.filePath(u"database.mp3"_s);
     if (!AudioFiles::make(sidecarAudio, sidecarSpec) || !AudioFiles::make(tagAudio, tagSpec)
-        || !AudioFiles::make(serviceAudio, serviceSpec) || !sidecar.open(QIODevice::WriteOnly)) {
+        || !AudioFiles::make(serviceAudio, serviceSpec) || !AudioFiles::make(databaseAudio, serviceSpec)
+        || !sidecar.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "bench_lookup: ffmpeg could not make the audio files\n");
         return 1;
     }
@@ -148,90 +169,79 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Source sources[] = {
-        {"LRC file beside the audio file", sidecarAudio, u"LRC 앨범"_s, {}, {}, 0},
-        {"LRC text in the lyrics tag", tagAudio, u"태그 앨범"_s, {}, {}, 0},
-        {"the first service (Alsong on 127.0.0.1)", serviceAudio, u"서비스 앨범"_s, {}, {}, 0},
-    };
     int change = 0;
+    // The player changes to the track; the index of the title card with this bottom line, or -1.
+    const auto changeTo = [&](FakeMprisTrack next, const QString& album, double* changedAt, int timeoutMs) {
+        // Past the title card of the track before, following its lines.
+        YolviProgram::waitUntil([] { return false; }, playMs);
+        next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
+        const qsizetype from = yolvi.events().size();
+        *changedAt = monotonicSeconds();
+        player.setTrack(next);
+        player.setPositionSeconds(0);
+        return yolvi.waitFor(3, album, from, timeoutMs);
+    };
+
+    Source sources[] = {
+        {"LRC file beside the audio file", sidecarAudio, u"LRC 앨범"_s, {}, 0},
+        {"LRC text in the lyrics tag", tagAudio, u"태그 앨범"_s, {}, 0},
+        {"the first service (Alsong on 127.0.0.1)", serviceAudio, u"서비스 앨범"_s, {}, 0},
+    };
     for (int round = 0; round < rounds; ++round) {
         for (Source& source : sources) {
-            // Past the title card of the track before, following its lines: the player's Metadata
-            // signal wakes the follower at once.
-            YolviProgram::waitUntil([] { return false; }, 1800);
             FakeMprisTrack next;
-            next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
             next.url = QUrl::fromLocalFile(source.file).toString();
-            next.title = u"노래 %1"_s.arg(change);
+            next.title = u"노래 %1"_s.arg(change + 1);
             next.album = u"앨범"_s;
-            const qsizetype from = yolvi.events().size();
-            const double changedAt = monotonicSeconds();
-            player.setTrack(next);
-            player.setPositionSeconds(0);
-            const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
-            const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, source.album, seen, 10000);
+            double changedAt = 0;
+            const qsizetype card = changeTo(next, source.album, &changedAt, 10000);
             if (card < 0) {
                 ++source.missing;
                 continue;
             }
-            const double shownAt = yolvi.events().at(card).seconds;
-            source.afterSeen.append((shownAt - yolvi.events().at(seen).seconds) * 1000.0);
-            source.afterChange.append((shownAt - changedAt) * 1000.0);
+            source.afterChange.append((yolvi.events().at(card).seconds - changedAt) * 1000.0);
         }
     }
 
-    // Alsong hangs; the database answers each new track.
+    // Alsong hangs; the database answers each new track (a new title: nothing of it is cached).
     FakeHttpAnswer hang;
     hang.delayMs = 60000;
     alsong.setFault(hang);
-    GeneratedAudio databaseSpec = serviceSpec;
     QList<FakeMprisTrack> databaseTracks;
     QList<double> afterAnswer;
+    QList<double> hangingAfterChange;
     int databaseMissing = 0;
     for (int round = 0; round < rounds; ++round) {
-        const QString audio = dir.filePath(u"database%1.mp3"_s.arg(round));
-        if (!AudioFiles::make(audio, databaseSpec)) {
-            std::fprintf(stderr, "bench_lookup: ffmpeg could not make the audio files\n");
-            return 1;
-        }
-        YolviProgram::waitUntil([] { return false; }, 1800);
         FakeMprisTrack next;
-        next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
-        next.url = QUrl::fromLocalFile(audio).toString();
+        next.url = QUrl::fromLocalFile(databaseAudio).toString();
         next.title = u"데이터베이스 노래 %1"_s.arg(round);
         next.artist = u"가수"_s;
         next.album = u"앨범"_s;
         databaseTracks.append(next);
-        const qsizetype from = yolvi.events().size();
-        player.setTrack(next);
-        player.setPositionSeconds(0);
-        const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
-        const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, u"데이터베이스 앨범"_s, seen, 15000);
+        double changedAt = 0;
+        const qsizetype card = changeTo(next, u"데이터베이스 앨범"_s, &changedAt, 15000);
         std::lock_guard lock(answeredMutex);
         if (card < 0 || !databaseAnswered.contains(next.title)) {
             ++databaseMissing;
             continue;
         }
-        afterAnswer.append((yolvi.events().at(card).seconds - databaseAnswered.value(next.title)) * 1000.0);
+        const double shownAt = yolvi.events().at(card).seconds;
+        afterAnswer.append((shownAt - databaseAnswered.value(next.title)) * 1000.0);
+        hangingAfterChange.append((shownAt - changedAt) * 1000.0);
     }
 
     // Each of those tracks again: its lines come from the cache.
     QList<double> replay;
     int replayMissing = 0;
     const qsizetype requestsBefore = alsong.server.requests().size() + otherServices.requests().size();
-    for (FakeMprisTrack again : databaseTracks) {
-        YolviProgram::waitUntil([] { return false; }, 1800);
-        again.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
-        const qsizetype from = yolvi.events().size();
-        player.setTrack(again);
-        player.setPositionSeconds(0);
-        const qsizetype seen = yolvi.waitFor(3, loadingText, from, 10000);
-        const qsizetype card = seen < 0 ? -1 : yolvi.waitFor(3, u"데이터베이스 앨범"_s, seen, 15000);
+    for (const FakeMprisTrack& again : databaseTracks) {
+        double changedAt = 0;
+        const qsizetype card = changeTo(again, u"데이터베이스 앨범"_s, &changedAt, 15000);
         if (card < 0) {
             ++replayMissing;
             continue;
         }
-        replay.append((yolvi.events().at(card).seconds - yolvi.events().at(seen).seconds) * 1000.0);
+        replay.append((yolvi.events().at(card).seconds - changedAt) * 1000.0);
     }
     const qsizetype replayRequests = alsong.server.requests().size() + otherServices.requests().size() - requestsBefore;
     yolvi.process().terminate();
@@ -239,26 +249,21 @@ int main(int argc, char** argv)
 
     int missing = databaseMissing + replayMissing + int(replayRequests);
     for (const Source& source : sources) {
-        std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterSeen.size()),
+        std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterChange.size()),
                     source.missing);
-        std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    percentile(source.afterSeen, 50), percentile(source.afterSeen, 99),
-                    percentile(source.afterSeen, 100));
-        std::printf("  player's change -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    percentile(source.afterChange, 50), percentile(source.afterChange, 99),
-                    percentile(source.afterChange, 100));
+        printFigures("player's change -> title card", source.afterChange);
         missing += source.missing;
     }
     std::printf("target: local sources <= 10 ms from the player's change (its Metadata signal) to the title card\n");
-    std::printf("the database's lines with Alsong hanging (%lld changes, missing %d):\n", qlonglong(afterAnswer.size()),
+    std::printf("with Alsong hanging, the database's lines (%lld changes, missing %d):\n", qlonglong(afterAnswer.size()),
                 databaseMissing);
-    std::printf("  database's answer -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(afterAnswer, 50), percentile(afterAnswer, 99), percentile(afterAnswer, 100));
+    printFigures("database's answer -> title card", afterAnswer);
+    printFigures("player's change -> title card", hangingAfterChange);
     std::printf("the same tracks again, from the cache (%lld changes, missing %d, %lld requests):\n",
                 qlonglong(replay.size()), replayMissing, qlonglong(replayRequests));
-    std::printf("  change seen -> title card: median %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(replay, 50),
-                percentile(replay, 99), percentile(replay, 100));
+    printFigures("player's change -> title card", replay);
     std::printf("target: the database's lines <= 50 ms after its answer with Alsong hanging; a cached replay with "
                 "no request\n");
+    printLoad("at the end");
     return missing == 0 ? 0 : 1;
 }
