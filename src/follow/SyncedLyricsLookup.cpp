@@ -236,7 +236,10 @@ QList<SyncedLyricsLookup::Source> SyncedLyricsLookup::defaultSources()
         {u"player"_s, [](const std::shared_ptr<Song>& song) { return LocalSyncedLyrics::player(*song); }, true},
         providerSource<AlsongProvider>(u"Alsong"_s),
         providerSource<GomProvider>(u"Gom"_s),
-        {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return LrclibProvider(song).parseTimed(); }},
+        {u"LRCLIB"_s, [](const std::shared_ptr<Song>& song) { return LrclibProvider(song).parseTimed(); }, false,
+         [](const std::shared_ptr<Song>& song, const LrclibProvider::Refused& refused) {
+             return LrclibProvider(song).parseTimed(refused);
+         }},
     };
 }
 
@@ -298,12 +301,18 @@ std::shared_ptr<SyncedLyricsLookup::Pending> SyncedLyricsLookup::start(const std
         state->names.append(source->name);
     auto workers = std::make_unique<WorkQueue>(int(remote.size()));
     for (qsizetype i = 0; i < remote.size(); ++i) {
-        workers->enqueue([state, i, find = remote.at(i)->find] {
+        workers->enqueue([state, i, find = remote.at(i)->find, findPassing = remote.at(i)->findPassing] {
             const HttpDeadline workerBound{state->deadline};
             const int failuresBefore = Http::failuresOnThisThread();
             std::optional<Candidate> found;
             try {
-                found = find(state->song);
+                if (findPassing && !state->rejected.isEmpty()) {
+                    found = findPassing(state->song, [&state](const Candidate& lines) {
+                        return state->rejected.contains(SyncedLyricsCache::linesDigest(lines));
+                    });
+                } else {
+                    found = find(state->song);
+                }
             } catch (...) {
                 found.reset();
             }

@@ -26,7 +26,8 @@ class Song;
 // without lines or failed, so a service that hangs never holds back the lines of another. That
 // answer is kept in the cache, as is a "none" that every source gave without a failure.
 //
-// Lines the listener marked wrong for the track (reject) are passed over wherever they come from.
+// Lines the listener marked wrong for the track (reject) are passed over wherever they come from;
+// a source that holds several records of the track gives its next best one in their place.
 // Whatever lines are given carry the translations of a translation file beside the audio file
 // (LocalSyncedLyrics::addTranslation).
 class SyncedLyricsLookup {
@@ -41,6 +42,12 @@ public:
         // What the machine holds (a file, a tag): asked first, also while there is no network,
         // and never cached.
         bool local = false;
+        // For a source that may hold several records of the track (the open database): asked in
+        // place of find once lines were marked wrong for the track, with the test of those lines,
+        // so that it gives its next best record rather than none.
+        std::function<std::optional<Candidate>(const std::shared_ptr<Song>&,
+                                               const std::function<bool(const Candidate&)>& refused)>
+            findPassing = {};
     };
 
     // Which sources a lookup asks.
@@ -100,7 +107,8 @@ public:
                                   Cache cache = Cache::Use) const;
 
     // "These are wrong": the lines are remembered as wrong for the song (and its cached answer
-    // forgotten), so that the next lookup gives the next source's lines, or none.
+    // forgotten), so that the next lookup gives the same source's next best record, the next
+    // source's lines, or none.
     static bool reject(const Song& song, const Candidate& lines);
 
     const QList<Source>& sources() const { return sources_; }

@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeLrclibDatabase.h"
 #include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
@@ -399,6 +400,31 @@ TEST_F(SyncedLyricsLookupReject, TheNextSourceOrNoneAfterTheShownLinesAreMarkedW
     const std::optional<Candidate> otherResult = SyncedLyricsLookup().find(other);
     ASSERT_TRUE(otherResult);
     EXPECT_EQ(otherResult->source, u"LRC file"_s);
+}
+
+// After the database's lines are marked wrong, its next best record of the track is shown (an
+// upload the search finds) before giving up on it: only once that too is marked wrong does the
+// lookup give none. The rejections are kept: a lookup of its own afterwards, with the database
+// asked again, passes over both.
+TEST_F(SyncedLyricsLookupReject, TheDatabasesNextBestRecordBeforeTheNextSource)
+{
+    FakeLrclibDatabase records(database);
+    records.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200, u"[00:03.00]first upload"_s);
+    records.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200, u"[00:03.00]second upload"_s);
+    // Not this recording: never shown.
+    records.add(u"Afterglow (Live)"_s, u"The Marlows"_s, u"Live"_s, 200, u"[00:03.00]live"_s);
+
+    for (const QString& shown : {u"LRCLIB: first upload"_s, u"LRCLIB: second upload"_s, u"none"_s}) {
+        database.clearRequests();
+        EXPECT_EQ(found(), shown);
+        const std::optional<Candidate> result = SyncedLyricsLookup().find(song);
+        if (result) {
+            EXPECT_TRUE(SyncedLyricsLookup::reject(*song, *result));
+        }
+    }
+    database.clearRequests();
+    EXPECT_EQ(found(SyncedLyricsLookup::Cache::Refresh), u"none"_s);
+    EXPECT_FALSE(database.requests().isEmpty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/TimedLyrics.h"
 #include "platform/Http.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeLrclibDatabase.h"
 #include "support/FakeTrack.h"
 
 using namespace Qt::StringLiterals;
@@ -134,73 +135,6 @@ TEST_F(LrclibTest, ASongWithoutTitleOrArtistIsNotAsked)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// A stand-in of the database that answers as its documentation says: /api/get by the exact names
-// (after trimming and case) and a duration within 2 s, /api/search by title and artist or by
-// words ("q"), both over the records it holds.
-class FakeLrclibDatabase {
-public:
-    explicit FakeLrclibDatabase(FakeHttpServer& server)
-    {
-        server.onRequest("GET", "/api/get", [this](const FakeHttpRequest& request) { return get(request); });
-        server.onRequest("GET", "/api/search", [this](const FakeHttpRequest& request) { return search(request); });
-    }
-    void add(const QString& title, const QString& artist, const QString& album, double duration, const QString& synced,
-             bool instrumental = false)
-    {
-        QJsonObject record{{u"id"_s, records_.size() + 1}, {u"trackName"_s, title},
-                           {u"artistName"_s, artist},      {u"albumName"_s, album},
-                           {u"duration"_s, duration},      {u"instrumental"_s, instrumental}};
-        record.insert(u"syncedLyrics"_s, instrumental ? QJsonValue() : QJsonValue(synced));
-        record.insert(u"plainLyrics"_s, instrumental ? QJsonValue() : QJsonValue(u"plain of "_s + title));
-        records_.append(record);
-    }
-
-private:
-    static QString value(const QUrlQuery& query, const QString& key)
-    {
-        return query.queryItemValue(key, QUrl::FullyDecoded).trimmed().toCaseFolded();
-    }
-    static FakeHttpAnswer json(int status, const QJsonDocument& document)
-    {
-        FakeHttpAnswer answer;
-        answer.status = status;
-        answer.body = document.toJson(QJsonDocument::Compact);
-        answer.contentType = "application/json";
-        return answer;
-    }
-    FakeHttpAnswer get(const FakeHttpRequest& request) const
-    {
-        const QUrlQuery query(QString::fromLatin1(request.query));
-        for (const QJsonObject& record : records_) {
-            if (record.value(u"trackName"_s).toString().toCaseFolded() == value(query, u"track_name"_s)
-                && record.value(u"artistName"_s).toString().toCaseFolded() == value(query, u"artist_name"_s)
-                && std::abs(record.value(u"duration"_s).toDouble() - value(query, u"duration"_s).toDouble()) <= 2)
-                return json(200, QJsonDocument(record));
-        }
-        return json(404, QJsonDocument(QJsonObject{{u"code"_s, 404}, {u"name"_s, u"TrackNotFound"_s}}));
-    }
-    FakeHttpAnswer search(const FakeHttpRequest& request) const
-    {
-        const QUrlQuery query(QString::fromLatin1(request.query));
-        const QStringList words = value(query, u"q"_s).split(u' ', Qt::SkipEmptyParts);
-        QJsonArray hits;
-        for (const QJsonObject& record : records_) {
-            const QString title = record.value(u"trackName"_s).toString().toCaseFolded();
-            const QString artist = record.value(u"artistName"_s).toString().toCaseFolded();
-            const bool byNames = !value(query, u"track_name"_s).isEmpty()
-                && title.contains(value(query, u"track_name"_s)) && artist.contains(value(query, u"artist_name"_s));
-            const bool byWords = !words.isEmpty() && std::all_of(words.begin(), words.end(), [&](const QString& w) {
-                return title.contains(w) || artist.contains(w);
-            });
-            if (byNames || byWords)
-                hits.append(record);
-        }
-        return json(200, QJsonDocument(hits));
-    }
-
-    QList<QJsonObject> records_;
-};
-
 std::shared_ptr<Song> trackOf(const QString& title, const QString& artist, const QString& album, double seconds)
 {
     const std::shared_ptr<FakeTrack> track = FakeTrack::fixed(u"id-2"_s, title, album, artist);
@@ -255,6 +189,36 @@ TEST_F(LrclibTest, AnInstrumentalSaysSoToTheLookupAndGivesTheSearchNothing)
     EXPECT_EQ(timed->instrumental, true);
     EXPECT_FALSE(timed->sync);
     EXPECT_FALSE(LrclibProvider(trackOf(u"Glass"_s, u"Mira Sol"_s, {}, 199)).parse());
+}
+
+// "These are wrong": the record whose lines the listener refused gives way to the next best
+// record that is the track (another upload of the same song, found by the search), never to a
+// decoy that is another recording or another artist's; with every such record refused, none.
+TEST_F(LrclibTest, RefusedLinesGiveWayToTheNextBestRecordOfTheTrack)
+{
+    FakeLrclibDatabase database(server);
+    database.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200, u"[00:01.00]first upload"_s);
+    database.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 201.5, u"[00:01.00]second upload"_s);
+    database.add(u"Afterglow (Live)"_s, u"The Marlows"_s, u"Live at Home"_s, 200, u"[00:01.00]live"_s);
+    database.add(u"Afterglow"_s, u"Salt"_s, u"Shakers"_s, 200, u"[00:01.00]another band"_s);
+    database.add(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 260, u"[00:01.00]another length"_s);
+    const auto lineOf = [](const Candidate& record) { return record.lyricsArray.value_or(QStringList()).value(2); };
+    const struct {
+        const char* what;
+        QStringList refused;
+        std::optional<QString> line;
+    } cases[] = {
+        {"nothing refused", {}, u"first upload"_s},
+        {"the best refused", {u"first upload"_s}, u"second upload"_s},
+        {"the second refused", {u"second upload"_s}, u"first upload"_s},
+        {"both refused: no decoy", {u"first upload"_s, u"second upload"_s}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Candidate> timed =
+            LrclibProvider(trackOf(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, 200))
+                .parseTimed([&](const Candidate& record) { return c.refused.contains(lineOf(record)); });
+        EXPECT_EQ(timed ? std::optional<QString>(lineOf(*timed)) : std::nullopt, c.line) << c.what;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -355,21 +356,32 @@ bool matches(const Record& record, const Tags& tags)
     return titlesAgree(record, tags) && artistsAgree(record, tags);
 }
 
-std::optional<Record> choose(const QList<Record>& records, const Tags& tags)
+QList<Record> ranked(const QList<Record>& records, const Tags& tags)
 {
-    std::optional<Record> best;
-    auto rank = [&](const Record& record) {
+    const auto rank = [&](const Record& record) {
         const std::optional<double> gap = durationGap(record, tags);
         const bool exact = fold(record.trackName) == fold(tags.title) && fold(record.artistName) == fold(tags.artist);
         return std::make_tuple(gap.value_or(durationTolerance), exact ? 0 : 1, record.syncedLyrics.isEmpty() ? 1 : 0);
     };
+    QList<Record> matching;
+    QSet<qint64> ids;
     for (const Record& record : records) {
-        if (!matches(record, tags))
+        if (!matches(record, tags) || (record.id != 0 && ids.contains(record.id)))
             continue;
-        if (!best || rank(record) < rank(*best))
-            best = record;
+        if (record.id != 0)
+            ids.insert(record.id);
+        matching.append(record);
     }
-    return best;
+    // Stable: of records that rank the same, the one the database gave first.
+    std::stable_sort(matching.begin(), matching.end(),
+                     [&](const Record& a, const Record& b) { return rank(a) < rank(b); });
+    return matching;
+}
+
+std::optional<Record> choose(const QList<Record>& records, const Tags& tags)
+{
+    const QList<Record> best = ranked(records, tags);
+    return best.isEmpty() ? std::nullopt : std::optional<Record>(best.first());
 }
 
 } // namespace LrclibMatch

@@ -75,8 +75,11 @@ QStringList artistQueries(const QString& artist);
 // Whether the record is this track: its length within the tolerance (when both are known) and
 // its names after the cleaning. Nothing else is checked; choose ranks those that are.
 bool matches(const Record& record, const Tags& tags);
-// The record that is this track, the closest in length first, then the one whose names agree
-// without the cleaning; none when no record matches.
+// The records that are this track, best first: the closest in length first, then the ones whose
+// names agree without the cleaning, then those with timed lyrics; a record the database gave
+// twice (the same id) once.
+QList<Record> ranked(const QList<Record>& records, const Tags& tags);
+// The first of ranked; none when no record matches.
 std::optional<Record> choose(const QList<Record>& records, const Tags& tags);
 
 } // namespace LrclibMatch

@@ -48,7 +48,38 @@ HttpRequest LrclibProvider::searchRequest(const QString& name, const QString& ar
     return request;
 }
 
-std::optional<Candidate> LrclibProvider::ask(Kind kind)
+namespace {
+
+// The record of the kind asked made from the database's record, with its names; none when it has
+// no lyrics of that kind. An instrumental gives a record that says so, to the lookup of timed
+// lyrics only.
+std::optional<Candidate> candidateOf(const LrclibMatch::Record& chosen, bool timed)
+{
+    std::optional<Candidate> record;
+    if (chosen.instrumental) {
+        if (!timed)
+            return std::nullopt;
+        record = Candidate();
+        record->instrumental = true;
+    } else if (timed) {
+        if (!chosen.syncedLyrics.isEmpty())
+            record = LrcParser::parse(chosen.syncedLyrics, u"the LRCLIB answer"_s);
+    } else if (!chosen.plainLyrics.isEmpty()) {
+        record = Candidate();
+        record->lyricsString = chosen.plainLyrics;
+    }
+    if (!record)
+        return std::nullopt;
+    record->name = chosen.trackName;
+    record->artist = chosen.artistName;
+    if (!chosen.albumName.isEmpty())
+        record->album = chosen.albumName;
+    return record;
+}
+
+} // namespace
+
+std::optional<Candidate> LrclibProvider::ask(Kind kind, const Refused& refused)
 {
     const std::optional<QString> songName = name();
     const std::optional<QString> songArtist = artist();
@@ -56,10 +87,24 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
         return std::nullopt;
     const std::shared_ptr<Track> track = this->track();
     const LrclibMatch::Tags tags{*songName, *songArtist, album(), track ? track->duration() : std::nullopt};
+    const bool timed = kind == Kind::Timed;
 
     // Every record the database gave, from which the track's own is chosen at the end.
     QList<LrclibMatch::Record> records;
-    std::optional<LrclibMatch::Record> chosen;
+    // The record taken: the best that is the track whose lines are not refused.
+    std::optional<std::optional<Candidate>> chosen;
+    const auto choose = [&] {
+        for (const LrclibMatch::Record& record : LrclibMatch::ranked(records, tags)) {
+            std::optional<Candidate> made = candidateOf(record, timed);
+            if (!refused || !made || !refused(*made)) {
+                chosen = std::move(made);
+                return true;
+            }
+        }
+        return false;
+    };
+    // Records that are the track but whose lines were all refused.
+    const auto refusedOnly = [&] { return !chosen && !LrclibMatch::ranked(records, tags).isEmpty(); };
 
     // The tags as they are first, then the cleaned forms, each pair once.
     QList<std::pair<QString, QString>> pairs;
@@ -79,7 +124,7 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
             if (const std::optional<LrclibMatch::Record> record = LrclibMatch::readRecord(response.body))
                 records.append(*record);
         }
-        if ((chosen = LrclibMatch::choose(records, tags)))
+        if (choose())
             break;
     }
     // Then the search: by the cleaned title and artist, then by their words alone.
@@ -94,33 +139,18 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind)
             return std::nullopt;
         if (ProviderRequests::isSuccess(response))
             records += LrclibMatch::readSearchAnswer(response.body);
-        chosen = LrclibMatch::choose(records, tags);
+        choose();
     }
     if (!chosen) {
-        if (!records.isEmpty())
+        if (refusedOnly())
+            setOutcomeReason(u"every record of the track was marked wrong"_s);
+        else if (!records.isEmpty())
             setOutcomeReason(u"no record close enough in length and names (%1 looked at)"_s.arg(records.size()));
         return std::nullopt;
     }
-
-    std::optional<Candidate> record;
-    if (chosen->instrumental) {
-        if (kind != Kind::Timed)
-            return std::nullopt;
-        record = Candidate();
-        record->instrumental = true;
-    } else if (kind == Kind::Timed) {
-        if (!chosen->syncedLyrics.isEmpty())
-            record = LrcParser::parse(chosen->syncedLyrics, u"the LRCLIB answer"_s);
-    } else if (!chosen->plainLyrics.isEmpty()) {
-        record = Candidate();
-        record->lyricsString = chosen->plainLyrics;
-    }
+    std::optional<Candidate> record = std::move(*chosen);
     if (!record)
         return std::nullopt;
-    record->name = chosen->trackName;
-    record->artist = chosen->artistName;
-    if (!chosen->albumName.isEmpty())
-        record->album = chosen->albumName;
     // The choice above is stricter than the names alone (it holds the length too); the
     // validation's accuracy still ranks the record among the others of a search, and a record
     // chosen through cleaned names that the plain check rejects counts as just accepted.
@@ -136,7 +166,7 @@ std::optional<Candidate> LrclibProvider::parse()
     return ask(Kind::Plain);
 }
 
-std::optional<Candidate> LrclibProvider::parseTimed()
+std::optional<Candidate> LrclibProvider::parseTimed(const Refused& refused)
 {
-    return ask(Kind::Timed);
+    return ask(Kind::Timed, refused);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/Http.h"
@@ -20,9 +21,15 @@ public:
 
     // The plain lyrics for the search.
     std::optional<Candidate> parse() override;
+    // Lines the listener marked wrong for the track ("these are wrong"): true for those.
+    using Refused = std::function<bool(const Candidate&)>;
+
     // The timed lines for the now-playing view; none when the database has only plain lyrics.
-    // A record marked instrumental gives a record that says so (instrumental, no lines).
-    std::optional<Candidate> parseTimed();
+    // A record marked instrumental gives a record that says so (instrumental, no lines). With
+    // refused, a record whose lines it refuses is passed over for the next best that is the
+    // track, and the database is asked on (the cleaned forms, the search) while every record that
+    // is the track has been refused.
+    std::optional<Candidate> parseTimed(const Refused& refused = {});
 
     // How the program names itself in every request to the database, as the database asks of
     // its clients: name, version and home page ("Yolvi/<version> (https://yolvi.net)").
@@ -42,5 +49,5 @@ private:
     // Which lyrics of the answer a record is made from.
     enum class Kind { Plain, Timed };
 
-    std::optional<Candidate> ask(Kind kind);
+    std::optional<Candidate> ask(Kind kind, const Refused& refused = {});
 };
