@@ -255,8 +255,8 @@ int main(int argc, char** argv)
         missing += source.missing;
     }
     std::printf("target: local sources <= 10 ms from the player's change (its Metadata signal) to the title card\n");
-    std::printf("with Alsong hanging, the database's lines (%lld changes, missing %d):\n", qlonglong(afterAnswer.size()),
-                databaseMissing);
+    std::printf("with Alsong hanging, the database's lines (%lld changes, missing %d):\n",
+                qlonglong(afterAnswer.size()), databaseMissing);
     printFigures("database's answer -> title card", afterAnswer);
     printFigures("player's change -> title card", hangingAfterChange);
     std::printf("the same tracks again, from the cache (%lld changes, missing %d, %lld requests):\n",

@@ -296,6 +296,70 @@ TEST_F(NowPlayingFollowerTest, ATrackNeitherServiceKnowsShowsNotFoundThenItsAlbu
     EXPECT_EQ(shown().size(), before);
 }
 
+// Alsong is preferred to the open database but answers later: the database's title card and
+// lines show first, and Alsong's lines take their place in the labels when they come, whether it
+// answers while the title card shows or once the lines are sung. The title card is shown once, at
+// the start of the track: a switch of source never brings it back in the middle of the song.
+TEST_F(NowPlayingFollowerTest, APreferredServiceAnsweringLaterSwitchesTheLinesWithoutAnotherTitleCard)
+{
+    lrclib_.onRequest("GET", "/api/get", [](const FakeHttpRequest& request) {
+        const QString query = QString::fromUtf8(QByteArray::fromPercentEncoding(request.query));
+        FakeHttpAnswer answer;
+        answer.contentType = "application/json";
+        answer.body = u"{\"trackName\":\"%1\",\"artistName\":\"%2\",\"albumName\":\"DB 앨범\","
+                      u"\"syncedLyrics\":\"[00:01.00]db 1\\n[00:02.50]db 2\\n[00:04.00]db 3\"}"_s
+                          .arg(query.section(u"track_name="_s, 1).section(u'&', 0, 0),
+                               query.section(u"artist_name="_s, 1).section(u'&', 0, 0))
+                          .toUtf8();
+        return answer;
+    });
+    const ShownTexts databaseCard{u"가수 p"_s, u"노래 p"_s, u"DB 앨범"_s};
+    const ShownTexts databaseLines{u"db 1"_s, u"db 2"_s, u"db 3"_s};
+    const ShownTexts alsongCard{u"알송 가수"_s, u"알송 제목"_s, u"알송 앨범"_s};
+    const ShownTexts alsongLines{u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s};
+    const struct {
+        const char* what;
+        // Alsong answers once these have been shown.
+        QList<ShownTexts> until;
+    } cases[] = {
+        {"while the title card shows", {databaseCard}},
+        {"once the lines are sung", {databaseCard, databaseLines}},
+    };
+    int track = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        FakeHttpAnswer answer;
+        answer.contentType = "application/soap+xml";
+        answer.body = alsongBody("알송 제목", "알송 가수", "알송 앨범", threeLines);
+        alsong_.server.onRequest("POST", "/alsongwebservice/service1.asmx", [open, answer](const FakeHttpRequest&) {
+            open.wait_for(std::chrono::seconds(20));
+            return answer;
+        });
+        const QUrl file = makeAudioFile(u"preferred%1.mp3"_s.arg(++track));
+        player_->setState(PlaybackState::Paused);
+        player_->setPosition(2.6);
+        FakeTrackInfo info = trackInfo(u"p"_s, file);
+        info.id = u"p%1"_s.arg(track);
+        const qsizetype from = shown().size();
+        player_->setTrack(info);
+        if (!follower_)
+            start();
+        EXPECT_TRUE(waitForSequence(c.until, from));
+        gate.set_value();
+        EXPECT_TRUE(waitForShown(alsongLines));
+        runEventsFor(300);
+        const QList<ShownTexts> record = shown().mid(from);
+        EXPECT_EQ(record.count(databaseCard), 1);
+        EXPECT_FALSE(record.contains(alsongCard));
+        EXPECT_EQ(record.last(), alsongLines);
+        // After the card, nothing but lines.
+        for (qsizetype i = record.indexOf(databaseCard) + 1; i < record.size(); ++i)
+            EXPECT_TRUE(record.at(i) == databaseLines || record.at(i) == alsongLines) << i;
+    }
+}
+
 // Lines timed by hand for a track no source knows: followed at once from the album card, and
 // replaced by the next ones given; another track's lines are dropped.
 TEST_F(NowPlayingFollowerTest, OwnLinesOfTheTrackAreFollowedAtOnceUntilTheTrackChanges)
