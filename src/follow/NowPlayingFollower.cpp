@@ -211,6 +211,10 @@ bool NowPlayingFollower::holdWhileCurrent(const std::shared_ptr<Player>& player,
         // Woken early: the hold ends when the track has.
         seen = changesTold();
         const Playhead look = player->playhead();
+        // A player on the bus that did not answer this look (busy, or slow while it starts) has
+        // not ended the track: the hold runs its time.
+        if (!look.answered)
+            continue;
         if (look.persistentID != trackId || look.state == PlaybackState::Stopped)
             return false;
     }
@@ -572,6 +576,13 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const bool check = Clock::now() >= checkDue;
         // A look answers from what the player's signals told; a check reads the player.
         const Playhead look = check ? player->readPlayhead() : player->playhead();
+        // A player on the bus that did not answer: the next cycle reads it again, and shows the
+        // prompt when it still does not answer or follows the track afresh when it does, rather
+        // than take the track as held and leave the labels as they are.
+        if (!look.answered) {
+            forgetHeldTrack_ = true;
+            return;
+        }
         // A player that stops keeps its track more often than not: the prompt says it stopped
         // instead of the lines staying where they were.
         if (look.persistentID != trackId || look.state == PlaybackState::Stopped || rejected())

@@ -47,7 +47,10 @@ struct Candidate;
 // at every checkInterval (every 3 s for the prompts). The display index is held at n - 4, so
 // that past the last line the view keeps the line before it, the last line and a blank. After a
 // prompt the held track counts as new, so that the same track playing again after a stop or a
-// quit shows its lines again.
+// quit shows its lines again. A look the player does not answer (it is busy, or slow while it
+// starts) does not end a track either: the title card runs its time, and lines being followed
+// are given up to the next cycle, which follows the track afresh when the player answers (the
+// prompt when it does not), never leaving the labels as they were.
 //
 // Everything is reported to the listener, from the worker (see NowPlayingListener).
 class NowPlayingFollower {

@@ -360,6 +360,41 @@ TEST_F(NowPlayingFollowerTest, APreferredServiceAnsweringLaterSwitchesTheLinesWi
     }
 }
 
+// A player that does not answer one look (busy, or slow while it starts) has not ended the
+// track: whether that look comes while the title card shows or while the lines are sung, the
+// follower goes on following the track, and a seek after it moves the lines.
+TEST_F(NowPlayingFollowerTest, ALookThePlayerDoesNotAnswerLeavesTheTrackFollowed)
+{
+    const ShownTexts card{u"가수"_s, u"제목"_s, u"앨범"_s};
+    const ShownTexts lines{u"첫 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s};
+    const struct {
+        const char* what;
+        ShownTexts when;
+    } cases[] = {
+        {"while the title card shows", card},
+        {"while the lines are sung", lines},
+    };
+    int track = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QUrl file = makeAudioFile(u"unanswered%1.mp3"_s.arg(++track));
+        alsongKnows(file, alsongBody("제목", "가수", "앨범", threeLines));
+        player_->setState(PlaybackState::Paused);
+        player_->setPosition(2.6);
+        const qsizetype from = shown().size();
+        player_->setTrack(trackInfo(u"u%1"_s.arg(track), file));
+        if (!follower_)
+            start();
+        ASSERT_TRUE(waitForSequence({c.when}, from));
+        player_->failLooks(1);
+        // The player tells of a change (its position, unchanged), which wakes the follower.
+        player_->setPosition(2.6);
+        EXPECT_TRUE(waitForShown(lines, 10000));
+        player_->setPosition(4.5);
+        EXPECT_TRUE(waitForShown({u"둘째 줄"_s, u"셋째 줄"_s, u" "_s}, 10000));
+    }
+}
+
 // Lines timed by hand for a track no source knows: followed at once from the album card, and
 // replaced by the next ones given; another track's lines are dropped.
 TEST_F(NowPlayingFollowerTest, OwnLinesOfTheTrackAreFollowedAtOnceUntilTheTrackChanges)

@@ -77,6 +77,11 @@ public:
         return true;
     }
     int positionReads() const { return positionReads_; }
+    // The next n looks at the player (playhead, readPlayhead) get what a player on the bus that
+    // does not answer gives (slow to start, or busy): no state, no track.
+    void failLooks(int n) { failingLooks_ = n; }
+    Playhead playhead() override { return takeFailingLook() ? unanswered() : Player::playhead(); }
+    Playhead readPlayhead() override { return takeFailingLook() ? unanswered() : Player::playhead(); }
 
     bool isRunning() override
     {
@@ -111,6 +116,20 @@ public:
     }
 
 private:
+    bool takeFailingLook()
+    {
+        int left = failingLooks_.load();
+        while (left > 0 && !failingLooks_.compare_exchange_weak(left, left - 1)) {}
+        return left > 0;
+    }
+    static Playhead unanswered()
+    {
+        Playhead look;
+        look.running = true;
+        look.answered = false;
+        return look;
+    }
+
     void tell()
     {
         std::function<void()> wake;
@@ -135,6 +154,7 @@ private:
     double position_ = 0;
     QElapsedTimer clock_;
     std::atomic<int> positionReads_{0};
+    std::atomic<int> failingLooks_{0};
     std::function<void()> wake_;
 };
 
