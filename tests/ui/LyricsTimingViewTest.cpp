@@ -21,6 +21,7 @@
 #include "core/PlayerTestSupport.h"
 #include "core/Song.h"
 #include "platform/Settings.h"
+#include "support/AlertButtons.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
@@ -139,18 +140,6 @@ protected:
     {
         waitFor([&] { return alerts.size() >= count && alerts.at(count - 1); }, 10000);
         return alerts.size() >= count ? alerts.at(count - 1).data() : nullptr;
-    }
-
-    static void answer(QMessageBox* box, const QString& button)
-    {
-        ASSERT_TRUE(box);
-        for (QAbstractButton* candidate : box->buttons()) {
-            if (candidate->text() == button) {
-                candidate->click();
-                return;
-            }
-        }
-        FAIL() << "no button " << button.toStdString() << " in " << box->text().toStdString();
     }
 
     bool windowShows(const QString& text)
@@ -334,7 +323,7 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
 
     // Both: the LRC file beside the audio file and the lyrics tag, with the track's headers.
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    answer(lastAlert(1), u"둘 다"_s);
+    clickAlertButton(lastAlert(1), u"둘 다"_s);
     ASSERT_TRUE(waitFor([&] { return saved.size() == 2; }, 30000));
     EXPECT_EQ(saved.at(0).at(0).toString(), u"file"_s);
     EXPECT_TRUE(saved.at(0).at(1).toBool());
@@ -357,17 +346,17 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
     player.setPositionSeconds(6.0);
     QTest::keyClick(view, Qt::Key_Space);
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    answer(lastAlert(3), u"LRC 파일"_s);
+    clickAlertButton(lastAlert(3), u"LRC 파일"_s);
     QMessageBox* replace = lastAlert(4);
     ASSERT_TRUE(replace);
     EXPECT_TRUE(replace->text().contains(u"a.lrc"_s)) << replace->text().toStdString();
-    answer(replace, u"취소"_s);
+    clickAlertButton(replace, u"취소"_s);
     ASSERT_TRUE(waitFor([&] { return saved.size() == 3; }));
     EXPECT_FALSE(saved.at(2).at(1).toBool());
     EXPECT_EQ(LrcParser::readText(lrcPath), written);
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-    answer(lastAlert(5), u"LRC 파일"_s);
-    answer(lastAlert(6), u"바꾸기"_s);
+    clickAlertButton(lastAlert(5), u"LRC 파일"_s);
+    clickAlertButton(lastAlert(6), u"바꾸기"_s);
     ASSERT_TRUE(waitFor([&] { return saved.size() == 4; }));
     EXPECT_TRUE(saved.at(3).at(1).toBool());
     EXPECT_TRUE(LrcParser::readText(lrcPath)->contains(u"[00:05.85]둘"_s));
@@ -381,7 +370,7 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
     EXPECT_TRUE(confirm->informativeText().contains(u"1:00"_s)) << confirm->informativeText().toStdString();
     EXPECT_TRUE(confirm->detailedText().contains(u"[00:05.85]둘"_s)) << confirm->detailedText().toStdString();
     EXPECT_EQ(lrclib.challengesHandedOut(), 0);
-    answer(confirm, u"올리기"_s);
+    clickAlertButton(confirm, u"올리기"_s);
     ASSERT_TRUE(waitFor([&] { return published.size() == 1; }, 30000));
     EXPECT_TRUE(published.at(0).at(0).toBool()) << published.at(0).at(1).toString().toStdString();
     ASSERT_EQ(lrclib.published().size(), 1);
@@ -398,7 +387,7 @@ TEST_F(LyricsTimingViewTest, TimedLinesAreSavedBesideTheFileAndInTheTagAndPublis
     refused.body = R"({"code":400,"name":"IncorrectPublishToken","message":"The provided publish token is incorrect"})";
     lrclib.setPublishFault(refused);
     QTest::mouseClick(view->publishButton(), Qt::LeftButton);
-    answer(lastAlert(10), u"올리기"_s);
+    clickAlertButton(lastAlert(10), u"올리기"_s);
     ASSERT_TRUE(waitFor([&] { return published.size() == 2; }, 30000));
     EXPECT_FALSE(published.at(1).at(0).toBool());
     EXPECT_TRUE(published.at(1).at(1).toString().contains(u"publish token is incorrect"_s))
@@ -415,7 +404,7 @@ TEST_F(LyricsTimingViewTest, APublishIsCancelledFromItsProgress)
     lrclib.setTarget(FakeLrclib::target(36));
     QSignalSpy published(saver(), &TimedLyricsSaver::publishEnded);
     QTest::mouseClick(view->publishButton(), Qt::LeftButton);
-    answer(lastAlert(1), u"올리기"_s);
+    clickAlertButton(lastAlert(1), u"올리기"_s);
     ASSERT_TRUE(waitFor([&] { return saver()->publishProgress() && saver()->publishProgress()->isVisible(); }));
     EXPECT_TRUE(waitFor([&] { return saver()->publishProgress()->labelText().contains(u"해시"_s); }));
     QPushButton* cancel = nullptr;
@@ -450,7 +439,7 @@ TEST_F(LyricsTimingViewTest, LinesFoundOnTheNetworkAreSavedAsLrcWithTheOffsetWhe
         ASSERT_TRUE(check);
         EXPECT_FALSE(check->isChecked());
         check->setChecked(c.withOffset);
-        answer(box, u"LRC 파일"_s);
+        clickAlertButton(box, u"LRC 파일"_s);
         ASSERT_TRUE(waitFor([&] { return !saved.isEmpty() && saved.last().at(1).toBool(); }));
         saved.clear();
         const std::optional<QString> text = LrcParser::readText(lrcPath);
@@ -484,7 +473,7 @@ TEST_F(LyricsTimingViewTest, TheEditorRefusesAHugeLineAndSaysWhy)
 
     // A line at the limit still opens (the candidate picked again, edited to one).
     const QPointer<QMessageBox> gone(refused);
-    answer(refused, u"확인"_s);
+    clickAlertButton(refused, u"확인"_s);
     ASSERT_TRUE(waitFor([&] { return !gone || !gone->isVisible(); }));
     panel->lyricsPopUpButton()->setCurrentIndex(0);
     panel->pickLyrics(panel->lyricsPopUpButton());

@@ -32,6 +32,7 @@
 #include "social/BlueskyAccount.h"
 #include "social/MastodonAccount.h"
 #include "social/SocialAccount.h"
+#include "support/AlertButtons.h"
 #include "support/FakeTrack.h"
 #include "ui/NowPlayingView.h"
 #include "ui/SharePanel.h"
@@ -166,13 +167,7 @@ protected:
             return false;
         QMessageBox* alert = share()->alert();
         EXPECT_EQ(alert->windowTitle(), title);
-        for (QAbstractButton* candidate : alert->buttons()) {
-            if (candidate->text() == button) {
-                candidate->click();
-                return true;
-            }
-        }
-        return false;
+        return clickAlertButton(alert, button);
     }
 
     // The sign-in pages of each network on the fake server: the page with the PIN or code, the
@@ -743,13 +738,7 @@ TEST_F(ShareMenuTest, LogOutForgetsAllSixLoginsOnlyWhenConfirmed)
     const auto answer = [&](const QString& button) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return application.logoutAlert() && application.logoutAlert()->isVisible(); },
                                     10000));
-        for (QAbstractButton* candidate : application.logoutAlert()->buttons()) {
-            if (candidate->text() == button) {
-                candidate->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << button.toStdString();
+        clickAlertButton(application.logoutAlert(), button);
     };
     QString text;
     application.menuItem(u"logout"_s)->trigger();

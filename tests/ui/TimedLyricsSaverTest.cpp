@@ -11,6 +11,7 @@
 
 #include "core/LrcParser.h"
 #include "core/Song.h"
+#include "support/AlertButtons.h"
 #include "support/AudioFiles.h"
 #include "ui/TimedLyricsSaver.h"
 
@@ -44,18 +45,6 @@ protected:
         if (withFile)
             made->setLocation(QUrl::fromLocalFile(audioPath));
         return made;
-    }
-
-    static void answer(QMessageBox* box, const QString& button)
-    {
-        ASSERT_TRUE(box);
-        for (QAbstractButton* candidate : box->buttons()) {
-            if (candidate->text() == button) {
-                candidate->click();
-                return;
-            }
-        }
-        FAIL() << "no button " << button.toStdString() << " in " << box->text().toStdString();
     }
 
     QTemporaryDir dir;
@@ -107,7 +96,7 @@ TEST_F(TimedLyricsSaverTest, WhatCannotBeSavedOrPublishedIsSaidAtOnce)
         else
             EXPECT_EQ(alert->informativeText(), c.informativeText) << c.name;
         EXPECT_FALSE(saver.publishProgress()) << c.name;
-        answer(alert, u"확인"_s);
+        clickAlertButton(alert, u"확인"_s);
         EXPECT_TRUE(saved.isEmpty()) << c.name;
         EXPECT_TRUE(published.isEmpty()) << c.name;
         EXPECT_FALSE(QFile::exists(lrcPath)) << c.name;
@@ -132,7 +121,7 @@ TEST_F(TimedLyricsSaverTest, TheQuestionSaysWhereAndTheFileGetsTheHeadersAndTheO
     EXPECT_EQ(buttons, TimedLyricsSaver::saveWhereAnswers());
     // No offset, no box to write it with.
     EXPECT_FALSE(question->findChild<QCheckBox*>(u"writeOffset"_s));
-    answer(question, u"취소"_s);
+    clickAlertButton(question, u"취소"_s);
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_FALSE(QFile::exists(lrcPath));
 
@@ -151,7 +140,7 @@ TEST_F(TimedLyricsSaverTest, TheQuestionSaysWhereAndTheFileGetsTheHeadersAndTheO
         ASSERT_TRUE(check);
         EXPECT_FALSE(check->isChecked());
         check->setChecked(c.withOffset);
-        answer(box, u"LRC 파일"_s);
+        clickAlertButton(box, u"LRC 파일"_s);
         ASSERT_EQ(saved.size(), 1);
         EXPECT_EQ(saved.at(0).at(0).toString(), u"file"_s);
         EXPECT_TRUE(saved.at(0).at(1).toBool());
@@ -164,7 +153,7 @@ TEST_F(TimedLyricsSaverTest, TheQuestionSaysWhereAndTheFileGetsTheHeadersAndTheO
         QMessageBox* done = alerts.last();
         ASSERT_TRUE(done);
         EXPECT_EQ(done->text(), u"LRC 파일을 저장했습니다."_s);
-        answer(done, u"확인"_s);
+        clickAlertButton(done, u"확인"_s);
     }
 }
 
