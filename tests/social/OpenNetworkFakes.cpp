@@ -14,15 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FakeHttpAnswer json(const QJsonObject& object, int status = 200)
-{
-    FakeHttpAnswer answer;
-    answer.status = status;
-    answer.contentType = "application/json; charset=utf-8";
-    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return answer;
-}
-
 // The server's page that asks the user to authorize the application: what it asks, and the
 // Authorize button of a form that carries the request on. The page's script is the user, who
 // presses the button when the server's decision step lets go.
@@ -131,19 +122,19 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
         const QString id = u"client-%1"_s.arg(++serial_);
         const QString secret = u"secret-%1"_s.arg(serial_);
         apps_.insert(id, {secret, form.value(u"redirect_uris"_s), scopes});
-        return json({{u"id"_s, QString::number(serial_)},
-                     {u"name"_s, form.value(u"client_name"_s)},
-                     {u"client_id"_s, id},
-                     {u"client_secret"_s, secret},
-                     {u"redirect_uri"_s, form.value(u"redirect_uris"_s)}});
+        return jsonAnswer({{u"id"_s, QString::number(serial_)},
+                           {u"name"_s, form.value(u"client_name"_s)},
+                           {u"client_id"_s, id},
+                           {u"client_secret"_s, secret},
+                           {u"redirect_uri"_s, form.value(u"redirect_uris"_s)}});
     });
     server.onRequest("GET", "/api/v2/instance", [this](const FakeHttpRequest&) {
         std::lock_guard lock(mutex_);
-        return json({{u"domain"_s, u"mastodon.test"_s},
-                     {u"configuration"_s,
-                      QJsonObject{{u"statuses"_s,
-                                   QJsonObject{{u"max_characters"_s, maxCharacters_},
-                                               {u"characters_reserved_per_url"_s, perUrl_}}}}}});
+        return jsonAnswer({{u"domain"_s, u"mastodon.test"_s},
+                           {u"configuration"_s,
+                            QJsonObject{{u"statuses"_s,
+                                         QJsonObject{{u"max_characters"_s, maxCharacters_},
+                                                     {u"characters_reserved_per_url"_s, perUrl_}}}}}});
     });
     server.onRequest("GET", "/oauth/authorize", [this](const FakeHttpRequest& request) {
         const QUrlQuery query(QString::fromLatin1(request.query));
@@ -217,15 +208,15 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
         }
         const QString token = u"mastodon-token-%1"_s.arg(++serial_);
         tokens_.insert(token, clientId);
-        return json({{u"access_token"_s, token},
-                     {u"token_type"_s, u"Bearer"_s},
-                     {u"scope"_s, apps_.value(clientId).scopes.join(u' ')},
-                     {u"created_at"_s, 1766124000}});
+        return jsonAnswer({{u"access_token"_s, token},
+                           {u"token_type"_s, u"Bearer"_s},
+                           {u"scope"_s, apps_.value(clientId).scopes.join(u' ')},
+                           {u"created_at"_s, 1766124000}});
     });
     server.onRequest("GET", "/api/v1/accounts/verify_credentials", [this](const FakeHttpRequest& request) {
         if (!bearer(request))
             return refuse(u"token"_s, 401, "The access token is invalid");
-        return json({{u"id"_s, u"109876543210"_s}, {u"username"_s, u"yolvi"_s}, {u"acct"_s, u"yolvi"_s}});
+        return jsonAnswer({{u"id"_s, u"109876543210"_s}, {u"username"_s, u"yolvi"_s}, {u"acct"_s, u"yolvi"_s}});
     });
     server.onRequest("POST", "/api/v1/statuses", [this](const FakeHttpRequest& request) {
         {
@@ -259,7 +250,7 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
             dropped.hangUp = true;
             return dropped;
         }
-        return json(
+        return jsonAnswer(
             {{u"id"_s, QString::number(1000 + index)}, {u"content"_s, u"<p>"_s + text.toHtmlEscaped() + u"</p>"_s}});
     });
     server.onRequest("POST", "/oauth/revoke", [this](const FakeHttpRequest& request) {
@@ -275,7 +266,7 @@ FakeMastodon::FakeMastodon(FakeHttpServer& server)
             tokens_.remove(token);
             revoked_.append(token);
         }
-        return json({});
+        return jsonAnswer(QJsonObject());
     });
 }
 
@@ -325,7 +316,7 @@ FakeHttpAnswer FakeMastodon::refuse(const QString& reason, int status, const QBy
 {
     std::lock_guard lock(mutex_);
     refusals_.append(reason);
-    return json({{u"error"_s, QString::fromUtf8(error)}}, status);
+    return jsonAnswer({{u"error"_s, QString::fromUtf8(error)}}, status);
 }
 
 QList<FakeMastodon::Status> FakeMastodon::statuses() const
@@ -424,11 +415,11 @@ FakeBluesky::FakeBluesky(FakeHttpServer& server)
             if (expired_.contains(token)
                 || (access_.contains(token) && access_.value(token) <= QDateTime::currentSecsSinceEpoch())) {
                 refusals_.append(u"expired"_s);
-                return json({{u"error"_s, u"ExpiredToken"_s}, {u"message"_s, u"Token has expired"_s}}, 400);
+                return jsonAnswer({{u"error"_s, u"ExpiredToken"_s}, {u"message"_s, u"Token has expired"_s}}, 400);
             }
             if (!access_.contains(token)) {
                 refusals_.append(u"token"_s);
-                return json({{u"error"_s, u"InvalidToken"_s}, {u"message"_s, u"Bad token"_s}}, 401);
+                return jsonAnswer({{u"error"_s, u"InvalidToken"_s}, {u"message"_s, u"Bad token"_s}}, 401);
             }
         }
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -463,8 +454,8 @@ FakeBluesky::FakeBluesky(FakeHttpServer& server)
         }
         std::lock_guard lock(mutex_);
         records_.append(record);
-        return json({{u"uri"_s, u"at://%1/app.bsky.feed.post/3k%2"_s.arg(did).arg(records_.size())},
-                     {u"cid"_s, u"bafyreifake%1"_s.arg(records_.size())}});
+        return jsonAnswer({{u"uri"_s, u"at://%1/app.bsky.feed.post/3k%2"_s.arg(did).arg(records_.size())},
+                           {u"cid"_s, u"bafyreifake%1"_s.arg(records_.size())}});
     });
 }
 
@@ -488,18 +479,18 @@ FakeHttpAnswer FakeBluesky::newSession()
         + QByteArray("fake-signature").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     refresh_ = u"refresh-jwt-%1"_s.arg(serial_);
     access_.insert(access, now + accessLifetime_);
-    return json({{u"accessJwt"_s, access},
-                 {u"refreshJwt"_s, refresh_},
-                 {u"handle"_s, handle},
-                 {u"did"_s, did},
-                 {u"active"_s, true}});
+    return jsonAnswer({{u"accessJwt"_s, access},
+                       {u"refreshJwt"_s, refresh_},
+                       {u"handle"_s, handle},
+                       {u"did"_s, did},
+                       {u"active"_s, true}});
 }
 
 FakeHttpAnswer FakeBluesky::refuse(const QString& reason, int status, const QString& error, const QString& message)
 {
     std::lock_guard lock(mutex_);
     refusals_.append(reason);
-    return json({{u"error"_s, error}, {u"message"_s, message}}, status);
+    return jsonAnswer({{u"error"_s, error}, {u"message"_s, message}}, status);
 }
 
 QList<QJsonObject> FakeBluesky::records() const

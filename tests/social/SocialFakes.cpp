@@ -14,15 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FakeHttpAnswer json(const QByteArray& body, int status = 200)
-{
-    FakeHttpAnswer answer;
-    answer.status = status;
-    answer.contentType = "application/json; charset=utf-8";
-    answer.body = body;
-    return answer;
-}
-
 QString decodePercent(const QByteArray& text)
 {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
@@ -93,9 +84,9 @@ FakeShortener::FakeShortener(FakeHttpServer& server)
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         std::lock_guard lock(mutex_);
         if (!working_ || request.header("Content-Type") != "application/json" || !body.contains(u"longUrl"_s))
-            return json(R"({"error": {"code": 400, "message": "Bad Request"}})", 400);
+            return jsonAnswer(R"({"error": {"code": 400, "message": "Bad Request"}})", 400);
         longUrls_.append(body.value(u"longUrl"_s).toString());
-        return json(
+        return jsonAnswer(
             "{\n \"kind\": \"urlshortener#url\",\n \"id\": \"https://goo.gl/yolvi\",\n \"longUrl\": \"x\"\n}\n");
     });
 }
@@ -132,7 +123,7 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
     server.onRequest("POST", requestPath, [this](const FakeHttpRequest& request) {
         const Checked checked = verify(request, QString());
         if (!checked.ok)
-            return json(R"({"errors":[{"code":32}]})", 401);
+            return jsonAnswer(R"({"errors":[{"code":32}]})", 401);
         if (checked.oauth.value(u"oauth_callback"_s) != u"oob"_s || checked.oauth.contains(u"oauth_token"_s))
             return refuse(u"callback"_s);
         FakeHttpAnswer answer;
@@ -145,7 +136,7 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
     server.onRequest("POST", accessPath, [this](const FakeHttpRequest& request) {
         const Checked checked = verify(request, requestSecret);
         if (!checked.ok)
-            return json(R"({"errors":[{"code":32}]})", 401);
+            return jsonAnswer(R"({"errors":[{"code":32}]})", 401);
         if (checked.oauth.value(u"oauth_token"_s) != requestToken)
             return refuse(u"token"_s);
         if (checked.oauth.value(u"oauth_verifier"_s) != verifier())
@@ -160,7 +151,7 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
     server.onRequest("POST", postPath, [this](const FakeHttpRequest& request) {
         const Checked checked = verify(request, accessSecret);
         if (!checked.ok)
-            return json(R"({"errors":[{"code":32}]})", 401);
+            return jsonAnswer(R"({"errors":[{"code":32}]})", 401);
         if (checked.oauth.value(u"oauth_token"_s) != accessToken)
             return refuse(u"token"_s);
         const QString field = twitter_ ? u"status"_s : u"message"_s;
@@ -172,7 +163,7 @@ FakeOAuthNetwork::FakeOAuthNetwork(FakeHttpServer& server, bool twitter)
         postBodies_.append(request.body);
         // Like the real services, the answer repeats the text.
         const QJsonObject repeated{{u"id"_s, posted_.size()}, {u"text"_s, checked.form.value(field)}};
-        FakeHttpAnswer answer = json(QJsonDocument(repeated).toJson(QJsonDocument::Compact));
+        FakeHttpAnswer answer = jsonAnswer(QJsonDocument(repeated).toJson(QJsonDocument::Compact));
         answer.delayMs = postDelayMs_;
         return answer;
     });
@@ -195,7 +186,7 @@ FakeHttpAnswer FakeOAuthNetwork::refuse(const QString& reason)
 {
     std::lock_guard lock(mutex_);
     refusals_.append(reason);
-    return json(R"({"errors":[{"code":32,"message":"Could not authenticate you."}]})", 401);
+    return jsonAnswer(R"({"errors":[{"code":32,"message":"Could not authenticate you."}]})", 401);
 }
 
 FakeOAuthNetwork::Checked FakeOAuthNetwork::verify(const FakeHttpRequest& request, const QString& tokenSecret)
@@ -338,7 +329,7 @@ FakeFacebook::FakeFacebook(FakeHttpServer& server)
             query.insert(name, value);
         if (query.value(u"client_id"_s) != TestKeys::facebookClientId || query.value(u"response_type"_s) != u"token"_s
             || !query.value(u"redirect_uri"_s).startsWith(u"http"_s))
-            return json(R"({"error":{"message":"Invalid dialog parameters"}})", 400);
+            return jsonAnswer(R"({"error":{"message":"Invalid dialog parameters"}})", 400);
         FakeHttpAnswer answer;
         answer.status = 302;
         QString location = query.value(u"redirect_uri"_s) + u"#access_token="_s + token + u"&expires_in=0"_s;
@@ -351,8 +342,8 @@ FakeFacebook::FakeFacebook(FakeHttpServer& server)
         std::lock_guard lock(mutex_);
         ++requests_;
         if (tokenOf(request) != token)
-            return json(invalid, 400);
-        return json((u"{\"id\":\""_s + userId + u"\",\"name\":\"Kim Yolvi\",\"locale\":\"ko_KR\"}"_s).toUtf8());
+            return jsonAnswer(invalid, 400);
+        return jsonAnswer((u"{\"id\":\""_s + userId + u"\",\"name\":\"Kim Yolvi\",\"locale\":\"ko_KR\"}"_s).toUtf8());
     });
     server.onRequest(
         "POST", (u"/"_s + userId + u"/feed"_s).toUtf8(), [this, invalid, tokenOf](const FakeHttpRequest& request) {
@@ -361,9 +352,9 @@ FakeFacebook::FakeFacebook(FakeHttpServer& server)
             const QMap<QString, QString> fields = formMap(request.body);
             if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")
                 || tokenOf(request) != token || !fields.contains(u"message"_s))
-                return json(invalid, 400);
+                return jsonAnswer(invalid, 400);
             posts_.append(fields);
-            return json((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s).toUtf8());
+            return jsonAnswer((u"{\"id\":\""_s + userId + u"_"_s + QString::number(posts_.size()) + u"\"}"_s).toUtf8());
         });
 }
 
@@ -400,39 +391,40 @@ FakeMe2day::FakeMe2day(FakeHttpServer& server)
     server.onRequest("POST", "/api/get_auth_url.json", [this, keyed, badKey](const FakeHttpRequest& request) {
         std::lock_guard lock(mutex_);
         if (!keyed(request))
-            return json(badKey);
-        return json((u"{\"url\":\"https://me2day.example/api/start_auth?token="_s + oneTimeToken + u"\",\"token\":\""_s
-                     + oneTimeToken + u"\"}"_s)
-                        .toUtf8());
+            return jsonAnswer(badKey);
+        return jsonAnswer((u"{\"url\":\"https://me2day.example/api/start_auth?token="_s + oneTimeToken
+                           + u"\",\"token\":\""_s + oneTimeToken + u"\"}"_s)
+                              .toUtf8());
     });
     server.onRequest("POST", "/api/get_full_auth_token.json", [this, keyed, badKey](const FakeHttpRequest& request) {
         std::lock_guard lock(mutex_);
         if (!keyed(request))
-            return json(badKey);
+            return jsonAnswer(badKey);
         if (!accepted_ || request.query != "token=" + oneTimeToken.toUtf8()) {
             refusals_.append(u"not accepted"_s);
-            return json(R"({"code":"1002","message":"Not accepted"})");
+            return jsonAnswer(R"({"code":"1002","message":"Not accepted"})");
         }
-        return json((u"{\"user_id\":\""_s + userId + u"\",\"full_auth_token\":\""_s + fullToken + u"\"}"_s).toUtf8());
+        return jsonAnswer(
+            (u"{\"user_id\":\""_s + userId + u"\",\"full_auth_token\":\""_s + fullToken + u"\"}"_s).toUtf8());
     });
     server.onRequest("POST", (u"/api/create_post/"_s + userId + u".json"_s).toUtf8(),
                      [this, keyed, badKey](const FakeHttpRequest& request) {
                          std::lock_guard lock(mutex_);
                          if (!keyed(request))
-                             return json(badKey);
+                             return jsonAnswer(badKey);
                          const QByteArray expected =
                              "Basic " + (userId + u":full_auth_token "_s + fullToken).toUtf8().toBase64();
                          const QMap<QString, QString> fields = formMap(request.body);
                          if (request.header("Authorization") != expected) {
                              refusals_.append(u"authorization"_s);
-                             return json(R"({"code":"1007","description":"Authentication failed"})");
+                             return jsonAnswer(R"({"code":"1007","description":"Authentication failed"})");
                          }
                          if (!fields.contains(u"post[body]"_s) || fields.value(u"content_type"_s) != u"music"_s) {
                              refusals_.append(u"form"_s);
-                             return json(R"({"code":"1003","description":"Missing body"})");
+                             return jsonAnswer(R"({"code":"1003","description":"Missing body"})");
                          }
                          posts_.append(fields);
-                         return json(R"({"post_id":"p1","permalink":"https://me2day.example/yolviuser/p1"})");
+                         return jsonAnswer(R"({"post_id":"p1","permalink":"https://me2day.example/yolviuser/p1"})");
                      });
 }
 
@@ -492,5 +484,5 @@ void pointSocialServicesAt(const QString& baseUrl, const QString& settingsFile)
 
 FakeHttpAnswer cannedAnswer(int status, const QByteArray& body)
 {
-    return json(body, status);
+    return jsonAnswer(body, status);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Settings.h"
 
+#include <QJsonDocument>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -482,4 +484,18 @@ ScopedService::~ScopedService()
         Settings::setValue(key_, previous_);
     else
         Settings::remove(key_);
+}
+
+FakeHttpAnswer jsonAnswer(const QByteArray& body, int status)
+{
+    FakeHttpAnswer answer;
+    answer.status = status;
+    answer.contentType = "application/json; charset=utf-8";
+    answer.body = body;
+    return answer;
+}
+
+FakeHttpAnswer jsonAnswer(const QJsonObject& object, int status)
+{
+    return jsonAnswer(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
 }

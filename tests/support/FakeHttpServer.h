@@ -5,6 +5,7 @@
 // test thread while the code under test talks to it.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -37,6 +38,11 @@ struct FakeHttpAnswer {
     bool hangUp = false;
     bool resetMidBody = false;
 };
+
+// An answer of JSON ("application/json; charset=utf-8"): the body as it is, or the object in
+// compact form.
+FakeHttpAnswer jsonAnswer(const QByteArray& body, int status = 200);
+FakeHttpAnswer jsonAnswer(const QJsonObject& object, int status = 200);
 
 class FakeHttpServer {
 public:

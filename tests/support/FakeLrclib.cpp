@@ -7,20 +7,11 @@
 
 namespace {
 
-FakeHttpAnswer json(int status, const QByteArray& body)
-{
-    FakeHttpAnswer answer;
-    answer.status = status;
-    answer.body = body;
-    answer.contentType = "application/json";
-    return answer;
-}
-
 FakeHttpAnswer incorrectToken()
 {
-    return json(400,
-                R"({"code":400,"name":"IncorrectPublishTokenError",)"
-                R"("message":"The provided publish token is incorrect"})");
+    return jsonAnswer(R"({"code":400,"name":"IncorrectPublishTokenError",)"
+                      R"("message":"The provided publish token is incorrect"})",
+                      400);
 }
 
 QByteArray randomPrefix()
@@ -51,7 +42,7 @@ FakeLrclib::FakeLrclib()
         const QByteArray prefix = randomPrefix();
         open_.insert(prefix, target_);
         ++handedOut_;
-        return json(200, R"({"prefix":")" + prefix + R"(","target":")" + target_ + R"("})");
+        return jsonAnswer(R"({"prefix":")" + prefix + R"(","target":")" + target_ + R"("})");
     });
     server.onRequest("POST", "/api/publish", [this](const FakeHttpRequest& request) { return publish(request); });
 }
@@ -99,9 +90,10 @@ FakeHttpAnswer FakeLrclib::publish(const FakeHttpRequest& request)
         return *fault_;
     const QJsonDocument body = QJsonDocument::fromJson(request.body);
     if (!body.isObject())
-        return json(400, R"({"code":400,"name":"InvalidBody","message":"Failed to parse the request body as JSON"})");
+        return jsonAnswer(R"({"code":400,"name":"InvalidBody","message":"Failed to parse the request body as JSON"})",
+                          400);
     published_.append({token, request.header("User-Agent"), request.header("Content-Type"), body.object()});
-    return json(201, {});
+    return jsonAnswer(QByteArray(), 201);
 }
 
 QList<FakeLrclib::Publication> FakeLrclib::published() const
