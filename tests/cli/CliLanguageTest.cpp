@@ -1,6 +1,5 @@
 // yolvi-cli in the desktop's language: Korean for Korean, English otherwise, the setting first.
 
-#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CliRun.h"
+#include "support/RefusedSettingsPaths.h"
 
 using namespace Qt::StringLiterals;
 
@@ -103,19 +103,12 @@ TEST(CliLanguageTest, EveryCommandSpeaksEnglish)
 TEST(CliLanguageTest, TheSettingsFileIsSpokenOfInTheDesktopLanguage)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(u"folder.conf"_s);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const struct {
-        const char* language;
-        QString expected;
-    } cases[] = {
-        {"en", u"yolvi-cli: the settings file %1 is not a regular file; it is neither read nor replaced\n"_s},
-        {"ko", u"yolvi-cli: 설정 파일 %1 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n"_s},
-    };
-    for (const auto& c : cases) {
+    const QString folder = settingsFolderIn(dir);
+    ASSERT_FALSE(folder.isEmpty());
+    for (const FolderRefusal& c : folderRefusals(u"yolvi-cli"_s, folder)) {
         const CliRun refused = runIn({{u"LANGUAGE"_s, QString::fromLatin1(c.language)}}, {u"now"_s}, folder);
         EXPECT_EQ(refused.code, 1) << c.language;
-        EXPECT_EQ(refused.err, c.expected.arg(folder)) << c.language;
+        EXPECT_EQ(refused.err, c.expected) << c.language;
     }
 }
 

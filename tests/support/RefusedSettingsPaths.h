@@ -25,6 +25,30 @@ inline mode_t fileTypeAt(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
+// A folder where the settings file would be, made in `dir`; empty when it could not be made.
+inline QString settingsFolderIn(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("folder.conf"));
+    return QDir().mkdir(folder) ? folder : QString();
+}
+
+// What a program (its name as it begins its messages) says on standard error of a settings path
+// that is a folder, in each language.
+struct FolderRefusal {
+    const char* language;
+    QString expected;
+};
+inline QList<FolderRefusal> folderRefusals(const QString& program, const QString& folder)
+{
+    return {
+        {"en",
+         QStringLiteral("%1: the settings file %2 is not a regular file; it is neither read nor replaced\n")
+             .arg(program, folder)},
+        {"ko",
+         QStringLiteral("%1: 설정 파일 %2 은 일반 파일이 아니어서 읽지도 바꾸지도 않습니다\n").arg(program, folder)},
+    };
+}
+
 // The refused paths, made in `dir`: a pipe and a folder and, when the test runs as root, a device
 // of its own (the zero device) and a missing file in another user's folder. Empty when one of them
 // could not be made.
@@ -32,8 +56,8 @@ inline QList<RefusedSettingsPath> refusedSettingsPaths(const QTemporaryDir& dir)
 {
     const QString notAFile = QStringLiteral("은 일반 파일이 아니어서");
     const QString pipe = dir.filePath(QStringLiteral("pipe.conf"));
-    const QString folder = dir.filePath(QStringLiteral("folder.conf"));
-    if (::mkfifo(QFile::encodeName(pipe).constData(), 0644) != 0 || !QDir().mkdir(folder))
+    const QString folder = settingsFolderIn(dir);
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0644) != 0 || folder.isEmpty())
         return {};
     QList<RefusedSettingsPath> paths = {{pipe, S_IFIFO, notAFile}, {folder, S_IFDIR, notAFile}};
     if (::geteuid() == 0) {
