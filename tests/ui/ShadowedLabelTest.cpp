@@ -38,6 +38,18 @@ struct Backdrop {
     QWidget widget;
 };
 
+// A plain label shadowed by Qt's drop shadow effect: the look a ShadowedLabel's shadow is held to.
+QLabel* effectShadowedLabel(const QColor& color, const QPointF& offset, qreal blurRadius)
+{
+    auto* plain = new QLabel;
+    auto* effect = new QGraphicsDropShadowEffect(plain);
+    effect->setColor(color);
+    effect->setOffset(offset);
+    effect->setBlurRadius(blurRadius);
+    plain->setGraphicsEffect(effect);
+    return plain;
+}
+
 int largestDifference(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -61,16 +73,8 @@ TEST(ShadowedLabel, ACrispShadowLooksLikeTheDropShadowEffect)
     Backdrop ours(shadowed);
     EXPECT_EQ(shadowed->graphicsEffect(), nullptr) << "a crisp shadow needs no effect";
 
-    auto* plain = new QLabel;
-    auto* effect = new QGraphicsDropShadowEffect(plain);
-    effect->setColor(QColor(0, 0, 0, 200));
-    effect->setOffset(0, 1);
-    effect->setBlurRadius(0);
-    plain->setGraphicsEffect(effect);
-    Backdrop reference(plain);
-
-    auto* bare = new QLabel;
-    Backdrop unshadowed(bare);
+    Backdrop reference(effectShadowedLabel(QColor(0, 0, 0, 200), QPointF(0, 1), 0));
+    Backdrop unshadowed(new QLabel);
 
     const QImage shot = ours.shot();
     EXPECT_LE(largestDifference(shot, reference.shot()), 24);
@@ -87,15 +91,8 @@ TEST(ShadowedLabel, ASoftShadowLooksLikeTheDropShadowEffectWithoutOne)
     EXPECT_EQ(label->shadowOffset(), QPointF(0, 0));
     EXPECT_EQ(label->shadowColor(), QColor(0, 0, 0, 200));
 
-    auto* plain = new QLabel;
-    auto* effect = new QGraphicsDropShadowEffect(plain);
-    effect->setColor(QColor(0, 0, 0, 200));
-    effect->setOffset(0, 0);
-    effect->setBlurRadius(1);
-    plain->setGraphicsEffect(effect);
-    Backdrop reference(plain);
-    auto* bare = new QLabel;
-    Backdrop unshadowed(bare);
+    Backdrop reference(effectShadowedLabel(QColor(0, 0, 0, 200), QPointF(0, 0), 1));
+    Backdrop unshadowed(new QLabel);
 
     const QImage soft = backdrop.shot();
     EXPECT_LE(largestDifference(soft, reference.shot()), 24);
