@@ -97,17 +97,32 @@ void FloatingWindow::paintEvent(QPaintEvent* event)
         path.addRoundedRect(QRectF(rect()), 8, 8);
         QColor fill = backgroundColor_;
         fill.setAlphaF(float(backgroundAlpha_));
-        painter.fillPath(path, fill);
-        if (hasShadow_) {
-            QPainterPath rim;
-            rim.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-            painter.strokePath(rim, QPen(QColor(0, 0, 0, 110), 1.5));
+        QPainterPath rim;
+        rim.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        // In bands of 8 rows of pixels, which come out the same as the whole at once: Qt's raster
+        // engine hands the fill of more rows to its thread pool, whose threads would end after an
+        // idle half minute (and come again at the next resize).
+        const int bandRows = std::max(1, int(8 / ratio));
+        for (int top = 0; top < height(); top += bandRows) {
+            painter.setClipRect(QRect(0, top, width(), bandRows));
+            painter.fillPath(path, fill);
+            if (hasShadow_)
+                painter.strokePath(rim, QPen(QColor(0, 0, 0, 110), 1.5));
         }
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect area = event->rect();
-    painter.drawImage(area, background_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    // Only what is to be painted, rectangle by rectangle and in bands of at most 64 rows of
+    // pixels: Qt's raster engine hands a blend of more rows through a clip of several rectangles
+    // (a line change repaints three labels) to its thread pool, whose threads then wake for a
+    // copy of a few kilobytes, and end and start again after each idle half minute.
+    const int bandRows = std::max(1, int(64 / ratio));
+    for (const QRect& rect : event->region()) {
+        for (int top = rect.top(); top <= rect.bottom(); top += bandRows) {
+            const QRect band(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top));
+            painter.drawImage(band, background_, QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+        }
+    }
 }
 
 void FloatingWindow::mousePressEvent(QMouseEvent* event)
