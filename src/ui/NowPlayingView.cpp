@@ -149,6 +149,10 @@ void NowPlayingView::buildView()
             label->hide();
         *labels[row] = label;
     }
+    // The line after becomes the line before two lines later, at the same size: drawn once.
+    const std::shared_ptr<ShadowedLabel::Shelf> shelf = ShadowedLabel::makeShelf();
+    for (QLabel* label : {infoText1_.data(), infoText3_.data()})
+        static_cast<ShadowedLabel*>(label)->setShelf(shelf);
     fillTimer_.setSingleShot(true);
     fillTimer_.setTimerType(Qt::PreciseTimer);
     connect(&fillTimer_, &QTimer::timeout, this, &NowPlayingView::fill);

@@ -1,17 +1,220 @@
 #include "ui/ShadowedLabel.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
+
+struct ShadowedLabel::ImageKey {
+    QString text;
+    QFont font;
+    QSize size;
+    QRect area;
+    int flags = 0;
+    bool enabled = true;
+    qreal pixelRatio = 1;
+    QColor textColour;
+    QColor shadowColour;
+    QPointF shadowOffset;
+    qreal blurRadius = 0;
+    QColor outlineColour;
+    qreal outlineWidth = 0;
+
+    bool operator==(const ImageKey& other) const
+    {
+        return text == other.text && size == other.size && area == other.area && flags == other.flags
+            && enabled == other.enabled && pixelRatio == other.pixelRatio && textColour == other.textColour
+            && shadowColour == other.shadowColour && shadowOffset == other.shadowOffset
+            && blurRadius == other.blurRadius && outlineColour == other.outlineColour
+            && outlineWidth == other.outlineWidth && font == other.font;
+    }
+};
+
+struct ShadowedLabel::Line {
+    QString text;
+    QFont font;
+    QTextLayout layout;
+    // The bounds of the text as laid out, from its top left corner.
+    qreal width = 0;
+    qreal height = 0;
+
+    Line(const QString& lineText, const QFont& lineFont)
+        : text(lineText)
+        , font(lineFont)
+        , layout(lineText, lineFont)
+    {
+        // As QPainter::drawText and QFontMetrics::boundingRect lay out text that does not wrap.
+        const QFontMetricsF metrics(font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const qreal leading = metrics.leading();
+        height = -leading;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(0x01000000);
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = std::max(width, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+
+    // Draws it with the painter's pen as QPainter::drawText(area, flags, text) would.
+    void draw(QPainter& painter, const QRectF& area, int flags) const
+    {
+        qreal top = 0;
+        if (flags & Qt::AlignBottom)
+            top = area.height() - height;
+        else if (flags & Qt::AlignVCenter)
+            top = (area.height() - height) / 2;
+        const qreal left = flags & Qt::AlignHCenter ? (area.width() - width) / 2 : 0;
+        const bool clipped = !area.contains(QRectF(area.x() + left, area.y() + top, width, height));
+        if (clipped) {
+            painter.save();
+            painter.setClipRect(area, Qt::IntersectClip);
+        }
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal x = flags & Qt::AlignHCenter ? (area.width() - line.horizontalAdvance()) / 2 : 0;
+            line.draw(&painter, QPointF(area.x() + x, area.y() + top));
+        }
+        if (clipped)
+            painter.restore();
+    }
+};
+
+class ShadowedLabel::Shelf {
+public:
+    std::shared_ptr<const Line> takeLine(const QString& text, const QFont& font) const
+    {
+        for (const std::shared_ptr<const Line>& line : lines_) {
+            if (line->text == text && line->font == font)
+                return line;
+        }
+        return nullptr;
+    }
+    void putLine(std::shared_ptr<const Line> line)
+    {
+        if (lines_.size() >= capacity)
+            lines_.erase(lines_.begin());
+        lines_.push_back(std::move(line));
+    }
+    std::optional<QPixmap> take(const ImageKey& key) const
+    {
+        for (const auto& [held, image] : images_) {
+            if (held == key)
+                return image;
+        }
+        return std::nullopt;
+    }
+    void put(ImageKey key, const QPixmap& image)
+    {
+        if (images_.size() >= capacity)
+            images_.erase(images_.begin());
+        images_.emplace_back(std::move(key), image);
+    }
+
+private:
+    // Enough for the line after to be found again two lines later, when it is the line before.
+    static constexpr std::size_t capacity = 3;
+    std::vector<std::pair<ImageKey, QPixmap>> images_;
+    std::vector<std::shared_ptr<const Line>> lines_;
+};
 
 ShadowedLabel::ShadowedLabel(QWidget* parent)
     : QLabel(parent)
 {
+}
+
+void ShadowedLabel::setShelf(std::shared_ptr<Shelf> shelf)
+{
+    shelf_ = std::move(shelf);
+}
+
+std::shared_ptr<ShadowedLabel::Shelf> ShadowedLabel::makeShelf()
+{
+    return std::make_shared<Shelf>();
+}
+
+ShadowedLabel::ImageKey ShadowedLabel::imageKey(qreal pixelRatio, const QColor& textColour) const
+{
+    ImageKey key;
+    key.text = text();
+    key.font = font();
+    key.size = size();
+    key.area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    key.flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+    key.enabled = isEnabled();
+    key.pixelRatio = pixelRatio;
+    key.textColour = textColour;
+    key.shadowColour = color_;
+    key.shadowOffset = offset_;
+    key.blurRadius = blurRadius_;
+    key.outlineColour = outlineColor_;
+    key.outlineWidth = outlineWidth_;
+    return key;
+}
+
+std::shared_ptr<const ShadowedLabel::Line> ShadowedLabel::line() const
+{
+    const QString& shown = text();
+    if (line_ && line_->text == shown && line_->font == font())
+        return line_;
+    line_ = nullptr;
+    // One line of plain text, centred or at the left, as the labels of the lines are; anything
+    // else is left to QLabel and the style.
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+    const int horizontal = flags & Qt::AlignHorizontal_Mask;
+    const bool plainLine = textFormat() == Qt::PlainText && !wordWrap() && indent() <= 0 && frameWidth() == 0
+        && (horizontal == Qt::AlignHCenter || horizontal == Qt::AlignLeft)
+        && QGuiApplication::layoutDirection() == Qt::LeftToRight && !shown.isEmpty()
+        && std::none_of(shown.begin(), shown.end(), [](QChar c) {
+                               return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c)
+                                   || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+                           });
+    if (!plainLine)
+        return nullptr;
+    if (shelf_)
+        line_ = shelf_->takeLine(shown, font());
+    if (!line_) {
+        line_ = std::make_shared<const Line>(shown, font());
+        if (shelf_)
+            shelf_->putLine(line_);
+    }
+    return line_;
+}
+
+QSize ShadowedLabel::sizeHint() const
+{
+    ensurePolished();
+    const std::shared_ptr<const Line> laidOut = line();
+    if (!laidOut)
+        return QLabel::sizeHint();
+    // QLabel's: the text's bounds in whole pixels, the margin on each side and the contents' margins.
+    const QMargins margins = contentsMargins();
+    const QSize size(int(std::ceil(laidOut->width)) + 2 * margin() + margins.left() + margins.right(),
+                     int(std::ceil(laidOut->height)) + 2 * margin() + margins.top() + margins.bottom());
+    return size.expandedTo(minimumSize());
+}
+
+QSize ShadowedLabel::minimumSizeHint() const
+{
+    // Text that does not wrap is as wide as its hint, as with QLabel.
+    ensurePolished();
+    return line() ? sizeHint() : QLabel::minimumSizeHint();
 }
 
 void ShadowedLabel::setShadow(const QColor& color, const QPointF& offset, qreal blurRadius)
@@ -127,12 +330,17 @@ void ShadowedLabel::resizeEvent(QResizeEvent* event)
 
 void ShadowedLabel::drawText(QPainter& painter, const QRect& area, const QColor& color) const
 {
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+    if (const std::shared_ptr<const Line> laidOut = line()) {
+        painter.setPen(color);
+        laidOut->draw(painter, QRectF(area), flags);
+        return;
+    }
     // Laid out as QLabel lays out plain text, so that the layers sit exactly on one another.
     // A painter on an image starts with the application's font, not the label's.
     painter.setFont(font());
     QPalette colours = palette();
     colours.setColor(foregroundRole(), color);
-    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
     style()->drawItemText(&painter, area, flags, colours, isEnabled(), text(), foregroundRole());
 }
 
@@ -203,10 +411,22 @@ void ShadowedLabel::paintEvent(QPaintEvent*)
         // Made while painting, so that texts set between two paints cost one image.
         const QColor textColour =
             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
-        image_ = renderImage(ratio, textColour);
+        std::optional<ImageKey> key;
+        std::optional<QPixmap> shelved;
+        if (shelf_) {
+            key = imageKey(ratio, textColour);
+            shelved = shelf_->take(*key);
+        }
+        if (shelved) {
+            image_ = *shelved;
+        } else {
+            image_ = renderImage(ratio, textColour);
+            ++renderCount_;
+            if (shelf_)
+                shelf_->put(std::move(*key), image_);
+        }
         sungImage_ = QPixmap();
         imageText_ = text();
-        ++renderCount_;
     }
     const std::optional<qreal> edge = sungEdge();
     if (!edge || *edge <= 0) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointF>
+#include <memory>
 #include <optional>
 
 // A plain-text label with a shadow, painted from an image made once for each text: the shadow
@@ -13,7 +14,8 @@
 // the window beneath) only draws the image. No graphics effect is involved.
 //
 // What the image holds is made in renderImage(), layer by layer: the shadow, an outline (the
-// text in the outline's colour around each letter) and the text.
+// text in the outline's colour around each letter) and the text. A line of text is laid out once
+// for its size hint and all of those layers (the same layout, hint and pixels as QLabel's own).
 //
 // The part of a line already sung (setSung) is drawn from a second image, the same layers with
 // the text in the sung colour, over the first up to where the singing is: a move of the fill
@@ -45,8 +47,20 @@ public:
     QPointF shadowOffset() const { return offset_; }
     qreal shadowBlurRadius() const { return blurRadius_; }
 
+    // Images that labels of the same look may take from one another instead of making them
+    // again: the line after, shown two lines later as the line before, is drawn once. It holds
+    // the few images made last by its labels, each for its text and everything else it depends on.
+    class Shelf;
+    // Shares the labels' images through the shelf (none: the label makes its own).
+    void setShelf(std::shared_ptr<Shelf> shelf);
+    static std::shared_ptr<Shelf> makeShelf();
+
     // How many times the image has been made (for the benchmarks and the tests).
     int renderCount() const { return renderCount_; }
+
+    // As QLabel's, from the text laid out once for the hint and every layer of the image.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +79,14 @@ private:
     // The outline (when there is one) and the text over it.
     void drawOutlinedText(QPainter& painter, const QRect& area, const QColor& color) const;
     void dropImage();
+    // Everything the image of the text depends on, to find it on the shelf.
+    struct ImageKey;
+    ImageKey imageKey(qreal pixelRatio, const QColor& textColour) const;
+    // The text laid out once, as QLabel and QPainter lay out one line of plain text; null when the
+    // text or the label needs more (several lines, tabs, wrapping, right alignment, an indent):
+    // then QLabel's hint and the style's drawing serve.
+    struct Line;
+    std::shared_ptr<const Line> line() const;
 
     QColor color_{0, 0, 0, 200};
     QColor outlineColor_{0, 0, 0, 220};
@@ -89,4 +111,6 @@ private:
     mutable qreal edgeStart_ = 0;
     mutable qreal edgeEnd_ = 0;
     int renderCount_ = 0;
+    std::shared_ptr<Shelf> shelf_;
+    mutable std::shared_ptr<const Line> line_;
 };

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QVBoxLayout>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "ui/FloatingWindow.h"
 #include "ui/NowPlayingView.h"
 #include "ui/ShadowedLabel.h"
 
@@ -142,6 +144,90 @@ TEST(ShadowedLabel, TheImageIsMadeOncePerTextAndRepaintsOnlyDrawIt)
     label->clear();
     backdrop.shot();
     EXPECT_EQ(label->renderCount(), made + 5);
+}
+
+TEST(ShadowedLabel, ALineMeasuresAndLooksAsAPlainLabelsLine)
+{
+    // The label lays its text out once, for its size hint and every layer of its image: the hint
+    // and the pixels must stay QLabel's, for every script and font, cut or not. (QLabel lays a
+    // text out in the text's own direction and expands tabs; this label, as before, in the
+    // window's direction and without: for those two only the hint is the same.)
+    const struct {
+        QString text;
+        bool samePixels;
+    } texts[] = {
+        {u"줄 12 번째 가사"_s, true},
+        {u"Mixed 한글 and 日本語 текст ελληνικά"_s, true},
+        {u"trailing spaces  "_s, true},
+        {u"  leading spaces"_s, true},
+        {u"a & b"_s, true},
+        {u"가나다라마바사아자차카타파하 가나다라마바사아자차카타파하 가나다라마바사아자차카타파하"_s, true},
+        {u"two\nlines"_s, true},
+        {QString(), true},
+        {u"\u0645\u0631\u062d\u0628\u0627 right to left"_s, false},
+        {u"tab\there"_s, false},
+    };
+    const struct {
+        int pixelSize;
+        Qt::Alignment alignment;
+    } looks[] = {{16, Qt::AlignCenter}, {40, Qt::AlignCenter}, {15, Qt::AlignLeft | Qt::AlignVCenter}};
+    for (const auto& look : looks) {
+        for (const auto& [text, samePixels] : texts) {
+            auto* shadowed = new ShadowedLabel;
+            Backdrop ours(shadowed);
+            shadowed->setShadow(Qt::transparent, QPointF(0, 0), 0);
+            auto* plain = new QLabel;
+            Backdrop reference(plain);
+            for (QLabel* label : {static_cast<QLabel*>(shadowed), plain}) {
+                label->setFont(NowPlayingView::labelFont(look.pixelSize));
+                label->setAlignment(look.alignment);
+                label->setText(text);
+            }
+            ours.widget.resize(300, 60);
+            reference.widget.resize(300, 60);
+            const QString what = u"size %1, align %2: \"%3\""_s.arg(look.pixelSize).arg(int(look.alignment)).arg(text);
+            EXPECT_EQ(shadowed->sizeHint(), plain->sizeHint()) << what.toStdString();
+            EXPECT_EQ(shadowed->minimumSizeHint(), plain->minimumSizeHint()) << what.toStdString();
+            // Drawn through an image rather than straight onto the backdrop: a step of rounding.
+            if (samePixels)
+                EXPECT_LE(largestDifference(ours.shot(), reference.shot()), 2) << what.toStdString();
+        }
+    }
+}
+
+TEST(ShadowedLabel, TheLineBeforeIsTheImageTheLineAfterHad)
+{
+    NowPlayingView controller;
+    FloatingWindow* window = controller.window();
+    auto* before = qobject_cast<ShadowedLabel*>(controller.infoText1());
+    auto* after = qobject_cast<ShadowedLabel*>(controller.infoText3());
+    ASSERT_TRUE(before && after);
+    const auto showLines = [&](const QString& a, const QString& b, const QString& c) {
+        controller.setStringOnInfoText1(a, b, c);
+        QCoreApplication::processEvents();
+        return window->grab().toImage();
+    };
+    showLines(u"첫째 줄"_s, u"둘째 줄"_s, u"셋째 줄"_s);
+    showLines(u"둘째 줄"_s, u"셋째 줄"_s, u"넷째 줄"_s);
+    const int made = before->renderCount();
+    const QImage shelved = showLines(u"셋째 줄"_s, u"넷째 줄"_s, u"다섯째 줄"_s);
+    EXPECT_EQ(before->renderCount(), made) << "the line before takes the image the line after made";
+    EXPECT_EQ(before->text(), u"셋째 줄"_s);
+
+    // The same lines in a window of its own, whose labels make every image themselves.
+    NowPlayingView fresh;
+    fresh.setStringOnInfoText1(u"셋째 줄"_s, u"넷째 줄"_s, u"다섯째 줄"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(largestDifference(shelved, fresh.window()->grab().toImage()), 0);
+
+    // A new look is never drawn from an image of the old one.
+    controller.applyLabelShadow(0);
+    showLines(u"넷째 줄"_s, u"다섯째 줄"_s, u"여섯째 줄"_s);
+    const int remade = before->renderCount();
+    showLines(u"다섯째 줄"_s, u"여섯째 줄"_s, u"일곱째 줄"_s);
+    controller.applyLabelShadow(0.8);
+    showLines(u"여섯째 줄"_s, u"일곱째 줄"_s, u"여덟째 줄"_s);
+    EXPECT_EQ(before->renderCount(), remade + 2) << "the shadow changed in between";
 }
 
 TEST(ShadowedLabel, TheNowPlayingLabelsFollowTheBackgroundOpacity)
