@@ -7,7 +7,8 @@
 // (YOLVI_TRACE=1, CLOCK_MONOTONIC) it measures, for every line, the time from the line's start to
 // the moment the middle label shows it; it samples the program's CPU time (/proc/<pid>/stat utime
 // + stime) while following a paused player and in each of the parts, and at the end its peak
-// resident memory (VmHWM).
+// resident memory (VmHWM). With each CPU figure it counts the program's wake-ups (how often its
+// threads were put on a CPU) and the threads that started or ended meanwhile.
 //
 // Run it inside a private session bus: bench/sync.sh <build dir>.
 
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <unistd.h>
 
@@ -109,21 +109,14 @@ double percentile(QList<double> values, double p)
 struct CpuReading {
     double threads = 0;
     double ticks = 0;
+    qint64 runs = 0;
     QStringList ids;
 };
 
 CpuReading readCpu(qint64 pid)
 {
-    return {ProcessStats::threadCpuSeconds(pid), cpuSeconds(pid), ProcessStats::threads(pid)};
-}
-
-// The CPU seconds since start and whether they are the threads' exact figure.
-std::pair<double, bool> cpuSince(const CpuReading& start, qint64 pid)
-{
-    const CpuReading now = readCpu(pid);
-    if (now.ids == start.ids)
-        return {now.threads - start.threads, true};
-    return {now.ticks - start.ticks, false};
+    return {ProcessStats::threadCpuSeconds(pid), cpuSeconds(pid), ProcessStats::threadRuns(pid),
+            ProcessStats::threads(pid)};
 }
 
 struct Part {
@@ -131,9 +124,35 @@ struct Part {
     bool exact = false;
     double wall = 0;
     int calls = 0;
+    // How many times the program's threads woke (were put on a CPU), and how many threads started
+    // and ended meanwhile.
+    qint64 wakeups = 0;
+    int threadsStarted = 0;
+    int threadsEnded = 0;
     QList<double> latencies;
     int missing = 0;
 };
+
+// The CPU seconds since start (the threads' exact figure unless a thread came or went, then in
+// clock ticks), the wake-ups and the threads that came and went.
+void measureSince(const CpuReading& start, qint64 pid, Part& part)
+{
+    const CpuReading now = readCpu(pid);
+    part.exact = now.ids == start.ids;
+    part.cpu = part.exact ? now.threads - start.threads : now.ticks - start.ticks;
+    part.wakeups = now.runs - start.runs;
+    part.threadsStarted =
+        int(std::count_if(now.ids.begin(), now.ids.end(), [&](const QString& id) { return !start.ids.contains(id); }));
+    part.threadsEnded = int(
+        std::count_if(start.ids.begin(), start.ids.end(), [&](const QString& id) { return !now.ids.contains(id); }));
+}
+
+void printWakeups(const Part& part)
+{
+    std::printf("  wake-ups of its threads: %.1f a second; threads started %d, ended %d%s\n",
+                double(part.wakeups) / part.wall, part.threadsStarted, part.threadsEnded,
+                part.threadsEnded > 0 ? " [the wake-ups of an ended thread are not counted]" : "");
+}
 
 void printPart(const PartPlan& plan, const Part& part)
 {
@@ -148,6 +167,7 @@ void printPart(const PartPlan& plan, const Part& part)
                 part.wall, part.cpu / part.wall * 60.0, part.cpu / part.wall * 100.0, plan.cpuTarget,
                 part.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", part.calls / part.wall);
+    printWakeups(part);
 }
 
 } // namespace
@@ -226,7 +246,7 @@ int main(int argc, char** argv)
     const double pausedStart = monotonicSeconds();
     YolviProgram::waitUntil([] { return false; }, 30000);
     Part paused;
-    std::tie(paused.cpu, paused.exact) = cpuSince(pausedCpuStart, pid);
+    measureSince(pausedCpuStart, pid, paused);
     paused.wall = monotonicSeconds() - pausedStart;
     paused.calls = player.calls() - pausedCallsStart;
 
@@ -244,7 +264,7 @@ int main(int argc, char** argv)
         const QString last = lineText(first + count - 1);
         YolviProgram::waitUntil([&] { return middleShownAt(last).has_value(); },
                                 int((zero + lineStart(first + count - 1) - monotonicSeconds() + 10) * 1000));
-        std::tie(part.cpu, part.exact) = cpuSince(cpuStart, pid);
+        measureSince(cpuStart, pid, part);
         part.calls = player.calls() - callsStart;
         part.wall = monotonicSeconds() - startedAt;
         for (int k = first; k < first + count; ++k) {
@@ -274,6 +294,7 @@ int main(int argc, char** argv)
                 paused.cpu, paused.wall, paused.cpu / paused.wall * 60.0, paused.cpu / paused.wall * 100.0,
                 pausedTarget, paused.exact ? "" : " [in clock ticks: a thread came or went]");
     std::printf("  calls answered by the player: %.1f a second\n", paused.calls / paused.wall);
+    printWakeups(paused);
     std::printf("peak resident memory (VmHWM): %s (target <= 60 MB)\n", peak.constData());
     return missing == 0 ? 0 : 1;
 }

@@ -42,6 +42,21 @@ inline double threadCpuSeconds(qint64 pid)
     return double(nanoseconds) / 1e9;
 }
 
+// How many times the process's threads that run now have been put on a CPU (the third field of
+// each /proc/<pid>/task/<tid>/schedstat): each wake-up of a thread counts at least once. A thread
+// that ends between two readings takes its count with it: compare threads() too.
+inline qint64 threadRuns(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 runs = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            runs += stat.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return runs;
+}
+
 // The ids of the process's threads, sorted.
 inline QStringList threads(qint64 pid)
 {
