@@ -104,6 +104,24 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// The window set up with its controls and shown, as the program starts it; null when it was never
+// exposed.
+FloatingWindow* showWindow(Application& application)
+{
+    application.setUpWindow();
+    application.prepareControls();
+    FloatingWindow* window = application.nowPlayingView()->window();
+    window->show();
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+// The panel button on, as while a track is shown.
+bool showPanelButton(Application& application)
+{
+    application.nowPlayingView()->showSubButton(true);
+    return waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000);
+}
+
 void waitForWidthAnimation(Application& application, int width)
 {
     EXPECT_TRUE(waitFor([&] { return application.nowPlayingView()->window()->width() == width; }, 5000))
@@ -321,13 +339,9 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
     CurrentSong::instance().setSong(
         Song::fromTrack(FakeTrack::fixed(u"pos-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
     Application application;
-    application.setUpWindow();
-    application.prepareControls();
-    FloatingWindow* window = application.nowPlayingView()->window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    application.nowPlayingView()->showSubButton(true);
-    ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000));
+    FloatingWindow* window = showWindow(application);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(showPanelButton(application));
     SearchPanel* panel = application.searchPanel();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
 
@@ -385,11 +399,8 @@ TEST(ApplicationTest, TheClosedWindowsPositionIsStoredAlsoWithThePanelOpen)
 TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
 {
     Application application;
-    application.setUpWindow();
-    application.prepareControls();
-    FloatingWindow* window = application.nowPlayingView()->window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    FloatingWindow* window = showWindow(application);
+    ASSERT_TRUE(window);
     BusInterface bus(application);
     QAction* item = application.menuItem(u"lock"_s);
     ASSERT_TRUE(item);
@@ -436,11 +447,8 @@ TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
 TEST(ApplicationTest, AnIdleWindowHidesOnlyWhenAskedAndComesBackWithTheLines)
 {
     Application application;
-    application.setUpWindow();
-    application.prepareControls();
-    FloatingWindow* window = application.nowPlayingView()->window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    FloatingWindow* window = showWindow(application);
+    ASSERT_TRUE(window);
     NowPlayingListener::CurrentLine line;
     line.text = u"한 줄"_s;
     line.at = std::chrono::steady_clock::now();
@@ -474,14 +482,10 @@ TEST(ApplicationTest, ThePanelOpensAndClosesAtTheScreensEdges)
     CurrentSong::instance().setSong(
         Song::fromTrack(FakeTrack::fixed(u"edge-1"_s, u"Afterglow"_s, u"Hush!"_s, u"The Marlows"_s)));
     Application application;
-    application.setUpWindow();
-    application.prepareControls();
-    FloatingWindow* window = application.nowPlayingView()->window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    FloatingWindow* window = showWindow(application);
+    ASSERT_TRUE(window);
     application.nowPlayingView()->setStringOnInfoText1(u"The Marlows"_s, u"Afterglow"_s, u"Hush!"_s);
-    application.nowPlayingView()->showSubButton(true);
-    ASSERT_TRUE(waitFor([&] { return application.nowPlayingView()->panelButton()->isEnabled(); }, 5000));
+    ASSERT_TRUE(showPanelButton(application));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     // For the pictures: a grey desktop behind the translucent window, rather than a black screen.
     QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
@@ -925,6 +929,12 @@ protected:
         });
         Settings::setValue(u"services/connectivity"_s, connectivity_.baseUrl());
     }
+    // An LRC file of the test's folder, beside its audio files.
+    bool writeLrc(const QString& name, const QByteArray& text)
+    {
+        QFile lrc(files_.filePath(name));
+        return lrc.open(QIODevice::WriteOnly) && lrc.write(text) == text.size();
+    }
     void start() override
     {
         application_ = std::make_unique<Application>();
@@ -962,10 +972,7 @@ protected:
 TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceTheNetworkAnswers)
 {
     const QUrl local = makeAudioFile(u"local.mp3"_s);
-    QFile lrc(files_.filePath(u"local.lrc"_s));
-    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
-    lrc.write("[00:01.00]로컬 첫 줄\n[00:02.50]로컬 둘째 줄\n[00:04.00]로컬 셋째 줄\n");
-    lrc.close();
+    ASSERT_TRUE(writeLrc(u"local.lrc"_s, "[00:01.00]로컬 첫 줄\n[00:02.50]로컬 둘째 줄\n[00:04.00]로컬 셋째 줄\n"));
     const QUrl remote = makeAudioFile(u"remote.mp3"_s);
     alsongKnows(remote,
                 alsongBody("제목", "가수", "앨범", {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄"}));
@@ -1027,10 +1034,7 @@ TEST_F(ApplicationOfflineTest, LinesMarkedWrongGiveWayToTheNextSourcesThenToNone
 {
     online_ = true;
     const QUrl audio = makeAudioFile(u"wrong.mp3"_s);
-    QFile lrc(files_.filePath(u"wrong.lrc"_s));
-    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
-    lrc.write("[00:01.00]파일 첫 줄\n[00:02.50]파일 둘째 줄\n[00:04.00]파일 셋째 줄\n");
-    lrc.close();
+    ASSERT_TRUE(writeLrc(u"wrong.lrc"_s, "[00:01.00]파일 첫 줄\n[00:02.50]파일 둘째 줄\n[00:04.00]파일 셋째 줄\n"));
     alsongKnows(audio,
                 alsongBody("제목", "가수", "앨범", {"[00:01.00]첫 줄", "[00:02.50]둘째 줄", "[00:04.00]셋째 줄"}));
     player_->setState(PlaybackState::Paused);
