@@ -42,14 +42,6 @@ private:
     {
         return query.queryItemValue(key, QUrl::FullyDecoded).trimmed().toCaseFolded();
     }
-    static FakeHttpAnswer json(int status, const QJsonDocument& document)
-    {
-        FakeHttpAnswer answer;
-        answer.status = status;
-        answer.body = document.toJson(QJsonDocument::Compact);
-        answer.contentType = "application/json";
-        return answer;
-    }
     FakeHttpAnswer get(const FakeHttpRequest& request) const
     {
         const QUrlQuery query(QString::fromLatin1(request.query));
@@ -62,11 +54,10 @@ private:
                 && std::abs(record.value(QStringLiteral("duration")).toDouble()
                             - value(query, QStringLiteral("duration")).toDouble())
                     <= 2)
-                return json(200, QJsonDocument(record));
+                return jsonAnswer(record);
         }
-        return json(404,
-                    QJsonDocument(QJsonObject{{QStringLiteral("code"), 404},
-                                              {QStringLiteral("name"), QStringLiteral("TrackNotFound")}}));
+        return jsonAnswer(
+            QJsonObject{{QStringLiteral("code"), 404}, {QStringLiteral("name"), QStringLiteral("TrackNotFound")}}, 404);
     }
     FakeHttpAnswer search(const FakeHttpRequest& request) const
     {
@@ -86,7 +77,7 @@ private:
             if (byNames || byWords)
                 hits.append(record);
         }
-        return json(200, QJsonDocument(hits));
+        return jsonAnswer(QJsonDocument(hits).toJson(QJsonDocument::Compact));
     }
 
     mutable std::mutex mutex_;
