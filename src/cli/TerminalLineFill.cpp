@@ -247,7 +247,9 @@ void TerminalLineFill::run()
         }
         // A millisecond late, so that the step is surely due when the thread wakes.
         const double seconds = (*step.next - (line_->positionAt(now) - double(line_->start))) / line_->rate + 0.001;
-        changed_.wait_until(lock, now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                            std::chrono::duration<double>(std::max(seconds, 0.001))));
+        changed_.wait_until(lock,
+                            now
+                                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(std::max(seconds, 0.001))));
     }
 }

@@ -19,8 +19,8 @@ TEST(LockCommandTest, LocksAndUnlocksTheRunningWindowOfItsSettingsFile)
     const QString config = dir.filePath(u"yolvi.conf"_s);
     const QString service = BusInterface::serviceNameFor(config);
     YolviProgram yolvi(config, {{u"player"_s, u"yolvinobody"_s}});
-    ASSERT_TRUE(YolviProgram::waitUntil([&] { return RunningInstance::property(service, u"Locked"_s).has_value(); },
-                                        20000));
+    ASSERT_TRUE(
+        YolviProgram::waitUntil([&] { return RunningInstance::property(service, u"Locked"_s).has_value(); }, 20000));
     EXPECT_EQ(RunningInstance::property(service, u"Locked"_s)->toBool(), false);
 
     // Each command's effect on the window, in turn; locking twice is no error.

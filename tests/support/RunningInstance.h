@@ -28,9 +28,8 @@ inline bool call(const QString& service, const QString& method)
 // A property of the instance ("Visible", "Locked", "Offset"); none when it did not answer.
 inline std::optional<QVariant> property(const QString& service, const QString& name)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, BusInterface::objectPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        service, BusInterface::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << BusInterface::interfaceName << name;
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 5000);
     YolviProgram::waitUntil([&] { return pending.isFinished(); }, 6000);
