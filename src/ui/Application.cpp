@@ -592,7 +592,7 @@ void Application::showWindow()
 
 void Application::setLocked(bool locked)
 {
-    nowPlayingView_->window()->setLocked(locked);
+    nowPlayingView_->setLocked(locked);
     if (lockMenu_)
         lockMenu_->setChecked(locked);
 }

@@ -23,40 +23,59 @@
 using namespace Qt::StringLiterals;
 namespace {
 
-// The status image: a plain white note, drawn so that the program needs no picture files.
-QPixmap noteImage()
+// A white picture of the shape with a thin dark edge, as the text has its shadow: unseen on the
+// dark panel, it keeps the picture visible on a light background.
+QPixmap whiteImage(QSize size, const QPainterPath& shape)
 {
-    QPixmap pixmap(28, 28);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(5, 18, 8, 6));
-    painter.drawEllipse(QRectF(15, 16, 8, 6));
-    painter.drawRect(QRectF(11, 5, 2, 16));
-    painter.drawRect(QRectF(21, 3, 2, 16));
-    QPainterPath beam;
-    beam.moveTo(11, 5);
-    beam.lineTo(23, 3);
-    beam.lineTo(23, 7);
-    beam.lineTo(11, 9);
-    beam.closeSubpath();
-    painter.drawPath(beam);
+    painter.strokePath(shape, QPen(QColor(0, 0, 0, 170), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(shape, Qt::white);
     return pixmap;
 }
 
-// The search button's picture: a white triangle pointing down, towards where the panel opens.
+// The status image: a plain note, drawn so that the program needs no picture files.
+QPixmap noteImage()
+{
+    QPainterPath note;
+    // The parts overlap: their union, without holes where they do.
+    note.setFillRule(Qt::WindingFill);
+    note.addEllipse(QRectF(5, 18, 8, 6));
+    note.addEllipse(QRectF(15, 16, 8, 6));
+    note.addRect(QRectF(11, 5, 2, 16));
+    note.addRect(QRectF(21, 3, 2, 16));
+    note.moveTo(11, 5);
+    note.lineTo(23, 3);
+    note.lineTo(23, 7);
+    note.lineTo(11, 9);
+    note.closeSubpath();
+    return whiteImage(QSize(28, 28), note.simplified());
+}
+
+// The search button's picture: a triangle pointing down, towards where the panel opens.
 QPixmap arrowImage()
 {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(11, 3), QPointF(6, 9)}));
-    return pixmap;
+    QPainterPath arrow;
+    arrow.addPolygon(QPolygonF({QPointF(1, 3), QPointF(11, 3), QPointF(6, 9)}));
+    arrow.closeSubpath();
+    return whiteImage(QSize(12, 12), arrow);
+}
+
+// The locked window's sign, in the place of the search button that it cannot offer: a padlock.
+QPixmap lockImage()
+{
+    QPainterPath lock;
+    lock.addRoundedRect(QRectF(3, 7, 10, 8), 1.5, 1.5);
+    QPainterPath shackle;
+    shackle.moveTo(5, 7.5);
+    shackle.lineTo(5, 5);
+    shackle.arcTo(QRectF(5, 1.5, 6, 6), 180, -180);
+    shackle.lineTo(11, 7.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    return whiteImage(QSize(16, 16), lock.united(stroker.createStroke(shackle)));
 }
 
 const char* const panelButtonStyle = R"(
@@ -127,6 +146,16 @@ void NowPlayingView::buildView()
     connect(button, &QToolButton::clicked, this, [this] { toggleSearchPanel(panelButton_); });
     panelButton_ = button;
     grid->addWidget(panelButton_, 4, 2, Qt::AlignRight | Qt::AlignBottom);
+    lockSign_ = new QLabel(view_);
+    lockSign_->setObjectName(u"lockSign"_s);
+    lockSign_->setPixmap(lockImage());
+    lockSign_->setFixedSize(button->size());
+    lockSign_->setAlignment(Qt::AlignCenter);
+    auto* lockOpacity = new QGraphicsOpacityEffect(lockSign_);
+    lockOpacity->setOpacity(0.6);
+    lockSign_->setGraphicsEffect(lockOpacity);
+    lockSign_->hide();
+    grid->addWidget(lockSign_, 4, 2, Qt::AlignRight | Qt::AlignBottom);
 
     // The line before, the line being sung, its translation, its reading, the line after; the
     // two under the line take no room while hidden.
@@ -213,12 +242,19 @@ void NowPlayingView::applyLyricsLook(const WindowLook::LyricsLook& look)
         label->setFont(font);
         QPalette palette = label->palette();
         QColor colour = look.textColor;
-        // The translation and the reading a little dimmer than the lines.
-        if (row == 2 || row == 3)
-            colour.setAlphaF(colour.alphaF() * 0.8f);
+        // The translation and the reading a little dimmer than the lines: a fifth of the way to
+        // the background, opaque, so that an outline under the letters never shows through them.
+        if (row == 2 || row == 3) {
+            const QColor& back = look.backgroundColor;
+            colour = QColor::fromRgbF(colour.redF() * 0.8f + back.redF() * 0.2f,
+                                      colour.greenF() * 0.8f + back.greenF() * 0.2f,
+                                      colour.blueF() * 0.8f + back.blueF() * 0.2f, colour.alphaF());
+        }
         palette.setColor(QPalette::WindowText, colour);
         label->setPalette(palette);
-        label->setOutline(QColor(0, 0, 0, 230), look.outline ? 1.5 : 0);
+        // The edge grows with the letters: a pixel and a half at 16 pixels, so that the small
+        // translation and reading are not drawn heavier than the line.
+        label->setOutline(QColor(0, 0, 0, 230), look.outline ? std::clamp(sizes[row] * 1.5 / 16, 0.75, 4.0) : 0);
         label->setSungColor(look.sungColor);
     }
     window_->setBackgroundColor(look.backgroundColor);
@@ -316,6 +352,15 @@ void NowPlayingView::nowProcessing(bool flag)
         if (self)
             self->setImageViewOpacity(flag ? 0.8 : 0.4);
     });
+}
+
+void NowPlayingView::setLocked(bool locked)
+{
+    window_->setLocked(locked);
+    if (panelButton_)
+        panelButton_->setVisible(!locked);
+    if (lockSign_)
+        lockSign_->setVisible(locked);
 }
 
 void NowPlayingView::showSubButton(bool flag)

@@ -83,6 +83,10 @@ public:
     int fillTicks() const { return fillTicks_; }
     QLabel* imageView() const { return imageView_; }
     QAbstractButton* panelButton() const { return panelButton_; }
+    // Main thread: locks the window (every click goes through it) or unlocks it; while locked a
+    // padlock stands where the search button was, which a click could not reach.
+    void setLocked(bool locked);
+    QLabel* lockSign() const { return lockSign_; }
 
     // Main thread: the opacity of the status image.
     void setImageViewOpacity(double opacity);
@@ -125,6 +129,7 @@ private:
     QPointer<QWidget> view_;
     QPointer<QLabel> imageView_;
     QPointer<QAbstractButton> panelButton_;
+    QPointer<QLabel> lockSign_;
     QPointer<QLabel> infoText1_;
     QPointer<QLabel> infoText2_;
     QPointer<QLabel> infoText3_;

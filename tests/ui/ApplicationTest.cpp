@@ -411,9 +411,14 @@ TEST(ApplicationTest, ALockedWindowLetsClicksThroughAndIsLeftByTheBus)
     EXPECT_TRUE(bus.locked());
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(window->isVisible()) << "locking keeps the window shown";
+    // It looks locked: a padlock in the place of the search button, which no click could reach.
+    EXPECT_TRUE(application.nowPlayingView()->lockSign()->isVisible());
+    EXPECT_FALSE(application.nowPlayingView()->panelButton()->isVisible());
     item->trigger();
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowTransparentForInput)) << "the tray's item unlocks";
     EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(application.nowPlayingView()->lockSign()->isVisible());
+    EXPECT_TRUE(application.nowPlayingView()->panelButton()->isVisible());
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         const auto alert = [window] { return window->findChild<QMessageBox*>(u"lockAlert"_s); };

@@ -237,7 +237,37 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
             dark += qGray(outlined.pixel(x, y)) < 60 ? 1 : 0;
     }
     EXPECT_GT(dark, 50) << "the outline around the letters";
+    // The edge as heavy as the letters: thinner around the smaller translation than the line.
+    auto* translation = qobject_cast<ShadowedLabel*>(controller_->translationLabel());
+    ASSERT_TRUE(translation);
+    EXPECT_LT(translation->outlineWidth(), line->outlineWidth());
+    EXPECT_GT(translation->outlineWidth(), 0);
+    // The white note (dimmed while nothing is looked up) and the search button's arrow keep a
+    // dark edge on the white background.
+    for (QWidget* icon : {static_cast<QWidget*>(controller_->imageView()),
+                          static_cast<QWidget*>(controller_->panelButton())}) {
+        const QImage shown =
+            controller_->window()->grab(QRect(icon->mapTo(controller_->window(), QPoint(0, 0)), icon->size())).toImage();
+        int darker = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                darker += qGray(shown.pixel(x, y)) < 230 ? 1 : 0;
+        }
+        EXPECT_GT(darker, 5) << icon->metaObject()->className() << ": visible on white";
+    }
     screenshot(u"outline-on-white"_s);
+
+    // Locked, on the usual look: a padlock where the search button was.
+    controller_->applyLyricsLook(WindowLook::LyricsLook());
+    controller_->window()->setBackgroundAlpha(0.8);
+    controller_->setLocked(true);
+    EXPECT_TRUE(controller_->window()->isLocked());
+    EXPECT_TRUE(controller_->lockSign()->isVisible());
+    EXPECT_FALSE(controller_->panelButton()->isVisible());
+    screenshot(u"locked"_s);
+    controller_->setLocked(false);
+    EXPECT_FALSE(controller_->lockSign()->isVisible());
+    EXPECT_TRUE(controller_->panelButton()->isVisible());
     Settings::remove(u"textOutline"_s);
     Settings::remove(u"showRomanization"_s);
 }
