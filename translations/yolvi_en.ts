@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ko">
 <context>
+    <name>AlsongProvider</name>
+    <message>
+        <source>Alsong 의 답</source>
+        <translation>the Alsong answer</translation>
+    </message>
+</context>
+<context>
     <name>Application</name>
     <message>
         <source>음악 플레이어와 통신 중...</source>
@@ -447,26 +454,6 @@ exists is replaced only with --force.
     <message>
         <source>yolvi-cli: 잘못된 가사로 표시했습니다 (%1).</source>
         <translation>yolvi-cli: marked the lyrics as wrong (%1).</translation>
-    </message>
-    <message>
-        <source>사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
-                     [--album-artist C]) [--json] [--save PATH] [--verbose]
-
-모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다
-(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).
---json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장
-(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /
-rejected / failed, 이유).
-</source>
-        <translation>Usage: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
-                     [--album-artist C]) [--json] [--save PATH] [--verbose]
-
-Searches every provider at once and prints the candidates, best first
-(source, accuracy, title, artist, album; for lyrics, also the best candidate&apos;s lyrics).
---json: every field of each candidate. --save PATH: saves the best lyrics or artwork to PATH
-(artwork as fetched). --verbose: one line per provider on standard error (name, accepted /
-rejected / failed, reason).
-</translation>
     </message>
     <message>
         <source>사용법: yolvi-cli write-lyrics FILE [TEXTFILE]
@@ -1045,6 +1032,94 @@ Commands:
 Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage error.
 </translation>
     </message>
+    <message>
+        <source>채택</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>정확도 %1</source>
+        <translation>accuracy %1</translation>
+    </message>
+    <message>
+        <source>거부</source>
+        <translation>rejected</translation>
+    </message>
+    <message>
+        <source>실패</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>사용법: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
+                     [--album-artist C]) [--json] [--save PATH] [--verbose]
+
+모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다
+(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).
+--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장
+(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, 채택 / 거부 /
+실패, 이유).
+</source>
+        <translation>Usage: yolvi-cli search lyrics|artwork (FILE | --title T --artist A [--album B]
+                     [--album-artist C]) [--json] [--save PATH] [--verbose]
+
+Searches every provider at once and prints the candidates, best first
+(source, accuracy, title, artist, album; for lyrics, also the best candidate&apos;s lyrics).
+--json: every field of each candidate. --save PATH: saves the best lyrics or artwork to PATH
+(artwork as fetched). --verbose: one line per provider on standard error (name, accepted /
+rejected / failed, reason).
+</translation>
+    </message>
+</context>
+<context>
+    <name>GomProvider</name>
+    <message>
+        <source>Gom 의 답</source>
+        <translation>the Gom answer</translation>
+    </message>
+</context>
+<context>
+    <name>LocalSyncedLyrics</name>
+    <message>
+        <source>%1 의 가사 태그</source>
+        <translation>the lyrics tag of %1</translation>
+    </message>
+    <message>
+        <source>%1 의 SYLT 프레임</source>
+        <translation>the SYLT frame of %1</translation>
+    </message>
+    <message>
+        <source>플레이어가 주는 가사</source>
+        <translation>the lyrics the player gives</translation>
+    </message>
+</context>
+<context>
+    <name>LrcParser</name>
+    <message>
+        <source>LRC 파일 %1 은 일반 파일이 아니어서 읽지 않았습니다</source>
+        <translation>LRC file %1 is not a regular file and was not read</translation>
+    </message>
+    <message>
+        <source>LRC 텍스트</source>
+        <translation>LRC text</translation>
+    </message>
+    <message>
+        <source>LRC 가사가 UTF-8 텍스트가 아니어서 쓰지 않았습니다 (쓰려면 파일을 UTF-8 로 저장해 주십시오): %1</source>
+        <translation>LRC lyrics in %1 are not UTF-8 text and were not used; save the file as UTF-8 to use it</translation>
+    </message>
+</context>
+<context>
+    <name>LrclibProvider</name>
+    <message>
+        <source>길이와 이름이 충분히 가까운 기록이 없습니다 (%1 개 살펴봄)</source>
+        <translation>no record close enough in length and names (%1 looked at)</translation>
+    </message>
+    <message>
+        <source>LRCLIB 의 답</source>
+        <translation>the LRCLIB answer</translation>
+    </message>
+    <message>
+        <source>이 곡의 기록이 모두 잘못된 가사로 표시되었습니다</source>
+        <translation>every record of the track was marked wrong</translation>
+    </message>
 </context>
 <context>
     <name>LrclibPublisher</name>
@@ -1176,6 +1251,24 @@ Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage erro
     <message>
         <source>이 로그인의 인증 코드가 아닙니다.</source>
         <translation>This is not an authorization code of this sign-in.</translation>
+    </message>
+</context>
+<context>
+    <name>MecabTagger</name>
+    <message>
+        <source>일본어 읽기를 쓸 수 없습니다: MeCab 이 사전을 불러오지 못했습니다: %1</source>
+        <translation>Japanese readings unavailable: MeCab could not load its dictionary: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MprisTrack</name>
+    <message>
+        <source>가사를 저장할 수 없습니다: %1</source>
+        <translation>Could not store lyrics: %1</translation>
+    </message>
+    <message>
+        <source>앨범 아트를 저장할 수 없습니다: %1</source>
+        <translation>Could not store artwork: %1</translation>
     </message>
 </context>
 <context>
@@ -1331,6 +1424,122 @@ Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage erro
     </message>
 </context>
 <context>
+    <name>Provider</name>
+    <message>
+        <source>검증에서 거부됨</source>
+        <translation>rejected by validation</translation>
+    </message>
+    <message>
+        <source>«%1», 아티스트 «%2», 정확도 %3, %4 필요</source>
+        <translation>«%1» by «%2», accuracy %3, %4 needed</translation>
+    </message>
+</context>
+<context>
+    <name>ProviderRequests</name>
+    <message>
+        <source>표지 %1 뒤에 아무것도 없습니다</source>
+        <translation>nothing after the marker %1</translation>
+    </message>
+    <message>
+        <source>HTTP 상태 %1</source>
+        <translation>HTTP status %1</translation>
+    </message>
+    <message>
+        <source>시간 초과</source>
+        <translation>timeout</translation>
+    </message>
+    <message>
+        <source>취소됨</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>연결 거부</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>너무 큼</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>잘못된 주소</source>
+        <translation>bad url</translation>
+    </message>
+    <message>
+        <source>(주소)</source>
+        <translation>(address)</translation>
+    </message>
+    <message>
+        <source>답이 없습니다: %1</source>
+        <translation>no answer: %1</translation>
+    </message>
+    <message>
+        <source>전송 오류</source>
+        <translation>transport error</translation>
+    </message>
+    <message>
+        <source>답에 표지 %1 이 없습니다</source>
+        <translation>answer lacks the marker %1</translation>
+    </message>
+    <message>
+        <source>검색 결과가 없습니다</source>
+        <translation>no search results</translation>
+    </message>
+    <message>
+        <source>답이 UTF-8 이 아닙니다</source>
+        <translation>answer is not UTF-8</translation>
+    </message>
+    <message>
+        <source>오디오 파일이 없습니다</source>
+        <translation>no audio file</translation>
+    </message>
+    <message>
+        <source>%1 종류의 파일이 아닙니다</source>
+        <translation>not a file of the kinds %1</translation>
+    </message>
+    <message>
+        <source>파일의 지문이 없습니다</source>
+        <translation>no fingerprint of the file</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptTransliterator</name>
+    <message>
+        <source>음역기 %1 을 쓸 수 없습니다: %2</source>
+        <translation>Transliterator %1 unavailable: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SearchJob</name>
+    <message>
+        <source>제공자 %1</source>
+        <translation>provider %1</translation>
+    </message>
+    <message>
+        <source>제공자 없음</source>
+        <translation>no provider</translation>
+    </message>
+    <message>
+        <source>빈 답</source>
+        <translation>empty answer</translation>
+    </message>
+    <message>
+        <source>찾은 것 없음</source>
+        <translation>nothing found</translation>
+    </message>
+    <message>
+        <source>오류: %1</source>
+        <translation>fault: %1</translation>
+    </message>
+    <message>
+        <source>알 수 없는 종류의 오류</source>
+        <translation>fault of an unknown kind</translation>
+    </message>
+    <message>
+        <source>검색: %1 에서 찾지 못했습니다: %2</source>
+        <translation>search: %1 gave nothing: %2</translation>
+    </message>
+</context>
+<context>
     <name>SearchPanel</name>
     <message>
         <source>앨범 사진 저장 실패</source>
@@ -1426,6 +1635,10 @@ Exit codes: 0 success, 1 nothing found or a save or publish failed, 2 usage erro
     <message>
         <source>설정 파일이 아닙니다</source>
         <translation>it is not a settings file</translation>
+    </message>
+    <message>
+        <source>설정 %1 은 http 나 https 주소가 아니어서 그 서비스에는 묻지 않습니다.</source>
+        <translation>The setting %1 is not an http or https address; that service is not asked.</translation>
     </message>
 </context>
 <context>
@@ -1643,6 +1856,24 @@ Logging out deletes the stored login.</translation>
     <message>
         <source>싱크 %1%2초</source>
         <translation>Timing %1%2 s</translation>
+    </message>
+</context>
+<context>
+    <name>SyncedLyricsLookup</name>
+    <message>
+        <source>싱크 가사: %1 이 제때 답하지 않았습니다</source>
+        <translation>synced lyrics: %1 did not answer in time</translation>
+    </message>
+</context>
+<context>
+    <name>TimedLyrics</name>
+    <message>
+        <source>싱크 가사가 %2 MiB 보다 커서 쓰지 않았습니다: %1</source>
+        <translation>Timed lyrics in %1 are larger than %2 MiB and were not used</translation>
+    </message>
+    <message>
+        <source>싱크 가사가 %2 줄이 넘어서 쓰지 않았습니다: %1</source>
+        <translation>Timed lyrics in %1 have more than %2 lines and were not used</translation>
     </message>
 </context>
 <context>

@@ -357,17 +357,19 @@ QJsonObject candidateJson(const Candidate& r)
 }
 
 // Every provider of the kind at once, the candidates ranked best first. With verbose, one line
-// per provider on standard error as each ends: its name, accepted, rejected or failed, and why.
+// per provider on standard error as each ends: its name, accepted, rejected or failed, and why (in
+// the language in use).
 QList<Candidate> searchCandidates(const std::shared_ptr<Song>& song, bool lyrics, bool verbose)
 {
     CandidateSearch::Listener listener;
     if (verbose) {
         listener.found = [](const Candidate& candidate, const QList<Candidate>&) {
-            err(u"%1\taccepted\taccuracy %2"_s.arg(candidate.source.value_or(u"-"_s))
-                    .arg(candidate.accuracy.value_or(0)));
+            err(u"%1\t%2\t%3"_s.arg(candidate.source.value_or(u"-"_s), CliText::tr("채택"),
+                                    CliText::tr("정확도 %1").arg(candidate.accuracy.value_or(0))));
         };
         listener.failed = [](const QString& provider, const QString& reason) {
-            err(u"%1\t%2\t%3"_s.arg(provider, Provider::isRejection(reason) ? u"rejected"_s : u"failed"_s, reason));
+            err(u"%1\t%2\t%3"_s.arg(provider, Provider::isRejection(reason) ? CliText::tr("거부") : CliText::tr("실패"),
+                                    reason));
         };
     }
     return CandidateSearch::find(song, lyrics ? CandidateSearch::Kind::Lyrics : CandidateSearch::Kind::Artwork,
@@ -837,8 +839,8 @@ const QList<Command>& commands()
                      "모든 제공자에서 동시에 검색하고 후보를 정확도 순으로 출력합니다\n"
                      "(출처, 정확도, 제목, 아티스트, 앨범; 가사는 가장 좋은 후보의 가사도).\n"
                      "--json: 후보마다 모든 필드. --save PATH: 가장 좋은 가사나 앨범 아트를 PATH 에 저장\n"
-                     "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, accepted /\n"
-                     "rejected / failed, 이유).\n"),
+                     "(앨범 아트는 받은 그대로). --verbose: 제공자마다 한 줄을 표준 오류에 (이름, 채택 / 거부 /\n"
+                     "실패, 이유).\n"),
          search},
         {u"write-lyrics"_s,
          CliText::tr("사용법: yolvi-cli write-lyrics FILE [TEXTFILE]\n"

@@ -1,5 +1,6 @@
 #include "core/LocalSyncedLyrics.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
 
@@ -43,7 +44,7 @@ std::optional<Candidate> LocalSyncedLyrics::tag(const Song& song)
         return std::nullopt;
     const std::optional<QUrl> file = song.location();
     const QString where = file && file->isLocalFile() ? file->toLocalFile() : song.name().value_or(QString());
-    const QString origin = u"the lyrics tag of %1"_s.arg(where);
+    const QString origin = QCoreApplication::translate("LocalSyncedLyrics", "%1 의 가사 태그").arg(where);
     return withSongFields(LrcParser::parse(*lyrics, origin), song);
 }
 
@@ -117,7 +118,10 @@ std::optional<Candidate> LocalSyncedLyrics::synchronised(const Song& song)
         return std::nullopt;
     const QString path = file->toLocalFile();
     const std::optional<QString> lrc = AudioFileTags::readSynchronisedLyrics(path);
-    return lrc ? withSongFields(LrcParser::parse(*lrc, u"the SYLT frame of %1"_s.arg(path)), song) : std::nullopt;
+    return lrc ? withSongFields(
+               LrcParser::parse(*lrc, QCoreApplication::translate("LocalSyncedLyrics", "%1 의 SYLT 프레임").arg(path)),
+               song)
+               : std::nullopt;
 }
 
 std::optional<Candidate> LocalSyncedLyrics::player(const Song& song)
@@ -129,5 +133,6 @@ std::optional<Candidate> LocalSyncedLyrics::player(const Song& song)
     const std::optional<QString> lyrics = track->playerLyrics();
     if (!lyrics || lyrics->trimmed().isEmpty())
         return std::nullopt;
-    return withSongFields(LrcParser::parse(*lyrics, u"the lyrics the player gives"_s), song);
+    return withSongFields(
+        LrcParser::parse(*lyrics, QCoreApplication::translate("LocalSyncedLyrics", "플레이어가 주는 가사")), song);
 }

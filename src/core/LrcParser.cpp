@@ -1,5 +1,6 @@
 #include "core/LrcParser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +172,8 @@ std::optional<QByteArray> readCapped(const QString& path)
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        SystemLog::log(u"LRC file %1 is not a regular file and was not read"_s.arg(path));
+        SystemLog::log(
+            QCoreApplication::translate("LrcParser", "LRC 파일 %1 은 일반 파일이 아니어서 읽지 않았습니다").arg(path));
         return std::nullopt;
     }
     QByteArray bytes;
@@ -203,8 +205,9 @@ bool givenUp()
 
 } // namespace
 
-std::optional<Candidate> LrcParser::parse(const QString& text, const QString& origin)
+std::optional<Candidate> LrcParser::parse(const QString& text, const QString& givenOrigin)
 {
+    const QString origin = givenOrigin.isEmpty() ? QCoreApplication::translate("LrcParser", "LRC 텍스트") : givenOrigin;
     if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(text), 0, origin))
         return std::nullopt;
     QList<TimedLine> timed;
@@ -269,8 +272,10 @@ std::optional<Candidate> LrcParser::parseBytes(const QByteArray& bytes, const QS
     const std::optional<QString> text =
         TextCodec::decode(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes, TextCodec::Encoding::Utf8);
     if (!text) {
-        SystemLog::log(
-            u"LRC lyrics in %1 are not UTF-8 text and were not used; save the file as UTF-8 to use it"_s.arg(origin));
+        SystemLog::log(QCoreApplication::translate("LrcParser",
+                                                   "LRC 가사가 UTF-8 텍스트가 아니어서 쓰지 않았습니다 (쓰려면 "
+                                                   "파일을 UTF-8 로 저장해 주십시오): %1")
+                           .arg(origin));
         return std::nullopt;
     }
     return parse(*text, origin);

@@ -24,8 +24,8 @@ namespace LrcParser {
 
 // The record of the text's timed lines; none when it has no timed line at all. "name",
 // "artist" and "album" come from the headers when they are there. `origin` names the text
-// for the log ("the lyrics tag of song.mp3").
-std::optional<Candidate> parse(const QString& text, const QString& origin = QStringLiteral("LRC text"));
+// for the log, in the language in use ("the lyrics tag of song.mp3"; none: "LRC text").
+std::optional<Candidate> parse(const QString& text, const QString& origin = QString());
 // The bytes of a file or tag: UTF-8, with or without a byte-order mark. Any other encoding
 // is refused with a log line naming `origin`: a guess at a legacy code page would show
 // mojibake in time with the music.

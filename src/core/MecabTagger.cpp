@@ -1,5 +1,6 @@
 #include "core/MecabTagger.h"
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +41,9 @@ bool MecabTagger::load() const
         if (model_)
             tagger_.reset(model_->createTagger());
         if (!tagger_) {
-            SystemLog::log(u"Japanese readings unavailable: MeCab could not load its dictionary: %1"_s.arg(
-                QString::fromUtf8(MeCab::getLastError())));
+            SystemLog::log(QCoreApplication::translate(
+                               "MecabTagger", "일본어 읽기를 쓸 수 없습니다: MeCab 이 사전을 불러오지 못했습니다: %1")
+                               .arg(QString::fromUtf8(MeCab::getLastError())));
             tagger_.reset();
             model_.reset();
             return;

@@ -1,5 +1,6 @@
 #include "core/MprisTrack.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -231,7 +232,7 @@ bool MprisTrack::setLyrics(const QString& lyrics)
     QString error;
     if (AudioFileTags::writeLyrics(*path, lyrics, &error))
         return true;
-    SystemLog::log(u"Could not store lyrics: "_s + error);
+    SystemLog::log(QCoreApplication::translate("MprisTrack", "가사를 저장할 수 없습니다: %1").arg(error));
     return false;
 }
 
@@ -271,7 +272,7 @@ bool MprisTrack::setArtworkData(int index, const ArtworkData& artwork)
     QString error;
     if (AudioFileTags::writeArtwork(*path, index, artwork, &error))
         return true;
-    SystemLog::log(u"Could not store artwork: "_s + error);
+    SystemLog::log(QCoreApplication::translate("MprisTrack", "앨범 아트를 저장할 수 없습니다: %1").arg(error));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "core/ScriptTransliterator.h"
 
+#include <QCoreApplication>
 #include <mutex>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -35,8 +36,8 @@ QString ScriptTransliterator::transliterate(QStringView text) const
             status));
         if (U_FAILURE(status)) {
             state_->transliterator.reset();
-            SystemLog::log(
-                u"Transliterator %1 unavailable: %2"_s.arg(state_->id, QString::fromLatin1(u_errorName(status))));
+            SystemLog::log(QCoreApplication::translate("ScriptTransliterator", "음역기 %1 을 쓸 수 없습니다: %2")
+                               .arg(state_->id, QString::fromLatin1(u_errorName(status))));
         }
     }
     if (!state_->transliterator)

@@ -1,5 +1,7 @@
 #include "core/TimedLyrics.h"
 
+#include <QCoreApplication>
+
 #include "core/LrcParser.h"
 #include "core/Song.h"
 #include "core/SongTiming.h"
@@ -88,12 +90,15 @@ Candidate TimedLyrics::record(const QList<float>& sync, const QStringList& lines
 bool TimedLyrics::withinCaps(qint64 bytes, qsizetype lines, const QString& origin)
 {
     if (bytes > maxBytes) {
-        SystemLog::log(
-            u"Timed lyrics in %1 are larger than %2 MiB and were not used"_s.arg(origin).arg(maxBytes / (1024 * 1024)));
+        SystemLog::log(QCoreApplication::translate("TimedLyrics", "싱크 가사가 %2 MiB 보다 커서 쓰지 않았습니다: %1")
+                           .arg(origin)
+                           .arg(maxBytes / (1024 * 1024)));
         return false;
     }
     if (lines > maxLines) {
-        SystemLog::log(u"Timed lyrics in %1 have more than %2 lines and were not used"_s.arg(origin).arg(maxLines));
+        SystemLog::log(QCoreApplication::translate("TimedLyrics", "싱크 가사가 %2 줄이 넘어서 쓰지 않았습니다: %1")
+                           .arg(origin)
+                           .arg(maxLines));
         return false;
     }
     return true;

@@ -23,7 +23,7 @@ namespace TimedLyrics {
 inline constexpr qint64 maxBytes = 1024 * 1024;
 inline constexpr qsizetype maxLines = 10000;
 // Whether text of that many bytes and lines may be read; when not, a log line says why,
-// naming the origin ("the lyrics tag of song.mp3", "the Alsong answer").
+// naming the origin in the language in use ("the lyrics tag of song.mp3", "the Alsong answer").
 bool withinCaps(qint64 bytes, qsizetype lines, const QString& origin);
 // The bytes the text takes as UTF-8, counted without making them.
 qint64 utf8Size(QStringView text);

@@ -1,5 +1,6 @@
 #include "follow/SyncedLyricsLookup.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSet>
 #include <chrono>
@@ -216,7 +217,9 @@ std::optional<Candidate> SyncedLyricsLookup::Pending::answer()
         std::lock_guard lock(s.mutex);
         for (qsizetype i = 0; i < s.answers.size(); ++i)
             if (!s.answers.at(i).done)
-                SystemLog::log(u"synced lyrics: %1 did not answer in time"_s.arg(s.names.at(i)));
+                SystemLog::log(
+                    QCoreApplication::translate("SyncedLyricsLookup", "싱크 가사: %1 이 제때 답하지 않았습니다")
+                        .arg(s.names.at(i)));
         return std::nullopt;
     }
     std::lock_guard lock(s.mutex);

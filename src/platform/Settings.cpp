@@ -298,7 +298,9 @@ QString Settings::service(const QString& key)
             return QString();
         logged.insert(setting);
     }
-    SystemLog::log(u"The setting %1 is not an http or https address; that service is not asked."_s.arg(setting));
+    SystemLog::log(
+        QCoreApplication::translate("Settings", "설정 %1 은 http 나 https 주소가 아니어서 그 서비스에는 묻지 않습니다.")
+            .arg(setting));
     return QString();
 }
 

@@ -3,7 +3,9 @@
 #include <QString>
 #include <functional>
 
-// English diagnostic lines to syslog(3). Tests install a sink to read them.
+// Diagnostic lines to syslog(3). Tests install a sink to read them; yolvi-cli prints them where a
+// lookup's refusals matter to its user. A line a person may read is made in the language in use
+// (QCoreApplication::translate); the accounts' and the share panel's stay English.
 namespace SystemLog {
 
 void log(const QString& line);

@@ -1,6 +1,8 @@
 #include "providers/ProviderRequests.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 #include <QRegularExpression>
@@ -59,7 +61,8 @@ std::optional<QString> ProviderRequests::cut(const QString& text, const QString&
     std::optional<QString> value = piece(piece(text, start, 1), end, 0);
     if (!value || value->isEmpty()) {
         if (value)
-            Provider::noteOutcomeReason(u"nothing after the marker "_s + quoted(start));
+            Provider::noteOutcomeReason(
+                QCoreApplication::translate("ProviderRequests", "표지 %1 뒤에 아무것도 없습니다").arg(quoted(start)));
         return std::nullopt;
     }
     return value;
@@ -149,22 +152,34 @@ bool ProviderRequests::isSuccess(const HttpResponse& answer)
 QString ProviderRequests::failureReason(const HttpResponse& answer)
 {
     if (answer.ok)
-        return u"HTTP status %1"_s.arg(answer.status);
+        return QCoreApplication::translate("ProviderRequests", "HTTP 상태 %1").arg(answer.status);
+    // The transport's own words, in the language in use; another text is the library's.
+    static const QHash<QString, const char*> words = {
+        {u"timeout"_s, QT_TRANSLATE_NOOP("ProviderRequests", "시간 초과")},
+        {u"cancelled"_s, QT_TRANSLATE_NOOP("ProviderRequests", "취소됨")},
+        {u"refused"_s, QT_TRANSLATE_NOOP("ProviderRequests", "연결 거부")},
+        {u"too large"_s, QT_TRANSLATE_NOOP("ProviderRequests", "너무 큼")},
+        {u"bad url"_s, QT_TRANSLATE_NOOP("ProviderRequests", "잘못된 주소")},
+    };
     // Transport errors may quote an address, which may carry a key in its query.
     static const QRegularExpression address(u"[A-Za-z][A-Za-z0-9+.-]*://\\S*"_s);
     QString error = answer.error;
-    error.replace(address, u"(address)"_s);
-    return u"no answer: "_s + (error.isEmpty() ? u"transport error"_s : error);
+    if (const char* word = words.value(error))
+        error = QCoreApplication::translate("ProviderRequests", word);
+    error.replace(address, QCoreApplication::translate("ProviderRequests", "(주소)"));
+    return QCoreApplication::translate("ProviderRequests", "답이 없습니다: %1")
+        .arg(error.isEmpty() ? QCoreApplication::translate("ProviderRequests", "전송 오류") : error);
 }
 
 void ProviderRequests::noteMissingMarker(QStringView marker)
 {
-    Provider::noteOutcomeReason(u"answer lacks the marker "_s + quoted(marker));
+    Provider::noteOutcomeReason(
+        QCoreApplication::translate("ProviderRequests", "답에 표지 %1 이 없습니다").arg(quoted(marker)));
 }
 
 void ProviderRequests::noteNoResults()
 {
-    Provider::noteOutcomeReason(u"no search results"_s);
+    Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "검색 결과가 없습니다"));
 }
 
 std::optional<QString> ProviderRequests::text(const HttpResponse& answer, Accept accept)
@@ -173,7 +188,7 @@ std::optional<QString> ProviderRequests::text(const HttpResponse& answer, Accept
         return std::nullopt;
     std::optional<QString> text = TextCodec::decode(answer.body, TextCodec::Encoding::Utf8);
     if (!text)
-        Provider::noteOutcomeReason(u"answer is not UTF-8"_s);
+        Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "답이 UTF-8 이 아닙니다"));
     return text;
 }
 
@@ -188,25 +203,26 @@ std::optional<QByteArray> ProviderRequests::fingerprintAnswer(const SongQuery& s
 {
     const std::optional<QUrl>& file = song.location;
     if (!song.track || !file) {
-        Provider::noteOutcomeReason(u"no audio file"_s);
+        Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "오디오 파일이 없습니다"));
         return std::nullopt;
     }
     if (!extensions.contains(QFileInfo(file->path()).suffix(), Qt::CaseInsensitive)) {
-        Provider::noteOutcomeReason(u"not a file of the kinds %1"_s.arg(extensions.join(u", "_s)));
+        Provider::noteOutcomeReason(
+            QCoreApplication::translate("ProviderRequests", "%1 종류의 파일이 아닙니다").arg(extensions.join(u", "_s)));
         return std::nullopt;
     }
     const std::optional<QString> checksum = Fingerprint::md5OfFile(*file, bytes);
     if (!checksum) {
-        Provider::noteOutcomeReason(u"no fingerprint of the file"_s);
+        Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "파일의 지문이 없습니다"));
         return std::nullopt;
     }
     if (WorkQueue::isCancelled()) {
-        Provider::noteOutcomeReason(u"cancelled"_s);
+        Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "취소됨"));
         return std::nullopt;
     }
     const HttpResponse response = Http::send(request(*checksum));
     if (WorkQueue::isCancelled()) {
-        Provider::noteOutcomeReason(u"cancelled"_s);
+        Provider::noteOutcomeReason(QCoreApplication::translate("ProviderRequests", "취소됨"));
         return std::nullopt;
     }
     // An error page is no answer, whatever it holds.

@@ -1,5 +1,6 @@
 #include "search/Provider.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "search/SongMatch.h"
@@ -11,7 +12,11 @@ namespace {
 // The provider whose answer() runs on this thread, for noteOutcomeReason.
 thread_local Provider* parsing = nullptr;
 
-const QString rejectedPrefix = u"rejected by validation"_s;
+// What a reason that judgeCandidate gave starts with, in the language in use.
+QString rejectedPrefix()
+{
+    return QCoreApplication::translate("Provider", "검증에서 거부됨");
+}
 
 } // namespace
 
@@ -78,13 +83,15 @@ int Provider::judgeCandidate(Candidate& record)
         return 0;
     closestRejected_ = reached;
     const QString title = record.name.value_or(record.album.value_or(QString()));
-    setOutcomeReason(u"%1: \u00ab%2\u00bb by \u00ab%3\u00bb, accuracy %4, %5 needed"_s.arg(
-        rejectedPrefix, title.left(60), record.artist.value_or(QString()).left(60), QString::number(reached),
-        QString::number(SongMatch::acceptedAccuracy)));
+    setOutcomeReason(
+        rejectedPrefix() + u": "_s
+        + QCoreApplication::translate("Provider", "\u00ab%1\u00bb, 아티스트 \u00ab%2\u00bb, 정확도 %3, %4 필요")
+              .arg(title.left(60), record.artist.value_or(QString()).left(60), QString::number(reached),
+                   QString::number(SongMatch::acceptedAccuracy)));
     return 0;
 }
 
 bool Provider::isRejection(const QString& reason)
 {
-    return reason.startsWith(rejectedPrefix);
+    return reason.startsWith(rejectedPrefix());
 }

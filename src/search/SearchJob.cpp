@@ -1,5 +1,6 @@
 #include "search/SearchJob.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -61,12 +62,12 @@ struct Outcome {
 Outcome ask(const ProviderFactory& factory, const std::shared_ptr<Song>& song, int order)
 {
     Outcome outcome;
-    outcome.name = u"provider %1"_s.arg(order + 1);
+    outcome.name = QCoreApplication::translate("SearchJob", "제공자 %1").arg(order + 1);
     // A provider's fault must not take down the worker or hold up the others.
     try {
         const std::unique_ptr<Provider> provider = factory ? factory(song) : nullptr;
         if (!provider) {
-            outcome.reason = u"no provider"_s;
+            outcome.reason = QCoreApplication::translate("SearchJob", "제공자 없음");
             return outcome;
         }
         if (!provider->sourceName().isEmpty())
@@ -77,12 +78,13 @@ Outcome ask(const ProviderFactory& factory, const std::shared_ptr<Song>& song, i
         } else {
             outcome.reason = answer.reason;
             if (outcome.reason.isEmpty())
-                outcome.reason = answer.candidate ? u"empty answer"_s : u"nothing found"_s;
+                outcome.reason = answer.candidate ? QCoreApplication::translate("SearchJob", "빈 답")
+                                                  : QCoreApplication::translate("SearchJob", "찾은 것 없음");
         }
     } catch (const std::exception& fault) {
-        outcome.reason = u"fault: "_s + QString::fromUtf8(fault.what());
+        outcome.reason = QCoreApplication::translate("SearchJob", "오류: %1").arg(QString::fromUtf8(fault.what()));
     } catch (...) {
-        outcome.reason = u"fault of an unknown kind"_s;
+        outcome.reason = QCoreApplication::translate("SearchJob", "알 수 없는 종류의 오류");
     }
     return outcome;
 }
@@ -100,7 +102,8 @@ void SearchJob::State::run(int order)
     }
     Outcome outcome = ask(providers.value(order), song, order);
     if (!outcome.result)
-        SystemLog::log(u"search: %1 gave nothing: %2"_s.arg(outcome.name, outcome.reason));
+        SystemLog::log(QCoreApplication::translate("SearchJob", "검색: %1 에서 찾지 못했습니다: %2")
+                           .arg(outcome.name, outcome.reason));
     report(order, outcome.name, std::move(outcome.result), outcome.reason);
     std::lock_guard lock(mutex);
     endOne();

@@ -123,6 +123,17 @@ protected:
         return *followed;
     }
 
+    // The setting "language" ("en"); empty: the desktop's, which the tests make Korean.
+    void inLanguage(const QString& language)
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        if (language.isEmpty())
+            settings.remove(u"language"_s);
+        else
+            settings.setValue(u"language"_s, language);
+        settings.sync();
+    }
+
     // Reads the standard output of `yolvi-cli now --follow` until it holds the text (30 s at most).
     static QString readUntil(QProcess& process, const QString& wanted)
     {
@@ -626,27 +637,31 @@ TEST_F(CliTest, SyncedReadsHostileLyricsWithinTheCapsAndTheDeadline)
     EXPECT_TRUE(open.out.endsWith(u"[00:02.00]둘째 줄\n"_s));
     EXPECT_LT(timer.elapsed(), 15000) << "the lookup's deadline is 3 s";
 
+    // The message in each language: English by the setting, Korean as the tests run.
     struct Case {
         const char* what;
         std::function<void()> make;
-        QString message;
+        QString english, korean;
     };
     QByteArray manyLines;
     for (int i = 0; i < 10001; ++i)
         manyLines += "[00:01.00]a\n";
     const Case cases[] = {
         {"a sidecar over 1 MiB", [&] { writeSidecar("[00:01.00]" + QByteArray(1024 * 1024, 'a')); },
-         u"Timed lyrics in %1 are larger than 1 MiB"_s.arg(sidecar)},
+         u"Timed lyrics in %1 are larger than 1 MiB"_s.arg(sidecar),
+         u"싱크 가사가 1 MiB 보다 커서 쓰지 않았습니다: %1"_s.arg(sidecar)},
         {"a sidecar of 10001 lines", [&] { writeSidecar(manyLines); },
-         u"Timed lyrics in %1 have more than 10000 lines"_s.arg(sidecar)},
+         u"Timed lyrics in %1 have more than 10000 lines"_s.arg(sidecar),
+         u"싱크 가사가 10000 줄이 넘어서 쓰지 않았습니다: %1"_s.arg(sidecar)},
         {"one line with 10001 time tags", [&] { writeSidecar(QByteArray("[00:01.00]").repeated(10001) + "a"); },
-         u"have more than 10000 lines"_s},
+         u"have more than 10000 lines"_s, u"10000 줄이 넘어서"_s},
         {"a lyrics tag of 2 MiB",
          [&] {
              QFile::remove(sidecar);
              ASSERT_TRUE(AudioFileTags::writeLyrics(path, u"[00:01.00]"_s + QString(2 * 1024 * 1024, u'가')));
          },
-         u"Timed lyrics in the lyrics tag of %1 are larger than 1 MiB"_s.arg(path)},
+         u"Timed lyrics in the lyrics tag of %1 are larger than 1 MiB"_s.arg(path),
+         u"싱크 가사가 1 MiB 보다 커서 쓰지 않았습니다: %1 의 가사 태그"_s.arg(path)},
         {"an LRCLIB answer of 10001 lines",
          [&] {
              ASSERT_TRUE(AudioFileTags::writeLyrics(path, QString()));
@@ -658,13 +673,31 @@ TEST_F(CliTest, SyncedReadsHostileLyricsWithinTheCapsAndTheDeadline)
              found.contentType = "application/json";
              server.on("GET", "/api/get", found);
          },
-         u"Timed lyrics in the LRCLIB answer have more than 10000 lines"_s},
+         u"Timed lyrics in the LRCLIB answer have more than 10000 lines"_s,
+         u"싱크 가사가 10000 줄이 넘어서 쓰지 않았습니다: LRCLIB 의 답"_s},
+        {"a sidecar not in UTF-8",
+         [&] {
+             ASSERT_TRUE(AudioFileTags::writeLyrics(path, QString()));
+             FakeHttpAnswer none;
+             none.status = 404;
+             server.on("GET", "/api/get", none);
+             // "가사" in code page 949.
+             writeSidecar(QByteArray("[00:01.00]\xB0\xA1\xBB\xE7\n"));
+         },
+         u"LRC lyrics in %1 are not UTF-8 text and were not used; save the file as UTF-8 to use it"_s.arg(sidecar),
+         u"LRC 가사가 UTF-8 텍스트가 아니어서 쓰지 않았습니다 (쓰려면 파일을 UTF-8 로 저장해 주십시오): %1"_s.arg(
+             sidecar)},
     };
     for (const Case& c : cases) {
         c.make();
         const CliRun refused = run({u"synced"_s, path});
         EXPECT_EQ(refused.code, 1) << c.what;
-        EXPECT_TRUE(refused.err.contains(c.message)) << c.what << ": " << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(c.korean)) << c.what << ": " << refused.err.toStdString();
+        inLanguage(u"en"_s);
+        const CliRun english = run({u"synced"_s, path});
+        inLanguage(QString());
+        EXPECT_EQ(english.code, 1) << c.what;
+        EXPECT_TRUE(english.err.contains(c.english)) << c.what << ": " << english.err.toStdString();
     }
 }
 
@@ -809,29 +842,50 @@ TEST_F(CliTest, SearchVerboseSaysWhatEachProviderDid)
     server.on("GET", "//c/1.jpg", answer(200, AudioFiles::jpeg(40, 30), "image/jpeg"));
     const QStringList words{u"search"_s,      u"artwork"_s, u"--title"_s, u"Glow"_s,     u"--artist"_s,
                             u"The Marlows"_s, u"--album"_s, u"Hush!"_s,   u"--verbose"_s};
-    const CliRun found = run(words);
-    ASSERT_EQ(found.code, 0) << found.err.toStdString();
-    QStringList lines = found.err.split(u'\n', Qt::SkipEmptyParts);
-    lines.sort();
-    ASSERT_EQ(lines.size(), 2) << found.err.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(
-        u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s))
-        << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(u", 70 needed"_s)) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], u"Coverholic\taccepted\taccuracy 82"_s);
-    // Standard output is what it is without the option.
-    EXPECT_TRUE(found.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << found.out.toStdString();
+    // The words and the reasons in the language in use: Korean as the tests run, English by the setting.
+    const struct {
+        QString language;
+        QString rejected, rejectedEnd, accepted, noResults, errorPage;
+    } languages[] = {
+        {QString(),
+         u"Bugs\t거부\t검증에서 거부됨: \u00abOther Thing\u00bb, 아티스트 \u00abSomeone Else\u00bb, 정확도 "_s,
+         u", 70 필요"_s, u"Coverholic\t채택\t정확도 82"_s, u"Bugs\t실패\t검색 결과가 없습니다"_s,
+         u"Coverholic\t실패\tHTTP 상태 500"_s},
+        {u"en"_s,
+         u"Bugs\trejected\trejected by validation: \u00abOther Thing\u00bb by \u00abSomeone Else\u00bb, accuracy "_s,
+         u", 70 needed"_s, u"Coverholic\taccepted\taccuracy 82"_s, u"Bugs\tfailed\tno search results"_s,
+         u"Coverholic\tfailed\tHTTP status 500"_s},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language.toStdString());
+        inLanguage(l.language);
+        const CliRun found = run(words);
+        ASSERT_EQ(found.code, 0) << found.err.toStdString();
+        QStringList lines = found.err.split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        ASSERT_EQ(lines.size(), 2) << found.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(l.rejected)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(l.rejectedEnd)) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], l.accepted);
+        // Standard output is what it is without the option.
+        EXPECT_TRUE(found.out.startsWith(u"Coverholic\t82\t\tThe Marlows\tHush!\n"_s)) << found.out.toStdString();
+    }
 
     // A site that says it has nothing, and one that answers with an error page.
     server.on("GET", "/album", answer(200, u"<p>검색 결과가 없습니다</p>"_s.toUtf8()));
     server.on("GET", "/", answer(500, "oops"));
-    const CliRun none = run(words);
-    EXPECT_EQ(none.code, 1);
-    lines = none.err.split(u'\n', Qt::SkipEmptyParts);
-    lines.sort();
-    ASSERT_GE(lines.size(), 2) << none.err.toStdString();
-    EXPECT_EQ(lines[0], u"Bugs\tfailed\tno search results"_s);
-    EXPECT_EQ(lines[1], u"Coverholic\tfailed\tHTTP status 500"_s);
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language.toStdString());
+        inLanguage(l.language);
+        const CliRun none = run(words);
+        EXPECT_EQ(none.code, 1);
+        QStringList lines = none.err.split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        ASSERT_GE(lines.size(), 2) << none.err.toStdString();
+        EXPECT_EQ(lines[0], l.noResults);
+        EXPECT_EQ(lines[1], l.errorPage);
+    }
+    inLanguage(QString());
 }
 
 TEST_F(CliTest, SearchFindsNothing)

@@ -7,6 +7,7 @@
 #include "core/LrcParser.h"
 #include "core/TimedLyrics.h"
 #include "platform/SystemLog.h"
+#include "support/ScopedLanguage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,22 +92,31 @@ TEST(LrcParserTest, ReadsEveryFormIntoTheServicesRecord)
     EXPECT_FALSE(LrcParser::parse(cases[0].text)->name);
 }
 
+// The log line, which yolvi-cli prints, is in the language in use.
 TEST(LrcParserTest, RefusesTextThatIsNotUtf8WithALogLine)
 {
-    QStringList log;
-    SystemLog::setSink([&log](const QString& line) { log << line; });
-    // "가사" in code page 949.
-    const QByteArray legacy = QByteArray("[00:01.00]") + QByteArray("\xB0\xA1\xBB\xE7");
-    EXPECT_FALSE(LrcParser::parseBytes(legacy, u"/music/song.lrc"_s));
-    const std::optional<Candidate> utf8 =
-        LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
-    SystemLog::setSink({});
+    const struct {
+        const char* language;
+        QString said;
+    } cases[] = {{"en", u"not UTF-8"_s}, {"ko", u"UTF-8 텍스트가 아니어서"_s}};
+    for (const auto& c : cases) {
+        ScopedLanguage language(QString::fromLatin1(c.language));
+        ASSERT_TRUE(language.installed());
+        QStringList log;
+        SystemLog::setSink([&log](const QString& line) { log << line; });
+        // "가사" in code page 949.
+        const QByteArray legacy = QByteArray("[00:01.00]") + QByteArray("\xB0\xA1\xBB\xE7");
+        EXPECT_FALSE(LrcParser::parseBytes(legacy, u"/music/song.lrc"_s));
+        const std::optional<Candidate> utf8 =
+            LrcParser::parseBytes("\xEF\xBB\xBF[00:01.00]\xEA\xB0\x80\xEC\x82\xAC", u"x"_s);
+        SystemLog::setSink({});
 
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].contains(u"/music/song.lrc"_s)) << log[0].toStdString();
-    EXPECT_TRUE(log[0].contains(u"not UTF-8"_s)) << log[0].toStdString();
-    ASSERT_TRUE(utf8);
-    EXPECT_EQ(utf8->lyricsArray->at(2), u"가사"_s);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(u"/music/song.lrc"_s)) << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(c.said)) << log[0].toStdString();
+        ASSERT_TRUE(utf8);
+        EXPECT_EQ(utf8->lyricsArray->at(2), u"가사"_s);
+    }
 }
 
 TEST(LrcParserTest, FindsTheSidecarInAnyCaseOfTheExtension)

@@ -155,46 +155,109 @@ TEST(TranslationTest, EverySourceTextIsKorean)
     EXPECT_GT(sources, 100);
 }
 
-// A text shown to the user without the translation: an English phrase written straight into a
-// call that prints or shows it, in the programs' user-facing code. (A phrase made elsewhere and
-// shown later is not seen here; the tests of each program in English see those.)
-TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
+namespace {
+
+// Each call (or assignment) that `start` finds in `code`: from the match to its closing
+// parenthesis (or, for an assignment, the end of the statement), over any number of lines.
+QStringList spansOf(const QString& code, const QRegularExpression& start)
 {
-    const QStringList folders{u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s, u"social"_s};
-    QStringList files;
-    for (const QString& folder : folders) {
-        const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
-        for (const QString& name : dir.entryList({u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDir::Name))
-            files.append(dir.filePath(name));
-    }
-    ASSERT_GT(files.size(), 20);
-    const QRegularExpression shown(
-        u"\\b(err|out|usageError|fprintf|fputs|puts|printf|QMessageBox|setText|setToolTip|setWindowTitle|addAction|"
-        "setPlaceholderText|QAction|QLabel|QPushButton|QCheckBox|showMessage|setInformativeText|addButton|"
-        "setStatusTip|setApplicationDescription|setLastFailure)\\s*\\("_s);
-    const QRegularExpression literal(u"\"((?:[^\"\\\\]|\\\\.)*)\""_s);
-    const QRegularExpression phrase(u"[A-Za-z]{2,} [A-Za-z]{2,}"_s);
-    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
-    QStringList found;
-    for (const QString& path : files) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
-        int number = 0;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine());
-            ++number;
-            const QString code = line.trimmed();
-            if (code.startsWith(u"//"_s) || line.contains(u"tr("_s) || line.contains(u"translate("_s)
-                || !shown.match(line).hasMatch())
-                continue;
-            for (auto it = literal.globalMatch(line); it.hasNext();) {
-                const QString text = it.next().captured(1);
-                if (phrase.match(text).hasMatch() && !hangul.match(text).hasMatch())
-                    found.append(QFileInfo(path).fileName() + u':' + QString::number(number) + u": "_s + text);
+    QStringList spans;
+    for (auto it = start.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        // A call named in a comment is not one.
+        const qsizetype lineStart = code.lastIndexOf(u'\n', match.capturedStart()) + 1;
+        if (code.mid(lineStart, match.capturedStart() - lineStart).contains(u"//"_s))
+            continue;
+        int depth = match.captured().endsWith(u'(') ? 1 : 0;
+        qsizetype i = match.capturedEnd();
+        for (; i < code.size(); ++i) {
+            const QChar c = code.at(i);
+            if (c == u'"' || c == u'\'') {
+                for (++i; i < code.size() && code.at(i) != c; ++i)
+                    if (code.at(i) == u'\\')
+                        ++i;
+            } else if (c == u'/' && code.mid(i, 2) == u"//"_s) {
+                i = code.indexOf(u'\n', i);
+                if (i < 0)
+                    i = code.size();
+            } else if (c == u'(') {
+                ++depth;
+            } else if (c == u')' && --depth == 0) {
+                ++i;
+                break;
+            } else if (c == u';' && depth == 0) {
+                break;
             }
         }
+        spans.append(code.mid(match.capturedStart(), i - match.capturedStart()));
     }
-    EXPECT_TRUE(found.isEmpty()) << "English shown without tr():\n" << found.join(u'\n').toStdString();
+    return spans;
+}
+
+} // namespace
+
+// A text shown to the user without the translation: an English phrase written straight into a
+// call that prints or shows it, in the programs' user-facing code, or into a log line, a lyrics
+// text's name (which the refusals name) or a provider's reason (which `search --verbose` prints)
+// in the layers below. (A phrase made elsewhere and shown later is not seen here; the tests of
+// each program in English see those.) The accounts' and the share panel's log lines are English.
+TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
+{
+    const QRegularExpression phrase(u"[A-Za-z]{2,} [A-Za-z]{2,}"_s);
+    const QRegularExpression word(u"[A-Za-z]{3,}"_s);
+    const struct {
+        const char* what;
+        QStringList folders;
+        QRegularExpression start;
+        const QRegularExpression& english;
+    } cases[] = {
+        {"shown",
+         {u"app"_s, u"cli"_s, u"signin"_s, u"ui"_s, u"follow"_s, u"social"_s},
+         QRegularExpression(
+             u"\\b(err|out|usageError|fprintf|fputs|puts|printf|QMessageBox|setText|setToolTip|setWindowTitle|"
+             "addAction|setPlaceholderText|QAction|QLabel|QPushButton|QCheckBox|showMessage|setInformativeText|"
+             "addButton|setStatusTip|setApplicationDescription|setLastFailure)\\s*\\("_s),
+         phrase},
+        {"logged, or naming lyrics",
+         {u"platform"_s, u"core"_s, u"search"_s, u"providers"_s, u"providers/lyrics"_s, u"providers/artwork"_s,
+          u"follow"_s, u"cli"_s},
+         QRegularExpression(u"\\b(SystemLog::log|withinCaps|LrcParser::parse|parseBytes)\\s*\\("_s),
+         phrase},
+        {"a provider's reason",
+         {u"search"_s, u"providers"_s, u"providers/lyrics"_s, u"providers/artwork"_s},
+         QRegularExpression(u"(\\b(noteOutcomeReason|setOutcomeReason)\\s*\\(|\\breason\\s*=(?!=)\\s*)"_s),
+         word},
+    };
+    // The texts given to the translation.
+    const QRegularExpression translated(
+        u"\\b(tr|translate|QT_TRANSLATE_NOOP)\\s*\\(\\s*(\"(?:[^\"\\\\]|\\\\.)*\"\\s*,\\s*)?(\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+"_s);
+    const QRegularExpression literal(u"\"((?:[^\"\\\\]|\\\\.)*)\""_s);
+    const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
+    for (const auto& c : cases) {
+        QStringList files;
+        for (const QString& folder : c.folders) {
+            const QDir dir(QStringLiteral(YOLVI_SOURCE_DIR "/src/") + folder);
+            for (const QString& name : dir.entryList({u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDir::Name))
+                files.append(dir.filePath(name));
+        }
+        ASSERT_GT(files.size(), 10) << c.what;
+        QStringList found;
+        for (const QString& path : files) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+            const QString code = QString::fromUtf8(file.readAll());
+            for (QString span : spansOf(code, c.start)) {
+                span.remove(translated);
+                for (auto it = literal.globalMatch(span); it.hasNext();) {
+                    const QString text = it.next().captured(1);
+                    if (c.english.match(text).hasMatch() && !hangul.match(text).hasMatch())
+                        found.append(QFileInfo(path).fileName() + u": "_s + span.simplified().left(160));
+                }
+            }
+        }
+        found.removeDuplicates();
+        EXPECT_TRUE(found.isEmpty()) << "English " << c.what << " without tr():\n" << found.join(u'\n').toStdString();
+    }
 }
 
 // A Korean text written as a plain string in the programs' user-facing code never reaches an

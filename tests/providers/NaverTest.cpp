@@ -9,6 +9,7 @@
 #include "platform/TextCodec.h"
 #include "providers/lyrics/NaverProvider.h"
 #include "search/SongMatch.h"
+#include "support/ScopedLanguage.h"
 
 using namespace Qt::StringLiterals;
 using namespace providertest;
@@ -234,21 +235,35 @@ TEST_F(NaverSites, TheClosestRejectedCandidateIsTheReason)
     serveSearch("Afterglow", reply(200, searchPage("222")));
     serveLyrics("trackId=111", reply(200, lyricsPage(u"Afterglow (Remix)"_s, u"The Marlows"_s, u"remix"_s)));
     serveLyrics("trackId=222", reply(200, lyricsPage(u"Afterglow"_s, u"Someone Else"_s, u"other"_s)));
-    NaverProvider parser(song(u"Afterglow"_s, u"The Marlows"_s));
-    const ProviderAnswer rejected = parser.answer();
-    EXPECT_EQ(rejected.candidate, std::nullopt);
-    // The remix came closer (accuracy 61) than the other artist's song (17).
-    EXPECT_EQ(
-        rejected.reason,
-        u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s);
-    EXPECT_TRUE(Provider::isRejection(rejected.reason));
+    // The reasons, which `search --verbose` prints, in the language in use.
+    const struct {
+        const char* language;
+        QString rejected, none;
+    } cases[] = {
+        {"en",
+         u"rejected by validation: \u00abAfterglow (Remix)\u00bb by \u00abThe Marlows\u00bb, accuracy 61, 70 needed"_s,
+         u"no search results"_s},
+        {"ko",
+         u"검증에서 거부됨: \u00abAfterglow (Remix)\u00bb, 아티스트 \u00abThe Marlows\u00bb, 정확도 61, 70 필요"_s,
+         u"검색 결과가 없습니다"_s},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language(QString::fromLatin1(c.language));
+        ASSERT_TRUE(language.installed());
+        NaverProvider parser(song(u"Afterglow"_s, u"The Marlows"_s));
+        const ProviderAnswer rejected = parser.answer();
+        EXPECT_EQ(rejected.candidate, std::nullopt);
+        // The remix came closer (accuracy 61) than the other artist's song (17).
+        EXPECT_EQ(rejected.reason, c.rejected);
+        EXPECT_TRUE(Provider::isRejection(rejected.reason));
 
-    // Nothing listed at all: the site's own answer is the reason.
-    NaverProvider nothing(song(u"Glow"_s, u"Nora"_s));
-    const ProviderAnswer none = nothing.answer();
-    EXPECT_EQ(none.candidate, std::nullopt);
-    EXPECT_EQ(none.reason, u"no search results"_s);
-    EXPECT_FALSE(Provider::isRejection(none.reason));
+        // Nothing listed at all: the site's own answer is the reason.
+        NaverProvider nothing(song(u"Glow"_s, u"Nora"_s));
+        const ProviderAnswer none = nothing.answer();
+        EXPECT_EQ(none.candidate, std::nullopt);
+        EXPECT_EQ(none.reason, c.none);
+        EXPECT_FALSE(Provider::isRejection(none.reason));
+    }
 }
 
 TEST_F(NaverSites, FirstAcceptedCandidateWins)

@@ -14,6 +14,7 @@
 #include "search/SearchJob.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeTrack.h"
+#include "support/ScopedLanguage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,9 @@ std::shared_ptr<Song> songWithoutFile()
 
 TEST(ProviderOutcomeReasonTest, ErrorPagesAndAFileMissingAreNamed)
 {
+    // The reasons in English (the Korean ones are the sources, which other tests read).
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     // The fake answers 404 to every request.
     FakeHttpServer server;
     std::vector<std::unique_ptr<ScopedService>> services;
@@ -70,6 +74,9 @@ TEST(ProviderOutcomeReasonTest, ErrorPagesAndAFileMissingAreNamed)
 
 TEST(ProviderOutcomeReasonTest, ProvidersUnderTheSearchDeadlineKeepTheirNamesAndReasons)
 {
+    // The reasons in English (the Korean ones are the sources, which other tests read).
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     FakeHttpServer server;
     std::vector<std::unique_ptr<ScopedService>> services;
     for (const QString& key : serviceKeys)
@@ -90,6 +97,9 @@ TEST(ProviderOutcomeReasonTest, ProvidersUnderTheSearchDeadlineKeepTheirNamesAnd
 
 TEST(ProviderOutcomeReasonTest, AServiceThatIsNotThereIsNamedWithoutItsAddress)
 {
+    // The reasons in English (the Korean ones are the sources, which other tests read).
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     std::vector<std::unique_ptr<ScopedService>> services;
     for (const QString& key : serviceKeys)
         services.push_back(std::make_unique<ScopedService>(key, u"http://127.0.0.1:%1"_s.arg(closedPort())));

@@ -7,6 +7,7 @@
 #include "FakeProviders.h"
 #include "platform/SystemLog.h"
 #include "search/SearchJob.h"
+#include "support/ScopedLanguage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +78,9 @@ private:
 
 TEST(SearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
 {
+    // The reasons in English (the Korean ones are the sources, which other tests read).
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     LogSink log;
     const auto probe = std::make_shared<Probe>();
     Reports reports;
@@ -116,6 +120,9 @@ TEST(SearchJobTest, ReportsEachProviderAsItEndsThenTheEnd)
 
 TEST(SearchJobTest, ProvidersWithoutANameAndAnEmptyListStillReport)
 {
+    // The reasons in English (the Korean ones are the sources, which other tests read).
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     const auto probe = std::make_shared<Probe>();
     Reports unnamed;
     SearchJob job(makeSong(), fakes({{u"x"_s, 0, Behaviour::Nothing, 0}}, probe), unnamed.listener());

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Settings.h"
-#include "platform/Translation.h"
+#include "support/ScopedLanguage.h"
 #include "ui/Application.h"
 #include "ui/FloatingWindow.h"
 #include "ui/NowPlayingView.h"
@@ -61,19 +61,12 @@ void menuTexts(const QMenu* menu, QStringList& texts)
     }
 }
 
-// The translation of a test, taken back at its end whatever happens.
-struct Language {
-    explicit Language(const QString& language) { ok = Translation::installLanguage(language); }
-    ~Language() { Translation::installLanguage(u"ko"_s); }
-    bool ok = false;
-};
-
 } // namespace
 
 TEST(WindowLanguageTest, TheMenuThePreferencesAndThePanelSpeakEnglish)
 {
-    Language english(u"en"_s);
-    ASSERT_TRUE(english.ok);
+    ScopedLanguage english(u"en"_s);
+    ASSERT_TRUE(english.installed());
     Application application;
     application.setUpWindow();
     application.prepareControls();

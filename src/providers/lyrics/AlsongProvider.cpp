@@ -1,5 +1,7 @@
 #include "providers/lyrics/AlsongProvider.h"
 
+#include <QCoreApplication>
+
 #include "core/SongTiming.h"
 #include "core/TimedLyrics.h"
 #include "platform/PercentEncoding.h"
@@ -59,7 +61,7 @@ std::optional<Candidate> AlsongProvider::parseAnswer(const QString& answer)
 
     // The caps of every source of timed lyrics, before the text is cut into lines.
     if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(*lyric), lyric->count(u"&lt;br&gt;"_s) + 1,
-                                 u"the Alsong answer"_s))
+                                 QCoreApplication::translate("AlsongProvider", "Alsong 의 답")))
         return std::nullopt;
     *lyric = HtmlEntities::replace(*lyric, HtmlEntities::plainText);
     QList<float> sync;

@@ -1,5 +1,6 @@
 #include "providers/lyrics/GomProvider.h"
 
+#include <QCoreApplication>
 #include <cfloat>
 #include <cmath>
 
@@ -92,7 +93,8 @@ std::optional<Candidate> GomProvider::parseAnswer(const QString& answer)
     if (!body || body->isEmpty())
         return std::nullopt;
     // The caps of every source of timed lyrics, before the text is cut into lines.
-    if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(*body), body->count(u"<sync"_s), u"the Gom answer"_s))
+    if (!TimedLyrics::withinCaps(TimedLyrics::utf8Size(*body), body->count(u"<sync"_s),
+                                 QCoreApplication::translate("GomProvider", "Gom 의 답")))
         return std::nullopt;
 
     const QString text = HtmlEntities::replace(CharacterReferences::decode(*body), HtmlEntities::plainText);

@@ -1,5 +1,6 @@
 #include "providers/lyrics/LrclibProvider.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "core/LrcParser.h"
@@ -63,7 +64,8 @@ std::optional<Candidate> candidateOf(const LrclibMatch::Record& chosen, bool tim
         record->instrumental = true;
     } else if (timed) {
         if (!chosen.syncedLyrics.isEmpty())
-            record = LrcParser::parse(chosen.syncedLyrics, u"the LRCLIB answer"_s);
+            record =
+                LrcParser::parse(chosen.syncedLyrics, QCoreApplication::translate("LrclibProvider", "LRCLIB 의 답"));
     } else if (!chosen.plainLyrics.isEmpty()) {
         record = Candidate();
         record->lyricsString = chosen.plainLyrics;
@@ -143,9 +145,12 @@ std::optional<Candidate> LrclibProvider::ask(Kind kind, const Refused& refused)
     }
     if (!chosen) {
         if (refusedOnly())
-            setOutcomeReason(u"every record of the track was marked wrong"_s);
+            setOutcomeReason(
+                QCoreApplication::translate("LrclibProvider", "이 곡의 기록이 모두 잘못된 가사로 표시되었습니다"));
         else if (!records.isEmpty())
-            setOutcomeReason(u"no record close enough in length and names (%1 looked at)"_s.arg(records.size()));
+            setOutcomeReason(QCoreApplication::translate("LrclibProvider",
+                                                         "길이와 이름이 충분히 가까운 기록이 없습니다 (%1 개 살펴봄)")
+                                 .arg(records.size()));
         return std::nullopt;
     }
     std::optional<Candidate> record = std::move(*chosen);
