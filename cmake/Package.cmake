@@ -4,22 +4,33 @@
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/org.yolvi.Yolvi.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Manual pages and the changelog are installed compressed, as Debian has them.
+# Manual pages and the changelog are installed compressed, as Debian has them. The manual pages
+# are written in Korean (data/man/ko) and translated into English (data/man), which is the
+# default; the Korean ones go where man finds them for a Korean locale.
 find_program(YOLVI_GZIP gzip REQUIRED)
 set(yolvi_compressed)
-foreach(source data/man/yolvi.1 data/man/yolvi-cli.1 data/man/yolvi-signin.1 data/debian/changelog)
-  get_filename_component(name ${source} NAME)
-  set(output ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+set(yolvi_man_pages yolvi.1 yolvi-cli.1 yolvi-signin.1)
+set(yolvi_compressed_sources data/debian/changelog)
+foreach(page ${yolvi_man_pages})
+  list(APPEND yolvi_compressed_sources data/man/${page} data/man/ko/${page})
+endforeach()
+foreach(source ${yolvi_compressed_sources})
+  # data/man/ko/yolvi.1 -> compressed/ko/yolvi.1.gz
+  string(REGEX REPLACE "^data/(man/|debian/)?" "" relative ${source})
+  get_filename_component(folder ${relative} DIRECTORY)
+  set(output ${CMAKE_BINARY_DIR}/compressed/${relative}.gz)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed/${folder}
     COMMAND ${YOLVI_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/${source} > ${output}
     DEPENDS ${CMAKE_SOURCE_DIR}/${source} VERBATIM)
   list(APPEND yolvi_compressed ${output})
 endforeach()
 add_custom_target(yolvi_compressed_docs ALL DEPENDS ${yolvi_compressed})
-install(FILES ${CMAKE_BINARY_DIR}/compressed/yolvi.1.gz ${CMAKE_BINARY_DIR}/compressed/yolvi-cli.1.gz
-  ${CMAKE_BINARY_DIR}/compressed/yolvi-signin.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(TRANSFORM yolvi_man_pages APPEND .gz OUTPUT_VARIABLE yolvi_man_files)
+list(TRANSFORM yolvi_man_files PREPEND ${CMAKE_BINARY_DIR}/compressed/ OUTPUT_VARIABLE yolvi_english_pages)
+list(TRANSFORM yolvi_man_files PREPEND ${CMAKE_BINARY_DIR}/compressed/ko/ OUTPUT_VARIABLE yolvi_korean_pages)
+install(FILES ${yolvi_english_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${yolvi_korean_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/ko/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/yolvi)
 
