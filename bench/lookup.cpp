@@ -83,6 +83,9 @@ struct Source {
     QString file;
     QString album; // the title card's bottom line, which only these lyrics give
     QList<double> afterChange;
+    // To the first label the change moved (the loading text): the part of the time before the
+    // lookup.
+    QList<double> firstShown;
     int missing = 0;
 };
 
@@ -170,12 +173,15 @@ int main(int argc, char** argv)
     }
 
     int change = 0;
+    // Where the events of the last change start.
+    qsizetype changeEvents = 0;
     // The player changes to the track; the index of the title card with this bottom line, or -1.
     const auto changeTo = [&](FakeMprisTrack next, const QString& album, double* changedAt, int timeoutMs) {
         // Past the title card of the track before, following its lines.
         YolviProgram::waitUntil([] { return false; }, playMs);
         next.trackId = u"/org/yolvi/bench/%1"_s.arg(++change);
         const qsizetype from = yolvi.events().size();
+        changeEvents = from;
         *changedAt = monotonicSeconds();
         player.setTrack(next);
         player.setPositionSeconds(0);
@@ -183,9 +189,9 @@ int main(int argc, char** argv)
     };
 
     Source sources[] = {
-        {"LRC file beside the audio file", sidecarAudio, u"LRC 앨범"_s, {}, 0},
-        {"LRC text in the lyrics tag", tagAudio, u"태그 앨범"_s, {}, 0},
-        {"the first service (Alsong on 127.0.0.1)", serviceAudio, u"서비스 앨범"_s, {}, 0},
+        {"LRC file beside the audio file", sidecarAudio, u"LRC 앨범"_s, {}, {}, 0},
+        {"LRC text in the lyrics tag", tagAudio, u"태그 앨범"_s, {}, {}, 0},
+        {"the first service (Alsong on 127.0.0.1)", serviceAudio, u"서비스 앨범"_s, {}, {}, 0},
     };
     for (int round = 0; round < rounds; ++round) {
         for (Source& source : sources) {
@@ -200,6 +206,7 @@ int main(int argc, char** argv)
                 continue;
             }
             source.afterChange.append((yolvi.events().at(card).seconds - changedAt) * 1000.0);
+            source.firstShown.append((yolvi.events().at(changeEvents).seconds - changedAt) * 1000.0);
         }
     }
 
@@ -252,6 +259,7 @@ int main(int argc, char** argv)
         std::printf("%s (%lld changes, missing %d):\n", source.what, qlonglong(source.afterChange.size()),
                     source.missing);
         printFigures("player's change -> title card", source.afterChange);
+        printFigures("player's change -> first label changed (loading)", source.firstShown);
         missing += source.missing;
     }
     std::printf("target: local sources <= 10 ms from the player's change (its Metadata signal) to the title card\n");
