@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded as plugins, so dpkg-shlibdeps cannot see them: the icon is an SVG.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's SVG plugin (the icon is an SVG)
+# and libcurl, opened at the first request.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4")
 # The keyring (gnome-keyring or any Secret Service) keeps the logins; mpv is one player to follow.
 # MeCab's dictionary gives Japanese kanji their readings in the romanized line; without it
 # only kana are read. Qt's Wayland plugin is needed only to run natively on Wayland (Yolvi runs

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "core/Player.h"
-#include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/Translation.h"
 #include "ui/NowPlayingView.h"
@@ -194,7 +193,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);
     tellUnsavedSettings();
-    Http::initialize();
+    // The network library is not opened here: the first request opens it (the network test, on
+    // its worker, once the window is up).
     Trace::event("applicationMade");
 
     int status = 0;

@@ -1,30 +1,18 @@
 #include "platform/Http.h"
 
 #include <QUrl>
-#include <curl/curl.h>
 
+#include "platform/CurlLibrary.h"
 #include "platform/WorkQueue.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void initCurlOnce()
-{
-    // curl_global_init is not thread-safe itself; run it once before the first handle.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
-
 void Http::initialize()
 {
-    initCurlOnce();
+    CurlLibrary::instance();
 }
 
 namespace {
@@ -61,11 +49,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+// Used only once the library is open.
 struct EasyCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { CurlLibrary::instance()->easyCleanup(curl); }
 };
 struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { CurlLibrary::instance()->slistFreeAll(list); }
 };
 
 bool isToken(const QByteArray& text)
@@ -152,7 +141,9 @@ namespace {
 
 HttpResponse exchange(const HttpRequest& request)
 {
-    initCurlOnce();
+    const CurlLibrary* const lib = CurlLibrary::instance();
+    if (!lib)
+        return failure(u"libcurl cannot be loaded"_s);
     if (!isToken(request.method))
         return failure(u"bad method"_s);
     if (request.url.isEmpty() || request.url.contains('\0'))
@@ -167,7 +158,7 @@ HttpResponse exchange(const HttpRequest& request)
     if (WorkQueue::isCancelled() || transfer.deadline.hasExpired())
         return failure(u"cancelled"_s);
 
-    std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+    std::unique_ptr<CURL, EasyCleanup> curl(lib->easyInit());
     if (!curl)
         return failure(u"cannot create a transfer"_s);
     CURL* h = curl.get();
@@ -185,8 +176,8 @@ HttpResponse exchange(const HttpRequest& request)
     }
     curl_slist* list = nullptr;
     if (!hasAccept)
-        list = curl_slist_append(list, "Accept:");
-    list = curl_slist_append(list, "Expect:");
+        list = lib->slistAppend(list, "Accept:");
+    list = lib->slistAppend(list, "Expect:");
     std::unique_ptr<curl_slist, ListCleanup> headers(list);
     if (!headers)
         return failure(u"out of memory"_s);
@@ -196,7 +187,7 @@ HttpResponse exchange(const HttpRequest& request)
         // "Name;" is libcurl's way of sending a header with an empty value.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
         // Appending to a non-empty list keeps its head, so the owner stays valid.
-        if (!curl_slist_append(headers.get(), line.constData()))
+        if (!lib->slistAppend(headers.get(), line.constData()))
             return failure(u"out of memory"_s);
     }
 
@@ -207,52 +198,52 @@ HttpResponse exchange(const HttpRequest& request)
     if (left >= 0)
         timeoutMs = std::max<long>(1, std::min<long>(timeoutMs, static_cast<long>(left)));
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+    lib->easySetopt(h, CURLOPT_URL, request.url.constData());
+    lib->easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Within one origin the redirects are followed here, one hop at a time, so that each target
     // is looked at before anything is sent to it.
     const bool sameOriginOnly = request.redirects == HttpRequest::Redirects::SameOrigin;
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, sameOriginOnly ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(Http::maxRedirects));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Http::maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    lib->easySetopt(h, CURLOPT_FOLLOWLOCATION, sameOriginOnly ? 0L : 1L);
+    lib->easySetopt(h, CURLOPT_MAXREDIRS, static_cast<long>(Http::maxRedirects));
+    lib->easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib->easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib->easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Http::maxBodyBytes));
+    lib->easySetopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    lib->easySetopt(h, CURLOPT_WRITEDATA, &transfer);
+    lib->easySetopt(h, CURLOPT_HTTPHEADER, headers.get());
     const QByteArray agent = Http::userAgent();
     if (!hasUserAgent)
-        curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        lib->easySetopt(h, CURLOPT_USERAGENT, agent.constData());
+    lib->easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+    lib->easySetopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    lib->easySetopt(h, CURLOPT_XFERINFODATA, &transfer);
     if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytesPerSecond));
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedSeconds));
+        lib->easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytesPerSecond));
+        lib->easySetopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedSeconds));
     }
 
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        lib->easySetopt(h, CURLOPT_NOBODY, 1L);
     } else if (method == "POST" || !request.body.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        lib->easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        lib->easySetopt(h, CURLOPT_POSTFIELDS, request.body.constData());
         if (method != "POST")
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+            lib->easySetopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
     } else if (method != "GET") {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        lib->easySetopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = lib->easyPerform(h);
     QByteArray current = request.url;
     for (int hops = 0; code == CURLE_OK && sameOriginOnly; ++hops) {
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 300 || status > 399 || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK
+        lib->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 300 || status > 399 || lib->easyGetinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK
             || !location)
             break;
         const QByteArray next(location);
@@ -267,18 +258,18 @@ HttpResponse exchange(const HttpRequest& request)
         // As browsers do: 303 asks for the new address with GET, and so do 301 and 302 after a
         // POST; 307 and 308 repeat the request as it was.
         if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            lib->easySetopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+            lib->easySetopt(h, CURLOPT_HTTPGET, 1L);
         }
         transfer.body.clear();
         current = next;
-        curl_easy_setopt(h, CURLOPT_URL, current.constData());
-        code = curl_easy_perform(h);
+        lib->easySetopt(h, CURLOPT_URL, current.constData());
+        code = lib->easyPerform(h);
     }
 
     HttpResponse response;
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (lib->easyGetinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         response.effectiveUrl = effective;
     if (code != CURLE_OK) {
         switch (code) {
@@ -304,13 +295,13 @@ HttpResponse exchange(const HttpRequest& request)
             else if (errorText[0])
                 response.error = QString::fromUtf8(errorText);
             else
-                response.error = QString::fromUtf8(curl_easy_strerror(code));
+                response.error = QString::fromUtf8(lib->easyStrerror(code));
             break;
         }
         return response;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.ok = true;
     response.status = static_cast<int>(status);
     response.body = std::move(transfer.body);

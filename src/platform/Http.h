@@ -78,10 +78,10 @@ inline constexpr int maxRedirects = 5;
 // "Yolvi/<version>": sent as the User-Agent of every request whose own headers name none.
 QByteArray userAgent();
 
-// Sets up the transfer library (and the TLS library under it) once. Programs call it on
-// their main thread before any worker starts, so that the per-thread state the set-up leaves
-// belongs to a thread that lives to the end and is released at exit; send() does it itself
-// for a caller that did not.
+// Opens and sets up the transfer library (and the TLS library under it) once; send() does it
+// itself at the first request. yolvi-cli and the tests call it on their main thread before any
+// worker starts; the desktop program leaves it to its first request (the network test, on a
+// worker that is joined at quit), so that its window does not wait for the library to load.
 void initialize();
 
 HttpResponse send(const HttpRequest& request);
