@@ -175,6 +175,12 @@ int main(int argc, char** argv)
     // Searches run on many short-lived workers; two allocator arenas keep their freed memory
     // from staying resident in one arena per worker.
     mallopt(M_ARENA_MAX, 2);
+    // Fixed thresholds: a large block (a decoded cover, a window's picture) gets pages of its own
+    // that go back to the system when it is freed, and a free top of an arena is given back.
+    // Left to itself the allocator raises both after the first large block is freed, and the
+    // freed covers of a search then stay resident in the arenas.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     // On a Wayland desktop the window runs under XWayland, where it can be placed and kept on top.
     WindowSystem::chooseBeforeStart(argc, argv);
     QApplication app(argc, argv);

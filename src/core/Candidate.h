@@ -82,6 +82,13 @@ public:
         return items_.size();
     }
     bool isEmpty() const { return count() == 0; }
+    // Forgets every record (their pictures with them): the next search asks the providers again.
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        items_.clear();
+        items_.squeeze();
+    }
     // Highest "accuracy" first (a record without one counts as 0); equal accuracies by order,
     // then as they were appended.
     void sortByAccuracy()

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QUrl>
 #include <QWindow>
@@ -17,6 +18,7 @@
 
 #include "core/CurrentSong.h"
 #include "core/Player.h"
+#include "core/Song.h"
 #include "social/SocialAccount.h"
 #include "platform/Http.h"
 #include "platform/MainThread.h"
@@ -340,6 +342,16 @@ void Application::releaseClosedPanel()
         released = std::move(searchPanel_);
     }
     released.reset();
+    // The candidates the panel showed are kept by the song (each with its decoded cover) only for
+    // the panel: opened again, it searches again.
+    if (const std::shared_ptr<Song> song = CurrentSong::instance().song()) {
+        for (const CandidateListPtr& list : {song->lyricsCandidates(), song->artworkCandidates()}) {
+            if (list)
+                list->clear();
+        }
+    }
+    // What the panel's controls left in the picture cache.
+    QPixmapCache::clear();
     // The freed pages go back to the system instead of staying in the allocator.
     malloc_trim(0);
 }

@@ -1008,7 +1008,7 @@ TEST_F(ApplicationOfflineTest, LocalLinesShowAtOnceAndTheServicesAreAskedOnceThe
 
 // The search panel (and the share panel in it) is made when first opened and goes again a
 // moment after it closes: a run that never opens it holds only the window, and one that closed it
-// holds no widget more than before.
+// holds no widget more than before, nor the candidates it showed.
 TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItCloses)
 {
     Application application;
@@ -1024,12 +1024,27 @@ TEST(ApplicationTest, TheSearchPanelIsMadeWhenFirstOpenedAndReleasedAfterItClose
         QTest::qWait(Application::panelReleaseDelayMs + 300);
         EXPECT_NE(panelView(), nullptr) << "released while open, round " << round;
 
+        // What the panel found for the song, a cover among it, goes with the panel.
+        const std::shared_ptr<Song> song =
+            Song::fromTrack(FakeTrack::fixed(u"release"_s, u"제목"_s, u"앨범"_s, u"가수"_s, QUrl()));
+        Candidate cover;
+        cover.artwork = QImage(500, 500, QImage::Format_RGB32);
+        cover.source = u"Coverholic"_s;
+        song->artworkCandidates()->append(cover);
+        Candidate lyrics;
+        lyrics.lyricsString = u"가사"_s;
+        song->lyricsCandidates()->append(lyrics);
+        CurrentSong::instance().setSong(song);
+
         application.nowPlayingView()->toggleSearchPanel(nullptr);
         EXPECT_TRUE(waitFor([&] { return panelView() == nullptr; }, Application::panelReleaseDelayMs + 5000))
             << "kept after closing, round " << round;
         EXPECT_FALSE(window->expanded());
         EXPECT_TRUE(waitFor([&] { return QApplication::allWidgets().size() == widgetsAtStart; }, 5000))
             << "round " << round << ": " << QApplication::allWidgets().size() - widgetsAtStart << " widgets left";
+        EXPECT_TRUE(song->artworkCandidates()->isEmpty()) << "round " << round;
+        EXPECT_TRUE(song->lyricsCandidates()->isEmpty()) << "round " << round;
+        CurrentSong::instance().setSong(nullptr);
     }
 }
 
