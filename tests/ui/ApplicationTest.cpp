@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/FakeTrack.h"
 #include "support/FollowerFixture.h"
+#include "support/WindowPictures.h"
 #include "ui/NowPlayingView.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/SearchPanel.h"
@@ -667,16 +667,7 @@ TEST(ApplicationTest, TheMenuHasEveryItemAndEachDoesWhatItSays)
     ASSERT_TRUE(waitFor([&] { return application.contextMenu()->isVisible(); }, 5000));
     QMenu* menu = application.contextMenu();
     EXPECT_LE((menu->pos() - middle->mapToGlobal(at)).manhattanLength(), 2);
-    {
-        const QRect area = window->frameGeometry().united(menu->geometry());
-        QImage shot(area.size(), QImage::Format_ARGB32_Premultiplied);
-        shot.fill(QColor(90, 110, 140));
-        QPainter painter(&shot);
-        painter.drawPixmap(window->pos() - area.topLeft(), window->grab());
-        painter.drawPixmap(menu->pos() - area.topLeft(), menu->grab());
-        painter.end();
-        EXPECT_TRUE(shot.save(QDir::temp().filePath(u"yolvi-context-menu.png"_s), "PNG"));
-    }
+    EXPECT_TRUE(windowWithMenu(window, menu).save(QDir::temp().filePath(u"yolvi-context-menu.png"_s), "PNG"));
     menu->hide();
 
     // Help opens the help page in the browser.

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/Settings.h"
 #include "support/ScopedLanguage.h"
+#include "support/WindowPictures.h"
 #include "ui/Application.h"
 #include "ui/FloatingWindow.h"
 #include "ui/NowPlayingView.h"
@@ -113,15 +113,8 @@ TEST(WindowLanguageTest, TheMenuThePreferencesAndThePanelSpeakEnglish)
     QMenu* menu = application.contextMenu();
     menu->popup(window->mapToGlobal(QPoint(60, 40)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
-    const QRect area = window->frameGeometry().united(menu->geometry());
-    QImage shot(area.size(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(QColor(90, 110, 140));
-    QPainter painter(&shot);
-    painter.drawPixmap(window->pos() - area.topLeft(), window->grab());
-    painter.drawPixmap(menu->pos() - area.topLeft(), menu->grab());
-    painter.end();
     const QString dir = qEnvironmentVariable("YOLVI_SCREENSHOT_DIR", QDir::tempPath());
-    EXPECT_TRUE(shot.save(QDir(dir).filePath(u"english-menu.png"_s), "PNG"));
+    EXPECT_TRUE(windowWithMenu(window, menu).save(QDir(dir).filePath(u"english-menu.png"_s), "PNG"));
     menu->hide();
     EXPECT_TRUE(preferences->grab().save(QDir(dir).filePath(u"english-preferences.png"_s), "PNG"));
     preferences->hide();
