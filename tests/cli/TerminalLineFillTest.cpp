@@ -9,79 +9,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "support/AudioFiles.h"
 #include "support/CliRun.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/PseudoTerminal.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A pseudo-terminal of a given size: the program writes into its far end as into a terminal
-// (raw, so that a newline stays a newline), the test reads what arrives.
-class PseudoTerminal {
-public:
-    PseudoTerminal(int columns, int rows)
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        char name[128] = {};
-        if (::ptsname_r(master_, name, sizeof name) != 0)
-            return;
-        path_ = QString::fromLocal8Bit(name);
-        winsize size{};
-        size.ws_col = (unsigned short)columns;
-        size.ws_row = (unsigned short)rows;
-        ::ioctl(master_, TIOCSWINSZ, &size);
-        // Held open by the test, so that the program's end leaves what it wrote readable.
-        far_ = ::open(name, O_RDWR | O_NOCTTY);
-        termios raw{};
-        if (far_ >= 0 && ::tcgetattr(far_, &raw) == 0) {
-            ::cfmakeraw(&raw);
-            ::tcsetattr(far_, TCSANOW, &raw);
-        }
-    }
-    ~PseudoTerminal()
-    {
-        if (far_ >= 0)
-            ::close(far_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    bool isValid() const { return master_ >= 0 && far_ >= 0; }
-    QString path() const { return path_; }
-
-    // What the program wrote until it holds `wanted` (30 s at most).
-    QString readUntil(const QString& wanted)
-    {
-        const QByteArray bytes = wanted.toUtf8();
-        for (int waited = 0; waited < 30000 && !read_.contains(bytes); waited += 100) {
-            pollfd ready{master_, POLLIN, 0};
-            if (::poll(&ready, 1, 100) != 1)
-                continue;
-            char buffer[4096];
-            const ssize_t count = ::read(master_, buffer, sizeof buffer);
-            if (count > 0)
-                read_.append(buffer, count);
-        }
-        return QString::fromUtf8(read_);
-    }
-
-private:
-    int master_ = -1;
-    int far_ = -1;
-    QString path_;
-    QByteArray read_;
-};
 
 // One drawing of the line in place: the cursor up over `up` rows, the sung part in `style`, the
 // rest, the cursor back down `down` rows.
