@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
+template <typename Function> bool resolve(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
@@ -25,7 +24,8 @@ const CurlLibrary* CurlLibrary::instance()
         static CurlLibrary curl;
         CURLcode (*globalInit)(long flags) = nullptr;
         const bool complete = resolve(library, "curl_global_init", globalInit)
-            && resolve(library, "curl_easy_init", curl.easyInit) && resolve(library, "curl_easy_setopt", curl.easySetopt)
+            && resolve(library, "curl_easy_init", curl.easyInit)
+            && resolve(library, "curl_easy_setopt", curl.easySetopt)
             && resolve(library, "curl_easy_perform", curl.easyPerform)
             && resolve(library, "curl_easy_getinfo", curl.easyGetinfo)
             && resolve(library, "curl_easy_cleanup", curl.easyCleanup)

@@ -54,8 +54,9 @@ TEST(LineProgressTest, TheWordBeingSungAndHowMuchOfIt)
         EXPECT_EQ(progress.word, c.word) << c.name;
         EXPECT_EQ(progress.from, c.from) << c.name;
         EXPECT_EQ(progress.length, c.length) << c.name;
-        if (c.word >= 0)
+        if (c.word >= 0) {
             EXPECT_NEAR(progress.end, c.end, 1e-5) << c.name;
+        }
         EXPECT_NEAR(progress.fraction, c.fraction, 1e-5) << c.name;
         EXPECT_EQ(progress.last, c.last) << c.name;
         EXPECT_NEAR(progress.sung, c.position - 10, 1e-9) << c.name;

@@ -244,10 +244,11 @@ TEST_F(NowPlayingViewTest, TheLineBeingSungFillsWordByWordWithItsTranslationAndR
     EXPECT_GT(translation->outlineWidth(), 0);
     // The white note (dimmed while nothing is looked up) and the search button's arrow keep a
     // dark edge on the white background.
-    for (QWidget* icon : {static_cast<QWidget*>(controller_->imageView()),
-                          static_cast<QWidget*>(controller_->panelButton())}) {
-        const QImage shown =
-            controller_->window()->grab(QRect(icon->mapTo(controller_->window(), QPoint(0, 0)), icon->size())).toImage();
+    for (QWidget* icon :
+         {static_cast<QWidget*>(controller_->imageView()), static_cast<QWidget*>(controller_->panelButton())}) {
+        const QImage shown = controller_->window()
+                                 ->grab(QRect(icon->mapTo(controller_->window(), QPoint(0, 0)), icon->size()))
+                                 .toImage();
         int darker = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x)

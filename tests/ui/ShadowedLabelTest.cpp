@@ -189,8 +189,9 @@ TEST(ShadowedLabel, ALineMeasuresAndLooksAsAPlainLabelsLine)
             EXPECT_EQ(shadowed->sizeHint(), plain->sizeHint()) << what.toStdString();
             EXPECT_EQ(shadowed->minimumSizeHint(), plain->minimumSizeHint()) << what.toStdString();
             // Drawn through an image rather than straight onto the backdrop: a step of rounding.
-            if (samePixels)
+            if (samePixels) {
                 EXPECT_LE(largestDifference(ours.shot(), reference.shot()), 2) << what.toStdString();
+            }
         }
     }
 }
