@@ -27,10 +27,12 @@ public:
     // While set, every lyrics request gets this answer.
     void setFault(std::optional<FakeHttpAnswer> fault);
 
-    FakeHttpServer server;
-
 private:
     std::mutex mutex_;
     QMap<QByteArray, QByteArray> known_;
     std::optional<FakeHttpAnswer> fault_;
+
+public:
+    // Last, so it stops (and its connections end) before the members its handlers read go.
+    FakeHttpServer server;
 };

@@ -42,8 +42,6 @@ public:
     QList<Publication> published() const;
     int challengesHandedOut() const;
 
-    FakeHttpServer server;
-
 private:
     FakeHttpAnswer publish(const FakeHttpRequest& request);
 
@@ -55,4 +53,8 @@ private:
     int handedOut_ = 0;
     std::optional<FakeHttpAnswer> fault_;
     QList<Publication> published_;
+
+public:
+    // Last, so it stops (and its connections end) before the members its handlers read go.
+    FakeHttpServer server;
 };
