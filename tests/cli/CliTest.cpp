@@ -40,6 +40,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The paths the fake was asked for, sorted: the services are asked at once, so their requests
+// come in any order.
+QList<QByteArray> sortedPathsAsked(const FakeHttpServer& server)
+{
+    QList<QByteArray> paths;
+    for (const FakeHttpRequest& request : server.requests())
+        paths.append(request.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -486,13 +497,8 @@ TEST_F(CliTest, SyncedNotFound)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"싱크 가사를 찾을 수 없습니다."_s));
-    QList<QByteArray> asked;
-    for (const FakeHttpRequest& request : server.requests())
-        asked.append(request.path);
-    // The open database does not know the tags as they are, so it is searched too. (The services
-    // are asked at once: their requests come in any order.)
-    std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked,
+    // The open database does not know the tags as they are, so it is searched too.
+    EXPECT_EQ(sortedPathsAsked(server),
               (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
                                  "/cgi-bin/lyrics.cgi"}));
 }
@@ -516,11 +522,7 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     // Both services hang; each alone would hold the lookup for the 20-s request time-out. Every
     // service was asked at once, the open database to the end.
     EXPECT_LT(timer.elapsed(), 15000);
-    QList<QByteArray> asked;
-    for (const FakeHttpRequest& request : server.requests())
-        asked.append(request.path);
-    std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked,
+    EXPECT_EQ(sortedPathsAsked(server),
               (QList<QByteArray>{"/alsongwebservice/service1.asmx", "/api/get", "/api/search", "/api/search",
                                  "/cgi-bin/lyrics.cgi"}));
 
@@ -538,11 +540,8 @@ TEST_F(CliTest, SyncedEndsAtItsDeadlineAndSkipsABadService)
     const CliRun skipped = run({u"synced"_s, path});
     EXPECT_EQ(skipped.code, 1);
     // Gom and the open database, which goes by the names (asked, then searched).
-    QList<QByteArray> paths;
-    for (const FakeHttpRequest& request : server.requests())
-        paths.append(request.path);
-    std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (QList<QByteArray>{"/api/get", "/api/search", "/api/search", "/cgi-bin/lyrics.cgi"}));
+    EXPECT_EQ(sortedPathsAsked(server),
+              (QList<QByteArray>{"/api/get", "/api/search", "/api/search", "/cgi-bin/lyrics.cgi"}));
     const QList<FakeHttpRequest> requests = server.requests();
     const auto firstOf = [&](const QByteArray& wanted) {
         return std::find_if(requests.begin(), requests.end(),
