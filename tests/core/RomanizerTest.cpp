@@ -116,6 +116,39 @@ TEST(RomanizerTest, JapaneseKanjiAreReadInContextThenWrittenInHepburn)
     expectReadings(Romanizer(), cases);
 }
 
+TEST(RomanizerTest, CjkPunctuationBecomesItsLatinCounterpart)
+{
+    // Every CJK and full-width mark that has one, between kana words; the sentence marks get the
+    // space Latin text has after them.
+    const QList<Case> cases = {
+        {u"さくら、はな"_s, u"sakura, hana"_s},
+        {u"さくら。はな"_s, u"sakura. hana"_s},
+        {u"「さくら」"_s, u"“sakura”"_s},
+        {u"『さくら』"_s, u"“sakura”"_s},
+        {u"【さくら】"_s, u"[sakura]"_s},
+        {u"〔さくら〕"_s, u"[sakura]"_s},
+        {u"《さくら》"_s, u"«sakura»"_s},
+        {u"〈さくら〉"_s, u"‹sakura›"_s},
+        {u"さくら〜"_s, u"sakura~"_s},
+        {u"さくら・はな"_s, u"sakura hana"_s},
+        {u"さくら\u3000はな"_s, u"sakura hana"_s},
+        // full-width ASCII
+        {u"さくら！はな"_s, u"sakura! hana"_s},
+        {u"さくら？"_s, u"sakura?"_s},
+        {u"さくら，はな"_s, u"sakura, hana"_s},
+        {u"さくら：はな"_s, u"sakura: hana"_s},
+        {u"（さくら）"_s, u"(sakura)"_s},
+        // half-width CJK marks, through their full-width forms
+        {u"ｻｸﾗ｡"_s, u"sakura."_s},
+        {u"ｻｸﾗ､ﾊﾅ"_s, u"sakura, hana"_s},
+        {u"｢ｻｸﾗ｣"_s, u"“sakura”"_s},
+        {u"ｻｸﾗ･ﾊﾅ"_s, u"sakura hana"_s},
+        // other marks stay as written
+        {u"さくら♪"_s, u"sakura♪"_s},
+    };
+    expectReadings(Romanizer(), cases);
+}
+
 TEST(RomanizerTest, KanaFollowHepburn)
 {
     const QList<QPair<QString, QString>> cases = {
