@@ -3,6 +3,8 @@
 #include "core/Candidate.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <unicode/uscript.h>
 #include <vector>
 
@@ -95,6 +97,31 @@ bool isClosing(QChar c)
     return c.isSpace() || closing.contains(c);
 }
 
+// The CJK punctuation marks and their Latin counterparts.
+struct PunctuationPair {
+    char16_t cjk;
+    char16_t latin;
+};
+constexpr PunctuationPair cjkPunctuation[] = {
+    {u'、', u','}, // ideographic comma
+    {u'。', u'.'}, // ideographic full stop
+    {u'「', u'“'}, // left corner bracket
+    {u'」', u'”'}, // right corner bracket
+    {u'『', u'“'}, // left white corner bracket
+    {u'』', u'”'}, // right white corner bracket
+    {u'【', u'['}, // left black lenticular bracket
+    {u'】', u']'}, // right black lenticular bracket
+    {u'〔', u'['}, // left tortoise shell bracket
+    {u'〕', u']'}, // right tortoise shell bracket
+    {u'《', u'«'}, // left double angle bracket
+    {u'》', u'»'}, // right double angle bracket
+    {u'〈', u'‹'}, // left angle bracket
+    {u'〉', u'›'}, // right angle bracket
+    {u'〜', u'~'}, // wave dash
+    {u'・', u' '}, // katakana middle dot
+    {u'\u3000', u' '}, // ideographic space
+};
+
 // The Latin counterpart of the full-width and CJK punctuation: what stands between Chinese or
 // Japanese words written without spaces gets the space Latin text has after it.
 QString latinPunctuation(QStringView text, bool textFollows)
@@ -104,58 +131,18 @@ QString latinPunctuation(QStringView text, bool textFollows)
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         QString latin;
-        switch (u) {
-        case u'、':
-            latin = u","_s;
-            break;
-        case u'。':
-            latin = u"."_s;
-            break;
-        case u'「':
-        case u'『':
-            latin = u"“"_s;
-            break;
-        case u'」':
-        case u'』':
-            latin = u"”"_s;
-            break;
-        case u'【':
-        case u'〔':
-            latin = u"["_s;
-            break;
-        case u'】':
-        case u'〕':
-            latin = u"]"_s;
-            break;
-        case u'《':
-            latin = u"«"_s;
-            break;
-        case u'》':
-            latin = u"»"_s;
-            break;
-        case u'〈':
-            latin = u"‹"_s;
-            break;
-        case u'〉':
-            latin = u"›"_s;
-            break;
-        case u'〜':
-            latin = u"~"_s;
-            break;
-        case u'・':
-        case 0x3000:
-            latin = u" "_s;
-            break;
-        default:
+        const auto* pair = std::find_if(std::begin(cjkPunctuation), std::end(cjkPunctuation),
+                                        [u](const PunctuationPair& p) { return p.cjk == u; });
+        if (pair != std::end(cjkPunctuation)) {
+            latin = QChar(pair->latin);
+        } else if ((u >= 0xFF01 && u <= 0xFF5E) || (u >= 0xFF61 && u <= 0xFF65)) {
             // Full-width ASCII and half-width CJK punctuation (！, ？, ｢, ...).
-            if ((u >= 0xFF01 && u <= 0xFF5E) || (u >= 0xFF61 && u <= 0xFF65)) {
-                latin = QString(c).normalized(QString::NormalizationForm_KC);
-                if (latin.size() == 1 && latin.front().unicode() >= 0x3000)
-                    latin = latinPunctuation(latin, false);
-            } else {
-                out += c;
-                continue;
-            }
+            latin = QString(c).normalized(QString::NormalizationForm_KC);
+            if (latin.size() == 1 && latin.front().unicode() >= 0x3000)
+                latin = latinPunctuation(latin, false);
+        } else {
+            out += c;
+            continue;
         }
         out += latin;
         const bool more = i + 1 < text.size() ? !isClosing(text.at(i + 1)) : textFollows;
