@@ -262,15 +262,8 @@ void SharePanel::showSignIn(const QString& address)
     removeOverlays();
     QWidget* overlay = makeOverlay();
     signInOverlay_ = overlay;
-    const int height = overlay->height();
     // The web view itself is the helper's window, placed where the overlay keeps room for it.
-    auto* frame = new QWidget(overlay);
-    frame->setObjectName(u"webFrame"_s);
-    frame->setGeometry(fromBottom(60, 57, 322, 300, height));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(u"background: white; border-radius: 10px;"_s);
-    addShadow(frame);
-    makeCloseButton(overlay, 38, 337);
+    QWidget* frame = makeFrame(overlay, u"webFrame"_s, 300, u"background: white; border-radius: 10px;"_s);
     overlay->show();
     overlay->raise();
 
@@ -293,14 +286,9 @@ void SharePanel::showSignInForm()
     const bool mastodon = socialAccount_->social() == SocialMastodon;
     QWidget* overlay = makeOverlay();
     formOverlay_ = overlay;
-    const int height = overlay->height();
-    auto* frame = new QWidget(overlay);
-    frame->setObjectName(u"signInFrame"_s);
-    frame->setGeometry(fromBottom(60, 87, 322, 270, height));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(u"QWidget#signInFrame { background: white; border-radius: 10px; }"
-                         u" QLabel, QLineEdit { color: black; }"_s);
-    addShadow(frame);
+    QWidget* frame = makeFrame(overlay, u"signInFrame"_s, 270,
+                               u"QWidget#signInFrame { background: white; border-radius: 10px; }"
+                               u" QLabel, QLineEdit { color: black; }"_s);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
     auto* title = new QLabel(mastodon ? tr("Mastodon 로그인") : tr("Bluesky 로그인"), frame);
@@ -336,7 +324,8 @@ void SharePanel::showSignInForm()
     button->setObjectName(u"signInButton"_s);
     connect(button, &QPushButton::clicked, this, &SharePanel::signInFormSubmitted);
     column->addWidget(button, 0, Qt::AlignRight);
-    makeCloseButton(overlay, 38, 337);
+    // The close button, made with the frame, is reached last by Tab, after the sign-in button.
+    QWidget::setTabOrder(button, overlay->findChild<QToolButton*>(u"closeButton"_s));
     overlay->show();
     overlay->raise();
     if (auto* first = frame->findChild<QLineEdit*>())
@@ -640,6 +629,19 @@ QWidget* SharePanel::makeCloseButton(QWidget* overlay, int x, int y)
     QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
     connect(close, &QToolButton::clicked, this, &SharePanel::endShare);
     return close;
+}
+
+QWidget* SharePanel::makeFrame(QWidget* overlay, const QString& objectName, int height, const QString& styleSheet)
+{
+    auto* frame = new QWidget(overlay);
+    frame->setObjectName(objectName);
+    // Every sign-in frame hangs from the same top edge, 357 px above the overlay's bottom.
+    frame->setGeometry(fromBottom(60, 357 - height, 322, height, overlay->height()));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(styleSheet);
+    addShadow(frame);
+    makeCloseButton(overlay, 38, 337);
+    return frame;
 }
 
 void SharePanel::removeOverlays()

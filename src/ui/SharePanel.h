@@ -135,6 +135,9 @@ signals:
 private:
     QWidget* makeOverlay();
     QWidget* makeCloseButton(QWidget* overlay, int x, int y);
+    // The white rounded frame of a sign-in view (the web page's place or the form), `height` tall,
+    // with the panel's shadow, and the overlay's close button over its top left corner.
+    QWidget* makeFrame(QWidget* overlay, const QString& objectName, int height, const QString& styleSheet);
     void removeOverlays();
     void showNotice(const QString& text);
     void showSignIn(const QString& address);
