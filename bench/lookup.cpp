@@ -33,6 +33,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "BenchSetup.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
@@ -151,12 +152,9 @@ int main(int argc, char** argv)
 
     FakeMprisPlayer player(u"yolvilookupbench"_s);
     FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(serviceAudio).toString();
     track.title = u"노래"_s;
     track.album = u"시작"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(0);
+    BenchSetup::play(player, track, serviceAudio, u"Playing"_s);
 
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        {{u"player"_s, u"yolvilookupbench"_s},

@@ -33,6 +33,7 @@
 #include "platform/Settings.h"
 #include "providers/CandidateSearch.h"
 #include "providers/lyrics/AlsongProvider.h"
+#include "BenchSetup.h"
 #include "support/AudioFiles.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
@@ -91,10 +92,8 @@ int main(int argc, char** argv)
     generated.title = u"Afterglow"_s;
     generated.artist = u"The Marlows"_s;
     generated.album = u"Hush!"_s;
-    if (!AudioFiles::make(audio, generated)) {
-        std::fprintf(stderr, "bench_panel: ffmpeg could not make the audio file\n");
+    if (!BenchSetup::makeAudio(audio, generated, "bench_panel"))
         return 1;
-    }
     for (int k = 1; k < tracks; ++k)
         QFile::copy(audio, dir.filePath(u"song%1.mp3"_s.arg(k)));
 

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "support/AudioFiles.h"
+#include "BenchSetup.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
@@ -75,12 +75,8 @@ int main(int argc, char** argv)
     }
 
     const QString audio = dir.filePath(u"bench.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 45;
-    if (!AudioFiles::make(audio, generated)) {
-        std::fprintf(stderr, "bench_startup: ffmpeg could not make the audio file\n");
+    if (!BenchSetup::makeAudio(audio, 45, "bench_startup"))
         return 1;
-    }
     QList<QByteArray> lines;
     for (int k = 0; k < 120; ++k)
         lines.append(u"[%1:%2.00]가사 %3 번째 줄"_s.arg(k / 60, 2, 10, QChar(u'0'))
@@ -94,12 +90,7 @@ int main(int argc, char** argv)
     }
     FakeHttpServer gom;
     FakeMprisPlayer player(u"yolvibenchmemory"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(audio).toString();
-    track.title = u"노래"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Playing"_s);
-    player.setPositionSeconds(0);
+    BenchSetup::play(player, u"노래"_s, audio, u"Playing"_s);
     YolviProgram yolvi(dir.filePath(u"memory.conf"_s),
                        {{u"player"_s, u"yolvibenchmemory"_s},
                         {u"services/alsong"_s, alsong.server.baseUrl()},

@@ -24,7 +24,7 @@
 #include <utility>
 #include <unistd.h>
 
-#include "support/AudioFiles.h"
+#include "BenchSetup.h"
 #include "support/FakeAlsong.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
@@ -177,12 +177,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"bench.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 45; // only fingerprinted: the fake player's clock runs on past its end
-    if (!AudioFiles::make(audio, generated)) {
-        std::fprintf(stderr, "bench_sync: ffmpeg could not make the audio file\n");
+    // Only fingerprinted: the fake player's clock runs on past its end.
+    if (!BenchSetup::makeAudio(audio, 45, "bench_sync"))
         return 1;
-    }
 
     QList<QByteArray> lines;
     for (int p = 0; p < partCount; ++p) {
@@ -211,12 +208,7 @@ int main(int argc, char** argv)
     FakeHttpServer gom;
 
     FakeMprisPlayer player(u"yolvibench"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(audio).toString();
-    track.title = u"노래"_s;
-    player.setTrack(track);
-    player.setPlaybackStatus(u"Paused"_s);
-    player.setPositionSeconds(0);
+    BenchSetup::play(player, u"노래"_s, audio, u"Paused"_s);
 
     YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s),
                        {{u"player"_s, u"yolvibench"_s},

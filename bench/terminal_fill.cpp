@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "support/AudioFiles.h"
+#include "BenchSetup.h"
 #include "support/CliRun.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeMprisPlayer.h"
@@ -60,12 +60,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString audio = dir.filePath(u"bench.mp3"_s);
-    GeneratedAudio generated;
-    generated.seconds = 10;
-    if (!AudioFiles::make(audio, generated)) {
-        std::fprintf(stderr, "bench_terminal_fill: ffmpeg could not make the audio file\n");
+    if (!BenchSetup::makeAudio(audio, 10, "bench_terminal_fill"))
         return 1;
-    }
     QByteArray lrc;
     const QList<QByteArray> words{"달빛이 ", "같이 ", "걸어요 ", "오늘도"};
     for (int k = 0; k < lineCount; ++k) {
@@ -89,12 +85,7 @@ int main(int argc, char** argv)
         settings.setValue(u"player"_s, u"yolvibenchfill"_s);
     }
     FakeMprisPlayer player(u"yolvibenchfill"_s);
-    FakeMprisTrack track;
-    track.url = QUrl::fromLocalFile(audio).toString();
-    track.title = u"달빛"_s;
-    player.setTrack(track);
-    player.setPositionSeconds(1.0);
-    player.setPlaybackStatus(u"Playing"_s);
+    BenchSetup::play(player, u"달빛"_s, audio, u"Playing"_s, 1.0);
 
     PseudoTerminal terminal(80, 40);
     QProcess cli;
