@@ -26,20 +26,27 @@ inline double cpuSeconds(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The sum over the process's threads that run now of one field of their
+// /proc/<pid>/task/<tid>/schedstat (0: the time on a CPU in nanoseconds, 2: the times put on a CPU).
+inline qint64 schedstatSum(qint64 pid, int field)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 sum = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            sum += stat.readAll().trimmed().split(' ').value(field).toLongLong();
+    }
+    return sum;
+}
+
 // The time on a CPU of the process's threads that run now, in seconds, to the nanosecond (the
 // first field of each /proc/<pid>/task/<tid>/schedstat): what utime + stime count in steps of
 // a clock tick (10 ms), too coarse for a process that is idle for most of a minute. A thread that
 // ends between two readings takes its time with it: compare threads() too.
 inline double threadCpuSeconds(qint64 pid)
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    qint64 nanoseconds = 0;
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
-        if (stat.open(QIODevice::ReadOnly))
-            nanoseconds += stat.readAll().split(' ').value(0).toLongLong();
-    }
-    return double(nanoseconds) / 1e9;
+    return double(schedstatSum(pid, 0)) / 1e9;
 }
 
 // How many times the process's threads that run now have been put on a CPU (the third field of
@@ -47,14 +54,7 @@ inline double threadCpuSeconds(qint64 pid)
 // that ends between two readings takes its count with it: compare threads() too.
 inline qint64 threadRuns(qint64 pid)
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    qint64 runs = 0;
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
-        if (stat.open(QIODevice::ReadOnly))
-            runs += stat.readAll().trimmed().split(' ').value(2).toLongLong();
-    }
-    return runs;
+    return schedstatSum(pid, 2);
 }
 
 // The ids of the process's threads, sorted.
