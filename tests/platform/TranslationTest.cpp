@@ -229,8 +229,8 @@ TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
          word},
     };
     // The texts given to the translation.
-    const QRegularExpression translated(
-        u"\\b(tr|translate|QT_TRANSLATE_NOOP)\\s*\\(\\s*(\"(?:[^\"\\\\]|\\\\.)*\"\\s*,\\s*)?(\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+"_s);
+    const QRegularExpression translated(u"\\b(tr|translate|QT_TRANSLATE_NOOP)\\s*\\("
+                                        u"\\s*(\"(?:[^\"\\\\]|\\\\.)*\"\\s*,\\s*)?(\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+"_s);
     const QRegularExpression literal(u"\"((?:[^\"\\\\]|\\\\.)*)\""_s);
     const QRegularExpression hangul(u"[\\x{AC00}-\\x{D7A3}]"_s);
     for (const auto& c : cases) {

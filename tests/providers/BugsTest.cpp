@@ -134,7 +134,8 @@ TEST_F(BugsTest, CutsEntriesAndPassesOverBrokenOnes)
         {"no entries", u"<html>nothing here</html>"_s, {}},
         {"missing id", u"<dl class=\"albumInfo\"><strong>T</strong> class=\"artistname\">A</a>"_s, {}},
         {"id from another host",
-         u"<dl class=\"albumInfo\"><a href=\"http://evil.test/album/1234\" class=\"x\"><strong>T</strong> class=\"artistname\">A</"_s,
+         u"<dl class=\"albumInfo\"><a href=\"http://evil.test/album/1234\" class=\"x\">"
+         u"<strong>T</strong> class=\"artistname\">A</"_s,
          {}},
         {"empty title", entry(u"1234"_s, QString(), u"A"_s), {}},
         {"empty artist", entry(u"1234"_s, u"T"_s, QString()), {}},

@@ -17,9 +17,9 @@ const QByteArray kPath = "/cgi-bin/lyrics.cgi";
 // An answer with the service's markers around the given line elements.
 QString answerWith(QChar status, const QString& items)
 {
-    return u"<?xml version=\"1.0\" encoding=\"euc-kr\"?>\r\n<lyrics_reply result=\"%1\" >\r\n\t<body>\r\n\t\t%2</body>\r\n</lyrics_reply>\r\n"_s
-        .arg(status)
-        .arg(items);
+    const QString answer = u"<?xml version=\"1.0\" encoding=\"euc-kr\"?>\r\n"
+                           u"<lyrics_reply result=\"%1\" >\r\n\t<body>\r\n\t\t%2</body>\r\n</lyrics_reply>\r\n"_s;
+    return answer.arg(status).arg(items);
 }
 
 QString item(const QString& start, const QString& text, const QString& after = u"\r\n\t\t"_s)

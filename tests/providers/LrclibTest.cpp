@@ -116,7 +116,8 @@ TEST_F(LrclibTest, GivesNothingWithoutLyricsOfTheKindAsked)
         {"bad JSON", 200, "{\"trackName\":\"Afterglow & Co\",\"syncedLyrics\":\"[00:01.00]x\"", false, false},
         {"a JSON list", 200, "[" + kTimedAndPlain + "]", false, false},
         {"lyrics of another song", 200,
-         R"({"trackName":"Something Else Entirely","artistName":"Nobody Here","plainLyrics":"x","syncedLyrics":"[00:01.00]x"})",
+         R"({"trackName":"Something Else Entirely","artistName":"Nobody Here",)"
+         R"("plainLyrics":"x","syncedLyrics":"[00:01.00]x"})",
          false, false},
         {"oversized", 200, QByteArray(Http::maxBodyBytes + 1, ' '), false, false},
     };

@@ -27,7 +27,8 @@ QString references(const QString& text)
 
 QByteArray songPage(const QString& lyrics)
 {
-    return (u"<html><body><h1>Lyrics</h1>\n<div class='lyricbox'><div class='rtMatcher'><a href=\"/ring\">Ringtone</a></div>"_s
+    return (u"<html><body><h1>Lyrics</h1>\n<div class='lyricbox'>"
+            u"<div class='rtMatcher'><a href=\"/ring\">Ringtone</a></div>"_s
             + references(lyrics) + u"\n<!-- \nNewPP limit report\n--></p></div>\n</body></html>"_s)
         .toUtf8();
 }

@@ -27,7 +27,8 @@ QByteArray details(const QString& shortTitle, const QString& artist)
 {
     return (u"<?xml version=\"1.0\"?><rss><item><title><![CDATA[Long title]]></title><maniadb:shorttitle><![CDATA["_s
             + shortTitle + u"]]></maniadb:shorttitle><maniadb:artist><name><![CDATA["_s + artist
-            + u"]]></name></maniadb:artist><maniadb:artist><name><![CDATA[Second]]></name></maniadb:artist></item></rss>"_s)
+            + u"]]></name></maniadb:artist>"
+              u"<maniadb:artist><name><![CDATA[Second]]></name></maniadb:artist></item></rss>"_s)
         .toUtf8();
 }
 
