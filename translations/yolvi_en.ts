@@ -162,6 +162,41 @@ To unlock it, start yolvi once more or run in a terminal:
     </message>
 </context>
 <context>
+    <name>AudioFileTags</name>
+    <message>
+        <source>%1 은 이 프로그램이 태그를 쓸 수 있는 오디오 파일이 아닙니다</source>
+        <translation>%1 is not an audio file this program can tag</translation>
+    </message>
+    <message>
+        <source>%1 을 오디오로 읽을 수 없습니다</source>
+        <translation>%1 cannot be read as audio</translation>
+    </message>
+    <message>
+        <source>%1 에는 이 변경을 적용할 수 없습니다</source>
+        <translation>%1 does not accept this change</translation>
+    </message>
+    <message>
+        <source>%1 의 태그를 저장할 수 없었습니다</source>
+        <translation>the tags of %1 could not be saved</translation>
+    </message>
+    <message>
+        <source>%1 에 쓴 태그를 다시 읽을 수 없습니다</source>
+        <translation>the tags written into %1 do not read back</translation>
+    </message>
+    <message>
+        <source>%1 에 쓰기가 중단되었습니다</source>
+        <translation>the write into %1 was stopped</translation>
+    </message>
+    <message>
+        <source>저장할 그림이 없습니다</source>
+        <translation>no picture to store</translation>
+    </message>
+    <message>
+        <source>그림을 인코딩할 수 없습니다</source>
+        <translation>the picture cannot be encoded</translation>
+    </message>
+</context>
+<context>
     <name>BlueskyAccount</name>
     <message>
         <source>핸들이 올바르지 않습니다: %1</source>
@@ -1499,6 +1534,109 @@ rejected / failed, reason).
     <message>
         <source>파일의 지문이 없습니다</source>
         <translation>no fingerprint of the file</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFileReplace</name>
+    <message>
+        <source>%1 을 쓸 공간이 장치에 남아 있지 않습니다</source>
+        <translation>no space left on the device for %1</translation>
+    </message>
+    <message>
+        <source>링크 %1 이 가리키는 파일이 없습니다</source>
+        <translation>the link %1 points to no file</translation>
+    </message>
+    <message>
+        <source>%1 의 폴더를 열 수 없습니다</source>
+        <translation>cannot open the folder of %1</translation>
+    </message>
+    <message>
+        <source>%1 에는 예전 내용이 남게 될 다른 이름(하드 링크)이 있어 그대로 두었습니다</source>
+        <translation>%1 has other names (hard links) that would keep the old contents; it is left as it is</translation>
+    </message>
+    <message>
+        <source>%1 을 읽을 수 없습니다</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>%1 은 일반 파일이 아닙니다</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>이 사용자는 %1 에 쓸 수 없습니다 (권한 없음)</source>
+        <translation>this user may not write %1 (permission denied)</translation>
+    </message>
+    <message>
+        <source>%1 을 열 수 없습니다</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>%1 을 잠글 수 없습니다</source>
+        <translation>cannot lock %1</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 %1 을 계속 바꾸고 있습니다</source>
+        <translation>%1 keeps being replaced by another program</translation>
+    </message>
+    <message>
+        <source>이 사용자는 %1 의 폴더에 파일을 만들 수 없습니다 (권한 없음)</source>
+        <translation>this user may not create files in the folder of %1 (permission denied)</translation>
+    </message>
+    <message>
+        <source>%1 옆에 임시 파일을 만들 수 없습니다</source>
+        <translation>cannot create a temporary file next to %1</translation>
+    </message>
+    <message>
+        <source>%1 의 사본을 읽을 수 없습니다</source>
+        <translation>cannot read the copy of %1</translation>
+    </message>
+    <message>
+        <source>%1 의 소유자나 그룹을 이 사용자가 새 파일에 줄 수 없어 그대로 두었습니다</source>
+        <translation>%1 belongs to an owner or group that this user cannot give a new file, so it is left as it is</translation>
+    </message>
+    <message>
+        <source>%1 을 복사할 수 없습니다</source>
+        <translation>cannot copy %1</translation>
+    </message>
+    <message>
+        <source>%1 에 쓸 내용이 없습니다</source>
+        <translation>nothing to write into %1</translation>
+    </message>
+    <message>
+        <source>%1 의 사본을 디스크에 기록할 수 없습니다</source>
+        <translation>cannot flush the copy of %1</translation>
+    </message>
+    <message>
+        <source>%1 의 사본에 권한을 설정할 수 없습니다</source>
+        <translation>cannot set the mode of the copy of %1</translation>
+    </message>
+    <message>
+        <source>%1 의 확장 속성을 읽을 수 없습니다</source>
+        <translation>cannot read the extended attributes of %1</translation>
+    </message>
+    <message>
+        <source>%2 의 확장 속성 %1 을 유지할 수 없어 그대로 두었습니다</source>
+        <translation>the extended attribute %1 of %2 cannot be kept, so it is left as it is</translation>
+    </message>
+    <message>
+        <source>%1 이 쓰는 도중에 삭제되었습니다. 되살리지 않습니다</source>
+        <translation>%1 was removed while it was being written; it is not brought back</translation>
+    </message>
+    <message>
+        <source>%1 을 쓰는 도중에 다른 프로그램이 바꾸었습니다. 그 프로그램이 남긴 대로 둡니다</source>
+        <translation>%1 was changed by another program while it was being written; it is left as that program left it</translation>
+    </message>
+    <message>
+        <source>%1 의 사본을 제자리에 둘 수 없습니다</source>
+        <translation>cannot put the copy of %1 in place</translation>
+    </message>
+    <message>
+        <source>%1 을 바꿀 수 없습니다</source>
+        <translation>cannot replace %1</translation>
+    </message>
+    <message>
+        <source>%1. 그 파일을 제자리로 되돌리지도 못했습니다</source>
+        <translation>%1, and its file could not be put back</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "core/AudioFileTags.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
@@ -35,7 +36,10 @@ bool writeTags(const QString& path, qint64 growth, const std::function<bool(TagF
 {
     // A link's target may be named for its format where the link is not, or the other way round.
     if (!TagFormat::isTaggable(path) && !TagFormat::isTaggable(SafeFileReplace::resolvedPath(path)))
-        return fail(error, u"%1 is not an audio file this program can tag"_s.arg(path));
+        return fail(
+            error,
+            QCoreApplication::translate("AudioFileTags", "%1 은 이 프로그램이 태그를 쓸 수 있는 오디오 파일이 아닙니다")
+                .arg(path));
     SafeFileReplace replace(path);
     if (!replace.begin(growth))
         return fail(error, replace.error());
@@ -46,16 +50,22 @@ bool writeTags(const QString& path, qint64 growth, const std::function<bool(TagF
     {
         const std::unique_ptr<TagFormat> copy = TagFormat::openDescriptor(name, replace.copy(), false);
         if (!copy)
-            return fail(error, u"%1 cannot be read as audio"_s.arg(replace.target()));
+            return fail(
+                error,
+                QCoreApplication::translate("AudioFileTags", "%1 을 오디오로 읽을 수 없습니다").arg(replace.target()));
         if (!edit(*copy))
-            return fail(error, u"%1 does not accept this change"_s.arg(replace.target()));
+            return fail(error,
+                        QCoreApplication::translate("AudioFileTags", "%1 에는 이 변경을 적용할 수 없습니다")
+                            .arg(replace.target()));
         if (!copy->save())
-            return abandon(u"the tags of %1 could not be saved"_s.arg(replace.target()));
+            return abandon(QCoreApplication::translate("AudioFileTags", "%1 의 태그를 저장할 수 없었습니다")
+                               .arg(replace.target()));
     }
     {
         const std::unique_ptr<TagFormat> reread = TagFormat::openDescriptor(name, replace.copy(), true);
         if (!reread || !check(*reread))
-            return abandon(u"the tags written into %1 do not read back"_s.arg(replace.target()));
+            return abandon(QCoreApplication::translate("AudioFileTags", "%1 에 쓴 태그를 다시 읽을 수 없습니다")
+                               .arg(replace.target()));
     }
     std::function<bool(const QString&)> hook;
     {
@@ -63,7 +73,8 @@ bool writeTags(const QString& path, qint64 growth, const std::function<bool(TagF
         hook = beforeReplaceHook;
     }
     if (hook && !hook(replace.copyPath()))
-        return fail(error, u"the write into %1 was stopped"_s.arg(replace.target()));
+        return fail(error,
+                    QCoreApplication::translate("AudioFileTags", "%1 에 쓰기가 중단되었습니다").arg(replace.target()));
     if (!replace.commit())
         return fail(error, replace.error());
     return true;
@@ -132,7 +143,7 @@ bool AudioFileTags::writePicture(const QString& path, int index, const QByteArra
                                  QString* error)
 {
     if (imageBytes.isEmpty())
-        return fail(error, u"no picture to store"_s);
+        return fail(error, QCoreApplication::translate("AudioFileTags", "저장할 그림이 없습니다"));
     int countBefore = 0;
     return writeTags(
         path, imageBytes.size() + tagOverhead,
@@ -158,10 +169,10 @@ bool AudioFileTags::writeArtwork(const QString& path, int index, const ArtworkDa
             return writePicture(path, index, *artwork.data, *mimeType, error);
     }
     if (!artwork.image || artwork.image->isNull())
-        return fail(error, u"no picture to store"_s);
+        return fail(error, QCoreApplication::translate("AudioFileTags", "저장할 그림이 없습니다"));
     const QByteArray encoded = encodeCover(*artwork.image);
     if (encoded.isEmpty())
-        return fail(error, u"the picture cannot be encoded"_s);
+        return fail(error, QCoreApplication::translate("AudioFileTags", "그림을 인코딩할 수 없습니다"));
     return writePicture(path, index, encoded, *mimeTypeOf(encoded), error);
 }
 

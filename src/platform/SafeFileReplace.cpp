@@ -1,5 +1,6 @@
 #include "platform/SafeFileReplace.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <cctype>
@@ -99,7 +100,7 @@ SafeFileReplace::~SafeFileReplace()
 
 QString SafeFileReplace::noSpaceReason(const QString& path)
 {
-    return u"no space left on the device for %1"_s.arg(path);
+    return QCoreApplication::translate("SafeFileReplace", "%1 을 쓸 공간이 장치에 남아 있지 않습니다").arg(path);
 }
 
 bool SafeFileReplace::fail(const QString& reason)
@@ -148,19 +149,21 @@ bool SafeFileReplace::begin(qint64 growth)
     error_.clear();
     target_ = resolvedPath(path_);
     if (target_.isEmpty())
-        return fail(u"the link %1 points to no file"_s.arg(path_));
+        return fail(QCoreApplication::translate("SafeFileReplace", "링크 %1 이 가리키는 파일이 없습니다").arg(path_));
     const QByteArray target = FileName::encode(target_);
     const qsizetype slash = target.lastIndexOf('/');
     fileName_ = target.mid(slash + 1);
     const QByteArray folder = slash == 0 ? QByteArray("/") : target.left(slash);
     folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
-        return failWithErrno(u"cannot open the folder of %1"_s.arg(target_), errno);
+        return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 의 폴더를 열 수 없습니다").arg(target_),
+                             errno);
     if (!openAndLock())
         return false;
     if (identity_.st_nlink > 1)
-        return fail(
-            u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s.arg(target_));
+        return fail(QCoreApplication::translate(
+                        "SafeFileReplace", "%1 에는 예전 내용이 남게 될 다른 이름(하드 링크)이 있어 그대로 두었습니다")
+                        .arg(target_));
     removeAbandonedCopies();
     if (lacksRoomFor(qint64(identity_.st_size) + growth))
         return fail(noSpaceReason(target_));
@@ -172,20 +175,24 @@ bool SafeFileReplace::openAndLock()
     for (int attempt = 0; attempt < attempts; ++attempt) {
         struct stat named {};
         if (::fstatat(folder_, fileName_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-            return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+            return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 읽을 수 없습니다").arg(target_),
+                                 errno);
         // Opening a device or a pipe for writing may already do something; only files are opened.
         if (!S_ISREG(named.st_mode))
-            return fail(u"%1 is not a regular file"_s.arg(target_));
+            return fail(QCoreApplication::translate("SafeFileReplace", "%1 은 일반 파일이 아닙니다").arg(target_));
         // Opening for writing asks the file itself, not only its folder, whether this user may
         // change it.
         const int fd =
             ::openat(folder_, fileName_.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == EACCES || errno == EPERM)
-                return fail(u"this user may not write %1 (permission denied)"_s.arg(target_));
+                return fail(
+                    QCoreApplication::translate("SafeFileReplace", "이 사용자는 %1 에 쓸 수 없습니다 (권한 없음)")
+                        .arg(target_));
             if (errno == ENOENT || errno == ELOOP)
                 continue;
-            return failWithErrno(u"cannot open %1"_s.arg(target_), errno);
+            return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 열 수 없습니다").arg(target_),
+                                 errno);
         }
         int locked;
         while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
@@ -202,9 +209,11 @@ bool SafeFileReplace::openAndLock()
         }
         ::close(fd);
         if (locked != 0)
-            return failWithErrno(u"cannot lock %1"_s.arg(target_), lockError);
+            return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 잠글 수 없습니다").arg(target_),
+                                 lockError);
     }
-    return fail(u"%1 keeps being replaced by another program"_s.arg(target_));
+    return fail(
+        QCoreApplication::translate("SafeFileReplace", "다른 프로그램이 %1 을 계속 바꾸고 있습니다").arg(target_));
 }
 
 void SafeFileReplace::removeAbandonedCopies()
@@ -245,18 +254,23 @@ bool SafeFileReplace::createCopy()
         const int number = errno;
         namedCopy_.clear();
         if (number == EACCES || number == EPERM)
-            return fail(u"this user may not create files in the folder of %1 (permission denied)"_s.arg(target_));
-        return failWithErrno(u"cannot create a temporary file next to %1"_s.arg(target_), number);
+            return fail(QCoreApplication::translate("SafeFileReplace",
+                                                    "이 사용자는 %1 의 폴더에 파일을 만들 수 없습니다 (권한 없음)")
+                            .arg(target_));
+        return failWithErrno(
+            QCoreApplication::translate("SafeFileReplace", "%1 옆에 임시 파일을 만들 수 없습니다").arg(target_),
+            number);
     }
     ::flock(copy_, LOCK_EX);
     struct stat made {};
     if (::fstat(copy_, &made) != 0)
-        return failWithErrno(u"cannot read the copy of %1"_s.arg(target_), errno);
+        return failWithErrno(
+            QCoreApplication::translate("SafeFileReplace", "%1 의 사본을 읽을 수 없습니다").arg(target_), errno);
     if ((made.st_uid != identity_.st_uid || made.st_gid != identity_.st_gid)
         && ::fchown(copy_, identity_.st_uid, identity_.st_gid) != 0)
-        return fail(
-            u"%1 belongs to an owner or group that this user cannot give a new file, so it is left as it is"_s.arg(
-                target_));
+        return fail(QCoreApplication::translate(
+                        "SafeFileReplace", "%1 의 소유자나 그룹을 이 사용자가 새 파일에 줄 수 없어 그대로 두었습니다")
+                        .arg(target_));
     return true;
 }
 
@@ -268,28 +282,37 @@ bool SafeFileReplace::copyContents()
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+            return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 읽을 수 없습니다").arg(target_),
+                                 errno);
         if (got == 0)
             break;
         if (!writeAll(copy_, buffer.data(), size_t(got)))
-            return failWithErrno(u"cannot copy %1"_s.arg(target_), errno);
+            return failWithErrno(
+                QCoreApplication::translate("SafeFileReplace", "%1 을 복사할 수 없습니다").arg(target_), errno);
         offset += got;
     }
     if (::lseek(copy_, 0, SEEK_SET) != 0)
-        return failWithErrno(u"cannot copy %1"_s.arg(target_), errno);
+        return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 복사할 수 없습니다").arg(target_),
+                             errno);
     return true;
 }
 
 bool SafeFileReplace::commit()
 {
     if (copy_ < 0)
-        return fail(error_.isEmpty() ? u"nothing to write into %1"_s.arg(target_) : error_);
+        return fail(error_.isEmpty()
+                        ? QCoreApplication::translate("SafeFileReplace", "%1 에 쓸 내용이 없습니다").arg(target_)
+                        : error_);
     if (::fsync(copy_) != 0)
-        return failWithErrno(u"cannot flush the copy of %1"_s.arg(target_), errno);
+        return failWithErrno(
+            QCoreApplication::translate("SafeFileReplace", "%1 의 사본을 디스크에 기록할 수 없습니다").arg(target_),
+            errno);
     if (!copyAttributes())
         return false;
     if (::fchmod(copy_, identity_.st_mode & 07777) != 0)
-        return failWithErrno(u"cannot set the mode of the copy of %1"_s.arg(target_), errno);
+        return failWithErrno(
+            QCoreApplication::translate("SafeFileReplace", "%1 의 사본에 권한을 설정할 수 없습니다").arg(target_),
+            errno);
     if (!stillTheFileCopied() || !linkAndRename())
         return false;
     ::fsync(folder_);
@@ -305,7 +328,9 @@ bool SafeFileReplace::copyAttributes()
         if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
             return true;
         if (size < 0)
-            return failWithErrno(u"cannot read the extended attributes of %1"_s.arg(target_), errno);
+            return failWithErrno(
+                QCoreApplication::translate("SafeFileReplace", "%1 의 확장 속성을 읽을 수 없습니다").arg(target_),
+                errno);
         names.resize(size_t(size));
         const ssize_t got = size == 0 ? 0 : ::flistxattr(original_, names.data(), names.size());
         if (got >= 0) {
@@ -313,7 +338,9 @@ bool SafeFileReplace::copyAttributes()
             break;
         }
         if (errno != ERANGE)
-            return failWithErrno(u"cannot read the extended attributes of %1"_s.arg(target_), errno);
+            return failWithErrno(
+                QCoreApplication::translate("SafeFileReplace", "%1 의 확장 속성을 읽을 수 없습니다").arg(target_),
+                errno);
     }
     std::vector<char> value;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
@@ -328,8 +355,9 @@ bool SafeFileReplace::copyAttributes()
         }
         // An ACL or attribute that does not come along would change who may do what with the file.
         if (length < 0 || ::fsetxattr(copy_, name, value.data(), size_t(length), 0) != 0)
-            return fail(u"the extended attribute %1 of %2 cannot be kept, so it is left as it is"_s.arg(
-                QString::fromUtf8(name), target_));
+            return fail(
+                QCoreApplication::translate("SafeFileReplace", "%2 의 확장 속성 %1 을 유지할 수 없어 그대로 두었습니다")
+                    .arg(QString::fromUtf8(name), target_));
     }
     return true;
 }
@@ -339,8 +367,11 @@ bool SafeFileReplace::stillTheFileCopied()
     struct stat named {};
     if (::fstatat(folder_, fileName_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return fail(u"%1 was removed while it was being written; it is not brought back"_s.arg(target_));
-        return failWithErrno(u"cannot read %1"_s.arg(target_), errno);
+            return fail(
+                QCoreApplication::translate("SafeFileReplace", "%1 이 쓰는 도중에 삭제되었습니다. 되살리지 않습니다")
+                    .arg(target_));
+        return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 읽을 수 없습니다").arg(target_),
+                             errno);
     }
     struct stat held {};
     const bool unchanged = ::fstat(original_, &held) == 0 && named.st_dev == identity_.st_dev
@@ -348,8 +379,9 @@ bool SafeFileReplace::stillTheFileCopied()
         && sameTime(held.st_mtim, identity_.st_mtim) && sameTime(held.st_ctim, identity_.st_ctim);
     if (!unchanged)
         return fail(
-            u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
-                target_));
+            QCoreApplication::translate(
+                "SafeFileReplace", "%1 을 쓰는 도중에 다른 프로그램이 바꾸었습니다. 그 프로그램이 남긴 대로 둡니다")
+                .arg(target_));
     return true;
 }
 
@@ -369,14 +401,17 @@ bool SafeFileReplace::linkAndRename()
         if (linked != 0) {
             const int number = errno;
             namedCopy_.clear();
-            return failWithErrno(u"cannot put the copy of %1 in place"_s.arg(target_), number);
+            return failWithErrno(
+                QCoreApplication::translate("SafeFileReplace", "%1 의 사본을 제자리에 둘 수 없습니다").arg(target_),
+                number);
         }
     }
     switch (exchange()) {
     case Exchange::Done:
         return keepExchange();
     case Exchange::Failed:
-        return failWithErrno(u"cannot replace %1"_s.arg(target_), errno);
+        return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 바꿀 수 없습니다").arg(target_),
+                             errno);
     case Exchange::Unsupported:
         break;
     }
@@ -384,7 +419,8 @@ bool SafeFileReplace::linkAndRename()
     // systems): the copy is renamed over the original, checked only just before, so a rename by
     // another program in the moment between the check and this one is overwritten.
     if (::renameat(folder_, namedCopy_.constData(), folder_, fileName_.constData()) != 0)
-        return failWithErrno(u"cannot replace %1"_s.arg(target_), errno);
+        return failWithErrno(QCoreApplication::translate("SafeFileReplace", "%1 을 바꿀 수 없습니다").arg(target_),
+                             errno);
     namedCopy_.clear();
     return true;
 }
@@ -425,10 +461,13 @@ bool SafeFileReplace::keepExchange()
     // Another program put its own file in place (or wrote into the original) meanwhile: its file
     // gets its name back and the copy is dropped.
     const QString reason =
-        u"%1 was changed by another program while it was being written; it is left as that program left it"_s.arg(
-            target_);
+        QCoreApplication::translate("SafeFileReplace",
+                                    "%1 을 쓰는 도중에 다른 프로그램이 바꾸었습니다. 그 프로그램이 남긴 대로 둡니다")
+            .arg(target_);
     if (::renameat2(folder_, namedCopy_.constData(), folder_, fileName_.constData(), RENAME_EXCHANGE) != 0)
-        return failWithErrno(u"%1, and its file could not be put back"_s.arg(reason), errno);
+        return failWithErrno(
+            QCoreApplication::translate("SafeFileReplace", "%1. 그 파일을 제자리로 되돌리지도 못했습니다").arg(reason),
+            errno);
     // A file renamed over the name between the two exchanges was the latest: it goes back in place,
     // and what it replaced is dropped as its rename would have dropped it.
     if (!isCopy(namedCopy_) && isCopy(fileName_))

@@ -1,11 +1,16 @@
 // yolvi-cli in the desktop's language: Korean for Korean, English otherwise, the setting first.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "support/AudioFiles.h"
 #include "support/CliRun.h"
 #include "support/RefusedSettingsPaths.h"
 
@@ -158,4 +163,71 @@ TEST(CliLanguageTest, TheAccountsRefusalsAreInTheDesktopLanguage)
         EXPECT_EQ(korean.code, 1);
         EXPECT_TRUE(korean.err.contains(c.korean)) << korean.err.toStdString();
     }
+}
+
+// What write-lyrics and write-artwork say of a file they cannot write, in each language: the
+// reason from the tag writer and from the file replacement, the file named in it.
+TEST(CliLanguageTest, FileWritesThatFailSayWhyInTheDesktopLanguage)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"yolvi.conf"_s);
+    // A real audio file with a second name (a hard link), which a replacement would split.
+    const QString linked = dir.filePath(u"linked.mp3"_s);
+    ASSERT_TRUE(AudioFiles::make(linked, GeneratedAudio{}));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"second.mp3"_s)).constData()), 0);
+    const QString notes = dir.filePath(u"notes.txt"_s);
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not audio\n");
+    }
+    const QString folder = dir.filePath(u"folder.mp3"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString cover = dir.filePath(u"cover.jpg"_s);
+    {
+        QFile file(cover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AudioFiles::jpeg(32, 32));
+    }
+    QFile audio(linked);
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const QByteArray before = audio.readAll();
+    audio.close();
+    const QString links = u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s;
+    const QString linksKorean = u"%1 에는 예전 내용이 남게 될 다른 이름(하드 링크)이 있어 그대로 두었습니다"_s;
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QString english, korean;
+    } cases[] = {
+        {"lyrics into a file with two names",
+         {u"write-lyrics"_s, linked},
+         u"yolvi-cli: cannot save the lyrics: "_s + links.arg(linked),
+         u"yolvi-cli: 가사를 저장할 수 없습니다: "_s + linksKorean.arg(linked)},
+        {"artwork into a file with two names",
+         {u"write-artwork"_s, linked, cover},
+         u"yolvi-cli: cannot save the artwork: "_s + links.arg(linked),
+         u"yolvi-cli: 앨범 아트를 저장할 수 없습니다: "_s + linksKorean.arg(linked)},
+        {"lyrics into a text file",
+         {u"write-lyrics"_s, notes},
+         u"yolvi-cli: cannot save the lyrics: %1 is not an audio file this program can tag"_s.arg(notes),
+         u"yolvi-cli: 가사를 저장할 수 없습니다: %1 은 이 프로그램이 태그를 쓸 수 있는 오디오 파일이 아닙니다"_s.arg(
+             notes)},
+        {"lyrics into a folder",
+         {u"write-lyrics"_s, folder},
+         u"yolvi-cli: cannot save the lyrics: %1 is not a regular file"_s.arg(folder),
+         u"yolvi-cli: 가사를 저장할 수 없습니다: %1 은 일반 파일이 아닙니다"_s.arg(folder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun english = runIn({{u"LANG"_s, u"C"_s}}, c.arguments, config, "new lyrics\n");
+        EXPECT_EQ(english.code, 1);
+        EXPECT_EQ(english.err, c.english + u'\n');
+        const CliRun korean = runIn({{u"LANG"_s, u"ko_KR.UTF-8"_s}}, c.arguments, config, "새 가사\n");
+        EXPECT_EQ(korean.code, 1);
+        EXPECT_EQ(korean.err, c.korean + u'\n');
+    }
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(audio.readAll(), before) << "the file is as it was";
 }

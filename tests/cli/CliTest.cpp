@@ -966,9 +966,9 @@ TEST_F(CliTest, WritesThatCannotBeMadeSayWhyAndChangeNothing)
         ASSERT_TRUE(lyrics.open(QIODevice::WriteOnly));
         lyrics.write(QByteArray(20000, 'a'));
         lyrics.close();
-        const CliRun full =
-            run(write, {},
-                {u"unshare"_s, u"-m"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s, fill, mount, original});
+        const CliRun full = run(write, {},
+                                {u"env"_s, u"LANGUAGE=en"_s, u"unshare"_s, u"-m"_s, u"--propagation"_s, u"private"_s,
+                                 u"sh"_s, u"-c"_s, fill, mount, original});
         if (full.code == 77)
             GTEST_SKIP() << "no private mount here (needs root): " << full.err.toStdString();
         EXPECT_EQ(full.code, 1) << write.first().toStdString() << full.err.toStdString();
@@ -986,8 +986,9 @@ TEST_F(CliTest, WritesThatCannotBeMadeSayWhyAndChangeNothing)
     const QString rootsFile = home + u"/song.mp3"_s;
     ASSERT_TRUE(QFile::copy(original, rootsFile));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(u"lyrics.txt"_s)).constData(), 0644), 0);
-    const CliRun refused = run({u"write-lyrics"_s, rootsFile, dir.filePath(u"lyrics.txt"_s)}, {},
-                               {u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s});
+    const CliRun refused =
+        run({u"write-lyrics"_s, rootsFile, dir.filePath(u"lyrics.txt"_s)}, {},
+            {u"env"_s, u"LANGUAGE=en"_s, u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains(u"permission denied"_s)) << refused.err.toStdString();
     QFile a(rootsFile), b(original);
@@ -1004,7 +1005,10 @@ TEST_F(CliTest, WriteLyricsDoesNotOverwriteAFileRenamedOverItDuringTheSave)
     const QString theirs = dir.filePath(u"theirs.mp3"_s);
     ASSERT_TRUE(QFile::copy(path, theirs));
     ASSERT_EQ(run({u"write-lyrics"_s, theirs}, u"그들의 가사"_s.toUtf8()).code, 0);
-    const QStringList racer{u"env"_s, u"LD_PRELOAD=" YOLVI_RENAME_RACER ""_s, u"YOLVI_RACE_TARGET="_s + path,
+    const QStringList racer{u"env"_s,
+                            u"LANGUAGE=en"_s,
+                            u"LD_PRELOAD=" YOLVI_RENAME_RACER ""_s,
+                            u"YOLVI_RACE_TARGET="_s + path,
                             u"YOLVI_RACE_WITH="_s + theirs,
                             u"ASAN_OPTIONS="_s + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0"_s};
     const CliRun raced = run({u"write-lyrics"_s, path}, u"우리 가사"_s.toUtf8(), racer);

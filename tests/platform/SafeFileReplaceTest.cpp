@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/SafeFileReplace.h"
+#include "support/ScopedLanguage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,8 @@ TEST(SafeFileReplaceChild, Writer)
         ASSERT_EQ(::setresgid(id, id, id), 0);
         ASSERT_EQ(::setresuid(id, id, id), 0);
     }
+    // The tests read the reason in English.
+    ScopedLanguage english(u"en"_s);
     SafeFileReplace replace(path);
     bool done = replace.begin(100) && append(replace, " by child");
     if (done && qEnvironmentVariableIsSet(childWaits)) {
@@ -129,6 +132,8 @@ protected:
     }
     QTemporaryDir dir;
     QString path = dir.filePath(u"song.mp3"_s);
+    // The reasons are read in English here; TheReasonIsInTheLanguageInUse reads both.
+    ScopedLanguage english{u"en"_s};
 };
 
 TEST_F(SafeFileReplaceTest, TheCopyIsInvisibleUntilItReplacesTheFileWhichKeepsModeOwnerAndGroup)
@@ -335,6 +340,39 @@ TEST_F(SafeFileReplaceTest, HardLinksAreNotBrokenSilently)
     EXPECT_EQ(contents(path), "original");
     EXPECT_EQ(statOf(path).st_ino, statOf(other).st_ino) << "both names still name one file";
     EXPECT_EQ(allEntries(dir.path()), (QStringList{u"other name.mp3"_s, u"song.mp3"_s}));
+}
+
+// A refusal is said in the language in use: Korean as written, English translated, the file named.
+TEST_F(SafeFileReplaceTest, TheReasonIsInTheLanguageInUse)
+{
+    const QString linked = dir.filePath(u"linked.mp3"_s);
+    put(linked, "original");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.filePath(u"other.mp3"_s)).constData()), 0);
+    const QString folder = dir.filePath(u"folder.mp3"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        const char* what;
+        QString path;
+        QString korean, english;
+    } cases[] = {
+        {"a file with hard links", linked,
+         u"%1 에는 예전 내용이 남게 될 다른 이름(하드 링크)이 있어 그대로 두었습니다"_s,
+         u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s},
+        {"a folder", folder, u"%1 은 일반 파일이 아닙니다"_s, u"%1 is not a regular file"_s},
+    };
+    for (const auto& c : cases) {
+        for (const QString& language : {u"ko"_s, u"en"_s}) {
+            ScopedLanguage inUse(language);
+            ASSERT_TRUE(inUse.installed());
+            SafeFileReplace replace(c.path);
+            EXPECT_FALSE(replace.begin(10)) << c.what;
+            EXPECT_EQ(replace.error(),
+                      (language == u"ko"_s ? c.korean : c.english).arg(SafeFileReplace::resolvedPath(c.path)))
+                << c.what << " in " << language.toStdString();
+        }
+    }
+    EXPECT_EQ(contents(linked), "original");
 }
 
 TEST_F(SafeFileReplaceTest, EveryNameTheFileSystemAllowsCanBeWritten)

@@ -158,7 +158,8 @@ TEST(TranslationTest, EverySourceTextIsKorean)
 namespace {
 
 // Each call (or assignment) that `start` finds in `code`: from the match to its closing
-// parenthesis (or, for an assignment, the end of the statement), over any number of lines.
+// parenthesis (or, for an assignment, the end of the statement or of the parentheses it stands
+// in), over any number of lines.
 QStringList spansOf(const QString& code, const QRegularExpression& start)
 {
     QStringList spans;
@@ -182,8 +183,10 @@ QStringList spansOf(const QString& code, const QRegularExpression& start)
                     i = code.size();
             } else if (c == u'(') {
                 ++depth;
-            } else if (c == u')' && --depth == 0) {
-                ++i;
+            } else if (c == u')' && --depth <= 0) {
+                // An assignment ends with the parenthesis around it (a default argument).
+                if (depth == 0)
+                    ++i;
                 break;
             } else if (c == u';' && depth == 0) {
                 break;
@@ -199,7 +202,8 @@ QStringList spansOf(const QString& code, const QRegularExpression& start)
 // A text shown to the user without the translation: an English phrase written straight into a
 // call that prints or shows it, in the programs' user-facing code, or into a log line, a lyrics
 // text's name (which the refusals name) or a provider's reason (which `search --verbose` prints)
-// in the layers below. (A phrase made elsewhere and shown later is not seen here; the tests of
+// in the layers below, or into the reason of a file write that failed (which write-lyrics and the
+// window's alerts show). (A phrase made elsewhere and shown later is not seen here; the tests of
 // each program in English see those.) The accounts' and the share panel's log lines are English.
 TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
 {
@@ -223,6 +227,12 @@ TEST(TranslationTest, NoEnglishPhraseIsShownWithoutTheTranslation)
           u"follow"_s, u"cli"_s},
          QRegularExpression(u"\\b(SystemLog::log|withinCaps|LrcParser::parse|parseBytes)\\s*\\("_s),
          phrase},
+        {"a file write's reason",
+         {u"platform"_s, u"core"_s, u"follow"_s, u"cli"_s, u"ui"_s},
+         QRegularExpression(
+             u"(\\b(fail|failWithErrno|abandon)\\s*\\(|(?<![.>\\w])(error_?|reason|lastError_)\\s*=(?!=)\\s*|"
+             "\\w+Reason\\([^)]*\\)\\s*(const\\s*)?\\{\\s*return\\b)"_s),
+         word},
         {"a provider's reason",
          {u"search"_s, u"providers"_s, u"providers/lyrics"_s, u"providers/artwork"_s},
          QRegularExpression(u"(\\b(noteOutcomeReason|setOutcomeReason)\\s*\\(|\\breason\\s*=(?!=)\\s*)"_s),

@@ -9,10 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "core/LrcParser.h"
 #include "core/Song.h"
 #include "support/AlertButtons.h"
 #include "support/AudioFiles.h"
+#include "support/ScopedLanguage.h"
 #include "ui/TimedLyricsSaver.h"
 
 using namespace Qt::StringLiterals;
@@ -154,6 +157,46 @@ TEST_F(TimedLyricsSaverTest, TheQuestionSaysWhereAndTheFileGetsTheHeadersAndTheO
         ASSERT_TRUE(done);
         EXPECT_EQ(done->text(), u"LRC 파일을 저장했습니다."_s);
         clickAlertButton(done, u"확인"_s);
+    }
+}
+
+// An LRC file that cannot be replaced (it has a second name, which a replacement would split):
+// the alert says why in the language in use, and the file stays as it was.
+TEST_F(TimedLyricsSaverTest, AFileThatCannotBeReplacedSaysWhyInTheLanguageInUse)
+{
+    {
+        QFile file(lrcPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[00:01.00]old\n");
+    }
+    ASSERT_EQ(::link(QFile::encodeName(lrcPath).constData(), QFile::encodeName(dir.filePath(u"b.lrc"_s)).constData()),
+              0);
+    const struct {
+        QString language;
+        QString fileAnswer, replaceAnswer, failed, reason, confirm;
+    } cases[] = {
+        {u"ko"_s, u"LRC 파일"_s, u"바꾸기"_s, u"LRC 파일 저장 실패"_s,
+         u"%1 에는 예전 내용이 남게 될 다른 이름(하드 링크)이 있어 그대로 두었습니다"_s, u"확인"_s},
+        {u"en"_s, u"LRC file"_s, u"Replace"_s, u"Could not save the LRC file"_s,
+         u"%1 has other names (hard links) that would keep the old contents; it is left as it is"_s, u"OK"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        ScopedLanguage language(c.language);
+        ASSERT_TRUE(language.installed());
+        QSignalSpy saved(&saver, &TimedLyricsSaver::saveEnded);
+        saver.save(song(true), lines);
+        clickAlertButton(alerts.last(), c.fileAnswer);
+        clickAlertButton(alerts.last(), c.replaceAnswer);
+        QMessageBox* failed = alerts.last();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->icon(), QMessageBox::Warning);
+        EXPECT_EQ(failed->text(), c.failed);
+        EXPECT_EQ(failed->informativeText(), c.reason.arg(QFileInfo(lrcPath).canonicalFilePath()));
+        clickAlertButton(failed, c.confirm);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_FALSE(saved.at(0).at(1).toBool());
+        EXPECT_EQ(LrcParser::readText(lrcPath).value_or(QString()), u"[00:01.00]old\n"_s);
     }
 }
 
