@@ -11,7 +11,6 @@
 #include "core/LrcFile.h"
 #include "core/Song.h"
 #include "core/TimedLyrics.h"
-#include "core/TrackWriter.h"
 #include "platform/MainThread.h"
 #include "ui/Effects.h"
 #include "ui/FloatingWindow.h"
@@ -127,7 +126,7 @@ QLabel#progressText { color: rgba(255, 255, 255, 200); }
 SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
     : QObject(parent)
     , nowPlayingView_(nowPlayingView)
-    , timedLyricsSaver_(nowPlayingView ? nowPlayingView->window() : nullptr, saveQueue_,
+    , timedLyricsSaver_(nowPlayingView ? nowPlayingView->window() : nullptr, saver_.writes(),
                         [this](const std::shared_ptr<Song>& song) { return offsetOf(song); })
     , self_(this)
 {
@@ -667,34 +666,23 @@ void SearchPanel::closeOverlay(QAbstractButton* sender)
 void SearchPanel::save(CandidateSide& side)
 {
     // What to write and where are taken here, on the main thread: what the side shows and the
-    // song whose candidates it shows. The write refuses a song that is no longer the player's
-    // track, so a track change never receives another song's picture or lyrics.
+    // song whose candidates it shows.
     const std::shared_ptr<Song> song = side.song();
     const bool album = side.kind() == CandidateSide::Kind::Artwork;
-    std::function<bool()> write;
-    if (album) {
-        // A candidate's cover goes in as the bytes it was fetched as, so the save loses nothing.
-        const ArtworkData artwork{albumImage_, albumBytes_};
-        write = [song, artwork] { return song && artwork.image && TrackWriter().writeAlbum(artwork, song, true); };
-    } else {
-        const std::optional<QString> text = dataSource_ ? dataSource_->string() : std::nullopt;
-        write = [song, text] { return song && TrackWriter().writeLyrics(text, song); };
-    }
-    saveQueue_.enqueue([self = self_, song, album, write] {
-        const bool ok = write();
-        if (ok)
-            song->refresh();
-        MainThread::post([self, song, album, ok] {
-            if (!self)
-                return;
-            CandidateSide& savedSide = album ? self->albumSide_ : self->lyricsSide_;
-            if (!ok)
-                self->showAlert(album ? albumSaveFailedText() : lyricsSaveFailedText());
-            else if (savedSide.song() == song)
-                savedSide.present(song, false, {});
-            emit self->saveEnded(sideName(savedSide), ok);
-        });
-    });
+    auto ended = [self = self_, song, album](bool ok) {
+        if (!self)
+            return;
+        CandidateSide& savedSide = album ? self->albumSide_ : self->lyricsSide_;
+        if (!ok)
+            self->showAlert(album ? albumSaveFailedText() : lyricsSaveFailedText());
+        else if (savedSide.song() == song)
+            savedSide.present(song, false, {});
+        emit self->saveEnded(sideName(savedSide), ok);
+    };
+    if (album)
+        saver_.saveArtwork(song, ArtworkData{albumImage_, albumBytes_}, ended);
+    else
+        saver_.saveLyrics(song, dataSource_ ? dataSource_->string() : std::nullopt, ended);
 }
 
 void SearchPanel::showAlert(const QString& message)

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "core/Candidate.h"
+#include "core/CandidateSaver.h"
 #include "core/LyricLine.h"
-#include "platform/WorkQueue.h"
 #include "ui/CandidateSide.h"
 #include "ui/LyricsLinesModel.h"
 #include "ui/LyricsTimingView.h"
@@ -209,10 +209,9 @@ private:
     NowPlayingView* nowPlayingView_;
     CandidateSide lyricsSide_{CandidateSide::Kind::Lyrics};
     CandidateSide albumSide_{CandidateSide::Kind::Artwork};
-    // Saves run one after another: two writers of one file at once would each rename their
-    // copy over the file, and the first change would be lost.
-    WorkQueue saveQueue_{1};
-    // Its tag writes wait in saveQueue_ too.
+    // Saves what a side shows into the track.
+    CandidateSaver saver_;
+    // Its tag writes wait in the saver's queue too.
     TimedLyricsSaver timedLyricsSaver_;
     std::atomic<bool> loaded_{false};
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
