@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <malloc.h>
@@ -10,11 +9,9 @@
 #include "core/CurrentSong.h"
 #include "core/LrcFile.h"
 #include "core/Song.h"
-#include "core/TimedLyrics.h"
 #include "platform/MainThread.h"
 #include "ui/Effects.h"
 #include "ui/FloatingWindow.h"
-#include "ui/LyricsTimingView.h"
 #include "ui/NowPlayingView.h"
 #include "ui/PanelWidgets.h"
 #include "ui/SharePanel.h"
@@ -132,6 +129,14 @@ SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
 {
     connect(&timedLyricsSaver_, &TimedLyricsSaver::alertShown, this, &SearchPanel::alertShown);
     buildView();
+    overlay_ = std::make_unique<SearchPanelOverlay>(view_, nowPlayingView_, timedLyricsSaver_);
+    connect(overlay_.get(), &SearchPanelOverlay::alertShown, this, &SearchPanel::alertShown);
+    connect(overlay_.get(), &SearchPanelOverlay::closeClicked, this, &SearchPanel::closeOverlay);
+    connect(overlay_.get(), &SearchPanelOverlay::linesEdited, this, [this](const QString& text) {
+        setDataSource(text);
+        // The edited text stays in the list: later candidates no longer replace it.
+        lyricsSide_.keepPreview();
+    });
     connectSide(lyricsSide_);
     connectSide(albumSide_);
 }
@@ -139,7 +144,7 @@ SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
 SearchPanel::~SearchPanel()
 {
     // Started searches and saves hold only shared state and a guarded pointer to the panel.
-    delete overlay_.data();
+    overlay_.reset();
     delete view_.data();
 }
 
@@ -259,7 +264,7 @@ void SearchPanel::layoutView()
     const int width = window ? window->width() : FloatingWindow::defaultWidth;
     view_->setGeometry(0, 0, width, openHeight);
     if (overlay_)
-        overlay_->setGeometry(view_->geometry());
+        overlay_->fitToPanel();
     albumView_->setGeometry(fromBottom(leftX, 260, albumExtent, albumExtent));
     albumPopUpButton_->setGeometry(fromBottom(leftX, 236, albumExtent, 20));
     albumButton_->setGeometry(fromBottom(leftX, 212, albumExtent, 20));
@@ -497,119 +502,22 @@ void SearchPanel::pickLyrics(QComboBox* sender)
     lyricsSide_.pick(sender ? sender->currentIndex() : -1);
 }
 
-QWidget* SearchPanel::makeOverlay()
-{
-    removeOverlay(overlay_);
-    Effects::setFilters(view_, &Effects::instance().blurFilter());
-    overlay_ = PanelWidgets::makeOverlay(view_, u"overlay"_s);
-    return overlay_;
-}
-
-QAbstractButton* SearchPanel::makeCloseButton(QWidget* overlay, int x, int y)
-{
-    QToolButton* close = PanelWidgets::makeCloseButton(overlay, x, y);
-    connect(close, &QToolButton::clicked, this, [this, close] { closeOverlay(close); });
-    return close;
-}
-
-void SearchPanel::removeOverlay(QWidget* overlay)
-{
-    if (!overlay)
-        return;
-    overlay->hide();
-    // The overlay holds the button whose click is being handled.
-    overlay->deleteLater();
-    if (overlay == overlay_)
-        overlay_ = nullptr;
-}
-
 void SearchPanel::enlargeOrSaveArtwork(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
-    if (segment == 0) {
-        QWidget* overlay = makeOverlay();
-        auto* image = new QLabel(overlay);
-        image->setObjectName(u"enlargedArtwork"_s);
-        image->setGeometry(fromBottom(56, 47, 320, 320));
-        image->setPixmap(PanelWidgets::roundedPicture(
-            albumImage_ ? QPixmap::fromImage(*albumImage_) : PanelWidgets::noArtworkImage(320), 320, 10));
-        Effects::setShadow(image, Effects::instance().whiteColor(), 4);
-        makeCloseButton(overlay, 34, 345);
-        overlay->show();
-        overlay->raise();
-        overlay->setFocus();
-    } else if (segment == 1) {
+    if (segment == 0)
+        overlay_->showArtwork(albumImage_);
+    else if (segment == 1)
         save(albumSide_);
-    }
 }
 
 void SearchPanel::editOrSaveLyrics(SegmentedControl* sender)
 {
     const int segment = sender ? sender->selectedSegment() : -1;
-    if (segment == 0) {
-        const QString text = dataSource_ ? dataSource_->string().value_or(QString()) : QString();
-        // Laying out one huge line holds the window up for many seconds; cutting it would shorten
-        // the lyrics when saved. Such text is not opened, and the user is told why.
-        qsizetype longest = 0;
-        for (qsizetype start = 0; start <= text.size();) {
-            qsizetype end = text.indexOf(u'\n', start);
-            if (end < 0)
-                end = text.size();
-            longest = std::max(longest, end - start);
-            start = end + 1;
-        }
-        if (longest > editorLineLimit || TimedLyrics::utf8Size(text) > TimedLyrics::maxBytes) {
-            QMessageBox* alert = PanelWidgets::showAlert(
-                nowPlayingView_ ? nowPlayingView_->window() : nullptr, QMessageBox::Warning, QString(),
-                editorRefusedText(),
-                longest > editorLineLimit ? tr("한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.")
-                                                .arg(longest)
-                                                .arg(editorLineLimit)
-                                          : tr("가사가 1 MiB보다 큽니다."),
-                {confirmText()});
-            emit alertShown(alert);
-            return;
-        }
-        QWidget* overlay = makeOverlay();
-        auto* editor = new QPlainTextEdit(overlay);
-        editor->setObjectName(u"lyricsEditor"_s);
-        editor->setGeometry(fromBottom(60, 99, 320, 258));
-        editor->setFrameShape(QFrame::NoFrame);
-        editor->setFont(panelFont(11));
-        editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The first line sits a little lower than the top edge.
-        editor->document()->setDocumentMargin(5);
-        editor->setPlainText(text);
-        Effects::setShadow(editor, Effects::instance().whiteColor(), 4);
-        auto* confirm = new QPushButton(confirmText(), overlay);
-        confirm->setObjectName(u"confirmButton"_s);
-        confirm->setGeometry(fromBottom(318, 60, 70, 42));
-        connect(confirm, &QPushButton::clicked, this, [this, confirm] { acceptEditedLyrics(confirm); });
-        auto* timing = new QPushButton(timingText(), overlay);
-        timing->setObjectName(u"timingButton"_s);
-        timing->setGeometry(fromBottom(60, 60, 110, 42));
-        connect(timing, &QPushButton::clicked, this, [this, timing] { startTiming(timing); });
-        makeCloseButton(overlay, 40, 338);
-        overlay->show();
-        overlay->raise();
-        editor->setFocus();
-    } else if (segment == 1) {
+    if (segment == 0)
+        overlay_->showEditor(dataSource_ ? dataSource_->string().value_or(QString()) : QString());
+    else if (segment == 1)
         save(lyricsSide_);
-    }
-}
-
-void SearchPanel::acceptEditedLyrics(QAbstractButton* sender)
-{
-    QWidget* overlay = sender ? sender->parentWidget() : nullptr;
-    auto* editor = overlay ? overlay->findChild<QPlainTextEdit*>() : nullptr;
-    if (!editor)
-        return;
-    setDataSource(editor->toPlainText());
-    // The edited text stays in the list: later candidates no longer replace it.
-    lyricsSide_.keepPreview();
-    removeOverlay(overlay);
-    Effects::setFilters(view_, nullptr);
 }
 
 std::optional<QString> SearchPanel::selectedLyrics() const
@@ -651,12 +559,11 @@ void SearchPanel::shareQuickly()
         share_->shareQuickly();
 }
 
-void SearchPanel::closeOverlay(QAbstractButton* sender)
+void SearchPanel::closeOverlay()
 {
     // Any overlay's close ends a share in progress.
     setSocialAccount(nullptr);
-    removeOverlay(sender ? sender->parentWidget() : nullptr);
-    Effects::setFilters(view_, nullptr);
+    overlay_->close();
     // The window area that a share opened without the panel closes with its overlay.
     if (!loaded_)
         openOrClose(nullptr);
@@ -740,43 +647,6 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
             nowPlayingView_->showSubButton(false);
         }
     }
-}
-
-void SearchPanel::startTiming(QAbstractButton* sender)
-{
-    QWidget* editorOverlay = sender ? sender->parentWidget() : nullptr;
-    auto* editor = editorOverlay ? editorOverlay->findChild<QPlainTextEdit*>() : nullptr;
-    const std::shared_ptr<Song> song = CurrentSong::instance().song();
-    if (!editor || !song)
-        return;
-    const QString text = editor->toPlainText();
-    QWidget* overlay = makeOverlay();
-    auto* view = new LyricsTimingView(text, Player::shared(), overlay);
-    // Below the now-playing view, whose lines show the timing as it goes.
-    view->setGeometry(fromBottom(20, 14, std::max(200, view_->width() - 40), 380));
-    timingView_ = view;
-    QAbstractButton* close = makeCloseButton(overlay, 4, 378);
-    connect(view, &LyricsTimingView::linesChanged, this, [this, view, song] {
-        if (nowPlayingView_)
-            nowPlayingView_->follower().showOwnLines(song->trackId(),
-                                                     view->timing().record().value_or(TimedLyrics::record({}, {})));
-    });
-    connect(view, &LyricsTimingView::saveRequested, this,
-            [this, view, song] { timedLyricsSaver_.save(song, view->timing().timedLines()); });
-    connect(view, &LyricsTimingView::publishRequested, this,
-            [this, view, song] { timedLyricsSaver_.publish(song, view->timing().timedLines()); });
-    // Closed with stamps, the list shows the lines as timed (a save from the panel keeps them).
-    connect(close, &QAbstractButton::clicked, this, [this, view, song] {
-        const QList<LyricLine> timed = view->timing().timedLines();
-        if (timed.isEmpty())
-            return;
-        setDataSource(TimedLyricsSaver::lrcText(song, timed, 0));
-        lyricsSide_.keepPreview();
-    });
-    overlay->show();
-    overlay->raise();
-    view->show();
-    view->start();
 }
 
 std::optional<QList<LyricLine>> SearchPanel::shownTimedLines() const

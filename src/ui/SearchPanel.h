@@ -16,6 +16,7 @@
 #include "ui/CandidateSide.h"
 #include "ui/LyricsLinesModel.h"
 #include "ui/LyricsTimingView.h"
+#include "ui/SearchPanelOverlay.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TimedLyricsSaver.h"
 
@@ -58,9 +59,6 @@ public:
     static QString saveAsLrcText();
     // Why the editor does not open on some text.
     static QString editorRefusedText();
-    // The longest line the editor opens: a longer one would hold the window up while it is laid
-    // out (far beyond any line of lyrics), so the editor says why it does not open instead.
-    static constexpr qsizetype editorLineLimit = 5000;
 
     explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
     ~SearchPanel() override;
@@ -89,13 +87,8 @@ public:
     // side shows saved into the track (segment 1).
     void enlargeOrSaveArtwork(SegmentedControl* sender);
     void editOrSaveLyrics(SegmentedControl* sender);
-    // The editor's 확인: the edited text shown, and kept over later candidates.
-    void acceptEditedLyrics(QAbstractButton* sender);
-    // The close button of an overlay: removes the overlay and the blur.
-    void closeOverlay(QAbstractButton* sender);
-    // The editor's timing button: the edited text in the timing mode, the track played from its
-    // start, the lines as stamped followed in the window.
-    void startTiming(QAbstractButton* sender);
+    // The close button of an overlay: removes the overlay and the blur, ends a share in progress.
+    void closeOverlay();
     // "save as LRC": the timed lines the lyrics side shows (a candidate's), saved as timed
     // lines are; nothing when they have no times.
     void saveShownLinesAsLrc();
@@ -119,7 +112,7 @@ public:
     // Shown while the lyrics side shows a candidate with timed lines.
     QAbstractButton* saveAsLrcButton() const { return saveAsLrcButton_; }
     // The timing mode's view while it is open, else null.
-    LyricsTimingView* timingView() const { return timingView_; }
+    LyricsTimingView* timingView() const { return overlay_ ? overlay_->timingView() : nullptr; }
     // Where the timed lines of the timing mode and of "save as LRC" are saved or published.
     TimedLyricsSaver* timedLyricsSaver() { return &timedLyricsSaver_; }
     QWidget* progressIndicator() const { return progressIndicator_; }
@@ -139,7 +132,7 @@ public:
     // none when no line is selected.
     std::optional<QString> selectedLyrics() const;
     // The overlay shown now (enlarged artwork or the lyrics editor), or none.
-    QWidget* overlay() const { return overlay_; }
+    QWidget* overlay() const { return overlay_ ? overlay_->widget() : nullptr; }
     // The picture the album view shows now, whole (none for "noartwork").
     std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
@@ -195,9 +188,6 @@ private:
     // "save as LRC" takes.
     void setDataSource(const std::optional<QString>& text, const Candidate* record = nullptr);
     void applyLyricsFrame(bool candidates);
-    QWidget* makeOverlay();
-    QAbstractButton* makeCloseButton(QWidget* overlay, int x, int y);
-    void removeOverlay(QWidget* overlay);
     // Saves what the side shows into the track of the side's song.
     void save(CandidateSide& side);
     void showAlert(const QString& message);
@@ -236,7 +226,7 @@ private:
     QPointer<QLabel> progressText_;
     QPointer<QWidget> shareArea_;
     SharePanel* share_ = nullptr;
-    QPointer<QWidget> overlay_;
     QPointer<QAbstractButton> saveAsLrcButton_;
-    QPointer<LyricsTimingView> timingView_;
+    // Made over the view once it is built.
+    std::unique_ptr<SearchPanelOverlay> overlay_;
 };

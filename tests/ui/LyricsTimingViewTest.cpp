@@ -482,10 +482,10 @@ TEST_F(LyricsTimingViewTest, TheEditorRefusesAHugeLineAndSaysWhy)
     ASSERT_TRUE(panel->overlay());
     editor = panel->overlay()->findChild<QPlainTextEdit*>();
     ASSERT_TRUE(editor);
-    editor->setPlainText(QString(SearchPanel::editorLineLimit, u'가'));
+    editor->setPlainText(QString(SearchPanelOverlay::editorLineLimit, u'가'));
     QTest::mouseClick(panel->overlay()->findChild<QPushButton*>(u"confirmButton"_s), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !panel->overlay(); }));
-    EXPECT_EQ(panel->dataSource()->string()->size(), SearchPanel::editorLineLimit);
+    EXPECT_EQ(panel->dataSource()->string()->size(), SearchPanelOverlay::editorLineLimit);
     const qsizetype alertsBefore = alerts.size();
     QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
     EXPECT_TRUE(panel->overlay());
