@@ -204,6 +204,15 @@ struct MprisPlayer::Private {
         return MprisTrack::valuesOf(answer->first());
     }
 
+    // The Position property alone, in microseconds.
+    std::optional<qlonglong> position(const QString& service) const
+    {
+        const std::optional<QVariant> value = property(service, playerInterface, u"Position"_s);
+        bool ok = false;
+        const qlonglong microseconds = value ? value->toLongLong(&ok) : 0;
+        return ok ? std::optional<qlonglong>(microseconds) : std::nullopt;
+    }
+
     MprisPlayerView& playerView()
     {
         std::lock_guard lock(viewMutex);
@@ -212,6 +221,7 @@ struct MprisPlayer::Private {
             reader.resolve = [this] { return busName(); };
             reader.owner = [this](const QString& name) { return ownerOf(name); };
             reader.properties = [this](const QString& name) { return playerProperties(name); };
+            reader.position = [this](const QString& name) { return position(name); };
             view = std::make_unique<MprisPlayerView>(playerName, connectionName, std::move(reader));
             view->setRefreshInterval(refreshInterval);
         }
@@ -295,6 +305,24 @@ Playhead MprisPlayer::playhead()
 Playhead MprisPlayer::readPlayhead()
 {
     return playheadOf(d->playerView().read());
+}
+
+Playhead MprisPlayer::checkPlayhead()
+{
+    return playheadOf(d->playerView().check());
+}
+
+std::shared_ptr<Track> MprisPlayer::knownTrack()
+{
+    std::optional<MprisTrack::Metadata> told;
+    {
+        std::lock_guard lock(d->viewMutex);
+        if (d->view)
+            told = d->view->toldMetadata();
+    }
+    if (told && MprisTrack::persistentIDOf(*told))
+        return MprisTrack::pinned(*told);
+    return currentTrack();
 }
 
 bool MprisPlayer::watch(std::function<void()> wake)

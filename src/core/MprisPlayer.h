@@ -28,6 +28,11 @@ public:
     bool launch() override;
     Playhead playhead() override;
     Playhead readPlayhead() override;
+    // Only the position while the player's signals tell the rest (MprisPlayerView::check).
+    Playhead checkPlayhead() override;
+    // The track of the view's last read or signals, pinned; the live track when the view holds
+    // none (not made yet, not listening, or told to read the metadata again).
+    std::shared_ptr<Track> knownTrack() override;
     bool watch(std::function<void()> wake) override;
     // MPRIS Play, Pause and SetPosition (with the current track's id; Seek by the difference
     // for a player that refuses it).

@@ -108,8 +108,17 @@ struct MprisPlayerView::State {
     quint64 serial = 0;
     Clock::time_point readAt;
 
+    // A PropertiesChanged of the bound player's own came since it was bound: its signals tell of
+    // its changes, so that a check may read only its position.
+    bool signalled = false;
+    // The checks since the last full read that read only the position.
+    int positionChecks = 0;
+
     QString status;
     double rate = 1;
+    // The current track's metadata as read or told; none when the player said it must be read
+    // again.
+    std::optional<QVariantMap> metadata;
     std::optional<QString> persistentID;
     double length = 0;
     double basePosition = 0;
@@ -136,6 +145,7 @@ struct MprisPlayerView::State {
         busName.clear();
         owner.clear();
         known = false;
+        signalled = false;
     }
 
     // Whether a name appearing or vanishing may change which player is bound.
@@ -144,6 +154,7 @@ struct MprisPlayerView::State {
     void setMetadata(const QVariant& value)
     {
         const std::optional<QVariantMap> values = MprisTrack::valuesOf(value);
+        metadata = values;
         persistentID = values ? MprisTrack::persistentIDOf({busName, *values}) : std::nullopt;
         length = values ? numberOf(values->value(u"mpris:length"_s)).value_or(0) / 1e6 : 0;
     }
@@ -191,6 +202,7 @@ struct MprisPlayerView::State {
             return false;
         }
         ++serial;
+        signalled = true;
         bool shown = false;
         const Clock::time_point now = Clock::now();
         const QVariant newStatus = unwrapped(changed.value(u"PlaybackStatus"_s));
@@ -219,6 +231,8 @@ struct MprisPlayerView::State {
                 stale = true;
                 shown = true;
             }
+            if (name == u"Metadata"_s)
+                metadata.reset();
         }
         return shown;
     }
@@ -390,8 +404,59 @@ MprisPlayerView::Look MprisPlayerView::read()
     state.setProperties(*properties, now);
     state.known = true;
     state.readAt = now;
+    state.positionChecks = 0;
     state.stale = state.serial != serial;
     return state.lookAt(now);
+}
+
+MprisPlayerView::Look MprisPlayerView::check()
+{
+    State& state = *state_;
+    QString name;
+    quint64 serial = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        const bool positionOnly = reader_.position && state.listening && state.known && !state.stale
+            && state.signalled && !state.busName.isEmpty() && state.positionChecks < positionChecksInARow;
+        if (!positionOnly)
+            name.clear();
+        else
+            name = state.busName;
+        serial = state.serial;
+    }
+    if (name.isEmpty())
+        return read();
+
+    const std::optional<qlonglong> microseconds = reader_.position(name);
+    std::unique_lock lock(state.mutex);
+    const Clock::time_point now = Clock::now();
+    if (!microseconds) {
+        // As a failed read: found and read afresh at the next look.
+        state.forget();
+        Look look;
+        look.busName = name;
+        return look;
+    }
+    const bool untouched = state.serial == serial && state.known && !state.stale && state.busName == name;
+    const double position = double(*microseconds) / 1e6;
+    const bool jumped = untouched && std::abs(position - state.positionAt(now)) > untoldJump;
+    if (!untouched || jumped) {
+        lock.unlock();
+        return read();
+    }
+    state.basePosition = position;
+    state.baseAt = now;
+    state.readAt = now;
+    ++state.positionChecks;
+    return state.lookAt(now);
+}
+
+std::optional<MprisTrack::Metadata> MprisPlayerView::toldMetadata()
+{
+    std::lock_guard lock(state_->mutex);
+    if (!state_->listening || !state_->known || !state_->metadata || state_->busName.isEmpty())
+        return std::nullopt;
+    return MprisTrack::Metadata{state_->busName, *state_->metadata};
 }
 
 #include "MprisPlayerView.moc"

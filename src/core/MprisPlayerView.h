@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/MprisTrack.h"
+
 class QObject;
 class QThread;
 
@@ -36,6 +38,8 @@ public:
         std::function<QString(const QString& busName)> owner;
         // All properties of org.mpris.MediaPlayer2.Player of the player; none when unreadable.
         std::function<std::optional<QVariantMap>(const QString& busName)> properties;
+        // Its Position alone, in microseconds; none when unreadable. Without it check() reads all.
+        std::function<std::optional<qlonglong>(const QString& busName)> position;
     };
 
     struct Look {
@@ -49,6 +53,13 @@ public:
     };
 
     static constexpr std::chrono::milliseconds defaultRefreshInterval{1000};
+    // Of the checks in a row (check()) at most this many read only the position: the next one
+    // reads everything, in case a signal was missed.
+    static constexpr int positionChecksInARow = 4;
+    // A position this far (in seconds) from where the view had it, with no Seeked to tell of it,
+    // is a jump the player did not tell: everything is read, since its track may have changed
+    // untold as well.
+    static constexpr double untoldJump = 0.5;
 
     // playerName: the configured name (empty: any player, the one that plays first); it tells
     // which names on the bus may change the player bound. connectionName: the bus to listen
@@ -61,6 +72,16 @@ public:
     Look look();
     // The player read now, whatever the view holds.
     Look read();
+    // The player read now for a watcher's low-rate check: only its position while its signals
+    // are heard and have told of its track and state since it was bound (a PropertiesChanged of
+    // its own), nothing is waiting to be read and the last full read is at most
+    // positionChecksInARow checks ago; everything (read()) otherwise, after a position that
+    // jumped untold (untoldJump) and when a signal came during the call.
+    Look check();
+    // The metadata of the current track as the last read or the signals since told it, for a
+    // caller that has just read the player; none when the signals are not heard, nothing has
+    // been read since the player was bound, or the player said its metadata must be read again.
+    std::optional<MprisTrack::Metadata> toldMetadata();
     // Called (on the view's thread) after each signal that changes what a look shows: a seek, a
     // new track, state or rate of the player bound, a name appearing or vanishing that may
     // change the player bound. Empty: nobody is woken. False when the signals cannot be

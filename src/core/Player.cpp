@@ -43,6 +43,16 @@ Playhead Player::readPlayhead()
     return playhead();
 }
 
+Playhead Player::checkPlayhead()
+{
+    return readPlayhead();
+}
+
+std::shared_ptr<Track> Player::knownTrack()
+{
+    return currentTrack();
+}
+
 bool Player::watch(std::function<void()>)
 {
     return false;

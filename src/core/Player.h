@@ -60,6 +60,15 @@ public:
     // watcher asks now and then to catch a player that moves without telling and to correct
     // drift. By default the same as playhead().
     virtual Playhead readPlayhead();
+    // What a watcher reads at its low-rate check (every few seconds), to correct drift and catch
+    // a player that moves without telling. By default readPlayhead(); a player whose signals tell
+    // of its track and state may read only the position, and everything now and then.
+    virtual Playhead checkPlayhead();
+    // The current track as the player was last read or told, pinned to that moment: what
+    // currentTrack()->get() gives, without asking the player again, for a caller that has just
+    // read the player (readPlayhead). By default, and when nothing is known, the live
+    // currentTrack().
+    virtual std::shared_ptr<Track> knownTrack();
     // Asks the player to call wake, from any thread and at once, whenever it tells of a change
     // that playhead() shows: a seek, a new track, state or rate, the player appearing on the bus
     // or leaving it. One watcher at a time; an empty function ends the watching. False when

@@ -98,11 +98,15 @@ std::shared_ptr<Song> Song::fromCurrentTrack()
     if (!player)
         return nullptr;
     const std::shared_ptr<Track> current = player->currentTrack();
-    if (!current || !current->persistentID())
+    // Read from what the player last told when it holds that (one snapshot, no call per field).
+    const std::shared_ptr<Track> known = player->knownTrack();
+    if (!current || !known || !known->persistentID())
         return nullptr;
+    const std::shared_ptr<Song> song = fromTrack(known);
     // The live reference itself, not the resolved track: track keeps following the player
     // while trackId keeps the identity of the moment, which is what guards every write.
-    return fromTrack(current);
+    song->setTrack(current);
+    return song;
 }
 
 void Song::refresh()

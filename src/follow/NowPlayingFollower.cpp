@@ -268,7 +268,8 @@ void NowPlayingFollower::cycle()
         waitAtPrompt(Shown::PlayerAbsent, seen, true);
         return;
     }
-    if (const Playhead look = player->readPlayhead(); look.state == PlaybackState::Stopped) {
+    const Playhead look = player->readPlayhead();
+    if (look.state == PlaybackState::Stopped) {
         forgetHeldTrack_ = true;
         listener_.show({}, {}, playerStoppedText(), Shown::PlayerStopped);
         dropOwnLines();
@@ -278,7 +279,8 @@ void NowPlayingFollower::cycle()
     lastPrompt_.reset();
 
     const std::shared_ptr<Song> held = CurrentSong::instance().song();
-    const std::optional<QString> current = player->currentTrack()->persistentID();
+    // The track of the read just made; the song record below is made from the same read.
+    const std::optional<QString> current = look.persistentID;
     if (!forgetHeldTrack_ && held && held->trackId() == current) {
         if (const std::shared_ptr<const Candidate> own = takeOwnLines(current)) {
             follow(held, *own, false);
@@ -575,7 +577,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
         const quint64 seen = changesTold();
         const bool check = Clock::now() >= checkDue;
         // A look answers from what the player's signals told; a check reads the player.
-        const Playhead look = check ? player->readPlayhead() : player->playhead();
+        const Playhead look = check ? player->checkPlayhead() : player->playhead();
         // A player on the bus that did not answer: the next cycle reads it again, and shows the
         // prompt when it still does not answer or follows the track afresh when it does, rather
         // than take the track as held and leave the labels as they are.

@@ -39,7 +39,8 @@ struct Candidate;
 // signals (a seek, a new track, state or rate, the player leaving or joining the bus) wake it at
 // once; between them the position is the player's view, moved on by its rate and a monotonic
 // clock, and the loop sleeps until the next line starts (or the title card ends). While playing
-// it reads the player afresh every checkInterval, which corrects drift and catches a player that
+// it checks the player every checkInterval (Player::checkPlayhead: the position of a player whose
+// signals tell the rest, everything now and then), which corrects drift and catches a player that
 // moves without telling; paused, only every pausedCheckInterval, which finds a player that has
 // stopped answering. Stopped or absent, a prompt is looked at once more after 3 s (in case the
 // read that gave it was lost on the way), then only the player's signals end it; a player that is

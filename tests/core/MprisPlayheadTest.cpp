@@ -170,6 +170,95 @@ TEST_F(MprisPlayheadTest, AWatcherIsWokenByEachSignalAndItsLooksNeverReadByAge)
     EXPECT_GT(player.positionReads(), unwatchedReads);
 }
 
+// A watcher's checks: the position alone while the player's own signals tell the rest, and
+// everything before that, every few checks, and whenever the position or the player says that
+// something may have gone untold.
+TEST_F(MprisPlayheadTest, AWatchersChecksReadThePositionAloneWhileTheSignalsTellTheRest)
+{
+    ASSERT_TRUE(app.watch([] {}));
+    ASSERT_TRUE(app.readPlayhead().persistentID);
+    const auto readsAll = [&](Playhead* look = nullptr) {
+        const int before = player.readsOfAll();
+        const Playhead checked = app.checkPlayhead();
+        if (look)
+            *look = checked;
+        return player.readsOfAll() > before;
+    };
+    EXPECT_TRUE(readsAll()) << "no signal of the player's own since it was bound";
+
+    player.setPlaybackStatus(u"Paused"_s);
+    ASSERT_TRUE(waitFor([&] { return app.playhead().state == PlaybackState::Paused; }));
+    const int positions = player.positionReads();
+    for (int i = 0; i < MprisPlayerView::positionChecksInARow; ++i)
+        EXPECT_FALSE(readsAll()) << "check " << i;
+    EXPECT_EQ(player.positionReads(), positions + MprisPlayerView::positionChecksInARow);
+    EXPECT_TRUE(readsAll()) << "now and then everything, in case a signal was missed";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool(const Playhead&)> shown;
+    };
+    const QList<Case> cases = {
+        {"a jump without Seeked",
+         [&] {
+             player.setSendsSeeked(false);
+             player.setPositionSeconds(300);
+         },
+         [](const Playhead& look) { return look.position == 300.0; }},
+        {"a new track and position told by no signal",
+         [&] {
+             player.setSendsSignals(false);
+             player.setTrack(makeTrack(5));
+             player.setPositionSeconds(0);
+         },
+         [&](const Playhead& look) { return look.persistentID == freshID() && look.position == 0.0; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(readsAll()) << c.what << ": the position alone before";
+        c.change();
+        Playhead look;
+        EXPECT_TRUE(readsAll(&look)) << c.what;
+        EXPECT_TRUE(c.shown(look)) << c.what;
+    }
+
+    // A check the player does not answer, and the one after it, which reads everything.
+    player.setAnswerErrors(true);
+    EXPECT_FALSE(app.checkPlayhead().answered);
+    player.setAnswerErrors(false);
+    Playhead look;
+    EXPECT_TRUE(readsAll(&look));
+    EXPECT_EQ(look.persistentID, freshID());
+}
+
+// The track as last read or told, pinned to that moment: no call for any of its fields.
+TEST_F(MprisPlayheadTest, TheKnownTrackIsTheOneLastReadOrToldWithoutACall)
+{
+    ASSERT_TRUE(app.watch([] {}));
+    const std::optional<QString> one = app.readPlayhead().persistentID;
+    ASSERT_TRUE(one);
+    const auto knownWithoutACall = [&](const QString& title) {
+        const int calls = player.calls();
+        const std::shared_ptr<Track> known = app.knownTrack();
+        const bool same = known->name() == title && known->location() == std::nullopt && known->get()
+            && known->get()->name() == title;
+        return same && player.calls() == calls ? known : nullptr;
+    };
+    const std::shared_ptr<Track> first = knownWithoutACall(u"곡 1"_s);
+    ASSERT_TRUE(first) << "from the read";
+    EXPECT_EQ(first->persistentID(), one);
+
+    player.setTrack(makeTrack(2));
+    EXPECT_TRUE(waitFor([&] { return knownWithoutACall(u"곡 2"_s) != nullptr; })) << "from the signal";
+    EXPECT_EQ(app.knownTrack()->persistentID(), freshID());
+    EXPECT_EQ(first->name(), u"곡 1"_s) << "pinned to its moment";
+
+    // The player gone: nothing known, the live track (which has none).
+    player.vanish();
+    EXPECT_TRUE(waitFor([&] { return !app.playhead().running; }));
+    EXPECT_EQ(app.knownTrack()->persistentID(), std::nullopt);
+}
+
 TEST_F(MprisPlayheadTest, APlayerThatVanishesAppearsOrIsReplacedIsNoticed)
 {
     app.setRefreshInterval(signalsOnly);

@@ -41,6 +41,7 @@ struct FakeMprisObject : QDBusVirtualObject {
     bool answerErrors = false;
     int positionReads = 0;
     int calls = 0;
+    int readsOfAll = 0;
     QHash<QString, int> methodCalls;
     bool sendsSignals = true;
     bool sendsSeeked = true;
@@ -165,8 +166,10 @@ struct FakeMprisObject : QDBusVirtualObject {
                 return message.createReply(QVariant::fromValue(QDBusVariant(all[wanted])));
             return message.createErrorReply(u"org.freedesktop.DBus.Error.InvalidArgs"_s, u"no such property"_s);
         }
-        if (interface == propertiesInterface && member == u"GetAll"_s && args.size() == 1)
+        if (interface == propertiesInterface && member == u"GetAll"_s && args.size() == 1) {
+            ++readsOfAll;
             return message.createReply(properties(args[0].toString()));
+        }
         if (interface == propertiesInterface && member == u"Set"_s)
             return message.createReply();
 
@@ -351,6 +354,12 @@ int FakeMprisPlayer::calls() const
 {
     std::lock_guard lock(d->object.mutex);
     return d->object.calls;
+}
+
+int FakeMprisPlayer::readsOfAll() const
+{
+    std::lock_guard lock(d->object.mutex);
+    return d->object.readsOfAll;
 }
 
 void FakeMprisPlayer::setSendsSignals(bool sends)

@@ -49,6 +49,8 @@ public:
     int methodCalls(const QString& member) const;
     // Number of calls of any kind the player has answered.
     int calls() const;
+    // Number of GetAll calls answered (reads of every property at once).
+    int readsOfAll() const;
     // Off: the player announces nothing, like a player whose signals are broken (on by default).
     void setSendsSignals(bool sends);
     // Off: the position jumps without Seeked, like a player that never sends it (on by default).
