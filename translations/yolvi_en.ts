@@ -1112,6 +1112,57 @@ rejected / failed, reason).
     </message>
 </context>
 <context>
+    <name>Http</name>
+    <message>
+        <source>시간 초과</source>
+        <translation>timeout</translation>
+    </message>
+    <message>
+        <source>취소됨</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>연결 거부</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>너무 큼</source>
+        <translation>too large</translation>
+    </message>
+    <message>
+        <source>잘못된 주소</source>
+        <translation>bad url</translation>
+    </message>
+    <message>
+        <source>잘못된 요청 방식</source>
+        <translation>bad method</translation>
+    </message>
+    <message>
+        <source>잘못된 헤더</source>
+        <translation>bad header</translation>
+    </message>
+    <message>
+        <source>메모리 부족</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>전송을 시작할 수 없음</source>
+        <translation>cannot create a transfer</translation>
+    </message>
+    <message>
+        <source>libcurl 을 불러올 수 없음</source>
+        <translation>libcurl cannot be loaded</translation>
+    </message>
+    <message>
+        <source>다른 곳으로 보내는 응답을 따르지 않음</source>
+        <translation>redirect refused</translation>
+    </message>
+    <message>
+        <source>다른 곳으로 보내는 응답이 너무 많음</source>
+        <translation>too many redirects</translation>
+    </message>
+</context>
+<context>
     <name>LocalSyncedLyrics</name>
     <message>
         <source>%1 의 가사 태그</source>
@@ -1480,24 +1531,8 @@ rejected / failed, reason).
         <translation>HTTP status %1</translation>
     </message>
     <message>
-        <source>시간 초과</source>
-        <translation>timeout</translation>
-    </message>
-    <message>
         <source>취소됨</source>
         <translation>cancelled</translation>
-    </message>
-    <message>
-        <source>연결 거부</source>
-        <translation>refused</translation>
-    </message>
-    <message>
-        <source>너무 큼</source>
-        <translation>too large</translation>
-    </message>
-    <message>
-        <source>잘못된 주소</source>
-        <translation>bad url</translation>
     </message>
     <message>
         <source>(주소)</source>

@@ -1,5 +1,7 @@
 #include "platform/Http.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QUrl>
 
 #include "platform/CurlLibrary.h"
@@ -321,4 +323,24 @@ HttpResponse Http::get(const QByteArray& url, int timeoutMs)
     request.url = url;
     request.timeoutMs = timeoutMs;
     return send(request);
+}
+
+QString Http::errorText(const QString& error)
+{
+    static const QHash<QString, const char*> words = {
+        {u"timeout"_s, QT_TRANSLATE_NOOP("Http", "시간 초과")},
+        {u"cancelled"_s, QT_TRANSLATE_NOOP("Http", "취소됨")},
+        {u"refused"_s, QT_TRANSLATE_NOOP("Http", "연결 거부")},
+        {u"too large"_s, QT_TRANSLATE_NOOP("Http", "너무 큼")},
+        {u"bad url"_s, QT_TRANSLATE_NOOP("Http", "잘못된 주소")},
+        {u"bad method"_s, QT_TRANSLATE_NOOP("Http", "잘못된 요청 방식")},
+        {u"bad header"_s, QT_TRANSLATE_NOOP("Http", "잘못된 헤더")},
+        {u"out of memory"_s, QT_TRANSLATE_NOOP("Http", "메모리 부족")},
+        {u"cannot create a transfer"_s, QT_TRANSLATE_NOOP("Http", "전송을 시작할 수 없음")},
+        {u"libcurl cannot be loaded"_s, QT_TRANSLATE_NOOP("Http", "libcurl 을 불러올 수 없음")},
+        {u"redirect refused"_s, QT_TRANSLATE_NOOP("Http", "다른 곳으로 보내는 응답을 따르지 않음")},
+        {u"too many redirects"_s, QT_TRANSLATE_NOOP("Http", "다른 곳으로 보내는 응답이 너무 많음")},
+    };
+    const char* word = words.value(error);
+    return word ? QCoreApplication::translate("Http", word) : error;
 }

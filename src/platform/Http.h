@@ -90,5 +90,8 @@ HttpResponse send(const HttpRequest& request);
 // "not asked to the end" by the count before and after.
 int failuresOnThisThread();
 HttpResponse get(const QByteArray& url, int timeoutMs = 20000);
+// HttpResponse::error for a person, in the language in use: this program's own words
+// ("timeout", "too many redirects", ...) translated, libcurl's text as it is.
+QString errorText(const QString& error);
 
 } // namespace Http

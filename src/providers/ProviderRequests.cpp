@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHash>
 #include <algorithm>
 
 #include <QRegularExpression>
@@ -154,18 +153,9 @@ QString ProviderRequests::failureReason(const HttpResponse& answer)
     if (answer.ok)
         return QCoreApplication::translate("ProviderRequests", "HTTP 상태 %1").arg(answer.status);
     // The transport's own words, in the language in use; another text is the library's.
-    static const QHash<QString, const char*> words = {
-        {u"timeout"_s, QT_TRANSLATE_NOOP("ProviderRequests", "시간 초과")},
-        {u"cancelled"_s, QT_TRANSLATE_NOOP("ProviderRequests", "취소됨")},
-        {u"refused"_s, QT_TRANSLATE_NOOP("ProviderRequests", "연결 거부")},
-        {u"too large"_s, QT_TRANSLATE_NOOP("ProviderRequests", "너무 큼")},
-        {u"bad url"_s, QT_TRANSLATE_NOOP("ProviderRequests", "잘못된 주소")},
-    };
     // Transport errors may quote an address, which may carry a key in its query.
     static const QRegularExpression address(u"[A-Za-z][A-Za-z0-9+.-]*://\\S*"_s);
-    QString error = answer.error;
-    if (const char* word = words.value(error))
-        error = QCoreApplication::translate("ProviderRequests", word);
+    QString error = Http::errorText(answer.error);
     error.replace(address, QCoreApplication::translate("ProviderRequests", "(주소)"));
     return QCoreApplication::translate("ProviderRequests", "답이 없습니다: %1")
         .arg(error.isEmpty() ? QCoreApplication::translate("ProviderRequests", "전송 오류") : error);

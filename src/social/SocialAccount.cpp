@@ -388,7 +388,7 @@ QString SocialAccount::transportMessage(const QString& error)
     if (error == u"bad url"_s)
         return QCoreApplication::translate("SocialAccount", "서버 주소가 올바르지 않습니다");
     // The transfer library's own words (a name that does not resolve, a certificate refused...).
-    return QCoreApplication::translate("SocialAccount", "서버와 통신할 수 없습니다: %1").arg(error);
+    return QCoreApplication::translate("SocialAccount", "서버와 통신할 수 없습니다: %1").arg(Http::errorText(error));
 }
 
 QString SocialAccount::serverMessage(const Answer& answer)

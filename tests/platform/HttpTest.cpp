@@ -3,6 +3,7 @@
 
 #include "platform/WorkQueue.h"
 #include "support/FakeHttpServer.h"
+#include "support/ScopedLanguage.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -316,7 +317,17 @@ TEST_F(HttpTest, ARequestWithACredentialStaysWithinItsOrigin)
     looping.method = "POST";
     looping.url = url("/feed");
     looping.redirects = HttpRequest::Redirects::SameOrigin;
-    EXPECT_EQ(Http::send(looping).error, u"too many redirects"_s);
+    const QString looped = Http::send(looping).error;
+    EXPECT_EQ(looped, u"too many redirects"_s);
+    // Said to a person in the language in use; libcurl's own text stays as it is.
+    EXPECT_EQ(Http::errorText(looped), u"다른 곳으로 보내는 응답이 너무 많음"_s);
+    {
+        ScopedLanguage english(u"en"_s);
+        ASSERT_TRUE(english.installed());
+        EXPECT_EQ(Http::errorText(looped), u"too many redirects"_s);
+    }
+    EXPECT_EQ(Http::errorText(u"Could not resolve host: example.invalid"_s),
+              u"Could not resolve host: example.invalid"_s);
 
     // Without the policy a redirect to another site is followed as before.
     FakeHttpAnswer away = answer(302, "");

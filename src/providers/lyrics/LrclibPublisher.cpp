@@ -56,7 +56,8 @@ QString transportReason(const QString& error)
         return QCoreApplication::translate("LrclibPublisher", "LRCLIB 이 응답하지 않습니다.");
     if (error == u"cancelled"_s)
         return QCoreApplication::translate("LrclibPublisher", "취소했습니다.");
-    return QCoreApplication::translate("LrclibPublisher", "LRCLIB 과 통신할 수 없습니다: %1").arg(cleaned(error));
+    return QCoreApplication::translate("LrclibPublisher", "LRCLIB 과 통신할 수 없습니다: %1")
+        .arg(cleaned(Http::errorText(error)));
 }
 
 } // namespace
