@@ -278,16 +278,19 @@ void NowPlayingFollower::cycle()
     }
     lastPrompt_.reset();
 
-    const std::shared_ptr<Song> held = CurrentSong::instance().song();
-    // The track of the read just made; the song record below is made from the same read.
-    const std::optional<QString> current = look.persistentID;
-    if (!forgetHeldTrack_ && held && held->trackId() == current) {
-        if (const std::shared_ptr<const Candidate> own = takeOwnLines(current)) {
-            follow(held, *own, false);
+    // The record held so far is let go before a new track is followed: it holds the candidates
+    // the panel found for it (each with its decoded cover) and would stay for the whole new track.
+    if (std::shared_ptr<Song> held = CurrentSong::instance().song()) {
+        // The track of the read just made; the song record below is made from the same read.
+        const std::optional<QString> current = look.persistentID;
+        if (!forgetHeldTrack_ && held->trackId() == current) {
+            if (const std::shared_ptr<const Candidate> own = takeOwnLines(current)) {
+                follow(held, *own, false);
+                return;
+            }
+            waitForChange(seen, promptPause);
             return;
         }
-        waitForChange(seen, promptPause);
-        return;
     }
 
     const std::shared_ptr<Song> song = Song::fromCurrentTrack();

@@ -62,6 +62,7 @@ public:
         std::lock_guard lock(mutex_);
         panelButton_ = flag;
     }
+    // Kept weakly, so that a test can see when the follower lets a record go.
     void songChanged(const std::shared_ptr<Song>& song) override
     {
         std::lock_guard lock(mutex_);
@@ -94,10 +95,14 @@ public:
         std::lock_guard lock(mutex_);
         return calledOnMainThread_;
     }
+    // The records reported, each null once nothing else holds it.
     QList<std::shared_ptr<Song>> songs() const
     {
         std::lock_guard lock(mutex_);
-        return songs_;
+        QList<std::shared_ptr<Song>> held;
+        for (const std::weak_ptr<Song>& song : songs_)
+            held.append(song.lock());
+        return held;
     }
 
 private:
@@ -106,7 +111,7 @@ private:
     QList<ShownTexts> shown_;
     bool panelButton_ = false;
     bool calledOnMainThread_ = false;
-    QList<std::shared_ptr<Song>> songs_;
+    QList<std::weak_ptr<Song>> songs_;
 };
 
 } // namespace
@@ -241,6 +246,9 @@ TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSea
     start();
     follower_->setSearchPanel({[] { return true; }, [&searches] { ++searches; }});
     ASSERT_TRUE(waitForShown({u" "_s, u"하나의 줄"_s, u" "_s}));
+    // The first track's record holds what the panel found for it (decoded covers among them).
+    const std::weak_ptr<Song> firstSong = CurrentSong::instance().song();
+    ASSERT_FALSE(firstSong.expired());
 
     const qsizetype before = shown().size();
     player_->setTrack(trackInfo(u"second"_s, second));
@@ -248,6 +256,8 @@ TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSea
         {{u""_s, u""_s, loading}, {u"가수"_s, u"둘"_s, u"앨범"_s}, {u" "_s, u"둘의 줄"_s, u" "_s}}, before));
     EXPECT_EQ(CurrentSong::instance().song()->trackId(), u"second"_s);
     EXPECT_GE(searches.load(), 1);
+    // Following the second track, nothing holds the first one's record any longer.
+    EXPECT_TRUE(waitUntil([&firstSong] { return firstSong.expired(); }, 5000));
 }
 
 // The lookup of a track stops when another track starts: a service that hangs for the first one
