@@ -14,6 +14,8 @@
 // back near the figure with the panel never opened.
 //
 // YOLVI_PROGRAM=<another build>/src/yolvi measures that build's program the same way.
+// YOLVI_BENCH_SMAPS=<folder> keeps the program's /proc/<pid>/smaps at the three samples
+// (never-opened, open, closed .smaps), to see which mappings hold the resident pages.
 //
 // Run it inside a private session bus: bench/panel.sh <build dir>.
 
@@ -78,6 +80,18 @@ qsizetype findPanel(const YolviProgram& yolvi, const QString& text, qsizetype fr
             return i;
     }
     return -1;
+}
+
+// The program's /proc/<pid>/smaps at a sample, as <folder>/<name>.smaps (YOLVI_BENCH_SMAPS).
+void keepMappings(qint64 pid, const char* name)
+{
+    const QString folder = qEnvironmentVariable("YOLVI_BENCH_SMAPS");
+    if (folder.isEmpty())
+        return;
+    QFile smaps(u"/proc/%1/smaps"_s.arg(pid));
+    QFile kept(folder + u'/' + QString::fromLatin1(name) + u".smaps"_s);
+    if (smaps.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly))
+        kept.write(smaps.readAll());
 }
 
 } // namespace
@@ -206,6 +220,7 @@ int main(int argc, char** argv)
     }
     YolviProgram::waitUntil([] { return false; }, 3000);
     const QByteArray neverOpened = statusField(pid, "VmRSS");
+    keepMappings(pid, "never-opened");
     const QByteArray neverOpenedAnon = statusField(pid, "RssAnon");
     if (!togglePanel("opened"))
         return 1;
@@ -285,6 +300,7 @@ int main(int argc, char** argv)
                 "(target <= 55 MB)\n",
                 statusField(pid, "VmRSS").constData(), statusField(pid, "RssAnon").constData(),
                 statusField(pid, "RssFile").constData(), statusField(pid, "VmHWM").constData());
+    keepMappings(pid, "open");
     std::printf(
         "  CPU with the panel open while playing: %.3f s over %.1f s = %.3f %% of one core (target <= 0.5 %%)\n", cpu,
         wall, cpu / wall * 100.0);
@@ -294,6 +310,7 @@ int main(int argc, char** argv)
         return 1;
     YolviProgram::waitUntil([] { return false; }, 5000);
     const QByteArray closed = statusField(pid, "VmRSS");
+    keepMappings(pid, "closed");
     std::printf("  resident memory after the panel is closed again: VmRSS %s (anonymous %s, files %s); "
                 "%+.1f MB against the panel never opened (target: within 3 MB)\n",
                 closed.constData(), statusField(pid, "RssAnon").constData(), statusField(pid, "RssFile").constData(),
