@@ -534,7 +534,7 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
     };
     take(result);
     const auto readingOf = [&](int entry) -> QString {
-        if (entry < 0 || entry >= lines.size() || !readingsWanted())
+        if (entry < 0 || entry >= lines.size() || !readingsWantedNow())
             return QString();
         if (!readings.at(entry))
             readings[entry] = romanizer_.romanize(lines.at(entry), language);
@@ -629,18 +629,21 @@ void NowPlayingFollower::follow(const std::shared_ptr<Song>& song, const Candida
             const int index = displayIndex(sync, position);
             // The clock the line is sung by, told again when it no longer says where the play is.
             const double rate = playing && (!previousPosition || position != *previousPosition) ? look.rate : 0;
+            std::optional<NowPlayingListener::CurrentLine> changedLine;
             if (index != previous || !told || told->rate != rate || newLines
                 || std::abs(told->positionAt(readAt) - double(position)) > clockTolerance) {
                 told = currentLine(index + 1, double(position), readAt, rate);
-                listener_.showCurrentLine(*told);
+                changedLine = told;
             }
             if (index != previous || newNotice || noticeEnded || newLines) {
                 if (noticing)
-                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), SyncOffsets::label(offsetMs()),
-                                   Shown::Offset);
+                    listener_.showLines(changedLine, lineAt(lines, index), lineAt(lines, index + 1),
+                                        SyncOffsets::label(offsetMs()), Shown::Offset);
                 else
-                    listener_.show(lineAt(lines, index), lineAt(lines, index + 1), lineAt(lines, index + 2),
-                                   Shown::Lines);
+                    listener_.showLines(changedLine, lineAt(lines, index), lineAt(lines, index + 1),
+                                        lineAt(lines, index + 2), Shown::Lines);
+            } else if (changedLine) {
+                listener_.showCurrentLine(*changedLine);
             }
             previous = index;
         }
@@ -683,4 +686,12 @@ QString NowPlayingFollower::lineAt(const QStringList& lines, int k)
 bool NowPlayingFollower::readingsWanted()
 {
     return Settings::value(u"showRomanization"_s, false).toBool();
+}
+
+bool NowPlayingFollower::readingsWantedNow()
+{
+    const quint64 generation = Settings::generation();
+    if (!readingsSetting_ || readingsSetting_->first != generation)
+        readingsSetting_.emplace(generation, readingsWanted());
+    return readingsSetting_->second;
 }

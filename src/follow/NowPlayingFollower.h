@@ -209,6 +209,9 @@ private:
     bool takeOffsetNotice();
     // Sets, remembers and announces the offset; the caller holds offsetMutex_.
     int storeOffset(qint64 milliseconds);
+    // readingsWanted(), read again only after a change of the settings (worker only), such as the
+    // preferences make while lines are followed: the next line shows it.
+    bool readingsWantedNow();
 
     // Reads the lines of the track being followed (the worker's only).
     Romanizer romanizer_;
@@ -226,6 +229,8 @@ private:
     bool watching_ = false;
     // The prompt shown last, until a track is followed. Worker only.
     std::optional<Shown> lastPrompt_;
+    // The reading setting and the settings' generation it was read at. Worker only.
+    std::optional<std::pair<quint64, bool>> readingsSetting_;
 
     mutable std::mutex offsetMutex_;
     std::optional<QUrl> offsetFile_;

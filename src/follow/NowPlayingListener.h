@@ -61,6 +61,16 @@ public:
         }
     };
     virtual void showCurrentLine(const CurrentLine&) {}
+    // A show() of Lines or Offset with the line being sung when it changed with them (none when
+    // only the texts did). By default showCurrentLine(), then show(); a view that hands each call
+    // to another thread may hand both over at once.
+    virtual void showLines(const std::optional<CurrentLine>& line, const QString& infoText1, const QString& infoText2,
+                           const QString& infoText3, Shown what)
+    {
+        if (line)
+            showCurrentLine(*line);
+        show(infoText1, infoText2, infoText3, what);
+    }
     // The timed lyrics of a new track are being looked up (true), or the lookup has ended.
     virtual void nowProcessing(bool) {}
     // True on every new track: from then on there is a song to search for.

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,8 @@ std::unique_ptr<QSettings> store;
 std::optional<QVariantMap> memoryOnly;
 std::function<void(const QString&)> writeFailureHandler;
 bool writeFailureTold = false;
+// Moved after every change, under settingsMutex; read without it.
+std::atomic<quint64> changes{0};
 
 QString configFilePath()
 {
@@ -235,11 +238,13 @@ void Settings::setValue(const QString& key, const QVariant& value)
     settings();
     if (!mayWrite()) {
         memoryOnly->insert(key, value);
+        ++changes;
         return;
     }
     QSettings& s = settings();
     s.setValue(key, value);
     syncChecked(s);
+    ++changes;
 }
 
 void Settings::remove(const QString& key)
@@ -251,11 +256,13 @@ void Settings::remove(const QString& key)
         const QString prefix = key + u'/';
         for (auto it = memoryOnly->begin(); it != memoryOnly->end();)
             it = it.key() == key || it.key().startsWith(prefix) ? memoryOnly->erase(it) : std::next(it);
+        ++changes;
         return;
     }
     QSettings& s = settings();
     s.remove(key);
     syncChecked(s);
+    ++changes;
 }
 
 bool Settings::contains(const QString& key)
@@ -336,4 +343,10 @@ void Settings::reload()
     store.reset();
     memoryOnly.reset();
     writeFailureTold = false;
+    ++changes;
+}
+
+quint64 Settings::generation()
+{
+    return changes.load();
 }

@@ -45,5 +45,8 @@ QString problem();
 void setWriteFailureHandler(std::function<void(const QString&)> handler);
 // Drops the cached store so that the next call reads YOLVI_CONFIG again (for tests).
 void reload();
+// Counts the changes made through this store (setValue, remove, reload): what value() gives
+// stays the same until the count moves, so a value read often (at each line) may be kept.
+quint64 generation();
 
 } // namespace Settings

@@ -278,13 +278,36 @@ void NowPlayingView::setIdle(bool idle)
     emit idleChanged(idle);
 }
 
-void NowPlayingView::setCurrentLine(const std::optional<CurrentLine>& line)
+void NowPlayingView::showLines(const std::optional<CurrentLine>& line, const QString& infoText1,
+                               const QString& infoText2, const QString& infoText3, Shown what)
+{
+    const bool firstLines = what == Shown::Lines && lastShown_ != Shown::Lines && lastShown_ != Shown::Offset;
+    lastShown_ = what;
+    MainThread::post([self = self_, line, infoText1, infoText2, infoText3, firstLines] {
+        if (!self)
+            return;
+        if (line)
+            self->takeCurrentLine(line);
+        // A new line starts its fill as its label takes it; a new clock on the same label, now.
+        if (!self->putTexts(infoText1, infoText2, infoText3) && line)
+            self->fill();
+        if (firstLines)
+            emit self->linesShown();
+    });
+}
+
+void NowPlayingView::takeCurrentLine(const std::optional<CurrentLine>& line)
 {
     // A line that stands still is a paused player's.
     if (line)
         setIdle(line->rate <= 0);
     currentLine_ = line;
     showExtras();
+}
+
+void NowPlayingView::setCurrentLine(const std::optional<CurrentLine>& line)
+{
+    takeCurrentLine(line);
     // After the texts that were posted with the line: its label holds it when the fill starts.
     fillTimer_.start(0);
 }
@@ -377,18 +400,24 @@ void NowPlayingView::showSubButton(bool flag)
 void NowPlayingView::setStringOnInfoText1(const QString& infoText1, const QString& infoText2, const QString& infoText3)
 {
     MainThread::post([self = self_, infoText1, infoText2, infoText3] {
-        if (!self)
-            return;
-        bool changed = self->setLabel(1, self->infoText1_, infoText1);
-        // The line being sung fills from the moment it is on its label.
-        if (self->setLabel(2, self->infoText2_, infoText2)) {
-            changed = true;
-            self->fill();
-        }
-        changed = self->setLabel(3, self->infoText3_, infoText3) || changed;
-        if (changed)
-            emit self->infoTextsShown(infoText1, infoText2, infoText3);
+        if (self)
+            self->putTexts(infoText1, infoText2, infoText3);
     });
+}
+
+bool NowPlayingView::putTexts(const QString& infoText1, const QString& infoText2, const QString& infoText3)
+{
+    bool changed = setLabel(1, infoText1_, infoText1);
+    // The line being sung fills from the moment it is on its label.
+    const bool lineChanged = setLabel(2, infoText2_, infoText2);
+    if (lineChanged) {
+        changed = true;
+        fill();
+    }
+    changed = setLabel(3, infoText3_, infoText3) || changed;
+    if (changed)
+        emit infoTextsShown(infoText1, infoText2, infoText3);
+    return lineChanged;
 }
 
 QString NowPlayingView::shownText(const QString& text)

@@ -114,6 +114,14 @@ private:
     // From the follower's worker.
     void show(const QString& infoText1, const QString& infoText2, const QString& infoText3, Shown what) override;
     void showCurrentLine(const CurrentLine& line) override;
+    // The line and the texts in one task, so that a line change wakes the main thread once.
+    void showLines(const std::optional<CurrentLine>& line, const QString& infoText1, const QString& infoText2,
+                   const QString& infoText3, Shown what) override;
+    // Main thread: the texts on the three labels (the line being sung filling from the moment it
+    // is on its label); true when the middle label changed.
+    bool putTexts(const QString& infoText1, const QString& infoText2, const QString& infoText3);
+    // Main thread: the line being sung and what shows under it, without moving its fill.
+    void takeCurrentLine(const std::optional<NowPlayingListener::CurrentLine>& line);
     void showExtras();
     void setIdle(bool idle);
     // Moves the fill to where the clock says and sets the timer for the next move.

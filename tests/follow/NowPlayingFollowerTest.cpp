@@ -62,6 +62,17 @@ public:
         std::lock_guard lock(mutex_);
         panelButton_ = flag;
     }
+    void showCurrentLine(const CurrentLine& line) override
+    {
+        std::lock_guard lock(mutex_);
+        line_ = line;
+    }
+    // The line being sung as last reported.
+    CurrentLine line() const
+    {
+        std::lock_guard lock(mutex_);
+        return line_;
+    }
     // Kept weakly, so that a test can see when the follower lets a record go.
     void songChanged(const std::shared_ptr<Song>& song) override
     {
@@ -112,6 +123,7 @@ private:
     bool panelButton_ = false;
     bool calledOnMainThread_ = false;
     QList<std::weak_ptr<Song>> songs_;
+    CurrentLine line_;
 };
 
 } // namespace
@@ -231,6 +243,33 @@ TEST_F(NowPlayingFollowerTest, ALineAndItsTranslationAtOneStartTimeAreOneLine)
     start();
     // The translation goes with its line (under it, in the window), never in a label of its own.
     EXPECT_TRUE(waitForShown({u" "_s, u"원문"_s, u"다음"_s}));
+}
+
+// The reading setting switched on and off while the lines are followed: the next line has its
+// reading, then none.
+TEST_F(NowPlayingFollowerTest, TheReadingSettingTakesEffectAtTheNextLine)
+{
+    const QUrl file = makeAudioFile(u"reading.mp3"_s);
+    alsongKnows(file, alsongBody("t", "a", "b", {"[00:01.00]달빛", "[00:03.00]같이", "[00:05.00]걸어요", "[00:07.00]끝"}));
+    player_->setState(PlaybackState::Paused);
+    player_->setPosition(1.5);
+    player_->setTrack(trackInfo(u"reading"_s, file));
+    start();
+    ASSERT_TRUE(waitForShown({u" "_s, u"달빛"_s, u"같이"_s}));
+    EXPECT_EQ(recorder_.line().reading, QString()) << "off unless set";
+
+    const struct {
+        bool on;
+        double position;
+        QString line;
+    } cases[] = {{true, 3.5, u"같이"_s}, {false, 5.5, u"걸어요"_s}, {true, 7.5, u"끝"_s}};
+    for (const auto& c : cases) {
+        Settings::setValue(u"showRomanization"_s, c.on);
+        player_->setPosition(c.position);
+        ASSERT_TRUE(waitUntil([&] { return recorder_.line().text == c.line; })) << c.line.toStdString();
+        EXPECT_EQ(recorder_.line().reading.isEmpty(), !c.on) << c.line.toStdString();
+    }
+    Settings::remove(u"showRomanization"_s);
 }
 
 TEST_F(NowPlayingFollowerTest, ANewTrackWhileFollowingLoadsAtOnceAndStartsTheSearchPanel)
