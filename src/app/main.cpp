@@ -16,6 +16,7 @@
 #include "core/Player.h"
 #include "platform/Settings.h"
 #include "platform/Translation.h"
+#include "platform/WorkQueue.h"
 #include "ui/NowPlayingView.h"
 #include "ui/FloatingWindow.h"
 #include "ui/Application.h"
@@ -29,6 +30,8 @@ int signalPipe[2] = {-1, -1};
 
 // How long a quit by signal may take its ordinary way out before the process ends anyway.
 constexpr unsigned quitSignalGraceSeconds = 5;
+// How long the tasks still running at a quit (the network test, a search, a save) are waited for.
+constexpr int workersGraceMs = 2000;
 
 void onQuitSignal(int)
 {
@@ -234,6 +237,14 @@ int main(int argc, char** argv)
             std::fflush(stderr);
             std::_Exit(status);
         }
+    }
+    // The process's ending tears down the libraries that a task still running may be using (the
+    // network's, the encryption's, Qt's): the tasks, cancelled with their queues, are waited for
+    // a moment, and when one is still at work the process ends without that ending.
+    if (!WorkQueue::waitUntilNoneRuns(workersGraceMs)) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
     }
     // The player object goes while the application still exists.
     Player::setShared(nullptr);

@@ -1,6 +1,8 @@
 #include "platform/WorkQueue.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,6 +23,28 @@ Flag& flagOfThisThread()
     if (!currentFlag)
         currentFlag = std::make_shared<std::atomic<bool>>(false);
     return currentFlag;
+}
+
+// The tasks running in every queue of the process. Never destroyed: workers may still run
+// while the process ends.
+struct Everywhere {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+};
+
+Everywhere& everywhere()
+{
+    static Everywhere* const all = new Everywhere;
+    return *all;
+}
+
+void countRunning(int change)
+{
+    Everywhere& all = everywhere();
+    std::lock_guard lock(all.mutex);
+    all.running += change;
+    all.changed.notify_all();
 }
 
 } // namespace
@@ -55,12 +79,14 @@ void WorkQueue::State::work(std::shared_ptr<State> state)
         ++state->running;
         flag->store(false);
         lock.unlock();
+        countRunning(1);
         try {
             task();
         } catch (...) {
             // A task's failure is its own; the queue keeps serving the others.
         }
         task = nullptr;
+        countRunning(-1);
         lock.lock();
         --state->running;
         state->changed.notify_all();
@@ -128,6 +154,14 @@ int WorkQueue::taskCount() const
 {
     std::lock_guard lock(state_->mutex);
     return static_cast<int>(state_->pending.size()) + state_->running;
+}
+
+bool WorkQueue::waitUntilNoneRuns(int timeoutMs)
+{
+    Everywhere& all = everywhere();
+    std::unique_lock lock(all.mutex);
+    return all.changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                [&all] { return all.running == 0; });
 }
 
 bool WorkQueue::isCancelled()

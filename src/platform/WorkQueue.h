@@ -8,6 +8,8 @@
 // cancelPending drops the tasks that have not started; a started task always runs to its
 // end, but may look at its worker's cancel flag (WorkQueue::isCancelled) and end early.
 // Destroying the queue drops what has not started and does not wait for running tasks.
+// A program that ends while tasks still run waits for them first (waitUntilNoneRuns): the
+// libraries a task uses (the network's, the encryption's) are torn down by the process's ending.
 class WorkQueue {
 public:
     explicit WorkQueue(int maxConcurrent = 1);
@@ -21,6 +23,10 @@ public:
     void cancelRunning();
     // Tasks waiting plus tasks running.
     int taskCount() const;
+
+    // Waits up to timeoutMs for no task of any queue to be running; false when one still runs
+    // then. Tasks that start meanwhile count as well.
+    static bool waitUntilNoneRuns(int timeoutMs);
 
     // The cancel flag of the calling thread (false on threads no queue made).
     static bool isCancelled();

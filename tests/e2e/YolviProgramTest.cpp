@@ -324,6 +324,29 @@ TEST(YolviProgram, QuitsAtOnceWhileAServiceHangs)
     EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
 }
 
+// A quit while a worker is still at its task ends the program cleanly. Here it is the network
+// test at launch, whose network library is slow to open (as on a loaded machine): the process
+// must not run its ending, which tears down the libraries, while the worker uses them.
+TEST(YolviProgram, QuitsCleanlyWhileAWorkerIsStillAtItsTask)
+{
+    QTemporaryDir dir;
+    YolviProgram yolvi(dir.filePath(u"yolvi.conf"_s), {{u"player"_s, u"yolvinoplayer"_s}}, {}, {},
+                       [](QProcessEnvironment& environment) {
+                           environment.insert(u"LD_PRELOAD"_s, QStringLiteral(YOLVI_SLOW_LIBRARY_START));
+                           environment.insert(u"YOLVI_SLOW_LIBRARY"_s, u"libcurl"_s);
+                           environment.insert(u"YOLVI_SLOW_LIBRARY_MS"_s, u"3000"_s);
+                           environment.insert(u"ASAN_OPTIONS"_s,
+                                              environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
+                       });
+    ASSERT_GE(yolvi.waitFor(3, absent), 0) << yolvi.dump().toStdString();
+
+    yolvi.process().terminate();
+    ASSERT_TRUE(yolvi.process().waitForFinished(10000));
+    yolvi.readOutput();
+    EXPECT_EQ(yolvi.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(yolvi.process().exitCode(), 0) << yolvi.messages().join(u'\n').toStdString();
+}
+
 // No player runs at launch: yolvi starts the one of the setting "playerCommand" (the real mpv
 // playing a file whose lyrics Alsong knows) and follows it. Both are on a bus of their own, where
 // the other tests' mpv cannot be taken for this one.
