@@ -681,6 +681,9 @@ TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
     ASSERT_TRUE(PlayerTest::waitFor([&] { return panel->progressCount() == 0; }, 30000));
     panel->showAlbumButtons(true);
     panel->showLyricsButtons(true);
+    // The looks are those of the panel at rest: the lyrics' arrival sweeps the copier's bright
+    // band down the list for a moment, which would stand in every picture taken meanwhile.
+    ASSERT_TRUE(transitionsEnded());
     QTest::qWait(100);
     QWidget* panelButton = main->panelButton();
     const QList<QPair<const char*, QWidget*>> controls{
@@ -737,4 +740,5 @@ TEST_F(SearchPanelTest, EveryControlIsLegibleInEveryLook)
     QTest::mouseMove(rows, row.center());
     QTest::qWait(50);
     EXPECT_GE(lookOf(window(), rows, row).contrast, 3) << "a lyrics line under the pointer";
+    screenshot(window(), u"lyrics-line-hover"_s);
 }
