@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QMessageBox>
-#include <QToolButton>
 #include <algorithm>
 #include <malloc.h>
 
@@ -15,11 +14,9 @@
 #include "ui/NowPlayingView.h"
 #include "ui/PanelWidgets.h"
 #include "ui/SharePanel.h"
-#include "ui/Spinner.h"
 #include "ui/Trace.h"
 
 using namespace Qt::StringLiterals;
-using PanelWidgets::panelFont;
 
 QString SearchPanel::albumSaveFailedText()
 {
@@ -56,16 +53,6 @@ QString SearchPanel::editorRefusedText()
 
 namespace {
 
-// The panel is laid out bottom-up, as the window grows downwards from the now-playing view.
-QRect fromBottom(int x, int y, int width, int height)
-{
-    return PanelWidgets::fromBottom(x, y, width, height, SearchPanel::openHeight);
-}
-
-constexpr int lyricsX = 156;
-constexpr int rightMargin = 14;
-constexpr int albumExtent = 132;
-constexpr int leftX = 14;
 // What an entry shows for a value the candidate does not have.
 QString unknownValue()
 {
@@ -101,23 +88,6 @@ void onMain(std::function<void()> task)
         MainThread::post(std::move(task));
 }
 
-const char* const panelStyle = R"(
-QListView { background: rgb(34, 34, 34); color: white; border: none; border-radius: 4px; }
-QListView::item { padding: 1px 4px; }
-QListView::item:hover { background: rgba(255, 255, 255, 35); color: white; }
-QListView::item:selected { background: rgba(255, 255, 255, 70); color: white; }
-QComboBox { color: white; background: rgba(255, 255, 255, 36); border: none; border-radius: 3px; padding: 0 4px; }
-QComboBox:hover { background: rgba(255, 255, 255, 60); }
-QComboBox:on { background: rgba(255, 255, 255, 90); }
-QComboBox:disabled { color: rgba(255, 255, 255, 120); background: rgba(255, 255, 255, 18); }
-QComboBox QAbstractItemView { background: #2a2a2a; color: white; selection-background-color: #4a4a4a; }
-QToolButton { color: white; background: rgba(255, 255, 255, 36); border: none; border-radius: 3px; }
-QToolButton:hover { background: rgba(255, 255, 255, 60); }
-QToolButton:pressed { background: rgba(255, 255, 255, 90); }
-QToolButton:disabled { color: rgba(255, 255, 255, 120); background: rgba(255, 255, 255, 18); }
-QLabel#progressText { color: rgba(255, 255, 255, 200); }
-)";
-
 } // namespace
 
 SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
@@ -151,56 +121,14 @@ SearchPanel::~SearchPanel()
 void SearchPanel::buildView()
 {
     FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    view_ = new QWidget(window);
-    view_->setObjectName(u"searchPanel"_s);
-    view_->setStyleSheet(QLatin1String(panelStyle));
-    view_->hide();
-
-    albumView_ = new QLabel(view_);
-    albumView_->setAlignment(Qt::AlignCenter);
-    Effects::setShadow(albumView_, Effects::instance().whiteColor());
-
-    albumPopUpButton_ = new QComboBox(view_);
-    albumPopUpButton_->setFont(panelFont(10));
-    connect(albumPopUpButton_, &QComboBox::activated, this, [this] { pickArtwork(albumPopUpButton_); });
-    albumButton_ = new SegmentedControl({tr("확대"), tr("저장")}, view_);
-    albumButton_->setFont(panelFont(11));
-    connect(albumButton_, &SegmentedControl::clicked, this, [this] { enlargeOrSaveArtwork(albumButton_); });
-
-    lyricsView_ = new QListView(view_);
-    lyricsView_->setFont(panelFont(12));
-    lyricsView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lyricsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lyricsView_->setWordWrap(true);
-    lyricsView_->setUniformItemSizes(false);
-    lyricsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Effects::setShadow(lyricsView_, Effects::instance().whiteColor());
-
-    lyricsPopUpButton_ = new QComboBox(view_);
-    lyricsPopUpButton_->setFont(panelFont(10));
-    connect(lyricsPopUpButton_, &QComboBox::activated, this, [this] { pickLyrics(lyricsPopUpButton_); });
-    lyricsButton_ = new SegmentedControl({tr("편집"), tr("저장")}, view_);
-    lyricsButton_->setFont(panelFont(11));
-    connect(lyricsButton_, &SegmentedControl::clicked, this, [this] { editOrSaveLyrics(lyricsButton_); });
-    auto* saveAsLrc = new QToolButton(view_);
-    saveAsLrc->setObjectName(u"saveAsLrcButton"_s);
-    saveAsLrc->setText(saveAsLrcText());
-    saveAsLrc->setFont(panelFont(10));
-    saveAsLrc->hide();
-    connect(saveAsLrc, &QToolButton::clicked, this, [this] { saveShownLinesAsLrc(); });
-    saveAsLrcButton_ = saveAsLrc;
-
-    progressIndicator_ = new Spinner(view_);
-    progressIndicator_->hide();
-    progressText_ = new QLabel(searchingText(), view_);
-    progressText_->setObjectName(u"progressText"_s);
-    progressText_->setFont(panelFont(11));
-    progressText_->hide();
-
-    shareArea_ = new QWidget(view_);
-    shareArea_->setObjectName(u"shareArea"_s);
+    view_ = new SearchPanelView(window);
+    connect(view_->albumPopUpButton(), &QComboBox::activated, this, [this] { pickArtwork(albumPopUpButton()); });
+    connect(view_->albumButton(), &SegmentedControl::clicked, this, [this] { enlargeOrSaveArtwork(albumButton()); });
+    connect(view_->lyricsPopUpButton(), &QComboBox::activated, this, [this] { pickLyrics(lyricsPopUpButton()); });
+    connect(view_->lyricsButton(), &SegmentedControl::clicked, this, [this] { editOrSaveLyrics(lyricsButton()); });
+    connect(view_->saveAsLrcButton(), &QAbstractButton::clicked, this, [this] { saveShownLinesAsLrc(); });
     share_ = new SharePanel(
-        view_, shareArea_,
+        view_, view_->shareArea(),
         {[this] { return loaded(); },
          [this] {
              if (nowPlayingView_)
@@ -213,7 +141,7 @@ void SearchPanel::buildView()
     if (window)
         window->installEventFilter(this);
     setDataSource(std::nullopt);
-    applyLyricsFrame(false);
+    view_->setLyricsFramed(false);
     setAlbumImage(std::nullopt);
     showAlbumButtons(false);
     showLyricsButtons(false);
@@ -239,16 +167,16 @@ void SearchPanel::showNothingFound(CandidateSide& side)
     // them. The pop-up has no entry to show and stays hidden.
     if (side.kind() == CandidateSide::Kind::Artwork)
         return;
-    applyLyricsFrame(true);
-    lyricsButton_->setVisible(true);
-    lyricsButton_->setEnabled(true);
+    view_->setLyricsFramed(true);
+    view_->lyricsButton()->setVisible(true);
+    view_->lyricsButton()->setEnabled(true);
 }
 
 SearchPanel::SideWidgets SearchPanel::widgetsOf(const CandidateSide& side) const
 {
     if (side.kind() == CandidateSide::Kind::Artwork)
-        return {albumView_, albumButton_, albumPopUpButton_};
-    return {lyricsView_, lyricsButton_, lyricsPopUpButton_};
+        return {view_->albumView(), view_->albumButton(), view_->albumPopUpButton()};
+    return {view_->lyricsView(), view_->lyricsButton(), view_->lyricsPopUpButton()};
 }
 
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
@@ -261,31 +189,10 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
 void SearchPanel::layoutView()
 {
     const FloatingWindow* window = nowPlayingView_ ? nowPlayingView_->window() : nullptr;
-    const int width = window ? window->width() : FloatingWindow::defaultWidth;
-    view_->setGeometry(0, 0, width, openHeight);
+    view_->layOut(window ? window->width() : FloatingWindow::defaultWidth,
+                  lyricsSide_.candidates() || lyricsSide_.foundNothing());
     if (overlay_)
         overlay_->fitToPanel();
-    albumView_->setGeometry(fromBottom(leftX, 260, albumExtent, albumExtent));
-    albumPopUpButton_->setGeometry(fromBottom(leftX, 236, albumExtent, 20));
-    albumButton_->setGeometry(fromBottom(leftX, 212, albumExtent, 20));
-    progressIndicator_->setGeometry(fromBottom(leftX, 184, 16, 16));
-    progressText_->setGeometry(fromBottom(leftX + 22, 184, albumExtent - 22, 16));
-    shareArea_->setGeometry(fromBottom(leftX, 20, albumExtent, 24));
-    applyLyricsFrame(lyricsSide_.candidates() || lyricsSide_.foundNothing());
-    const int lyricsWidth = lyricsView_->width();
-    lyricsButton_->setGeometry(fromBottom(lyricsX + lyricsWidth - 70, 20, 70, 17));
-    // "save as LRC" takes its room from the pop-up while it shows.
-    const int lrcWidth = saveAsLrcButton_->isVisibleTo(view_) ? 66 : 0;
-    saveAsLrcButton_->setGeometry(fromBottom(lyricsX + lyricsWidth - 74 - lrcWidth, 20, lrcWidth - 4, 17));
-    lyricsPopUpButton_->setGeometry(fromBottom(lyricsX, 20, lyricsWidth - 74 - lrcWidth, 17));
-}
-
-void SearchPanel::applyLyricsFrame(bool candidates)
-{
-    const int width = std::max(60, view_->width() - lyricsX - rightMargin);
-    // With candidates the list gives up 19 points at its bottom to the controls; its top edge
-    // stays where it was.
-    lyricsView_->setGeometry(candidates ? fromBottom(lyricsX, 39, width, 353) : fromBottom(lyricsX, 20, width, 372));
 }
 
 void SearchPanel::setLoaded(bool loaded)
@@ -355,9 +262,7 @@ void SearchPanel::setSpinning(bool on)
     // over it goes back to the system instead of staying resident while the panel stands open.
     if (!on)
         malloc_trim(0);
-    static_cast<Spinner*>(progressIndicator_.data())->setSpinning(on);
-    progressIndicator_->setVisible(on);
-    progressText_->setVisible(on);
+    view_->setSpinning(on);
 }
 
 void SearchPanel::showAlbumButtons(bool flag)
@@ -414,17 +319,17 @@ void SearchPanel::showPresented(CandidateSide& side)
     showControls(side, candidates);
     Effects::setShadow(widgets.preview, candidates ? effects.greenColor() : effects.whiteColor());
     if (!album)
-        applyLyricsFrame(candidates);
+        view_->setLyricsFramed(candidates);
     const std::optional<Candidate> first = side.items().isEmpty() ? std::nullopt : std::optional(side.items().first());
     if (!candidates && album) {
         setAlbumImage(side.song()->artwork());
     } else if (!candidates) {
         setDataSource(side.song()->lyrics());
     } else if (album) {
-        Effects::addTransition(albumView_, effects.copyTransition());
+        Effects::addTransition(view_->albumView(), effects.copyTransition());
         setAlbumImage(first ? first->artwork : std::nullopt, first ? first->artworkBytes : std::nullopt);
     } else {
-        Effects::addTransition(lyricsView_->viewport(), effects.copyTransition());
+        Effects::addTransition(view_->lyricsView()->viewport(), effects.copyTransition());
         const std::optional<QString> text = first ? first->lyricsString : std::nullopt;
         setDataSource(text ? text : std::optional<QString>(LyricsLinesModel::noLyricsText()),
                       first ? &*first : nullptr);
@@ -447,10 +352,10 @@ void SearchPanel::fillPopUp(const CandidateSide& side)
 void SearchPanel::showPreview(const CandidateSide& side, const Candidate& candidate, bool picked)
 {
     if (side.kind() == CandidateSide::Kind::Artwork) {
-        Effects::addTransition(albumView_, Effects::instance().fadeTransition());
+        Effects::addTransition(view_->albumView(), Effects::instance().fadeTransition());
         setAlbumImage(candidate.artwork, candidate.artworkBytes);
     } else {
-        Effects::addTransition(lyricsView_, Effects::instance().fadeTransition());
+        Effects::addTransition(view_->lyricsView(), Effects::instance().fadeTransition());
         // A picked entry shows its text as it is; the best one after an arrival says when it has none.
         setDataSource(picked || candidate.lyricsString ? candidate.lyricsString
                                                        : std::optional<QString>(LyricsLinesModel::noLyricsText()),
@@ -468,10 +373,7 @@ void SearchPanel::setAlbumImage(const std::optional<QImage>& image, const std::o
 {
     albumImage_ = image && !image->isNull() ? image : std::nullopt;
     albumBytes_ = albumImage_ ? bytes : std::nullopt;
-    const int side = albumView_->width() > 0 ? albumView_->width() : albumExtent;
-    albumView_->setPixmap(
-        albumImage_ ? QPixmap::fromImage(albumImage_->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
-                    : PanelWidgets::noArtworkImage(side));
+    view_->showAlbumPicture(albumImage_);
 }
 
 void SearchPanel::setDataSource(const std::optional<QString>& text, const Candidate* record)
@@ -479,17 +381,17 @@ void SearchPanel::setDataSource(const std::optional<QString>& text, const Candid
     shownRecord_ = record ? std::optional<Candidate>(*record) : std::nullopt;
     // Only lines with times can be saved as LRC.
     const bool timed = shownTimedLines().has_value();
-    if (timed != saveAsLrcButton_->isVisibleTo(view_)) {
-        saveAsLrcButton_->setVisible(timed);
+    if (timed != view_->saveAsLrcButton()->isVisibleTo(view_)) {
+        view_->saveAsLrcButton()->setVisible(timed);
         layoutView();
     }
     auto source = std::make_unique<LyricsLinesModel>(text);
-    QItemSelectionModel* oldSelection = lyricsView_->selectionModel();
-    lyricsView_->setModel(source.get());
+    QItemSelectionModel* oldSelection = view_->lyricsView()->selectionModel();
+    view_->lyricsView()->setModel(source.get());
     // The view does not own its models; the old ones go once the new ones are in.
     delete oldSelection;
     dataSource_ = std::move(source);
-    lyricsView_->scrollToTop();
+    view_->lyricsView()->scrollToTop();
 }
 
 void SearchPanel::pickArtwork(QComboBox* sender)
@@ -522,14 +424,15 @@ void SearchPanel::editOrSaveLyrics(SegmentedControl* sender)
 
 std::optional<QString> SearchPanel::selectedLyrics() const
 {
-    if (!lyricsView_ || !dataSource_ || !lyricsView_->selectionModel())
+    QListView* list = lyricsView();
+    if (!list || !dataSource_ || !list->selectionModel())
         return std::nullopt;
     // The single "no lyrics" row stands for no line: it gives no excerpt.
     const std::optional<QStringList> lines = dataSource_->array();
     if (!lines)
         return std::nullopt;
     QList<int> rows;
-    for (const QModelIndex& index : lyricsView_->selectionModel()->selectedRows())
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     QStringList excerpt;

@@ -17,6 +17,7 @@
 #include "ui/LyricsLinesModel.h"
 #include "ui/LyricsTimingView.h"
 #include "ui/SearchPanelOverlay.h"
+#include "ui/SearchPanelView.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TimedLyricsSaver.h"
 
@@ -103,25 +104,25 @@ public:
 
     // The panel's view, laid over the whole enlarged window, and its widgets.
     QWidget* view() const { return view_; }
-    QLabel* albumView() const { return albumView_; }
-    SegmentedControl* albumButton() const { return albumButton_; }
-    QComboBox* albumPopUpButton() const { return albumPopUpButton_; }
-    QListView* lyricsView() const { return lyricsView_; }
-    SegmentedControl* lyricsButton() const { return lyricsButton_; }
-    QComboBox* lyricsPopUpButton() const { return lyricsPopUpButton_; }
+    QLabel* albumView() const { return view_ ? view_->albumView() : nullptr; }
+    SegmentedControl* albumButton() const { return view_ ? view_->albumButton() : nullptr; }
+    QComboBox* albumPopUpButton() const { return view_ ? view_->albumPopUpButton() : nullptr; }
+    QListView* lyricsView() const { return view_ ? view_->lyricsView() : nullptr; }
+    SegmentedControl* lyricsButton() const { return view_ ? view_->lyricsButton() : nullptr; }
+    QComboBox* lyricsPopUpButton() const { return view_ ? view_->lyricsPopUpButton() : nullptr; }
     // Shown while the lyrics side shows a candidate with timed lines.
-    QAbstractButton* saveAsLrcButton() const { return saveAsLrcButton_; }
+    QAbstractButton* saveAsLrcButton() const { return view_ ? view_->saveAsLrcButton() : nullptr; }
     // The timing mode's view while it is open, else null.
     LyricsTimingView* timingView() const { return overlay_ ? overlay_->timingView() : nullptr; }
     // Where the timed lines of the timing mode and of "save as LRC" are saved or published.
     TimedLyricsSaver* timedLyricsSaver() { return &timedLyricsSaver_; }
-    QWidget* progressIndicator() const { return progressIndicator_; }
-    QLabel* progressText() const { return progressText_; }
+    QWidget* progressIndicator() const { return view_ ? view_->progressIndicator() : nullptr; }
+    QLabel* progressText() const { return view_ ? view_->progressText() : nullptr; }
     // What each side shows.
     const CandidateSide& albumSide() const { return albumSide_; }
     const CandidateSide& lyricsSide() const { return lyricsSide_; }
     // The place of the share control in the panel, and the share side itself.
-    QWidget* shareArea() const { return shareArea_; }
+    QWidget* shareArea() const { return view_ ? view_->shareArea() : nullptr; }
     SharePanel* sharePanel() const { return share_; }
     // The account of the share in progress (null when none); quick share from the menu sets it.
     std::shared_ptr<SocialAccount> socialAccount() const;
@@ -187,7 +188,6 @@ private:
     // The text of the lyrics list; `record` is the candidate it comes from, whose times a
     // "save as LRC" takes.
     void setDataSource(const std::optional<QString>& text, const Candidate* record = nullptr);
-    void applyLyricsFrame(bool candidates);
     // Saves what the side shows into the track of the side's song.
     void save(CandidateSide& side);
     void showAlert(const QString& message);
@@ -215,16 +215,7 @@ private:
     std::optional<QImage> albumImage_;
     std::optional<QByteArray> albumBytes_;
 
-    QPointer<QWidget> view_;
-    QPointer<QLabel> albumView_;
-    QPointer<SegmentedControl> albumButton_;
-    QPointer<QComboBox> albumPopUpButton_;
-    QPointer<QListView> lyricsView_;
-    QPointer<SegmentedControl> lyricsButton_;
-    QPointer<QComboBox> lyricsPopUpButton_;
-    QPointer<QWidget> progressIndicator_;
-    QPointer<QLabel> progressText_;
-    QPointer<QWidget> shareArea_;
+    QPointer<SearchPanelView> view_;
     SharePanel* share_ = nullptr;
     QPointer<QAbstractButton> saveAsLrcButton_;
     // Made over the view once it is built.
