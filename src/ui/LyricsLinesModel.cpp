@@ -1,5 +1,8 @@
 #include "ui/LyricsLinesModel.h"
 
+#include <algorithm>
+
+#include "core/LrcFile.h"
 #include "ui/NowPlayingView.h"
 
 #include "platform/TextCodec.h"
@@ -24,6 +27,40 @@ LyricsLinesModel::LyricsLinesModel(const std::optional<QString>& string, QObject
     string_ = normalized(*string);
     // Empty pieces stay: an empty text is one empty row, a final line feed a last empty row.
     array_ = string_->split(u'\n', Qt::KeepEmptyParts);
+}
+
+LyricsLinesModel::LyricsLinesModel(const std::optional<QString>& string, std::optional<Candidate> record,
+                                   QObject* parent)
+    : LyricsLinesModel(string, parent)
+{
+    record_ = std::move(record);
+}
+
+std::optional<QList<LyricLine>> LyricsLinesModel::timedLines() const
+{
+    if (!record_ || !record_->sync)
+        return std::nullopt;
+    const QList<LyricLine> lines = LrcFile::lines(*record_);
+    const bool anyText =
+        std::any_of(lines.begin(), lines.end(), [](const LyricLine& line) { return !line.text.trimmed().isEmpty(); });
+    if (!anyText)
+        return std::nullopt;
+    return lines;
+}
+
+std::optional<QString> LyricsLinesModel::excerpt(QList<int> rows) const
+{
+    if (!array_)
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end());
+    QStringList excerpt;
+    for (int row : rows) {
+        if (row >= 0 && row < array_->size())
+            excerpt.append(array_->at(row));
+    }
+    if (excerpt.isEmpty())
+        return std::nullopt;
+    return excerpt.join(u'\n');
 }
 
 QString LyricsLinesModel::normalized(const QString& text)

@@ -6,7 +6,6 @@
 #include <malloc.h>
 
 #include "core/CurrentSong.h"
-#include "core/LrcFile.h"
 #include "core/Song.h"
 #include "platform/MainThread.h"
 #include "ui/Effects.h"
@@ -378,14 +377,13 @@ void SearchPanel::setAlbumImage(const std::optional<QImage>& image, const std::o
 
 void SearchPanel::setDataSource(const std::optional<QString>& text, const Candidate* record)
 {
-    shownRecord_ = record ? std::optional<Candidate>(*record) : std::nullopt;
+    auto source = std::make_unique<LyricsLinesModel>(text, record ? std::optional(*record) : std::nullopt);
     // Only lines with times can be saved as LRC.
-    const bool timed = shownTimedLines().has_value();
+    const bool timed = source->timedLines().has_value();
     if (timed != view_->saveAsLrcButton()->isVisibleTo(view_)) {
         view_->saveAsLrcButton()->setVisible(timed);
         layoutView();
     }
-    auto source = std::make_unique<LyricsLinesModel>(text);
     QItemSelectionModel* oldSelection = view_->lyricsView()->selectionModel();
     view_->lyricsView()->setModel(source.get());
     // The view does not own its models; the old ones go once the new ones are in.
@@ -427,22 +425,10 @@ std::optional<QString> SearchPanel::selectedLyrics() const
     QListView* list = lyricsView();
     if (!list || !dataSource_ || !list->selectionModel())
         return std::nullopt;
-    // The single "no lyrics" row stands for no line: it gives no excerpt.
-    const std::optional<QStringList> lines = dataSource_->array();
-    if (!lines)
-        return std::nullopt;
     QList<int> rows;
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
         rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    QStringList excerpt;
-    for (int row : rows) {
-        if (row >= 0 && row < lines->size())
-            excerpt.append(lines->at(row));
-    }
-    if (excerpt.isEmpty())
-        return std::nullopt;
-    return excerpt.join(u'\n');
+    return dataSource_->excerpt(rows);
 }
 
 std::shared_ptr<SocialAccount> SearchPanel::socialAccount() const
@@ -552,18 +538,6 @@ void SearchPanel::openOrClose(QAbstractButton* sender)
     }
 }
 
-std::optional<QList<LyricLine>> SearchPanel::shownTimedLines() const
-{
-    if (!shownRecord_ || !shownRecord_->sync)
-        return std::nullopt;
-    const QList<LyricLine> lines = LrcFile::lines(*shownRecord_);
-    const bool anyText =
-        std::any_of(lines.begin(), lines.end(), [](const LyricLine& line) { return !line.text.trimmed().isEmpty(); });
-    if (!anyText)
-        return std::nullopt;
-    return lines;
-}
-
 int SearchPanel::offsetOf(const std::shared_ptr<Song>& song) const
 {
     return nowPlayingView_ && CurrentSong::instance().song() == song ? nowPlayingView_->follower().offsetMs() : 0;
@@ -571,7 +545,7 @@ int SearchPanel::offsetOf(const std::shared_ptr<Song>& song) const
 
 void SearchPanel::saveShownLinesAsLrc()
 {
-    const std::optional<QList<LyricLine>> lines = shownTimedLines();
+    const std::optional<QList<LyricLine>> lines = dataSource_ ? dataSource_->timedLines() : std::nullopt;
     if (lines)
         timedLyricsSaver_.save(lyricsSide_.song() ? lyricsSide_.song() : CurrentSong::instance().song(), *lines);
 }

@@ -193,8 +193,6 @@ private:
     void showAlert(const QString& message);
     // The window's timing offset of the song while it is the current one, else 0.
     int offsetOf(const std::shared_ptr<Song>& song) const;
-    // The timed lines of the candidate the lyrics list shows, if it has times.
-    std::optional<QList<LyricLine>> shownTimedLines() const;
 
     NowPlayingView* nowPlayingView_;
     CandidateSide lyricsSide_{CandidateSide::Kind::Lyrics};
@@ -208,8 +206,6 @@ private:
     QPointer<SearchPanel> self_;
 
     std::unique_ptr<LyricsLinesModel> dataSource_;
-    // The candidate whose text the list shows, when it is one.
-    std::optional<Candidate> shownRecord_;
     // The picture the album view shows, whole (the view shows it scaled), and, for a candidate's
     // cover, the bytes it was fetched as, which a save stores unchanged.
     std::optional<QImage> albumImage_;

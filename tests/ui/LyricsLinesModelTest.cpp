@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/TimedLyrics.h"
 #include "ui/LyricsLinesModel.h"
 
 using namespace Qt::StringLiterals;
@@ -55,6 +56,59 @@ TEST(LyricsLinesModelTest, RowsOutsideTheTextAndOtherColumnsAreEmpty)
     EXPECT_EQ(source.line(-1), QString());
     EXPECT_FALSE(source.data(source.index(0, 1)).isValid());
     EXPECT_EQ(source.rowCount(source.index(0)), 0);
+}
+
+// "save as LRC" is offered only for a candidate whose lines have times and some text.
+TEST(LyricsLinesModelTest, TimedLinesComeFromACandidateWithTimesAndText)
+{
+    Candidate plain;
+    plain.lyricsString = u"하나\n둘"_s;
+    struct Case {
+        const char* name;
+        std::optional<Candidate> record;
+        std::optional<QList<LyricLine>> lines;
+    };
+    const Case cases[] = {
+        {"no candidate (the track's own or edited text)", std::nullopt, std::nullopt},
+        {"a candidate without times", plain, std::nullopt},
+        {"times over blank lines only", TimedLyrics::record({1.0F, 2.5F}, {u" "_s, u""_s}), std::nullopt},
+        {"times and text", TimedLyrics::record({1.0F, 2.5F}, {u"하나"_s, u"둘"_s}),
+         QList<LyricLine>{{1.0, u"하나"_s}, {2.5, u"둘"_s}}},
+        {"a blank line between timed ones", TimedLyrics::record({1.0F, 2.0F, 3.0F}, {u"하나"_s, u""_s, u"셋"_s}),
+         QList<LyricLine>{{1.0, u"하나"_s}, {2.0, u""_s}, {3.0, u"셋"_s}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LyricsLinesModel source(u"shown"_s, c.record);
+        EXPECT_EQ(source.timedLines(), c.lines);
+        EXPECT_EQ(source.string(), u"shown"_s) << "the list shows the text given, whatever the record";
+    }
+    EXPECT_FALSE(LyricsLinesModel(u"x"_s).timedLines());
+}
+
+// What a share quotes from the selected rows.
+TEST(LyricsLinesModelTest, AnExcerptTakesTheSelectedLinesInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        QList<int> rows;
+        std::optional<QString> excerpt;
+    };
+    const Case cases[] = {
+        {"rows as selected, out of order", u"a\nb\nc\nd"_s, {3, 0, 2}, u"a\nc\nd"_s},
+        {"one row", u"a\nb"_s, {1}, u"b"_s},
+        {"an empty line is a line", u"a\n\nc"_s, {1, 2}, u"\nc"_s},
+        {"rows outside the text are skipped", u"a\nb"_s, {-1, 1, 2}, u"b"_s},
+        {"only rows outside the text", u"a\nb"_s, {5}, std::nullopt},
+        {"no row", u"a\nb"_s, {}, std::nullopt},
+        {"the no-lyrics row stands for no line", std::nullopt, {0}, std::nullopt},
+        {"normalised as the list shows it", u"ａ\r\nｂ"_s, {0, 1}, u"a\nb"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LyricsLinesModel(c.text).excerpt(c.rows), c.excerpt);
+    }
 }
 
 } // namespace
