@@ -1,8 +1,12 @@
 #include "ui/CandidateSide.h"
 
+#include <QCoreApplication>
+
 #include "core/CurrentSong.h"
 #include "core/Song.h"
 #include "platform/MainThread.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,7 +24,34 @@ int indexOf(const QList<Candidate>& items, const Candidate& candidate)
     return -1;
 }
 
+// What an entry shows for a value the candidate does not have (in the panel's translation
+// context, where the entries were made before).
+QString valueOr(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty() ? *value : QCoreApplication::translate("SearchPanel", "알 수 없음");
+}
+
 } // namespace
+
+QString CandidateSide::name() const
+{
+    return kind_ == Kind::Artwork ? u"album"_s : u"lyrics"_s;
+}
+
+QString CandidateSide::entryText(const Candidate& candidate) const
+{
+    const QString title = kind_ == Kind::Artwork ? valueOr(candidate.album)
+                                                 : valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist);
+    return u"%1  (%2, %3)"_s.arg(title, valueOr(candidate.source), QString::number(candidate.accuracy.value_or(0)));
+}
+
+QStringList CandidateSide::entryTexts() const
+{
+    QStringList texts;
+    for (const Candidate& candidate : items_)
+        texts.append(entryText(candidate));
+    return texts;
+}
 
 CandidateSide::CandidateSide(Kind kind, QObject* parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -30,6 +31,13 @@ public:
     Q_DISABLE_COPY_MOVE(CandidateSide)
 
     Kind kind() const { return kind_; }
+    // How the panel's signals name the side: "album" or "lyrics".
+    QString name() const;
+    // The entry of a candidate in the side's pop-up: the title (the album, or the song and its
+    // artist), then where it comes from and how well it matched; "알 수 없음" for what it lacks.
+    QString entryText(const Candidate& candidate) const;
+    // The entries of items() in their order.
+    QStringList entryTexts() const;
     // The song whose look is shown (null before the first).
     const std::shared_ptr<Song>& song() const { return song_; }
     // The candidates look (true) or the stored look (false).

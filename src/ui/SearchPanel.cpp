@@ -52,32 +52,6 @@ QString SearchPanel::editorRefusedText()
 
 namespace {
 
-// What an entry shows for a value the candidate does not have.
-QString unknownValue()
-{
-    return QCoreApplication::translate("SearchPanel", "알 수 없음");
-}
-
-QString valueOr(const std::optional<QString>& value)
-{
-    return value && !value->isEmpty() ? *value : unknownValue();
-}
-
-// The entry of a candidate in its pop-up: the title (the album, or the song and its artist),
-// then where it comes from and how well it matched.
-QString entryText(CandidateSide::Kind kind, const Candidate& candidate)
-{
-    const QString title = kind == CandidateSide::Kind::Artwork
-        ? valueOr(candidate.album)
-        : valueOr(candidate.name) + u" - "_s + valueOr(candidate.artist);
-    return u"%1  (%2, %3)"_s.arg(title, valueOr(candidate.source), QString::number(candidate.accuracy.value_or(0)));
-}
-
-QString sideName(const CandidateSide& side)
-{
-    return side.kind() == CandidateSide::Kind::Artwork ? u"album"_s : u"lyrics"_s;
-}
-
 // Runs the task now on the main thread, else posts it there.
 void onMain(std::function<void()> task)
 {
@@ -342,8 +316,7 @@ void SearchPanel::fillPopUp(const CandidateSide& side)
 {
     QComboBox* popUp = widgetsOf(side).popUp;
     popUp->clear();
-    for (const Candidate& candidate : side.items())
-        popUp->addItem(entryText(side.kind(), candidate));
+    popUp->addItems(side.entryTexts());
     if (!side.items().isEmpty())
         popUp->setCurrentIndex(std::max(side.currentIndex(), 0));
 }
@@ -364,8 +337,8 @@ void SearchPanel::showPreview(const CandidateSide& side, const Candidate& candid
 
 void SearchPanel::showLook(CandidateSide& side, bool candidates)
 {
-    Trace::panelChanged(sideName(side) + u' ' + (candidates ? QString::number(side.items().size()) : u"-"_s));
-    emit lookShown(sideName(side), candidates);
+    Trace::panelChanged(side.name() + u' ' + (candidates ? QString::number(side.items().size()) : u"-"_s));
+    emit lookShown(side.name(), candidates);
 }
 
 void SearchPanel::setAlbumImage(const std::optional<QImage>& image, const std::optional<QByteArray>& bytes)
@@ -473,7 +446,7 @@ void SearchPanel::save(CandidateSide& side)
             self->showAlert(album ? albumSaveFailedText() : lyricsSaveFailedText());
         else if (savedSide.song() == song)
             savedSide.present(song, false, {});
-        emit self->saveEnded(sideName(savedSide), ok);
+        emit self->saveEnded(savedSide.name(), ok);
     };
     if (album)
         saver_.saveArtwork(song, ArtworkData{albumImage_, albumBytes_}, ended);

@@ -141,4 +141,46 @@ TEST_F(CandidateSideTest, ItsSearchReportsUntilItEndsAndNothingOnceGivenUp)
     EXPECT_EQ(fresh->lyricsCandidates()->count(), 1);
 }
 
+// The pop-up's entries: the title of the side's kind, the source and the accuracy, whatever the
+// candidate lacks said so.
+TEST(CandidateSideEntryTest, AnEntryNamesTheCandidateItsSourceAndItsAccuracy)
+{
+    const auto make = [](std::optional<QString> name, std::optional<QString> artist, std::optional<QString> album,
+                         std::optional<QString> source, std::optional<int> accuracy) {
+        Candidate c;
+        c.name = std::move(name);
+        c.artist = std::move(artist);
+        c.album = std::move(album);
+        c.source = std::move(source);
+        c.accuracy = accuracy;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        CandidateSide::Kind kind;
+        Candidate candidate;
+        QString entry;
+    };
+    const QList<Case> cases{
+        {"lyrics: song and artist", CandidateSide::Kind::Lyrics,
+         make(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, u"Alsong"_s, 91),
+         u"Afterglow - The Marlows  (Alsong, 91)"_s},
+        {"artwork: the album", CandidateSide::Kind::Artwork,
+         make(u"Afterglow"_s, u"The Marlows"_s, u"Hush!"_s, u"Bugs"_s, 73), u"Hush!  (Bugs, 73)"_s},
+        {"nothing known", CandidateSide::Kind::Lyrics, make({}, {}, {}, {}, {}),
+         u"알 수 없음 - 알 수 없음  (알 수 없음, 0)"_s},
+        {"empty values count as unknown", CandidateSide::Kind::Artwork, make(u""_s, u""_s, u""_s, u""_s, 0),
+         u"알 수 없음  (알 수 없음, 0)"_s},
+        {"an artwork entry ignores the song", CandidateSide::Kind::Artwork,
+         make(u"Afterglow"_s, u"The Marlows"_s, std::nullopt, u"ManiaDB"_s, 40), u"알 수 없음  (ManiaDB, 40)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CandidateSide side(c.kind);
+        EXPECT_EQ(side.entryText(c.candidate), c.entry);
+    }
+    EXPECT_EQ(CandidateSide(CandidateSide::Kind::Lyrics).name(), u"lyrics"_s);
+    EXPECT_EQ(CandidateSide(CandidateSide::Kind::Artwork).name(), u"album"_s);
+}
+
 } // namespace
