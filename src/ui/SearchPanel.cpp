@@ -68,6 +68,10 @@ SearchPanel::SearchPanel(NowPlayingView* nowPlayingView, QObject* parent)
     , nowPlayingView_(nowPlayingView)
     , timedLyricsSaver_(nowPlayingView ? nowPlayingView->window() : nullptr, saver_.writes(),
                         [this](const std::shared_ptr<Song>& song) { return offsetOf(song); })
+    , progress_([self = QPointer<SearchPanel>(this)](bool inProgress) {
+        if (self)
+            self->setSpinning(inProgress);
+    })
     , self_(this)
 {
     connect(&timedLyricsSaver_, &TimedLyricsSaver::alertShown, this, &SearchPanel::alertShown);
@@ -129,8 +133,7 @@ void SearchPanel::connectSide(CandidateSide& side)
     });
     connect(&side, &CandidateSide::previewChanged, this,
             [this, &side](const Candidate& candidate, bool picked) { showPreview(side, candidate, picked); });
-    connect(&side, &CandidateSide::searchingChanged, this,
-            [this](bool searching) { countProgress(progress_, self_, searching); });
+    connect(&side, &CandidateSide::searchingChanged, this, [this](bool searching) { progress_.count(searching); });
     connect(&side, &CandidateSide::nothingFound, this, [this, &side] { showNothingFound(side); });
 }
 
@@ -205,28 +208,7 @@ void SearchPanel::reset()
 
 void SearchPanel::showProgressIndicator(bool flag)
 {
-    countProgress(progress_, self_, flag);
-}
-
-void SearchPanel::countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag)
-{
-    qint64 now = 0;
-    if (flag) {
-        now = ++progress->count;
-    } else {
-        qint64 before = progress->count.load();
-        do {
-            now = std::max<qint64>(before - 1, 0);
-        } while (!progress->count.compare_exchange_weak(before, now));
-    }
-    if (now != 0 && now != 1)
-        return;
-    // Changes posted from two threads may arrive in either order, so what is shown follows the
-    // count at the time the change runs.
-    MainThread::post([self, progress] {
-        if (self)
-            self->setSpinning(progress->count.load() > 0);
-    });
+    progress_.count(flag);
 }
 
 void SearchPanel::setSpinning(bool on)

@@ -13,6 +13,7 @@
 #include "core/Candidate.h"
 #include "core/CandidateSaver.h"
 #include "core/LyricLine.h"
+#include "platform/ProgressCount.h"
 #include "ui/CandidateSide.h"
 #include "ui/LyricsLinesModel.h"
 #include "ui/LyricsTimingView.h"
@@ -138,7 +139,7 @@ public:
     std::optional<QImage> albumImage() const { return albumImage_; }
     // The source of the lyrics list now.
     const LyricsLinesModel* dataSource() const { return dataSource_.get(); }
-    qint64 progressCount() const { return progress_->count; }
+    qint64 progressCount() const { return progress_.value(); }
     // The searches started by the panel whose providers have not all ended, those it gave up on
     // included.
     int searchesRunning() const { return albumSide_.searchesRunning() + lyricsSide_.searchesRunning(); }
@@ -157,9 +158,6 @@ signals:
     void overlayClosed();
 
 private:
-    struct Progress {
-        std::atomic<qint64> count{0};
-    };
     // The widgets of one side.
     struct SideWidgets {
         QWidget* preview;
@@ -172,7 +170,6 @@ private:
     SideWidgets widgetsOf(const CandidateSide& side) const;
     // Places the widgets for the window's width.
     void layoutView();
-    static void countProgress(const std::shared_ptr<Progress>& progress, const QPointer<SearchPanel>& self, bool flag);
     void setSpinning(bool on);
     // The segmented control and pop-up of one side: shown and enabled, or hidden and disabled.
     void showControls(CandidateSide& side, bool flag);
@@ -202,7 +199,8 @@ private:
     // Its tag writes wait in the saver's queue too.
     TimedLyricsSaver timedLyricsSaver_;
     std::atomic<bool> loaded_{false};
-    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
+    // The search tasks in progress, the panel's and its caller's; the spinner shows while any is.
+    ProgressCount progress_;
     QPointer<SearchPanel> self_;
 
     std::unique_ptr<LyricsLinesModel> dataSource_;
