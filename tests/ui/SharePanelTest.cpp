@@ -575,6 +575,15 @@ TEST_P(SharePanelOpenNetworkTest, BlueskyTakesAnAppPasswordOnlyAndCountsGrapheme
     ASSERT_TRUE(formField(u"handleField"_s) && formField(u"passwordField"_s) && formField(u"serviceField"_s));
     EXPECT_EQ(formField(u"passwordField"_s)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(formField(u"serviceField"_s)->placeholderText(), server.baseUrl()) << "the service setting";
+    // Tab runs through the fields, the sign-in button, then the close button.
+    QStringList tabStops;
+    QWidget* widget = formField(u"handleField"_s);
+    do {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            tabStops.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != formField(u"handleField"_s) && tabStops.size() < 5);
+    EXPECT_EQ(tabStops.join(u' ').toStdString(), "handleField passwordField serviceField signInButton closeButton");
 
     formField(u"handleField"_s)->setText(u"@"_s + FakeBluesky::handle);
     formField(u"passwordField"_s)->setText(FakeBluesky::accountPassword);
