@@ -416,8 +416,8 @@ MprisPlayerView::Look MprisPlayerView::check()
     quint64 serial = 0;
     {
         std::lock_guard lock(state.mutex);
-        const bool positionOnly = reader_.position && state.listening && state.known && !state.stale
-            && state.signalled && !state.busName.isEmpty() && state.positionChecks < positionChecksInARow;
+        const bool positionOnly = reader_.position && state.listening && state.known && !state.stale && state.signalled
+            && !state.busName.isEmpty() && state.positionChecks < positionChecksInARow;
         if (!positionOnly)
             name.clear();
         else

@@ -33,22 +33,6 @@ QString SearchPanel::confirmText()
 {
     return tr("확인");
 }
-QString SearchPanel::searchingText()
-{
-    return tr("검색 중...");
-}
-QString SearchPanel::timingText()
-{
-    return tr("싱크 맞추기");
-}
-QString SearchPanel::saveAsLrcText()
-{
-    return tr("LRC로 저장");
-}
-QString SearchPanel::editorRefusedText()
-{
-    return tr("이 가사는 편집기에서 열 수 없습니다.");
-}
 
 namespace {
 

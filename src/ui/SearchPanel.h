@@ -55,12 +55,6 @@ public:
     static QString lyricsSaveFailedText();
     static QString retryText();
     static QString confirmText();
-    static QString searchingText();
-    // The editor's button that starts timing the edited lines, and the save of timed lines.
-    static QString timingText();
-    static QString saveAsLrcText();
-    // Why the editor does not open on some text.
-    static QString editorRefusedText();
 
     explicit SearchPanel(NowPlayingView* nowPlayingView, QObject* parent = nullptr);
     ~SearchPanel() override;

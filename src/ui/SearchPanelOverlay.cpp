@@ -30,6 +30,16 @@ QRect fromBottom(int x, int y, int width, int height)
 
 } // namespace
 
+// The texts keep the panel's translation context.
+QString SearchPanelOverlay::timingText()
+{
+    return QCoreApplication::translate("SearchPanel", "싱크 맞추기");
+}
+QString SearchPanelOverlay::editorRefusedText()
+{
+    return QCoreApplication::translate("SearchPanel", "이 가사는 편집기에서 열 수 없습니다.");
+}
+
 SearchPanelOverlay::SearchPanelOverlay(QWidget* panelView, NowPlayingView* nowPlayingView,
                                        TimedLyricsSaver& timedLyricsSaver, QObject* parent)
     : QObject(parent)
@@ -106,8 +116,7 @@ void SearchPanelOverlay::showEditor(const QString& text)
     }
     if (longest > editorLineLimit || TimedLyrics::utf8Size(text) > TimedLyrics::maxBytes) {
         QMessageBox* alert = PanelWidgets::showAlert(
-            nowPlayingView_ ? nowPlayingView_->window() : nullptr, QMessageBox::Warning, QString(),
-            SearchPanel::editorRefusedText(),
+            nowPlayingView_ ? nowPlayingView_->window() : nullptr, QMessageBox::Warning, QString(), editorRefusedText(),
             longest > editorLineLimit
                 ? QCoreApplication::translate("SearchPanel",
                                               "한 줄이 %1자로, 편집기가 여는 한 줄의 최대 길이(%2자)보다 깁니다.")
@@ -138,7 +147,7 @@ void SearchPanelOverlay::showEditor(const QString& text)
         emit linesEdited(editor->toPlainText());
         close();
     });
-    auto* timing = new QPushButton(SearchPanel::timingText(), overlay);
+    auto* timing = new QPushButton(timingText(), overlay);
     timing->setObjectName(u"timingButton"_s);
     timing->setGeometry(fromBottom(60, 60, 110, 42));
     connect(timing, &QPushButton::clicked, this, [this, editor] { startTiming(editor); });

@@ -25,6 +25,10 @@ public:
     // The longest line the editor opens: a longer one would hold the window up while it is laid
     // out (far beyond any line of lyrics), so the editor says why it does not open instead.
     static constexpr qsizetype editorLineLimit = 5000;
+    // The editor's button that starts timing the edited lines.
+    static QString timingText();
+    // Why the editor does not open on some text.
+    static QString editorRefusedText();
 
     // Laid over `panelView`; the alerts go over the now-playing view's window.
     SearchPanelOverlay(QWidget* panelView, NowPlayingView* nowPlayingView, TimedLyricsSaver& timedLyricsSaver,

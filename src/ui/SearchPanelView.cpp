@@ -48,6 +48,16 @@ QLabel#progressText { color: rgba(255, 255, 255, 200); }
 
 } // namespace
 
+// The texts keep the panel's translation context.
+QString SearchPanelView::searchingText()
+{
+    return QCoreApplication::translate("SearchPanel", "검색 중...");
+}
+QString SearchPanelView::saveAsLrcText()
+{
+    return QCoreApplication::translate("SearchPanel", "LRC로 저장");
+}
+
 SearchPanelView::SearchPanelView(QWidget* window)
     : QWidget(window)
 {
@@ -82,14 +92,14 @@ SearchPanelView::SearchPanelView(QWidget* window)
     lyricsButton_->setFont(panelFont(11));
     auto* saveAsLrc = new QToolButton(this);
     saveAsLrc->setObjectName(u"saveAsLrcButton"_s);
-    saveAsLrc->setText(SearchPanel::saveAsLrcText());
+    saveAsLrc->setText(saveAsLrcText());
     saveAsLrc->setFont(panelFont(10));
     saveAsLrc->hide();
     saveAsLrcButton_ = saveAsLrc;
 
     progressIndicator_ = new Spinner(this);
     progressIndicator_->hide();
-    progressText_ = new QLabel(SearchPanel::searchingText(), this);
+    progressText_ = new QLabel(searchingText(), this);
     progressText_->setObjectName(u"progressText"_s);
     progressText_->setFont(panelFont(11));
     progressText_->hide();

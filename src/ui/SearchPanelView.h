@@ -19,6 +19,10 @@ class Spinner;
 class SearchPanelView : public QWidget {
     Q_OBJECT
 public:
+    static QString searchingText();
+    // The save of a candidate's timed lines as LRC.
+    static QString saveAsLrcText();
+
     // Hidden, over the window's top left.
     explicit SearchPanelView(QWidget* window);
     ~SearchPanelView() override;

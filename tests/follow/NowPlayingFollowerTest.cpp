@@ -250,7 +250,8 @@ TEST_F(NowPlayingFollowerTest, ALineAndItsTranslationAtOneStartTimeAreOneLine)
 TEST_F(NowPlayingFollowerTest, TheReadingSettingTakesEffectAtTheNextLine)
 {
     const QUrl file = makeAudioFile(u"reading.mp3"_s);
-    alsongKnows(file, alsongBody("t", "a", "b", {"[00:01.00]달빛", "[00:03.00]같이", "[00:05.00]걸어요", "[00:07.00]끝"}));
+    alsongKnows(file,
+                alsongBody("t", "a", "b", {"[00:01.00]달빛", "[00:03.00]같이", "[00:05.00]걸어요", "[00:07.00]끝"}));
     player_->setState(PlaybackState::Paused);
     player_->setPosition(1.5);
     player_->setTrack(trackInfo(u"reading"_s, file));

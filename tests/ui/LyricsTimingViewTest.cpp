@@ -467,7 +467,7 @@ TEST_F(LyricsTimingViewTest, TheEditorRefusesAHugeLineAndSaysWhy)
     QTest::mouseClick(panel->lyricsButton()->segment(0), Qt::LeftButton);
     QMessageBox* refused = lastAlert(before + 1);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->text(), SearchPanel::editorRefusedText());
+    EXPECT_EQ(refused->text(), SearchPanelOverlay::editorRefusedText());
     EXPECT_TRUE(refused->informativeText().contains(u"20001"_s)) << refused->informativeText().toStdString();
     EXPECT_FALSE(panel->overlay());
 
