@@ -132,13 +132,6 @@ void SearchPanel::showNothingFound(CandidateSide& side)
     view_->lyricsButton()->setEnabled(true);
 }
 
-SearchPanel::SideWidgets SearchPanel::widgetsOf(const CandidateSide& side) const
-{
-    if (side.kind() == CandidateSide::Kind::Artwork)
-        return {view_->albumView(), view_->albumButton(), view_->albumPopUpButton()};
-    return {view_->lyricsView(), view_->lyricsButton(), view_->lyricsPopUpButton()};
-}
-
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && nowPlayingView_ && watched == nowPlayingView_->window())
@@ -219,11 +212,7 @@ void SearchPanel::showControls(CandidateSide& side, bool flag)
     onMain([self = self_, &side, flag] {
         if (!self)
             return;
-        const SideWidgets widgets = self->widgetsOf(side);
-        for (QWidget* control : {static_cast<QWidget*>(widgets.button), static_cast<QWidget*>(widgets.popUp)}) {
-            control->setVisible(flag);
-            control->setEnabled(flag);
-        }
+        self->view_->showControls(side.kind(), flag);
     });
 }
 
@@ -254,9 +243,8 @@ void SearchPanel::showPresented(CandidateSide& side)
     Effects& effects = Effects::instance();
     const bool candidates = side.candidates();
     const bool album = side.kind() == CandidateSide::Kind::Artwork;
-    const SideWidgets widgets = widgetsOf(side);
     showControls(side, candidates);
-    Effects::setShadow(widgets.preview, candidates ? effects.greenColor() : effects.whiteColor());
+    Effects::setShadow(view_->preview(side.kind()), candidates ? effects.greenColor() : effects.whiteColor());
     if (!album)
         view_->setLyricsFramed(candidates);
     const std::optional<Candidate> first = side.items().isEmpty() ? std::nullopt : std::optional(side.items().first());
@@ -280,7 +268,7 @@ void SearchPanel::showPresented(CandidateSide& side)
 
 void SearchPanel::fillPopUp(const CandidateSide& side)
 {
-    QComboBox* popUp = widgetsOf(side).popUp;
+    QComboBox* popUp = view_->popUp(side.kind());
     popUp->clear();
     popUp->addItems(side.entryTexts());
     if (!side.items().isEmpty())

@@ -152,16 +152,8 @@ signals:
     void overlayClosed();
 
 private:
-    // The widgets of one side.
-    struct SideWidgets {
-        QWidget* preview;
-        SegmentedControl* button;
-        QComboBox* popUp;
-    };
-
     void buildView();
     void connectSide(CandidateSide& side);
-    SideWidgets widgetsOf(const CandidateSide& side) const;
     // Places the widgets for the window's width.
     void layoutView();
     void setSpinning(bool on);

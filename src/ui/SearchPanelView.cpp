@@ -115,6 +115,29 @@ QWidget* SearchPanelView::progressIndicator() const
     return progressIndicator_;
 }
 
+QWidget* SearchPanelView::preview(CandidateSearch::Kind side) const
+{
+    return side == CandidateSearch::Kind::Artwork ? static_cast<QWidget*>(albumView_) : lyricsView_;
+}
+
+SegmentedControl* SearchPanelView::button(CandidateSearch::Kind side) const
+{
+    return side == CandidateSearch::Kind::Artwork ? albumButton_ : lyricsButton_;
+}
+
+QComboBox* SearchPanelView::popUp(CandidateSearch::Kind side) const
+{
+    return side == CandidateSearch::Kind::Artwork ? albumPopUpButton_ : lyricsPopUpButton_;
+}
+
+void SearchPanelView::showControls(CandidateSearch::Kind side, bool shown)
+{
+    for (QWidget* control : {static_cast<QWidget*>(button(side)), static_cast<QWidget*>(popUp(side))}) {
+        control->setVisible(shown);
+        control->setEnabled(shown);
+    }
+}
+
 void SearchPanelView::layOut(int width, bool lyricsFramed)
 {
     setGeometry(0, 0, width, SearchPanel::openHeight);

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "providers/CandidateSearch.h"
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -38,6 +40,12 @@ public:
     QWidget* progressIndicator() const;
     QLabel* progressText() const { return progressText_; }
     QWidget* shareArea() const { return shareArea_; }
+    // One side's preview (the album view or the lyrics list), segmented control and pop-up.
+    QWidget* preview(CandidateSearch::Kind side) const;
+    SegmentedControl* button(CandidateSearch::Kind side) const;
+    QComboBox* popUp(CandidateSearch::Kind side) const;
+    // The side's control and pop-up shown and enabled, or hidden and disabled.
+    void showControls(CandidateSearch::Kind side, bool shown);
 
     // Places the widgets for the width; `lyricsFramed` as in setLyricsFramed.
     void layOut(int width, bool lyricsFramed);
