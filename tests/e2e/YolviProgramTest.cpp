@@ -112,6 +112,9 @@ TEST(YolviProgram, FollowsMpvThroughAPlaylistAndBackToThePrompt)
     ASSERT_TRUE(first >= 0 && second > first && third > second) << yolvi.dump().toStdString();
     EXPECT_NEAR(yolvi.events()[second].seconds - yolvi.events()[first].seconds, 1.5, 0.5);
     EXPECT_NEAR(yolvi.events()[third].seconds - yolvi.events()[second].seconds, 1.5, 0.5);
+    // The labels around the middle one may be set in the same update but reach the trace in a
+    // later read of its output.
+    YolviProgram::waitUntil([&] { return yolvi.label(1) == u"둘째 줄"_s && yolvi.label(3) == u" "_s; }, 2000);
     EXPECT_EQ(yolvi.label(1), u"둘째 줄"_s);
     EXPECT_EQ(yolvi.label(3), u" "_s);
 
