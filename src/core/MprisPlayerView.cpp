@@ -172,6 +172,16 @@ struct MprisPlayerView::State {
         baseAt = now;
     }
 
+    // A read of the player at `name` that failed: nothing is known any more, and the player is
+    // found and read afresh at the next look.
+    Look failedRead(const QString& name)
+    {
+        forget();
+        Look look;
+        look.busName = name;
+        return look;
+    }
+
     Look lookAt(Clock::time_point now) const
     {
         Look look;
@@ -392,12 +402,8 @@ MprisPlayerView::Look MprisPlayerView::read()
     std::lock_guard lock(state.mutex);
     const Clock::time_point now = Clock::now();
     if (!properties) {
-        // The player errs, hangs or has gone: it runs as far as is known, and is found and
-        // read afresh at the next look.
-        state.forget();
-        Look look;
-        look.busName = name;
-        return look;
+        // The player errs, hangs or has gone.
+        return state.failedRead(name);
     }
     state.busName = name;
     state.owner = owner;
@@ -418,9 +424,7 @@ MprisPlayerView::Look MprisPlayerView::check()
         std::lock_guard lock(state.mutex);
         const bool positionOnly = reader_.position && state.listening && state.known && !state.stale && state.signalled
             && !state.busName.isEmpty() && state.positionChecks < positionChecksInARow;
-        if (!positionOnly)
-            name.clear();
-        else
+        if (positionOnly)
             name = state.busName;
         serial = state.serial;
     }
@@ -431,11 +435,7 @@ MprisPlayerView::Look MprisPlayerView::check()
     std::unique_lock lock(state.mutex);
     const Clock::time_point now = Clock::now();
     if (!microseconds) {
-        // As a failed read: found and read afresh at the next look.
-        state.forget();
-        Look look;
-        look.busName = name;
-        return look;
+        return state.failedRead(name);
     }
     const bool untouched = state.serial == serial && state.known && !state.stale && state.busName == name;
     const double position = double(*microseconds) / 1e6;
